@@ -1,0 +1,126 @@
+// The game executable: parses the command line, boots the platform and runs the frame loop.
+#include <charconv>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/core/Engine.h"
+#include "platform/io/Application.h"
+#include "platform/io/Debug.h"
+#include "platform/time/PlayerLoop.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+    bool headless = false;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    std::optional<double> dt;  // fixed frame delta; wall-clock deltas when absent
+};
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+void PrintUsage() {
+    std::fputs(
+        "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS]\n"
+        "  --headless    run without a window or sound device\n"
+        "  --frames N    stop after N frames\n"
+        "  --seconds S   stop after S seconds of game time\n"
+        "  --dt SECONDS  advance every frame by this fixed delta (deterministic runs)\n",
+        stderr);
+}
+
+// Returns false (after printing why) on a bad command line.
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "longhaul: %s needs a value\n", argv[i]);
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--frames") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 0) return std::fprintf(stderr, "longhaul: bad --frames\n"), false;
+            options.frames = n;
+        } else if (arg == "--seconds") {
+            double s = 0;
+            if (!value(v) || !ParseNumber(v, s) || !(s >= 0)) return std::fprintf(stderr, "longhaul: bad --seconds\n"), false;
+            options.seconds = s;
+        } else if (arg == "--dt") {
+            double d = 0;
+            if (!value(v) || !ParseNumber(v, d) || !(d > 0 && d <= 1)) return std::fprintf(stderr, "longhaul: bad --dt (0 < dt <= 1)\n"), false;
+            options.dt = d;
+        } else if (arg == "--help" || arg == "-h") {
+            PrintUsage();
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "longhaul: unknown option %s\n", argv[i]);
+            PrintUsage();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    if (!options.headless) {
+        engine::Debug::Log("No window back end is built yet; running headless");
+        options.headless = true;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    engine::Engine::Reset();
+    engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
+                       engine::Application::persistentDataPath());
+
+    using Clock = std::chrono::steady_clock;
+    const double frameBudget = 1.0 / 30.0;
+    auto last = Clock::now();
+    long long frame = 0;
+    double elapsed = 0;
+    while (!g_stop && !engine::Application::quitRequested()) {
+        if (options.frames && frame >= *options.frames) break;
+        if (options.seconds && elapsed >= *options.seconds - 1e-9) break;
+        double dt = 0;
+        if (options.dt) {
+            dt = *options.dt;
+        } else {
+            // Real time: hold the frame rate, then measure what really passed.
+            auto next = last + std::chrono::duration<double>(frameBudget);
+            std::this_thread::sleep_until(next);
+            auto now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        engine::PlayerLoop::RunFrame(dt);
+        elapsed += dt;
+        ++frame;
+    }
+    engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
+    return 0;
+}

@@ -1,0 +1,22 @@
+#include "platform/assets/Material.h"
+
+namespace engine {
+
+Material::Material(const Material& other)
+    : Object(), ShaderPropertySheet(other), shader(other.shader), keywords_(other.keywords_), renderQueue_(other.renderQueue_) {
+    SetName(other.name());
+}
+
+Color Material::color() const { return HasProperty(kColor) ? GetColor(kColor) : Color(1, 1, 1, 1); }
+
+int Material::renderQueue() const {
+    if (renderQueue_ >= 0) return renderQueue_;
+    return shader ? shader->renderQueue : Shader::kGeometryQueue;
+}
+
+void Material::CopyPropertiesFromMaterial(const Material& other) {
+    CopyValuesFrom(other);
+    keywords_ = other.keywords_;
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#include "platform/assets/Shader.h"
+
+#include <map>
+
+#include "platform/core/Reset.h"
+#include "platform/io/Debug.h"
+
+namespace engine {
+namespace {
+
+struct ShaderState {
+    std::map<std::string, Ref<Shader>, std::less<>> byName;
+    ShaderPropertySheet globals;
+    KeywordSet keywords;
+};
+
+ShaderState& State() {
+    static ShaderState state;
+    return state;
+}
+
+ResetHook resetHook([] { State() = ShaderState(); });
+
+}  // namespace
+
+Ref<Shader> Shader::Find(std::string_view name) {
+    if (name.empty()) {
+        Debug::LogError("Shader.Find: empty shader name");
+        return {};
+    }
+    auto& byName = State().byName;
+    auto it = byName.find(name);
+    if (it != byName.end() && it->second) return it->second;
+    Ref<Shader> shader = Object::Create<Shader>(std::string(name));
+    byName.insert_or_assign(std::string(name), shader);
+    return shader;
+}
+
+ShaderPropertySheet& Shader::Globals() { return State().globals; }
+
+KeywordSet& Shader::GlobalKeywords() { return State().keywords; }
+
+}  // namespace engine

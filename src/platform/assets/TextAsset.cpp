@@ -1,0 +1,12 @@
+#include "platform/assets/TextAsset.h"
+
+namespace engine {
+
+std::string TextAsset::text() const {
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    std::string_view view = data_;
+    if (view.starts_with(kUtf8Bom)) view.remove_prefix(kUtf8Bom.size());
+    return std::string(view);
+}
+
+}  // namespace engine

@@ -1,0 +1,350 @@
+#include "platform/core/GameObject.h"
+
+#include <algorithm>
+
+#include "platform/core/MonoBehaviour.h"
+#include "platform/core/ObjectRegistry.h"
+#include "platform/core/Reset.h"
+#include "platform/io/Debug.h"
+#include "platform/scene/SceneRegistry.h"
+
+namespace engine {
+
+// ---- creation ---------------------------------------------------------------------------
+
+GameObject::GameObject(std::string name) {
+    SetName(std::move(name));
+    auto transform = std::make_unique<Transform>();
+    Transform* raw = transform.get();
+    raw->gameObject_ = MakeRef(this);
+    raw->awakened_ = true;
+    raw->enableDelivered_ = true;
+    components_.push_back(raw);
+    transform_ = MakeRef(raw);
+    ObjectRegistry::Adopt(std::move(transform));
+    sceneHandle_ = SceneRegistry::ActiveHandle();
+    SceneRegistry::AddRoot(sceneHandle_, this);
+}
+
+Ref<GameObject> GameObject::Create(std::string name) { return Object::Create<GameObject>(std::move(name)); }
+
+Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
+    Component* raw = component.get();
+    raw->gameObject_ = MakeRef(this);
+    components_.push_back(raw);
+    ObjectRegistry::Adopt(std::move(component));
+    if (activeInHierarchy_) {
+        if (ActivationBatch::active()) ActivationBatch::Defer(raw);
+        else raw->DeliverEnable();
+    }
+    return raw;
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
+        return;
+    }
+    layer_ = layer;
+}
+
+std::vector<Ref<Component>> GameObject::GetAllComponents() const {
+    std::vector<Ref<Component>> out;
+    out.reserve(components_.size());
+    for (Component* c : components_) out.push_back(MakeRef(c));
+    return out;
+}
+
+// ---- activation -------------------------------------------------------------------------
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    RefreshActiveInHierarchy();
+}
+
+void GameObject::RefreshActiveInHierarchy() {
+    Transform* parent = transform_.get()->parentRaw();
+    bool now = activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
+    if (now == activeInHierarchy_) return;
+    activeInHierarchy_ = now;
+    if (now) DeliverActivation();
+    else DeliverDeactivation();
+}
+
+// Parents before children, components in order. Each component gets its Awake and then its
+// OnEnable before the next component is visited.
+void GameObject::DeliverActivation() {
+    activeInHierarchy_ = true;
+    std::vector<Ref<Component>> comps = GetAllComponents();
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        if (!c || !activeInHierarchy_) continue;
+        if (ActivationBatch::active()) ActivationBatch::Defer(c);
+        else c->DeliverEnable();
+    }
+    std::vector<Ref<Transform>> children;
+    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
+    for (auto& child : children) {
+        if (!child || !activeInHierarchy_) continue;
+        GameObject& go = *child->gameObject();
+        if (go.activeSelf_ && !go.activeInHierarchy_) go.DeliverActivation();
+    }
+}
+
+void GameObject::DeliverDeactivation() {
+    activeInHierarchy_ = false;
+    std::vector<Ref<Component>> comps = GetAllComponents();
+    for (auto& ref : comps) {
+        if (Component* c = ref.get()) {
+            c->DeliverDisable();
+            c->OnComponentDeactivated();
+        }
+    }
+    std::vector<Ref<Transform>> children;
+    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
+    for (auto& child : children) {
+        if (!child) continue;
+        GameObject& go = *child->gameObject();
+        if (go.activeInHierarchy_) go.DeliverDeactivation();
+    }
+}
+
+// ---- destruction ------------------------------------------------------------------------
+
+void GameObject::OnObjectDestroyed() {
+    if (activeInHierarchy_) DeliverDeactivation();
+    DeliverDestroyMessages();
+    Transform* t = transform_.get();
+    t->Unlink();
+    SceneRegistry::RemoveRoot(sceneHandle_, this);
+    RetireSubtree();
+}
+
+void GameObject::DeliverDestroyMessages() {
+    std::vector<Ref<Component>> comps = GetAllComponents();
+    for (auto& ref : comps) {
+        Component* c = ref.get();
+        if (!c || c->destroyDelivered_) continue;
+        c->destroyDelivered_ = true;
+        if (c->awakened_) c->OnComponentDestroy();
+    }
+    std::vector<Ref<Transform>> children;
+    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
+    for (auto& child : children) {
+        if (child) child->gameObject()->DeliverDestroyMessages();
+    }
+}
+
+// Retires the components, the children and their components; this object itself is retired by
+// the registry after OnObjectDestroyed.
+void GameObject::RetireSubtree() {
+    for (Transform* child : transform_.get()->children()) {
+        GameObject* go = child->gameObject().get();
+        if (!go) continue;
+        go->RetireSubtree();
+        ObjectRegistry::Retire(go);
+    }
+    for (Component* c : components_) ObjectRegistry::Retire(c);
+    components_.clear();
+}
+
+void GameObject::RemoveComponent(Component* component) {
+    components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+}
+
+// ---- scenes -----------------------------------------------------------------------------
+
+void GameObject::MoveToScene(int sceneHandle) {
+    sceneHandle_ = sceneHandle;
+    for (Transform* child : transform_.get()->children()) child->gameObject()->MoveToScene(sceneHandle);
+}
+
+void Object::DontDestroyOnLoad(const Ref<Object>& object) {
+    Object* o = object.get();
+    if (!o) return;
+    GameObject* go = dynamic_cast<GameObject*>(o);
+    if (!go) {
+        if (auto* c = dynamic_cast<Component*>(o)) go = c->gameObject().get();
+    }
+    if (!go) return;  // assets survive loads anyway
+    if (go->transform()->parentRaw()) {
+        Debug::LogWarning("DontDestroyOnLoad only works for root game objects or components on root game objects", go);
+        return;
+    }
+    int persistent = SceneRegistry::Persistent().handle;
+    if (go->scene().handle() == persistent) return;
+    SceneRegistry::RemoveRoot(go->scene().handle(), go);
+    SceneRegistry::AddRoot(persistent, go);
+    go->MoveToScene(persistent);
+}
+
+void GameObject::ForEachInScenesImpl(const std::function<bool(GameObject&)>& visit) {
+    // Depth-first over a hierarchy; false stops the whole walk.
+    std::function<bool(GameObject&)> walk = [&](GameObject& go) {
+        if (!go.IsAlive()) return true;
+        if (!visit(go)) return false;
+        for (Transform* child : go.transform_.get()->children()) {
+            if (!walk(*child->gameObject())) return false;
+        }
+        return true;
+    };
+    auto walkScene = [&](SceneData& scene) {
+        for (GameObject* root : scene.roots) {
+            if (!walk(*root)) return false;
+        }
+        return true;
+    };
+    for (auto& scene : SceneRegistry::Loaded()) {
+        if (!walkScene(*scene)) return;
+    }
+    walkScene(SceneRegistry::Persistent());
+}
+
+Ref<GameObject> GameObject::Find(std::string_view name) {
+    if (name.find('/') != std::string_view::npos) {
+        std::string_view path = name;
+        if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+        size_t slash = path.find('/');
+        std::string_view first = path.substr(0, slash);
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        Ref<GameObject> found;
+        auto search = [&](SceneData& scene) {
+            for (GameObject* root : scene.roots) {
+                if (root->name() != first) continue;
+                Ref<Transform> t = rest.empty() ? root->transform() : root->transform()->Find(rest);
+                if (t && t->gameObject()->activeInHierarchy()) {
+                    found = t->gameObject();
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (auto& scene : SceneRegistry::Loaded()) {
+            if (search(*scene)) return found;
+        }
+        search(SceneRegistry::Persistent());
+        return found;
+    }
+    Ref<GameObject> found;
+    ForEachInScenes([&](GameObject& go) {
+        if (!go.activeInHierarchy_ || go.name() != name) return true;
+        found = MakeRef(&go);
+        return false;
+    });
+    return found;
+}
+
+Ref<GameObject> GameObject::FindWithTag(std::string_view tag) {
+    Ref<GameObject> found;
+    ForEachInScenes([&](GameObject& go) {
+        if (!go.activeInHierarchy_ || go.tag_ != tag) return true;
+        found = MakeRef(&go);
+        return false;
+    });
+    return found;
+}
+
+std::vector<Ref<GameObject>> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<Ref<GameObject>> out;
+    ForEachInScenes([&](GameObject& go) {
+        if (go.activeInHierarchy_ && go.tag_ == tag) out.push_back(MakeRef(&go));
+        return true;
+    });
+    return out;
+}
+
+// ---- messages ---------------------------------------------------------------------------
+
+void GameObject::SendToBehaviours(std::string_view method, const std::any* value, bool& received) {
+    std::vector<Ref<Component>> comps = GetAllComponents();
+    for (auto& ref : comps) {
+        auto* behaviour = dynamic_cast<MonoBehaviour*>(ref.get());
+        if (!behaviour) continue;
+        const MessageEntry* entry = MessageTable::Find(method, *behaviour, false);
+        if (!entry) continue;
+        received = true;
+        try {
+            entry->call(*behaviour, entry->takesArgument ? value : nullptr);
+        } catch (const std::exception& e) {
+            Debug::LogException(e, behaviour);
+        }
+    }
+}
+
+namespace {
+void ReportNoReceiver(std::string_view method, const GameObject& go, SendMessageOptions options, bool received) {
+    if (!received && options == SendMessageOptions::RequireReceiver) {
+        Debug::LogError("SendMessage " + std::string(method) + " has no receiver!", &go);
+    }
+}
+}  // namespace
+
+void GameObject::SendMessage(std::string_view method, SendMessageOptions options) {
+    bool received = false;
+    SendToBehaviours(method, nullptr, received);
+    ReportNoReceiver(method, *this, options, received);
+}
+
+void GameObject::SendMessage(std::string_view method, std::any value, SendMessageOptions options) {
+    bool received = false;
+    SendToBehaviours(method, &value, received);
+    ReportNoReceiver(method, *this, options, received);
+}
+
+void GameObject::BroadcastMessage(std::string_view method, std::any value, SendMessageOptions options) {
+    bool received = false;
+    std::function<void(GameObject&)> walk = [&](GameObject& go) {
+        if (!go.activeInHierarchy_) return;
+        go.SendToBehaviours(method, value.has_value() ? &value : nullptr, received);
+        std::vector<Ref<Transform>> children;
+        for (Transform* t : go.transform_.get()->children()) children.push_back(MakeRef(t));
+        for (auto& child : children) {
+            if (child) walk(*child->gameObject());
+        }
+    };
+    walk(*this);
+    ReportNoReceiver(method, *this, options, received);
+}
+
+void GameObject::SendMessageUpwards(std::string_view method, std::any value, SendMessageOptions options) {
+    bool received = false;
+    for (Ref<Transform> t = transform_; t; t = t->parent()) {
+        t->gameObject()->SendToBehaviours(method, value.has_value() ? &value : nullptr, received);
+    }
+    ReportNoReceiver(method, *this, options, received);
+}
+
+// ---- activation batches -----------------------------------------------------------------
+
+namespace {
+struct BatchState {
+    int depth = 0;
+    std::vector<Ref<Component>> deferred;
+};
+BatchState& Batch() {
+    static BatchState state;
+    return state;
+}
+ResetHook batchReset([] { Batch() = BatchState{}; });
+}  // namespace
+
+ActivationBatch::ActivationBatch() { ++Batch().depth; }
+
+ActivationBatch::~ActivationBatch() {
+    auto& b = Batch();
+    if (--b.depth > 0) return;
+    // Components deferred while this runs (Awake adding components) are delivered too.
+    for (size_t i = 0; i < b.deferred.size(); ++i) {
+        Ref<Component> ref = b.deferred[i];
+        Component* c = ref.get();
+        if (c && c->gameObject()->activeInHierarchy()) c->DeliverEnable();
+    }
+    b.deferred.clear();
+}
+
+bool ActivationBatch::active() { return Batch().depth > 0; }
+
+void ActivationBatch::Defer(Component* component) { Batch().deferred.push_back(MakeRef(component)); }
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+// Template definitions of GameObject and Component; included by GameObject.h.
+#pragma once
+#include <functional>
+
+#include "platform/core/Transform.h"
+
+namespace engine {
+
+template <class T>
+Ref<T> GameObject::AddComponent() {
+    static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component type");
+    static_assert(!std::is_same_v<T, Transform>, "every game object already has a Transform");
+    auto owned = std::make_unique<T>();
+    T* raw = owned.get();
+    AttachComponent(std::move(owned));
+    return raw->IsAlive() ? MakeRef(raw) : Ref<T>();
+}
+
+template <class T>
+Ref<T> GameObject::GetComponent() const {
+    for (Component* c : components_) {
+        if (auto* t = dynamic_cast<T*>(c)) return Ref<T>(t, c->state());
+    }
+    return {};
+}
+
+template <class T>
+std::vector<Ref<T>> GameObject::GetComponents() const {
+    std::vector<Ref<T>> out;
+    for (Component* c : components_) {
+        if (auto* t = dynamic_cast<T*>(c)) out.emplace_back(t, c->state());
+    }
+    return out;
+}
+
+template <class T>
+void GameObject::CollectInChildren(std::vector<Ref<T>>& out, bool includeInactive, bool firstOnly) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (Component* c : components_) {
+        if (auto* t = dynamic_cast<T*>(c)) {
+            out.emplace_back(t, c->state());
+            if (firstOnly) return;
+        }
+    }
+    for (Transform* child : transform_.get()->children()) {
+        child->gameObject()->CollectInChildren(out, includeInactive, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+template <class T>
+Ref<T> GameObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<Ref<T>> out;
+    CollectInChildren(out, includeInactive, true);
+    return out.empty() ? Ref<T>() : out.front();
+}
+
+template <class T>
+std::vector<Ref<T>> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Ref<T>> out;
+    CollectInChildren(out, includeInactive, false);
+    return out;
+}
+
+template <class T>
+Ref<T> GameObject::GetComponentInParent(bool includeInactive) const {
+    for (Transform* t = transform_.get(); t; t = t->parentRaw()) {
+        GameObject& go = *t->gameObject();
+        if (!includeInactive && !go.activeInHierarchy()) continue;
+        if (auto found = go.GetComponent<T>()) return found;
+    }
+    return {};
+}
+
+template <class F>
+void GameObject::ForEachInScenes(F&& visit) {
+    ForEachInScenesImpl(std::function<bool(GameObject&)>(std::forward<F>(visit)));
+}
+
+template <class T>
+Ref<T> Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T>
+std::vector<Ref<T>> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
+template <class T>
+Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+std::vector<Ref<T>> Component::GetComponentsInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentsInChildren<T>(includeInactive);
+}
+template <class T>
+Ref<T> Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+
+template <class T>
+std::vector<Ref<T>> Object::FindObjectsOfType(bool includeInactive) {
+    std::vector<Ref<T>> out;
+    GameObject::ForEachInScenes([&](GameObject& go) {
+        if (!includeInactive && !go.activeInHierarchy()) return true;
+        for (auto& found : go.GetComponents<T>()) out.push_back(found);
+        return true;
+    });
+    return out;
+}
+
+template <class T>
+Ref<T> Object::FindObjectOfType(bool includeInactive) {
+    Ref<T> result;
+    GameObject::ForEachInScenes([&](GameObject& go) {
+        if (!includeInactive && !go.activeInHierarchy()) return true;
+        result = go.GetComponent<T>();
+        return !result;
+    });
+    return result;
+}
+
+}  // namespace engine

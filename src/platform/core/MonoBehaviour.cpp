@@ -1,0 +1,151 @@
+#include "platform/core/MonoBehaviour.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/io/Debug.h"
+#include "platform/time/PlayerLoop.h"
+
+namespace engine {
+
+namespace {
+template <class F>
+void Guarded(MonoBehaviour* self, F&& message) {
+    try {
+        message();
+    } catch (const std::exception& e) {
+        Debug::LogException(e, self);
+    }
+}
+}  // namespace
+
+MonoBehaviour::~MonoBehaviour() {
+    if (loopIndex_ >= 0) PlayerLoop::Unregister(this);
+}
+
+void MonoBehaviour::OnComponentAwake() { Guarded(this, [&] { Awake(); }); }
+
+void MonoBehaviour::OnComponentEnable() {
+    Guarded(this, [&] { OnEnable(); });
+    if (isActiveAndEnabled()) PlayerLoop::Register(this);
+}
+
+void MonoBehaviour::OnComponentDisable() {
+    PlayerLoop::Unregister(this);
+    Guarded(this, [&] { OnDisable(); });
+}
+
+void MonoBehaviour::OnComponentDeactivated() {
+    StopAllCoroutines();
+    CancelInvoke();
+}
+
+void MonoBehaviour::OnComponentDestroy() {
+    StopAllCoroutines();
+    CancelInvoke();
+    Guarded(this, [&] { OnDestroy(); });
+    StopAllCoroutines();
+    CancelInvoke();
+}
+
+// ---- coroutines -------------------------------------------------------------------------
+
+Coroutine MonoBehaviour::StartCoroutine(IEnumerator routine) {
+    if (!gameObject() || !gameObject()->activeInHierarchy()) {
+        Debug::LogError("Coroutine couldn't be started because the game object '" + name() + "' is inactive!", this);
+        return {};
+    }
+    if (!routine.valid()) return {};
+    return PlayerLoop::Start(this, std::move(routine), {});
+}
+
+Coroutine MonoBehaviour::StartCoroutine(std::string_view methodName) {
+    const MessageEntry* entry = MessageTable::Find(methodName, *this, true);
+    if (!entry || entry->takesArgument) {
+        Debug::LogError("Coroutine '" + std::string(methodName) + "' couldn't be started!", this);
+        return {};
+    }
+    if (!gameObject()->activeInHierarchy()) return StartCoroutine(IEnumerator{});
+    IEnumerator routine;
+    try {
+        routine = entry->call(*this, nullptr);
+    } catch (const std::exception& e) {
+        Debug::LogException(e, this);
+        return {};
+    }
+    if (!routine.valid()) return {};
+    return PlayerLoop::Start(this, std::move(routine), std::string(methodName));
+}
+
+Coroutine MonoBehaviour::StartCoroutine(std::string_view methodName, std::any value) {
+    const MessageEntry* entry = MessageTable::Find(methodName, *this, true);
+    if (!entry) {
+        Debug::LogError("Coroutine '" + std::string(methodName) + "' couldn't be started!", this);
+        return {};
+    }
+    if (!gameObject()->activeInHierarchy()) return StartCoroutine(IEnumerator{});
+    IEnumerator routine;
+    try {
+        routine = entry->call(*this, &value);
+    } catch (const std::exception& e) {
+        Debug::LogException(e, this);
+        return {};
+    }
+    if (!routine.valid()) return {};
+    return PlayerLoop::Start(this, std::move(routine), std::string(methodName));
+}
+
+void MonoBehaviour::StopCoroutine(const Coroutine& coroutine) { PlayerLoop::Stop(this, coroutine); }
+void MonoBehaviour::StopCoroutine(std::string_view methodName) { PlayerLoop::StopByName(this, methodName); }
+void MonoBehaviour::StopAllCoroutines() {
+    if (coroutineCount_ > 0) PlayerLoop::StopAll(this);
+}
+
+// ---- invokes ----------------------------------------------------------------------------
+
+namespace {
+std::function<void()> NamedAction(MonoBehaviour* self, std::string_view methodName) {
+    const MessageEntry* entry = MessageTable::Find(methodName, *self, false);
+    if (!entry || entry->takesArgument) {
+        Debug::LogError("Trying to Invoke method: " + self->name() + "." + std::string(methodName) +
+                            " couldn't be called.",
+                        self);
+        return {};
+    }
+    return [self, entry] { entry->call(*self, nullptr); };
+}
+}  // namespace
+
+void MonoBehaviour::Invoke(std::string_view methodName, float delay) {
+    if (auto action = NamedAction(this, methodName))
+        PlayerLoop::AddInvoke(this, std::string(methodName), std::move(action), delay, 0, false);
+}
+
+void MonoBehaviour::Invoke(std::function<void()> action, float delay) {
+    PlayerLoop::AddInvoke(this, {}, std::move(action), delay, 0, false);
+}
+
+void MonoBehaviour::InvokeRepeating(std::string_view methodName, float delay, float interval) {
+    if (auto action = NamedAction(this, methodName))
+        PlayerLoop::AddInvoke(this, std::string(methodName), std::move(action), delay, interval, true);
+}
+
+void MonoBehaviour::InvokeRepeating(std::function<void()> action, float delay, float interval) {
+    PlayerLoop::AddInvoke(this, {}, std::move(action), delay, interval, true);
+}
+
+void MonoBehaviour::CancelInvoke() {
+    if (invokeCount_ > 0) PlayerLoop::CancelInvokes(this, nullptr);
+}
+
+void MonoBehaviour::CancelInvoke(std::string_view methodName) {
+    std::string name(methodName);
+    if (invokeCount_ > 0) PlayerLoop::CancelInvokes(this, &name);
+}
+
+bool MonoBehaviour::IsInvoking() const { return invokeCount_ > 0; }
+
+bool MonoBehaviour::IsInvoking(std::string_view methodName) const {
+    std::string name(methodName);
+    return invokeCount_ > 0 && PlayerLoop::HasInvoke(this, &name);
+}
+
+}  // namespace engine

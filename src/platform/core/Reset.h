@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+
+namespace engine {
+
+// Every static slot of the platform and the game registers a reset here, so that a test
+// (or a restart of the game in one process) starts from a clean state.
+// Resets run in reverse order of registration.
+void RegisterReset(std::function<void()> reset);
+
+// Runs every registered reset. Used by the test fixture through Engine::Reset.
+void RunResets();
+
+// Registers a reset from a namespace-scope static: `static ResetHook hook([]{ slot = {}; });`
+struct ResetHook {
+    explicit ResetHook(std::function<void()> reset) { RegisterReset(std::move(reset)); }
+};
+
+}  // namespace engine

@@ -1,0 +1,375 @@
+#include "platform/io/FileUtil.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+namespace engine {
+namespace fs = std::filesystem;
+namespace {
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+FileStatus Fail(std::string_view what, const fs::path& path, int error) {
+    return FileStatus::Failure(std::string(what) + " " + Quoted(path) + ": " + ErrnoText(error));
+}
+
+FileStatus Fail(std::string_view what, const fs::path& path, const std::error_code& error) {
+    return FileStatus::Failure(std::string(what) + " " + Quoted(path) + ": " + error.message());
+}
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now; returns 0 or the errno of a failed close.
+    int Close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+int OpenRetrying(const fs::path& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes everything; returns 0 or the errno of the failure.
+int WriteFully(int fd, const std::uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+template <class Container>
+FileResult<Container> ReadInto(const fs::path& path, size_t maxBytes) {
+    Descriptor file(OpenRetrying(path, O_RDONLY));
+    if (!file.valid()) return Fail("Could not open", path, errno);
+    Container data;
+    // Files under /proc report a size of 0, so read until the end rather than trusting fstat.
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
+            return FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
+                                       " bytes");
+        }
+        data.reserve(static_cast<size_t>(info.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Fail("Could not read", path, errno);
+        }
+        if (got == 0) break;
+        if (data.size() + static_cast<size_t>(got) > maxBytes) {
+            return FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
+                                       " bytes");
+        }
+        data.insert(data.end(), buffer, buffer + got);
+    }
+    return data;
+}
+
+fs::path FolderOf(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+// Makes a rename in `folder` durable. Best effort: some file systems refuse fsync on folders.
+void SyncFolder(const fs::path& folder) {
+    Descriptor dir(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
+    if (dir.valid()) ::fsync(dir.get());
+}
+
+// Writes `bytes` to a new temporary file beside `target`, flushed to disk.
+FileResult<fs::path> WriteTemporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+    if (target.filename().empty()) return FileStatus::Failure("Not a file path: " + Quoted(target));
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = FolderOf(target) / ("." + target.filename().string() + ".tmp-" +
+                                               std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    Descriptor file(OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (!file.valid()) return Fail("Could not create a temporary file for", target, errno);
+    int error = WriteFully(file.get(), bytes.data(), bytes.size());
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (const int closeError = file.Close(); error == 0) error = closeError;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return Fail("Could not write", target, error);
+    }
+    return temp;
+}
+
+// Renames without replacing an existing target; returns 0 or an errno (EEXIST when taken).
+int RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // The file system cannot rename without replacing: a hard link fails on an existing name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(to, ignored))) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Puts a finished temporary file in place of `target`.
+FileStatus CommitTemporary(const fs::path& temp, const fs::path& target, bool overwrite) {
+    const int error = overwrite ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
+                                : RenameNoReplace(temp, target);
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return Fail(error == EEXIST ? "Will not overwrite" : "Could not replace", target, error);
+    }
+    SyncFolder(FolderOf(target));
+    return {};
+}
+
+FileStatus WriteAtomically(const fs::path& target, std::span<const std::uint8_t> bytes, bool overwrite) {
+    auto temp = WriteTemporary(target, bytes);
+    if (!temp) return FileStatus::Failure(temp.error());
+    return CommitTemporary(*temp, target, overwrite);
+}
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A path's components without "." and empty ones (a trailing separator).
+std::vector<fs::path> Components(const fs::path& path) {
+    std::vector<fs::path> parts;
+    for (const fs::path& part : path) {
+        if (!part.empty() && part != ".") parts.push_back(part);
+    }
+    return parts;
+}
+
+template <class Keep>
+FileResult<std::vector<fs::path>> ListEntries(const fs::path& folder, Keep keep) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error) return Fail("Could not list", folder, error);
+    std::vector<fs::path> found;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (keep(*it)) found.push_back(it->path());
+    }
+    if (error) return Fail("Could not list", folder, error);
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    return found;
+}
+
+}  // namespace
+
+FileResult<std::vector<std::uint8_t>> FileUtil::ReadAllBytes(const Path& path, std::size_t maxBytes) {
+    return ReadInto<std::vector<std::uint8_t>>(path, maxBytes);
+}
+
+FileResult<std::string> FileUtil::ReadAllText(const Path& path, std::size_t maxBytes) {
+    return ReadInto<std::string>(path, maxBytes);
+}
+
+FileStatus FileUtil::WriteAllBytes(const Path& path, std::span<const std::uint8_t> bytes) {
+    return WriteAtomically(path, bytes, true);
+}
+
+FileStatus FileUtil::WriteAllText(const Path& path, std::string_view text) {
+    return WriteAtomically(path, AsBytes(text), true);
+}
+
+FileStatus FileUtil::AppendAllText(const Path& path, std::string_view text) {
+    Descriptor file(OpenRetrying(path, O_WRONLY | O_CREAT | O_APPEND, 0666));
+    if (!file.valid()) return Fail("Could not open", path, errno);
+    const auto bytes = AsBytes(text);
+    int error = WriteFully(file.get(), bytes.data(), bytes.size());
+    if (const int closeError = file.Close(); error == 0) error = closeError;
+    if (error != 0) return Fail("Could not append to", path, error);
+    return {};
+}
+
+bool FileUtil::Exists(const Path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool FileUtil::FileExists(const Path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool FileUtil::DirectoryExists(const Path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+FileStatus FileUtil::Delete(const Path& path) {
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        return FileStatus::Failure("Not deleting " + Quoted(path) + ": it is a folder");
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail("Could not delete", path, errno);
+    return {};
+}
+
+FileStatus FileUtil::DeleteDirectory(const Path& path, bool recursive) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!fs::exists(status)) return {};
+    if (!fs::is_directory(status)) return FileStatus::Failure("Not deleting " + Quoted(path) + ": not a folder");
+    if (recursive) fs::remove_all(path, error);
+    else fs::remove(path, error);
+    if (error) return Fail("Could not delete", path, error);
+    return {};
+}
+
+FileStatus FileUtil::Move(const Path& from, const Path& to, bool overwrite) {
+    int error = overwrite ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
+    if (error == EXDEV && FileExists(from)) {
+        // Another file system: copy, then remove the source once the copy is in place.
+        if (FileStatus copied = Copy(from, to, overwrite); !copied) return copied;
+        return Delete(from);
+    }
+    if (error == EEXIST) return Fail("Will not overwrite", to, error);
+    if (error != 0) return FileStatus::Failure("Could not move " + Quoted(from) + " to " + Quoted(to) + ": " +
+                                               ErrnoText(error));
+    SyncFolder(FolderOf(to));
+    return {};
+}
+
+FileStatus FileUtil::Copy(const Path& from, const Path& to, bool overwrite) {
+    auto bytes = ReadAllBytes(from);
+    if (!bytes) return FileStatus::Failure(bytes.error());
+    return WriteAtomically(to, *bytes, overwrite);
+}
+
+FileResult<FileUtil::Path> FileUtil::MoveAside(const Path& path, std::string_view tag) {
+    for (int n = 1; n <= 10000; ++n) {
+        Path aside = path;
+        aside += "." + std::string(tag) + "-" + std::to_string(n);
+        const int error = RenameNoReplace(path, aside);
+        if (error == 0) {
+            SyncFolder(FolderOf(path));
+            return aside;
+        }
+        if (error != EEXIST) {
+            return FileStatus::Failure("Could not move " + Quoted(path) + " aside: " + ErrnoText(error));
+        }
+    }
+    return FileStatus::Failure("Could not move " + Quoted(path) + " aside: no free name");
+}
+
+FileStatus FileUtil::CreateDirectories(const Path& path) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) return Fail("Could not create the folder", path, error);
+    return {};
+}
+
+FileResult<std::vector<FileUtil::Path>> FileUtil::ListFiles(const Path& folder, std::string_view pattern) {
+    return ListEntries(folder, [pattern](const fs::directory_entry& entry) {
+        std::error_code error;
+        return entry.is_regular_file(error) && MatchesGlob(entry.path().filename().string(), pattern);
+    });
+}
+
+FileResult<std::vector<FileUtil::Path>> FileUtil::ListDirectories(const Path& folder) {
+    return ListEntries(folder, [](const fs::directory_entry& entry) {
+        std::error_code error;
+        return entry.is_directory(error);
+    });
+}
+
+bool FileUtil::MatchesGlob(std::string_view name, std::string_view pattern) {
+    // Greedy match that backtracks to the last `*` on a mismatch.
+    size_t n = 0, p = 0;
+    size_t starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+FileResult<FileUtil::Path> FileUtil::ResolveInside(const Path& root, std::string_view relative) {
+    auto refuse = [relative](std::string_view why) {
+        std::string shown(relative);
+        std::replace(shown.begin(), shown.end(), '\0', '?');
+        return FileResult<Path>::Failure("Refused path '" + shown + "': " + std::string(why));
+    };
+    if (root.empty()) return refuse("no root folder");
+    if (relative.empty()) return refuse("it is empty");
+    if (relative.find('\0') != std::string_view::npos) return refuse("it contains a NUL character");
+    if (relative.front() == '/') return refuse("it is absolute");
+    if (relative.front() == '\\') return refuse("it starts with a backslash");
+    if (relative.size() >= 2 && IsAsciiLetter(relative[0]) && relative[1] == ':') {
+        return refuse("it starts with a drive letter");
+    }
+
+    const Path rel(relative);
+    int depth = 0;
+    for (const Path& part : Components(rel)) {
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0) return refuse("it climbs out of the folder");
+    }
+    if (depth == 0) return refuse("it names the folder itself");
+
+    std::error_code error;
+    const Path base = fs::weakly_canonical(fs::absolute(root, error), error);
+    if (error) return refuse("the folder cannot be resolved: " + error.message());
+    const Path resolved = fs::weakly_canonical(base / rel, error);
+    if (error) return refuse("it cannot be resolved: " + error.message());
+
+    const std::vector<Path> baseParts = Components(base);
+    const std::vector<Path> resolvedParts = Components(resolved);
+    const bool inside = resolvedParts.size() > baseParts.size() &&
+                        std::equal(baseParts.begin(), baseParts.end(), resolvedParts.begin());
+    if (!inside) return refuse("it leads outside the folder");
+    return resolved;
+}
+
+}  // namespace engine

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/MonoBehaviour.h"
+#include "platform/scene/SceneRegistry.h"
+#include "platform/time/PlayerLoop.h"
+#include "support/PlatformFixture.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> journal;
+
+class Noter : public MonoBehaviour {
+public:
+    void OnDisable() override { journal.push_back(name() + ".OnDisable"); }
+    void OnDestroy() override { journal.push_back(name() + ".OnDestroy"); }
+};
+
+class Marker : public MonoBehaviour {};
+
+struct IDamageable {
+    virtual ~IDamageable() = default;
+    virtual int Health() const = 0;
+};
+
+class Crate : public MonoBehaviour, public IDamageable {
+public:
+    int Health() const override { return 7; }
+};
+
+class DestroyTest : public test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        journal.clear();
+    }
+};
+
+TEST_F(DestroyTest, DestroyTakesEffectAtTheEndOfTheFrameWithChildrenAndComponents) {
+    auto parent = GameObject::Create("parent");
+    auto child = GameObject::Create("child");
+    child->transform()->SetParent(parent->transform());
+    auto parentNoter = parent->AddComponent<Noter>();
+    auto childNoter = child->AddComponent<Noter>();
+    Ref<Transform> childTransform = child->transform();
+
+    Object::Destroy(parent);
+    EXPECT_TRUE(parent) << "still alive until the end of the frame";
+    EXPECT_TRUE(journal.empty());
+
+    PlayerLoop::RunFrame(1.0 / 30);
+    EXPECT_FALSE(parent);
+    EXPECT_TRUE(parent == nullptr);
+    EXPECT_TRUE(parent.IsDestroyed());
+    EXPECT_FALSE(child);
+    EXPECT_FALSE(childNoter);
+    EXPECT_FALSE(childTransform);
+    EXPECT_EQ(journal, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy",
+                                                 "child.OnDestroy"}));
+    EXPECT_EQ(Scene(SceneRegistry::ActiveHandle()).rootCount(), 0);
+}
+
+TEST_F(DestroyTest, DestroyImmediateActsAtOnce) {
+    auto go = GameObject::Create("now");
+    auto noter = go->AddComponent<Noter>();
+    Object::DestroyImmediate(go);
+    EXPECT_FALSE(go);
+    EXPECT_FALSE(noter);
+    EXPECT_EQ(journal, (std::vector<std::string>{"now.OnDisable", "now.OnDestroy"}));
+    EXPECT_THROW(go->name(), MissingReferenceException);
+}
+
+TEST_F(DestroyTest, DestroyingOneComponentKeepsTheObject) {
+    auto go = GameObject::Create("host");
+    auto noter = go->AddComponent<Noter>();
+    auto marker = go->AddComponent<Marker>();
+    Object::Destroy(noter);
+    PlayerLoop::RunFrame(1.0 / 30);
+    EXPECT_FALSE(noter);
+    EXPECT_TRUE(go);
+    EXPECT_TRUE(marker);
+    EXPECT_FALSE(go->GetComponent<Noter>());
+    EXPECT_EQ(go->componentCount(), 2u);  // Transform and Marker
+}
+
+TEST_F(DestroyTest, DelayedDestroyFollowsScaledTime) {
+    auto go = GameObject::Create("later");
+    Object::Destroy(go, 0.5f);
+    PlayerLoop::RunFrames(14, 1.0 / 30);  // 0.467 s
+    EXPECT_TRUE(go);
+    PlayerLoop::RunFrame(1.0 / 30);  // 0.5 s
+    EXPECT_FALSE(go);
+}
+
+TEST_F(DestroyTest, TheTransformCannotBeDestroyedAlone) {
+    auto go = GameObject::Create("solid");
+    Object::DestroyImmediate(go->transform());
+    EXPECT_TRUE(go->transform());
+    EXPECT_EQ(CountLog(LogType::Error, "transform"), 1);
+}
+
+TEST_F(DestroyTest, OnDestroyRunsOnlyForAwakenedBehaviours) {
+    auto go = GameObject::Create("sleeper");
+    go->SetActive(false);
+    go->AddComponent<Noter>();
+    Object::DestroyImmediate(go);
+    EXPECT_TRUE(journal.empty());
+}
+
+using FindTest = test::PlatformTest;
+
+TEST_F(FindTest, FindersSkipInactiveObjectsUnlessAsked) {
+    auto hidden = GameObject::Create("truck");
+    hidden->AddComponent<Marker>();
+    hidden->SetTag("Player");
+    hidden->SetActive(false);
+    EXPECT_FALSE(Object::FindObjectOfType<Marker>());
+    EXPECT_FALSE(GameObject::Find("truck"));
+    EXPECT_FALSE(GameObject::FindWithTag("Player"));
+    EXPECT_TRUE(Object::FindObjectOfType<Marker>(true));
+
+    auto shown = GameObject::Create("truck");
+    auto marker = shown->AddComponent<Marker>();
+    shown->SetTag("Player");
+    EXPECT_EQ(Object::FindObjectOfType<Marker>(), marker);
+    EXPECT_EQ(GameObject::Find("truck"), shown);
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Player").size(), 1u);
+    EXPECT_EQ(Object::FindObjectsOfType<Marker>().size(), 1u);
+    EXPECT_EQ(Object::FindObjectsOfType<Marker>(true).size(), 2u);
+}
+
+TEST_F(FindTest, FindObjectOfTypeReturnsTheFirstInLoadAndHierarchyOrder) {
+    auto first = GameObject::Create("first");
+    auto second = GameObject::Create("second");
+    auto child = GameObject::Create("child");
+    child->transform()->SetParent(first->transform());
+    auto inChild = child->AddComponent<Marker>();
+    second->AddComponent<Marker>();
+    EXPECT_EQ(Object::FindObjectOfType<Marker>(), inChild);
+}
+
+TEST_F(FindTest, FindByPathAndComponentLookupByInterface) {
+    auto root = GameObject::Create("World");
+    auto depot = GameObject::Create("Depot");
+    depot->transform()->SetParent(root->transform());
+    depot->AddComponent<Crate>();
+    EXPECT_EQ(GameObject::Find("World/Depot"), depot);
+    EXPECT_FALSE(GameObject::Find("World/Missing"));
+
+    auto damageable = root->GetComponentInChildren<IDamageable>();
+    ASSERT_TRUE(damageable);
+    EXPECT_EQ(damageable->Health(), 7);
+    EXPECT_TRUE(depot->GetComponentInParent<IDamageable>());
+    EXPECT_FALSE(root->GetComponent<IDamageable>());
+}
+
+TEST_F(FindTest, GetComponentsInChildrenVisitsSelfFirstThenChildrenInOrder) {
+    auto a = GameObject::Create("a");
+    auto b = GameObject::Create("b");
+    auto c = GameObject::Create("c");
+    b->transform()->SetParent(a->transform());
+    c->transform()->SetParent(a->transform());
+    auto mc = c->AddComponent<Marker>();
+    auto mb = b->AddComponent<Marker>();
+    auto ma = a->AddComponent<Marker>();
+    auto all = a->GetComponentsInChildren<Marker>();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0], ma);
+    EXPECT_EQ(all[1], mb);
+    EXPECT_EQ(all[2], mc);
+    b->SetActive(false);
+    EXPECT_EQ(a->GetComponentsInChildren<Marker>().size(), 2u);
+    EXPECT_EQ(a->GetComponentsInChildren<Marker>(true).size(), 3u);
+}
+
+}  // namespace
+}  // namespace engine

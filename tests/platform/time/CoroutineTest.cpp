@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/MonoBehaviour.h"
+#include "platform/time/PlayerLoop.h"
+#include "platform/time/Time.h"
+#include "support/PlatformFixture.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string> journal;
+
+class Runner : public MonoBehaviour {
+public:
+    IEnumerator Steps() {
+        journal.push_back("step 1");
+        co_yield nullptr;
+        journal.push_back("step 2");
+        co_yield WaitForSeconds(1.0f);
+        journal.push_back("step 3");
+    }
+    IEnumerator Realtime() {
+        co_yield WaitForSecondsRealtime(1.0f);
+        journal.push_back("realtime");
+    }
+    IEnumerator Inner() {
+        journal.push_back("inner start");
+        co_yield nullptr;
+        journal.push_back("inner end");
+    }
+    IEnumerator Outer() {
+        journal.push_back("outer start");
+        co_yield Inner();
+        journal.push_back("outer end");
+    }
+    IEnumerator Forever() {
+        while (true) {
+            ++ticks;
+            co_yield nullptr;
+        }
+    }
+    IEnumerator Throws() {
+        co_yield nullptr;
+        throw std::runtime_error("broken routine");
+    }
+    IEnumerator WaitFor(bool* flag) {
+        co_yield WaitUntil([flag] { return *flag; });
+        journal.push_back("flag seen");
+    }
+    IEnumerator EndOfFrame() {
+        co_yield WaitForEndOfFrame();
+        journal.push_back("end of frame");
+    }
+    void LateUpdate() override {
+        if (noteLateUpdate) journal.push_back("LateUpdate");
+    }
+    void Ping() { ++pings; }
+
+    int ticks = 0;
+    int pings = 0;
+    bool noteLateUpdate = false;
+};
+
+const bool registered = (Messages<Runner>::Routine("Forever", &Runner::Forever),
+                         Messages<Runner>::Method("Ping", &Runner::Ping), true);
+
+class CoroutineTest : public test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        journal.clear();
+        go = GameObject::Create("runner");
+        runner = go->AddComponent<Runner>();
+    }
+    Ref<GameObject> go;
+    Ref<Runner> runner;
+};
+
+TEST_F(CoroutineTest, FirstStepRunsAtOnceThenNextFrameThenAfterScaledSeconds) {
+    runner->StartCoroutine(runner->Steps());
+    EXPECT_EQ(journal, (std::vector<std::string>{"step 1"}));
+    Frames(1);
+    EXPECT_EQ(journal.back(), "step 2");
+    Frames(29);  // 29/30 s after the wait began
+    EXPECT_EQ(journal.size(), 2u);
+    Frames(1);
+    EXPECT_EQ(journal.back(), "step 3");
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, ScaledWaitsStandStillWhilePausedAndRealtimeWaitsGoOn) {
+    runner->StartCoroutine(runner->Steps());
+    Frames(1);  // now waiting one scaled second
+    runner->StartCoroutine(runner->Realtime());
+    Time::SetTimeScale(0);
+    Seconds(5);
+    EXPECT_EQ(journal, (std::vector<std::string>{"step 1", "step 2", "realtime"}));
+    Time::SetTimeScale(1);
+    Seconds(1);
+    EXPECT_EQ(journal.back(), "step 3");
+}
+
+TEST_F(CoroutineTest, NestedRoutineRunsInsideItsParent) {
+    Coroutine c = runner->StartCoroutine(runner->Outer());
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer start", "inner start"}));
+    EXPECT_TRUE(c.IsRunning());
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"outer start", "inner start", "inner end", "outer end"}));
+    EXPECT_FALSE(c.IsRunning());
+}
+
+TEST_F(CoroutineTest, WaitingOnAnotherCoroutine) {
+    struct Waiter : MonoBehaviour {
+        IEnumerator Run(Coroutine other) {
+            co_yield other;
+            journal.push_back("other done");
+        }
+    };
+    Coroutine steps = runner->StartCoroutine(runner->Steps());
+    auto waiter = go->AddComponent<Waiter>();
+    waiter->StartCoroutine(waiter->Run(steps));
+    Seconds(2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"step 1", "step 2", "step 3", "other done"}));
+}
+
+TEST_F(CoroutineTest, DeactivationAndDestructionStopCoroutinesButDisablingDoesNot) {
+    runner->StartCoroutine(runner->Forever());
+    Frames(3);
+    EXPECT_EQ(runner->ticks, 4);
+
+    runner->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(runner->ticks, 6) << "disabling the behaviour keeps its coroutines running";
+
+    go->SetActive(false);
+    Frames(2);
+    go->SetActive(true);
+    Frames(2);
+    EXPECT_EQ(runner->ticks, 6);
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+
+    runner->SetEnabled(true);
+    runner->StartCoroutine(runner->Forever());
+    Object::DestroyImmediate(go);
+    Frames(2);
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, StartingOnAnInactiveObjectIsAnError) {
+    go->SetActive(false);
+    Coroutine c = runner->StartCoroutine(runner->Forever());
+    EXPECT_FALSE(c);
+    EXPECT_EQ(CountLog(LogType::Error, "inactive"), 1);
+}
+
+TEST_F(CoroutineTest, StopByHandleByNameAndAll) {
+    Coroutine byHandle = runner->StartCoroutine(runner->Forever());
+    runner->StartCoroutine("Forever");
+    runner->StartCoroutine(runner->Forever());
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 3u);
+    runner->StopCoroutine(byHandle);
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 2u);
+    runner->StopCoroutine("Forever");  // only the one started by name
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 1u);
+    runner->StopAllCoroutines();
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, ExceptionInsideARoutineIsLoggedAndEndsIt) {
+    runner->StartCoroutine(runner->Throws());
+    Frames(2);
+    EXPECT_EQ(CountLog(LogType::Exception, "broken routine"), 1);
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
+TEST_F(CoroutineTest, WaitUntilAndEndOfFrame) {
+    bool flag = false;
+    runner->StartCoroutine(runner->WaitFor(&flag));
+    Frames(3);
+    EXPECT_TRUE(journal.empty());
+    flag = true;
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"flag seen"}));
+
+    journal.clear();
+    Frames(1);  // Start has run; LateUpdate notes from now on
+    runner->noteLateUpdate = true;
+    runner->StartCoroutine(runner->EndOfFrame());
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"LateUpdate", "end of frame"}));
+}
+
+// InvokeRepeating(0, 0.5) over 60 s of 1/30 s frames: at 0, 0.5, ..., 60.
+TEST_F(CoroutineTest, InvokeRepeatingFollowsScaledTime) {
+    runner->InvokeRepeating("Ping", 0.0f, 0.5f);
+    EXPECT_EQ(runner->pings, 1) << "a delay of 0 fires at once";
+    Seconds(60);
+    EXPECT_EQ(runner->pings, 121);
+
+    Time::SetTimeScale(0);
+    Seconds(10);
+    EXPECT_EQ(runner->pings, 121);
+    Time::SetTimeScale(1);
+    Seconds(1);
+    EXPECT_EQ(runner->pings, 123);
+    EXPECT_TRUE(runner->IsInvoking("Ping"));
+    runner->CancelInvoke("Ping");
+    EXPECT_FALSE(runner->IsInvoking());
+}
+
+TEST_F(CoroutineTest, InvokesAreCancelledByDeactivationAndUnknownNamesAreErrors) {
+    int calls = 0;
+    runner->Invoke([&] { ++calls; }, 0.2f);
+    runner->InvokeRepeating([&] { ++calls; }, 0.1f, 0.1f);
+    go->SetActive(false);
+    go->SetActive(true);
+    Seconds(1);
+    EXPECT_EQ(calls, 0);
+
+    runner->Invoke("Missing", 0.1f);
+    EXPECT_EQ(CountLog(LogType::Error, "Missing"), 1);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,48 @@
+#include "support/PlatformFixture.h"
+
+#include <atomic>
+#include <string>
+#include <unistd.h>
+
+#include "platform/core/Engine.h"
+#include "platform/time/PlayerLoop.h"
+
+namespace engine::test {
+
+namespace {
+std::filesystem::path MakeTempDir() {
+    static std::atomic<int> counter{0};
+    auto base = std::filesystem::temp_directory_path() /
+                ("longhaul-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base);
+    return base;
+}
+}  // namespace
+
+void PlatformTest::SetUp() {
+    dataDir_ = MakeTempDir();
+    Engine::Reset(dataDir_);
+    log_ = std::make_unique<LogCapture>();
+}
+
+void PlatformTest::TearDown() {
+    Engine::Reset(dataDir_);
+    log_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+}
+
+void PlatformTest::Frames(int count, double dt) { PlayerLoop::RunFrames(count, dt); }
+
+void PlatformTest::Seconds(double seconds, double dt) { PlayerLoop::RunSeconds(seconds, dt); }
+
+int PlatformTest::CountLog(LogType type, std::string_view text) const {
+    int n = 0;
+    for (const auto& e : log_->entries()) {
+        if (e.type == type && (text.empty() || e.message.find(text) != std::string::npos)) ++n;
+    }
+    return n;
+}
+
+}  // namespace engine::test
