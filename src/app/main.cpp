@@ -12,6 +12,7 @@
 #include "platform/core/Engine.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 
 namespace {
@@ -97,6 +98,12 @@ int main(int argc, char** argv) {
     engine::Engine::Reset();
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
+
+    // The first scene of the content pack's scene list starts the game.
+    if (engine::SceneManager::sceneCountInBuildSettings() == 0 || !engine::SceneManager::LoadScene(0)) {
+        engine::Debug::LogError("The first scene of the content pack could not be loaded");
+        return 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     const double frameBudget = 1.0 / 30.0;

@@ -23,6 +23,7 @@ GameObject::GameObject(std::string name) {
     transform_ = MakeRef(raw);
     ObjectRegistry::Adopt(std::move(transform));
     sceneHandle_ = SceneRegistry::ActiveHandle();
+    activeInHierarchy_ = !SceneRegistry::IsAssetStore(sceneHandle_);
     SceneRegistry::AddRoot(sceneHandle_, this);
 }
 
@@ -65,7 +66,7 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::RefreshActiveInHierarchy() {
     Transform* parent = transform_.get()->parentRaw();
-    bool now = activeSelf_ && (!parent || parent->gameObject()->activeInHierarchy_);
+    bool now = activeSelf_ && (parent ? parent->gameObject()->activeInHierarchy_ : !SceneRegistry::IsAssetStore(sceneHandle_));
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (now) DeliverActivation();

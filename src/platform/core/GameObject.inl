@@ -77,6 +77,46 @@ void GameObject::ForEachInScenes(F&& visit) {
     ForEachInScenesImpl(std::function<bool(GameObject&)>(std::forward<F>(visit)));
 }
 
+// Instantiation (scene/Instantiate.cpp does the copying).
+struct InstantiateOptions {
+    const Transform* parent = nullptr;
+    bool worldPositionStays = false;
+    bool hasPose = false;
+    Vector3 position{};
+    Quaternion rotation = Quaternion::identity;
+};
+Ref<Object> InstantiateObject(const Ref<Object>& original, const InstantiateOptions& options);
+
+template <class T>
+Ref<T> Object::Instantiate(const Ref<T>& original) {
+    return RefCast<T>(InstantiateObject(original, {}));
+}
+template <class T>
+Ref<T> Object::Instantiate(const Ref<T>& original, const Ref<Transform>& parent, bool worldPositionStays) {
+    InstantiateOptions o;
+    o.parent = parent.get();
+    o.worldPositionStays = worldPositionStays;
+    return RefCast<T>(InstantiateObject(original, o));
+}
+template <class T>
+Ref<T> Object::Instantiate(const Ref<T>& original, const Vector3& position, const Quaternion& rotation) {
+    InstantiateOptions o;
+    o.hasPose = true;
+    o.position = position;
+    o.rotation = rotation;
+    return RefCast<T>(InstantiateObject(original, o));
+}
+template <class T>
+Ref<T> Object::Instantiate(const Ref<T>& original, const Vector3& position, const Quaternion& rotation,
+                           const Ref<Transform>& parent) {
+    InstantiateOptions o;
+    o.parent = parent.get();
+    o.hasPose = true;
+    o.position = position;
+    o.rotation = rotation;
+    return RefCast<T>(InstantiateObject(original, o));
+}
+
 template <class T>
 Ref<T> Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
 template <class T>

@@ -7,6 +7,10 @@
 
 namespace engine {
 
+class Transform;
+struct Vector3;
+struct Quaternion;
+
 // Base of every engine object: game objects, components and assets. Objects are owned by the
 // engine's registry and reached through Ref<T> handles. Game objects are made with
 // GameObject::Create, components with GameObject::AddComponent, other objects with
@@ -42,6 +46,21 @@ public:
     static void DestroyImmediate(const Ref<Object>& object);
     // Keeps a root game object (or the game object of a component) across single-mode loads.
     static void DontDestroyOnLoad(const Ref<Object>& object);
+
+    // A deep copy of a game object (or of the game object of a component, returning the copy's
+    // matching component) with every component and field value. References into the original
+    // hierarchy point into the copy; references outside it are kept. The copy is named
+    // "<name> (Clone)", placed at the root of the active scene or under `parent`, and gets Awake
+    // and OnEnable as a loaded object does. Defined in GameObject.inl.
+    template <class T>
+    static Ref<T> Instantiate(const Ref<T>& original);
+    template <class T>
+    static Ref<T> Instantiate(const Ref<T>& original, const Ref<Transform>& parent, bool worldPositionStays = false);
+    template <class T>
+    static Ref<T> Instantiate(const Ref<T>& original, const Vector3& position, const Quaternion& rotation);
+    template <class T>
+    static Ref<T> Instantiate(const Ref<T>& original, const Vector3& position, const Quaternion& rotation,
+                              const Ref<Transform>& parent);
 
     // The first component of type T on an active game object in the loaded scenes (load order, then
     // hierarchy order), or null. Defined in GameObject.h.

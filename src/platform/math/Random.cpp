@@ -42,7 +42,7 @@ uint32_t Random::NextUInt() {
     return s.s3;
 }
 
-int Random::Range(int min, int max) {
+int Random::RangeInt(int min, int max) {
     if (min == max) return min;
     int64_t span = max > min ? int64_t{max} - min : int64_t{min} - max;
     int64_t offset = NextUInt() % static_cast<uint64_t>(span);

@@ -2,6 +2,7 @@
 // The global random number generator: xorshift128 (Marsaglia), whose four 32-bit words are
 // filled from the seed by the linear recurrence s[i] = 1812433253 * s[i-1] + 1, so a seed
 // always gives the same sequence. One generator for the whole game; not thread-safe.
+#include <concepts>
 #include <cstdint>
 
 #include "platform/math/Color.h"
@@ -23,13 +24,15 @@ public:
     static constexpr int kDefaultSeed = 0x1F2E3D4C;
 
     static void InitState(int seed);
-    // Save and restore the generator. A state that was never read from the generator (all
-    // zero) throws std::invalid_argument.
+    // Save and restore the generator. The all-zero state, which would only ever give zeros,
+    // throws std::invalid_argument.
     static State state();
     static void SetState(State state);
 
-    // In [min, max); min when max == min. With max < min, in (max, min].
-    static int Range(int min, int max);
+    // In [min, max); min when max == min. With max < min, in (max, min]. Chosen only when both
+    // arguments are integers, so Range(0.0f, 10) is the float form.
+    template <std::integral A, std::integral B>
+    static int Range(A min, B max) { return RangeInt(static_cast<int>(min), static_cast<int>(max)); }
     // In [min, max], both ends included (either order).
     static float Range(float min, float max);
     // In [0, 1], both ends included.
@@ -48,6 +51,7 @@ public:
                           float alphaMin = 1.0f, float alphaMax = 1.0f);
 
 private:
+    static int RangeInt(int min, int max);
     static uint32_t NextUInt();
 };
 

@@ -12,12 +12,14 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <list>
 #include <ranges>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +44,19 @@ concept Hashable = requires(const T& value) {
     { std::hash<T>{}(value) } -> std::convertible_to<std::size_t>;
 };
 
+// Element storage: contiguous, except for bool, which std::vector packs into bits (no bool&).
+template <class T>
+using Storage = std::conditional_t<std::is_same_v<T, bool>, std::deque<bool>, std::vector<T>>;
+
+template <class T>
+Storage<T> ToStorage(std::vector<T>&& items) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return Storage<T>(items.begin(), items.end());
+    } else {
+        return std::move(items);
+    }
+}
+
 // Stands in for the hash index of elements that have no std::hash.
 struct NoIndex {
     void clear() {}
@@ -62,7 +77,7 @@ public:
     Array() = default;
     explicit Array(std::size_t length) : items_(length) {}
     Array(std::initializer_list<T> items) : items_(items) {}
-    explicit Array(std::vector<T> items) : items_(std::move(items)) {}
+    explicit Array(std::vector<T> items) : items_(detail::ToStorage(std::move(items))) {}
 
     std::size_t Length() const { return items_.size(); }
     std::size_t size() const { return items_.size(); }
@@ -83,9 +98,17 @@ public:
     auto end() { return items_.end(); }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    T* data() { return items_.data(); }
-    const T* data() const { return items_.data(); }
-    const std::vector<T>& vector() const { return items_; }
+    T* data()
+        requires(!std::is_same_v<T, bool>)
+    {
+        return items_.data();
+    }
+    const T* data() const
+        requires(!std::is_same_v<T, bool>)
+    {
+        return items_.data();
+    }
+    const detail::Storage<T>& items() const { return items_; }
 
     friend bool operator==(const Array& a, const Array& b)
         requires std::equality_comparable<T>
@@ -94,7 +117,7 @@ public:
     }
 
 private:
-    std::vector<T> items_;
+    detail::Storage<T> items_;
 };
 
 // A rectangular array of Rank dimensions (2 or 3). Elements are stored in row-major order, the
@@ -191,7 +214,7 @@ private:
     }
 
     Lengths lengths_;
-    std::vector<T> items_;
+    detail::Storage<T> items_;
 };
 
 template <class T>
@@ -411,7 +434,7 @@ private:
         }
     }
 
-    std::vector<T> items_;
+    detail::Storage<T> items_;
     [[no_unique_address]] Index index_{};
 };
 
@@ -448,7 +471,7 @@ public:
     }
     void Clear() { items_.clear(); }
 
-    const std::vector<T>& BottomToTop() const { return items_; }
+    const detail::Storage<T>& BottomToTop() const { return items_; }
     auto TopToBottom() const { return std::views::reverse(items_); }
 
     // Element by position from the bottom (0 is the first pushed).
@@ -470,7 +493,7 @@ private:
         return items_.back();
     }
 
-    std::vector<T> items_;
+    detail::Storage<T> items_;
 };
 
 }  // namespace engine

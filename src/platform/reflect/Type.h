@@ -76,6 +76,8 @@ public:
     template <class H>
         requires(!std::is_same_v<std::remove_cvref_t<H>, Value> && detail::HeldType<std::remove_cvref_t<H>>)
     Value(H&& held);
+    Value(std::nullptr_t) {}
+    // A System.String; a null pointer gives the null value.
     Value(const char* text);
 
     const Type* type() const { return type_; }

@@ -50,8 +50,10 @@ Type* RegisterType(std::unique_ptr<Type> type);
 void NameCollectionType(TypeData& data);
 // Fills name and namespace from a declared full name ("Ns.Outer+Inner"); throws for bad names.
 void SplitDeclaredName(TypeData& data);
-// Checks a registered type once its base and members are known.
-void CompleteType(const Type& type);
+// A collection type over `element` (kind Array with rank 1 to 3), or null when not available.
+const Type* TryMakeCollectionType(const Type& element, TypeKind kind, int rank = 1);
+// Registers the primitives and the other table types (EngineTypes.cpp).
+void RegisterBuiltinTypes();
 }  // namespace detail
 
 }  // namespace engine

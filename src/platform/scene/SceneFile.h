@@ -2,7 +2,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Ref.h"
+
 namespace engine {
+
+class GameObject;
+class Object;
 
 // Reads scene and prefab files of the content pack (JSON) and builds their objects through the
 // type registry. See docs in SceneFile.cpp for the format.
@@ -12,6 +17,13 @@ public:
     // false with the reason (file, object path and field) in `error`, and leaves no object of
     // the file behind.
     static bool LoadInto(const std::filesystem::path& file, int sceneHandle, std::string& error);
+
+    // A prefab file: its hierarchy as an asset outside every scene (never awakened; copy it with
+    // Object::Instantiate). Null with `error` on failure.
+    static Ref<GameObject> LoadPrefab(const std::filesystem::path& file, std::string& error);
+
+    // A data asset file: { "type": "<registered type>", "fields": { ... } }. Its OnEnable runs.
+    static Ref<Object> LoadDataAsset(const std::filesystem::path& file, std::string& error);
 };
 
 }  // namespace engine

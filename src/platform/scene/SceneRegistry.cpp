@@ -11,6 +11,7 @@ namespace {
 struct Registry {
     std::vector<std::unique_ptr<SceneData>> loaded;
     std::unique_ptr<SceneData> persistent;
+    std::unique_ptr<SceneData> assets;
     int active = 0;
     int nextHandle = 1;
 };
@@ -41,6 +42,7 @@ SceneData& SceneRegistry::Create(std::string name, std::string path, int buildIn
 SceneData* SceneRegistry::Find(int handle) {
     auto& r = R();
     if (r.persistent && r.persistent->handle == handle) return r.persistent.get();
+    if (r.assets && r.assets->handle == handle) return r.assets.get();
     for (auto& s : r.loaded) {
         if (s->handle == handle) return s.get();
     }
@@ -54,6 +56,14 @@ SceneData& SceneRegistry::Persistent() {
     if (!r.persistent) r.persistent = MakeScene("DontDestroyOnLoad", {}, -1);
     return *r.persistent;
 }
+
+SceneData& SceneRegistry::AssetStore() {
+    auto& r = R();
+    if (!r.assets) r.assets = MakeScene("Prefab assets", {}, -1);
+    return *r.assets;
+}
+
+bool SceneRegistry::IsAssetStore(int handle) { return R().assets && R().assets->handle == handle; }
 
 bool SceneRegistry::IsPersistent(int handle) { return R().persistent && R().persistent->handle == handle; }
 
@@ -91,6 +101,7 @@ void SceneRegistry::Reset() {
     auto& r = R();
     r.loaded.clear();
     r.persistent.reset();
+    r.assets.reset();
     r.loaded.push_back(MakeScene("Untitled", {}, -1));
     r.active = r.loaded.back()->handle;
 }

@@ -28,6 +28,9 @@ public:
     // The scene of objects kept across single-mode loads. It is not among Loaded().
     static SceneData& Persistent();
     static bool IsPersistent(int handle);
+    // The hidden scene of prefab assets: its objects are never active and never found.
+    static SceneData& AssetStore();
+    static bool IsAssetStore(int handle);
     static int ActiveHandle();
     static void SetActiveHandle(int handle);
     // Forgets a scene; its objects must already be gone.

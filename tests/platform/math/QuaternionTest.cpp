@@ -158,8 +158,9 @@ TEST(QuaternionTest, AngleAxisAndToAngleAxisRoundTrip) {
 TEST(QuaternionTest, FromToRotationTurnsFromIntoTo) {
     struct Case { Vector3 from; Vector3 to; };
     const Case cases[] = {
-        {Vector3::forward, Vector3::right}, {Vector3(1, 2, 3), Vector3(-2, 0.5f, 1)}, {Vector3::up, Vector3::up},
-        {Vector3::forward, Vector3::back},  {Vector3::right, Vector3::left},          {Vector3(0, 0, 2), Vector3(0, 5, 0)},
+        {Vector3::forward, Vector3::right}, {Vector3(1, 2, 3), Vector3(-2, 0.5f, 1)},
+        {Vector3::up, Vector3::up},         {Vector3::forward, Vector3::back},
+        {Vector3::right, Vector3::left},    {Vector3(0, 0, 2), Vector3(0, 5, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.from) + " to " + testing::PrintToString(c.to));
@@ -207,7 +208,9 @@ TEST(QuaternionTest, SlerpAndLerpBlendTheShortWayAndClampT) {
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, negB, 0.5f), Quaternion::Euler(0, 45, 0)));
     EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, b, 2.0f), b));
     EXPECT_TRUE(SameRotation(Quaternion::SlerpUnclamped(a, b, 2.0f), Quaternion::Euler(0, 180, 0)));
-    EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, Quaternion::Euler(0, 0.01f, 0), 0.5f), Quaternion::Euler(0, 0.005f, 0)));
+    // Nearly equal rotations blend linearly.
+    Quaternion tiny = Quaternion::Euler(0, 0.01f, 0);
+    EXPECT_TRUE(SameRotation(Quaternion::Slerp(a, tiny, 0.5f), Quaternion::Euler(0, 0.005f, 0)));
 
     Quaternion lerped = Quaternion::Lerp(a, negB, 0.5f);
     EXPECT_NEAR(Quaternion::Dot(lerped, lerped), 1.0f, 1e-5f);

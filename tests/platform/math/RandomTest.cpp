@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "MathTestUtil.h"
@@ -37,6 +38,15 @@ TEST_F(RandomTest, IntRangeIncludesTheBottomAndExcludesTheTop) {
     std::set<int> two;
     for (int i = 0; i < 200; ++i) two.insert(Random::Range(-3, -1));
     EXPECT_EQ(two, (std::set<int>{-3, -2}));
+}
+
+TEST_F(RandomTest, MixedArgumentsPickTheFloatForm) {
+    static_assert(std::is_same_v<decltype(Random::Range(0, 10)), int>);
+    static_assert(std::is_same_v<decltype(Random::Range(0.0f, 10)), float>);
+    static_assert(std::is_same_v<decltype(Random::Range(0, 10.0)), float>);
+    float v = Random::Range(0.0f, 10);
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 10.0f);
 }
 
 TEST_F(RandomTest, IntRangeWithEqualOrReversedEnds) {

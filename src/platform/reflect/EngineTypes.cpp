@@ -1,0 +1,271 @@
+// The engine-type table (every run-time full name and assembly name the registry knows without a
+// declaration of its own) and the registrations of the built-in types.
+#include "platform/reflect/EngineTypes.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+namespace engine {
+namespace {
+
+struct AssemblyRow {
+    std::string_view key;
+    std::string_view name;
+};
+
+constexpr AssemblyRow kAssemblies[] = {
+    {"mscorlib", "mscorlib, Version=4.0.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089"},
+    {"System.Core", "System.Core, Version=3.5.0.0, Culture=neutral, PublicKeyToken=b77a5c561934e089"},
+    {"UnityEngine", "UnityEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"},
+    {"Assembly-CSharp", "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null"},
+};
+
+struct TypeRow {
+    std::string_view key;  // how our code names the type
+    std::string_view fullName;
+    std::string_view assembly;  // key into kAssemblies
+};
+
+constexpr TypeRow kTypes[] = {
+    // Run-time system types.
+    {"Value", "System.Object", "mscorlib"},
+    {"EnumBase", "System.Enum", "mscorlib"},
+    {"bool", "System.Boolean", "mscorlib"},
+    {"uint8_t", "System.Byte", "mscorlib"},
+    {"int8_t", "System.SByte", "mscorlib"},
+    {"char16_t", "System.Char", "mscorlib"},
+    {"int16_t", "System.Int16", "mscorlib"},
+    {"uint16_t", "System.UInt16", "mscorlib"},
+    {"int32_t", "System.Int32", "mscorlib"},
+    {"uint32_t", "System.UInt32", "mscorlib"},
+    {"int64_t", "System.Int64", "mscorlib"},
+    {"uint64_t", "System.UInt64", "mscorlib"},
+    {"float", "System.Single", "mscorlib"},
+    {"double", "System.Double", "mscorlib"},
+    {"Decimal", "System.Decimal", "mscorlib"},
+    {"DateTime", "System.DateTime", "mscorlib"},
+    {"std::string", "System.String", "mscorlib"},
+    // Generic collection definitions.
+    {"std::vector", "System.Collections.Generic.List`1", "mscorlib"},
+    {"Dictionary", "System.Collections.Generic.Dictionary`2", "mscorlib"},
+    {"HashSet", "System.Collections.Generic.HashSet`1", "System.Core"},
+    {"std::deque", "System.Collections.Generic.Queue`1", "mscorlib"},
+    {"Stack", "System.Collections.Generic.Stack`1", "mscorlib"},
+    // Engine value types.
+    {"Vector2", "UnityEngine.Vector2", "UnityEngine"},
+    {"Vector3", "UnityEngine.Vector3", "UnityEngine"},
+    {"Vector4", "UnityEngine.Vector4", "UnityEngine"},
+    {"Quaternion", "UnityEngine.Quaternion", "UnityEngine"},
+    {"Matrix4x4", "UnityEngine.Matrix4x4", "UnityEngine"},
+    {"Color", "UnityEngine.Color", "UnityEngine"},
+    {"Color32", "UnityEngine.Color32", "UnityEngine"},
+    {"Rect", "UnityEngine.Rect", "UnityEngine"},
+    {"Bounds", "UnityEngine.Bounds", "UnityEngine"},
+    {"BoneWeight", "UnityEngine.BoneWeight", "UnityEngine"},
+    {"LayerMask", "UnityEngine.LayerMask", "UnityEngine"},
+    {"Keyframe", "UnityEngine.Keyframe", "UnityEngine"},
+    {"AnimationCurve", "UnityEngine.AnimationCurve", "UnityEngine"},
+    {"WrapMode", "UnityEngine.WrapMode", "UnityEngine"},
+    {"Gradient", "UnityEngine.Gradient", "UnityEngine"},
+    {"GradientColorKey", "UnityEngine.GradientColorKey", "UnityEngine"},
+    {"GradientAlphaKey", "UnityEngine.GradientAlphaKey", "UnityEngine"},
+    {"GradientMode", "UnityEngine.GradientMode", "UnityEngine"},
+    // Engine objects, registered by their modules.
+    {"Object", "UnityEngine.Object", "UnityEngine"},
+    {"GameObject", "UnityEngine.GameObject", "UnityEngine"},
+    {"Component", "UnityEngine.Component", "UnityEngine"},
+    {"Transform", "UnityEngine.Transform", "UnityEngine"},
+    {"RectTransform", "UnityEngine.RectTransform", "UnityEngine"},
+    {"Behaviour", "UnityEngine.Behaviour", "UnityEngine"},
+    {"MonoBehaviour", "UnityEngine.MonoBehaviour", "UnityEngine"},
+    {"ScriptableObject", "UnityEngine.ScriptableObject", "UnityEngine"},
+    {"Rigidbody", "UnityEngine.Rigidbody", "UnityEngine"},
+    {"Collider", "UnityEngine.Collider", "UnityEngine"},
+    {"BoxCollider", "UnityEngine.BoxCollider", "UnityEngine"},
+    {"SphereCollider", "UnityEngine.SphereCollider", "UnityEngine"},
+    {"CapsuleCollider", "UnityEngine.CapsuleCollider", "UnityEngine"},
+    {"MeshCollider", "UnityEngine.MeshCollider", "UnityEngine"},
+    {"WheelCollider", "UnityEngine.WheelCollider", "UnityEngine"},
+    {"PolygonCollider2D", "UnityEngine.PolygonCollider2D", "UnityEngine"},
+    {"Joint", "UnityEngine.Joint", "UnityEngine"},
+    {"Camera", "UnityEngine.Camera", "UnityEngine"},
+    {"Light", "UnityEngine.Light", "UnityEngine"},
+    {"Renderer", "UnityEngine.Renderer", "UnityEngine"},
+    {"MeshRenderer", "UnityEngine.MeshRenderer", "UnityEngine"},
+    {"SkinnedMeshRenderer", "UnityEngine.SkinnedMeshRenderer", "UnityEngine"},
+    {"LineRenderer", "UnityEngine.LineRenderer", "UnityEngine"},
+    {"MeshFilter", "UnityEngine.MeshFilter", "UnityEngine"},
+    {"ParticleSystem", "UnityEngine.ParticleSystem", "UnityEngine"},
+    {"LODGroup", "UnityEngine.LODGroup", "UnityEngine"},
+    {"Canvas", "UnityEngine.Canvas", "UnityEngine"},
+    {"AudioSource", "UnityEngine.AudioSource", "UnityEngine"},
+    {"AudioListener", "UnityEngine.AudioListener", "UnityEngine"},
+    {"Animator", "UnityEngine.Animator", "UnityEngine"},
+    {"AudioClip", "UnityEngine.AudioClip", "UnityEngine"},
+    {"Texture", "UnityEngine.Texture", "UnityEngine"},
+    {"Texture2D", "UnityEngine.Texture2D", "UnityEngine"},
+    {"RenderTexture", "UnityEngine.RenderTexture", "UnityEngine"},
+    {"Sprite", "UnityEngine.Sprite", "UnityEngine"},
+    {"Mesh", "UnityEngine.Mesh", "UnityEngine"},
+    {"Material", "UnityEngine.Material", "UnityEngine"},
+    {"Shader", "UnityEngine.Shader", "UnityEngine"},
+    {"TextAsset", "UnityEngine.TextAsset", "UnityEngine"},
+};
+
+const AssemblyRow* FindAssembly(std::string_view key) {
+    for (const auto& row : kAssemblies) {
+        if (row.key == key) return &row;
+    }
+    return nullptr;
+}
+
+// A descriptor that no declaration describes: named by its table row, with no members.
+std::unique_ptr<Type> NewTableType(std::string_view key, std::type_index cppType, detail::TypeData*& data) {
+    auto owned = detail::TypeAccess::New();
+    data = &detail::TypeAccess::Data(*owned);
+    data->kind = TypeKind::Class;
+    data->cppType = cppType;
+    detail::EngineTypeName row = detail::FindEngineType(key);
+    data->fullName = row.fullName;
+    data->assemblyName = row.assembly;
+    detail::SplitDeclaredName(*data);
+    return owned;
+}
+
+}  // namespace
+
+namespace detail {
+
+EngineTypeName FindEngineType(std::string_view key) {
+    for (const auto& row : kTypes) {
+        if (row.key == key) return {row.fullName, FindAssembly(row.assembly)->name};
+    }
+    throw ReflectionError("No engine type '" + std::string(key) + "' in the engine-type table");
+}
+
+void BuildObjectType(TypeSlot& slot) {
+    TypeData* data = nullptr;
+    auto owned = NewTableType("Value", typeid(Value), data);
+    // Values of this type exist only while a value is being stored into an object slot; the
+    // payload is the stored Value.
+    data->ops.isNull = [](const std::any& a) { return std::any_cast<const Value&>(a).IsNull(); };
+    data->ops.null = [] { return std::any(Value()); };
+    data->ops.equals = [](const std::any& a, const std::any& b) {
+        return std::any_cast<const Value&>(a) == std::any_cast<const Value&>(b);
+    };
+    data->makers = MakeCollectionMakers<Value>();
+    slot.type = RegisterType(std::move(owned));
+}
+
+void BuildEnumBaseType(TypeSlot& slot) {
+    TypeData* data = nullptr;
+    slot.type = RegisterType(NewTableType("EnumBase", typeid(EnumBase), data));
+}
+
+void RegisterBuiltinTypes() {
+    TypeOf<Value>();
+    TypeOf<EnumBase>();
+    TypeOf<bool>();
+    TypeOf<uint8_t>();
+    TypeOf<int8_t>();
+    TypeOf<char16_t>();
+    TypeOf<int16_t>();
+    TypeOf<uint16_t>();
+    TypeOf<int32_t>();
+    TypeOf<uint32_t>();
+    TypeOf<int64_t>();
+    TypeOf<uint64_t>();
+    TypeOf<float>();
+    TypeOf<double>();
+    TypeOf<Decimal>();
+    TypeOf<DateTime>();
+    TypeOf<std::string>();
+    TypeOf<Vector2>();
+    TypeOf<Vector3>();
+    TypeOf<Vector4>();
+    TypeOf<Quaternion>();
+    TypeOf<Matrix4x4>();
+    TypeOf<Color>();
+    TypeOf<Color32>();
+    TypeOf<Rect>();
+    TypeOf<Bounds>();
+    TypeOf<LayerMask>();
+    TypeOf<Keyframe>();
+    TypeOf<AnimationCurve>();
+    TypeOf<GradientColorKey>();
+    TypeOf<GradientAlphaKey>();
+    TypeOf<Gradient>();
+}
+
+}  // namespace detail
+
+const std::string& TypeRegistry::AssemblyName(std::string_view key) {
+    static const auto names = [] {
+        std::array<std::string, std::size(kAssemblies)> result;
+        for (std::size_t i = 0; i < result.size(); ++i) result[i] = kAssemblies[i].name;
+        return result;
+    }();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (kAssemblies[i].key == key) return names[i];
+    }
+    throw ReflectionError("No assembly '" + std::string(key) + "' in the engine-type table");
+}
+
+// Built-in registrations: the name comes from the table row keyed by the C++ spelling.
+#define ENGINE_BUILTIN(T, ...) ENGINE_REFLECT_DEFINE(T, EngineType(#T) __VA_OPT__(, ) __VA_ARGS__)
+
+ENGINE_BUILTIN(bool);
+ENGINE_BUILTIN(int8_t);
+ENGINE_BUILTIN(uint8_t);
+ENGINE_BUILTIN(char16_t);
+ENGINE_BUILTIN(int16_t);
+ENGINE_BUILTIN(uint16_t);
+ENGINE_BUILTIN(int32_t);
+ENGINE_BUILTIN(uint32_t);
+ENGINE_BUILTIN(int64_t);
+ENGINE_BUILTIN(uint64_t);
+ENGINE_BUILTIN(float);
+ENGINE_BUILTIN(double);
+ENGINE_BUILTIN(std::string);
+ENGINE_BUILTIN(Decimal);
+ENGINE_BUILTIN(DateTime);
+
+ENGINE_BUILTIN(Vector2, Field("x", &Vector2::x), Field("y", &Vector2::y));
+ENGINE_BUILTIN(Vector3, Field("x", &Vector3::x), Field("y", &Vector3::y), Field("z", &Vector3::z));
+ENGINE_BUILTIN(Vector4, Field("x", &Vector4::x), Field("y", &Vector4::y), Field("z", &Vector4::z),
+               Field("w", &Vector4::w));
+ENGINE_BUILTIN(Quaternion, Field("x", &Quaternion::x), Field("y", &Quaternion::y), Field("z", &Quaternion::z),
+               Field("w", &Quaternion::w));
+ENGINE_BUILTIN(Matrix4x4,
+               Field("m00", &Matrix4x4::m00), Field("m10", &Matrix4x4::m10),
+               Field("m20", &Matrix4x4::m20), Field("m30", &Matrix4x4::m30),
+               Field("m01", &Matrix4x4::m01), Field("m11", &Matrix4x4::m11),
+               Field("m21", &Matrix4x4::m21), Field("m31", &Matrix4x4::m31),
+               Field("m02", &Matrix4x4::m02), Field("m12", &Matrix4x4::m12),
+               Field("m22", &Matrix4x4::m22), Field("m32", &Matrix4x4::m32),
+               Field("m03", &Matrix4x4::m03), Field("m13", &Matrix4x4::m13),
+               Field("m23", &Matrix4x4::m23), Field("m33", &Matrix4x4::m33));
+ENGINE_BUILTIN(Color, Field("r", &Color::r), Field("g", &Color::g), Field("b", &Color::b), Field("a", &Color::a));
+ENGINE_BUILTIN(Color32, Field("r", &Color32::r), Field("g", &Color32::g), Field("b", &Color32::b),
+               Field("a", &Color32::a));
+ENGINE_BUILTIN(Rect, Field("x", &Rect::x), Field("y", &Rect::y), Field("width", &Rect::width),
+               Field("height", &Rect::height));
+ENGINE_BUILTIN(Bounds, Property("center", &Bounds::center, &Bounds::SetCenter),
+               Property("extents", &Bounds::extents, &Bounds::SetExtents));
+ENGINE_BUILTIN(LayerMask, Field("value", &LayerMask::value));
+ENGINE_BUILTIN(Keyframe, Field("time", &Keyframe::time), Field("value", &Keyframe::value),
+               Field("inTangent", &Keyframe::inTangent), Field("outTangent", &Keyframe::outTangent));
+ENGINE_BUILTIN(WrapMode, Enumerator("Clamp", WrapMode::Clamp), Enumerator("Loop", WrapMode::Loop),
+               Enumerator("PingPong", WrapMode::PingPong), Enumerator("ClampForever", WrapMode::ClampForever));
+ENGINE_BUILTIN(AnimationCurve, Property("keys", &AnimationCurve::keys, &AnimationCurve::SetKeys),
+               Field("preWrapMode", &AnimationCurve::preWrapMode), Field("postWrapMode", &AnimationCurve::postWrapMode));
+ENGINE_BUILTIN(GradientColorKey, Field("color", &GradientColorKey::color), Field("time", &GradientColorKey::time));
+ENGINE_BUILTIN(GradientAlphaKey, Field("alpha", &GradientAlphaKey::alpha), Field("time", &GradientAlphaKey::time));
+ENGINE_BUILTIN(GradientMode, Enumerator("Blend", GradientMode::Blend), Enumerator("Fixed", GradientMode::Fixed));
+ENGINE_BUILTIN(Gradient, Property("colorKeys", &Gradient::colorKeys, &Gradient::SetColorKeys),
+               Property("alphaKeys", &Gradient::alphaKeys, &Gradient::SetAlphaKeys), Field("mode", &Gradient::mode));
+
+}  // namespace engine

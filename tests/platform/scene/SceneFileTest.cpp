@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/assets/Resources.h"
+#include "platform/assets/ScriptableObject.h"
+#include "platform/assets/TextAsset.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/MonoBehaviour.h"
+#include "platform/io/Application.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/SceneManager.h"
+#include "support/PlatformFixture.h"
+
+namespace scenetest {
+
+using namespace engine;
+
+struct Tuning {
+    float grip = 1;
+    int gears = 6;
+};
+
+enum class Cargo { Boxes, Logs, Fuel };
+
+struct Manifest {
+    std::string label;
+    std::vector<int> weights;
+};
+
+class Definition : public ScriptableObject {
+public:
+    void OnEnable() override { ++enabled; }
+    std::string title;
+    int price = 0;
+    int enabled = 0;
+};
+
+class Driver : public MonoBehaviour {
+public:
+    void Awake() override { seatKnownAtAwake = static_cast<bool>(seat); }
+    Ref<Transform> seat;
+    Ref<Driver> partner;
+    Ref<GameObject> cab;
+    Ref<Definition> definition;
+    Tuning tuning;
+    Cargo cargo = Cargo::Boxes;
+    std::vector<Ref<Transform>> mirrors;
+    std::shared_ptr<Manifest> manifest;
+    std::string nickname;
+    bool seatKnownAtAwake = false;
+};
+
+ENGINE_REFLECT(Tuning, "Tests.Tuning", Field("grip", &Tuning::grip), Field("gears", &Tuning::gears));
+ENGINE_REFLECT(Cargo, "Tests.Cargo", Enumerator("Boxes", Cargo::Boxes), Enumerator("Logs", Cargo::Logs),
+               Enumerator("Fuel", Cargo::Fuel));
+ENGINE_REFLECT_CLASS(Manifest, "Tests.Manifest", Field("label", &Manifest::label),
+                     Field("weights", &Manifest::weights));
+ENGINE_REFLECT(Definition, "Tests.Definition", Base<ScriptableObject>(), Field("title", &Definition::title),
+               Field("price", &Definition::price));
+ENGINE_REFLECT(Driver, "Tests.Driver", Base<MonoBehaviour>(), Field("seat", &Driver::seat),
+               Field("partner", &Driver::partner), Field("cab", &Driver::cab), Field("definition", &Driver::definition),
+               Field("tuning", &Driver::tuning), Field("cargo", &Driver::cargo), Field("mirrors", &Driver::mirrors),
+               Field("manifest", &Driver::manifest), Field("nickname", &Driver::nickname));
+
+class ContentTest : public test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        pack = dataDir() / "pack";
+        std::filesystem::create_directories(pack);
+        Application::SetStreamingAssetsPath(pack.string());
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        auto file = pack / relative;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    std::filesystem::path pack;
+};
+
+const char* kTruckPrefab = R"({
+  "object": {
+    "name": "Truck",
+    "components": [ { "type": "Driver", "id": "driver", "fields": {
+        "seat": { "ref": "Truck/Cab" },
+        "cab": { "ref": "Truck/Cab" },
+        "partner": { "id": "driver" },
+        "definition": { "asset": "definitions/Hauler" },
+        "tuning": { "grip": 0.8, "gears": 12 },
+        "cargo": "Logs",
+        "mirrors": [ { "ref": "Truck/Cab/Left" }, { "ref": "Truck/Cab/Right" } ],
+        "manifest": { "label": "timber", "weights": [ 3, 4 ] },
+        "nickname": "Blue"
+    } } ],
+    "children": [
+      { "name": "Cab", "position": [0, 2, 1],
+        "children": [ { "name": "Left", "position": [-1, 0, 0] }, { "name": "Right", "position": [1, 0, 0] } ] }
+    ]
+  }
+})";
+
+const char* kHaulerAsset = R"({ "type": "Tests.Definition", "fields": { "title": "Hauler", "price": 90000 } })";
+
+TEST_F(ContentTest, InstantiatedPrefabReferencesPointIntoTheCopy) {
+    Write("prefabs/Truck.prefab.json", kTruckPrefab);
+    Write("definitions/Hauler.asset.json", kHaulerAsset);
+
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/Truck");
+    ASSERT_TRUE(prefab) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_FALSE(prefab->activeInHierarchy()) << "prefab assets are never active";
+    EXPECT_FALSE(Object::FindObjectOfType<Driver>(true)) << "prefab assets are not in any scene";
+    EXPECT_EQ(Resources::Load<GameObject>("prefabs/Truck"), prefab) << "loaded once and shared";
+
+    Ref<GameObject> copy = Object::Instantiate(prefab, Vector3{10, 0, 0}, Quaternion::identity);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Truck (Clone)");
+    Ref<Driver> driver = copy->GetComponent<Driver>();
+    ASSERT_TRUE(driver);
+    EXPECT_TRUE(driver->seatKnownAtAwake) << "fields are set before Awake";
+    EXPECT_EQ(driver->seat, copy->transform()->Find("Cab"));
+    EXPECT_EQ(driver->cab, copy->transform()->Find("Cab")->gameObject());
+    EXPECT_EQ(driver->partner, driver);
+    ASSERT_EQ(driver->mirrors.size(), 2u);
+    EXPECT_EQ(driver->mirrors[1], copy->transform()->Find("Cab/Right"));
+    EXPECT_FLOAT_EQ(driver->seat->position().x, 10.0f);
+    EXPECT_FLOAT_EQ(driver->seat->position().y, 2.0f);
+
+    Ref<Driver> original = prefab->GetComponent<Driver>();
+    EXPECT_EQ(driver->definition, original->definition) << "references outside the prefab are kept";
+    EXPECT_EQ(driver->definition->title, "Hauler");
+    EXPECT_EQ(driver->definition->enabled, 1);
+    EXPECT_NE(driver->manifest, original->manifest) << "records are copied, not shared";
+    EXPECT_EQ(driver->manifest->weights, (std::vector<int>{3, 4}));
+    EXPECT_EQ(driver->cargo, Cargo::Logs);
+    EXPECT_FLOAT_EQ(driver->tuning.grip, 0.8f);
+    EXPECT_EQ(driver->tuning.gears, 12);
+    EXPECT_EQ(driver->nickname, "Blue");
+}
+
+TEST_F(ContentTest, InstantiateCopiesALiveObjectAndReturnsTheMatchingComponent) {
+    auto truck = GameObject::Create("Truck");
+    auto cab = GameObject::Create("Cab");
+    cab->transform()->SetParent(truck->transform());
+    auto driver = truck->AddComponent<Driver>();
+    driver->seat = cab->transform();
+    auto outside = GameObject::Create("Depot");
+    driver->cab = outside;
+
+    Ref<Driver> copy = Object::Instantiate(driver);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, driver);
+    EXPECT_EQ(copy->seat->gameObject()->name(), "Cab");
+    EXPECT_NE(copy->seat, driver->seat);
+    EXPECT_EQ(copy->cab, outside);
+}
+
+TEST_F(ContentTest, SceneFilesLoadThroughTheSceneList) {
+    Write("scenes/Depot.scene.json", R"({ "objects": [
+        { "name": "Yard", "components": [ { "type": "Driver", "fields": { "seat": { "ref": "Yard/Gate" } } } ],
+          "children": [ { "name": "Gate", "active": false } ] },
+        { "name": "Office", "tag": "Respawn", "layer": 4, "rotation": [0, 90, 0] }
+    ] })");
+    Write("scenes.json", R"({ "scenes": [ { "name": "Depot", "file": "scenes/Depot.scene.json" } ] })");
+    ASSERT_TRUE(SceneManager::LoadScene("Depot"));
+    Ref<GameObject> yard = GameObject::Find("Yard");
+    ASSERT_TRUE(yard);
+    EXPECT_TRUE(yard->GetComponent<Driver>()->seatKnownAtAwake);
+    EXPECT_FALSE(yard->transform()->Find("Gate")->gameObject()->activeSelf());
+    Ref<GameObject> office = GameObject::FindWithTag("Respawn");
+    ASSERT_TRUE(office);
+    EXPECT_EQ(office->layer(), 4);
+    EXPECT_NEAR(office->transform()->eulerAngles().y, 90.0f, 1e-3f);
+}
+
+struct MalformedCase {
+    const char* name;
+    const char* text;
+    const char* mentions;
+};
+
+TEST_F(ContentTest, MalformedFilesFailCleanlyNamingTheFileObjectAndField) {
+    const MalformedCase cases[] = {
+        {"syntax", R"({ "objects": [ { "name": "A", } ] })", "malformed JSON"},
+        {"unknown type", R"({ "objects": [ { "name": "A", "components": [ { "type": "Nope" } ] } ] })", "'A'"},
+        {"unknown field", R"({ "objects": [ { "name": "A", "components": [ { "type": "Driver", "fields": { "speed": 1 } } ] } ] })", "Driver.speed"},
+        {"wrong value", R"({ "objects": [ { "name": "A", "components": [ { "type": "Driver", "fields": { "nickname": 5 } } ] } ] })", "Driver.nickname"},
+        {"bad enum", R"({ "objects": [ { "name": "A", "components": [ { "type": "Driver", "fields": { "cargo": "Sand" } } ] } ] })", "Sand"},
+        {"dangling ref", R"({ "objects": [ { "name": "A", "components": [ { "type": "Driver", "fields": { "seat": { "ref": "B" } } } ] } ] })", "no object 'B'"},
+        {"bad position", R"({ "objects": [ { "name": "A", "position": [1, 2] } ] })", "position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("scenes/Bad.scene.json", c.text);
+        SceneManager::SetBuildList({{"Bad", "scenes/Bad.scene.json", {}}});
+        int errorsBefore = CountLog(LogType::Error);
+        EXPECT_FALSE(SceneManager::LoadScene("Bad", LoadSceneMode::Additive));
+        ASSERT_EQ(CountLog(LogType::Error), errorsBefore + 1);
+        const std::string& line = log().entries().back().message;
+        EXPECT_NE(line.find("Bad.scene.json"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.mentions), std::string::npos) << line;
+        EXPECT_FALSE(GameObject::Find("A")) << "nothing of a failed file stays";
+        EXPECT_FALSE(SceneManager::GetSceneByName("Bad").IsValid());
+    }
+}
+
+TEST_F(ContentTest, ResourceNamesThatLeaveThePackAreRefused) {
+    Write("texts/readme.txt", "inside");
+    std::ofstream(dataDir() / "secret.txt") << "outside";
+    EXPECT_EQ(Resources::Load<TextAsset>("texts/readme")->text(), "inside");
+    const char* bad[] = {"../secret", "texts/../../secret", "/etc/passwd", "C:/Windows/win", "texts\\readme"};
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        int before = CountLog(LogType::Error);
+        EXPECT_FALSE(Resources::Load<TextAsset>(name));
+        EXPECT_EQ(CountLog(LogType::Error), before + 1);
+    }
+}
+
+TEST_F(ContentTest, LoadAllIsOrderedByPathAndFiltersByType) {
+    Write("defs/b.asset.json", R"({ "type": "Tests.Definition", "fields": { "title": "b" } })");
+    Write("defs/a.asset.json", R"({ "type": "Tests.Definition", "fields": { "title": "a" } })");
+    Write("defs/sub/c.asset.json", R"({ "type": "Tests.Definition", "fields": { "title": "c" } })");
+    Write("defs/notes.txt", "not a definition");
+    auto all = Resources::LoadAll<Definition>("defs");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0]->title, "a");
+    EXPECT_EQ(all[1]->title, "b");
+    EXPECT_EQ(all[2]->title, "c");
+    EXPECT_EQ(all[0]->name(), "a");
+    EXPECT_EQ(Resources::LoadAll<TextAsset>("defs").size(), 1u);
+    Resources::UnloadUnusedAssets();
+    EXPECT_EQ(Resources::unloadUnusedAssetsCount(), 1);
+}
+
+TEST_F(ContentTest, TexturesAndTextsLoadByTheirEnding) {
+    Texture2D source(3, 2);
+    source.SetPixel(2, 1, Color(Color32{10, 20, 30, 255}));
+    auto png = source.EncodeToPNG();
+    std::filesystem::create_directories(pack / "textures");
+    std::ofstream(pack / "textures/logo.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                        static_cast<std::streamsize>(png.size()));
+    Write("textures/logo.txt", "a note beside the logo");
+
+    Ref<Texture2D> logo = Resources::Load<Texture2D>("textures/logo");
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->width(), 3);
+    EXPECT_EQ(logo->GetPixel(2, 1), (Color{10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1}));
+    EXPECT_EQ(Resources::Load<TextAsset>("textures/logo")->text(), "a note beside the logo");
+    EXPECT_FALSE(Resources::Load<Texture2D>("textures/missing"));
+    EXPECT_EQ(CountLog(LogType::Error), 0) << "a missing asset is not an error";
+}
+
+}  // namespace scenetest
