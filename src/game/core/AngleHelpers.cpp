@@ -1,0 +1,42 @@
+#include "game/core/AngleHelpers.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "game/Platform.h"
+
+namespace longhaul {
+namespace {
+
+std::string FormatAngle(float value) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+}  // namespace
+
+float AngleHelpers::Wrap360(float angle) {
+    if (angle < 0.0f) return angle + std::ceil(-angle / 360.0f) * 360.0f;
+    if (angle > 360.0f) return angle - std::floor(angle / 360.0f) * 360.0f;
+    return angle;
+}
+
+bool AngleHelpers::IsBetween(float value, float min, float max) {
+    if (min > max) {
+        Debug::LogError("AngleHelpers.IsBetween: the upper bound " + FormatAngle(max) +
+                        " is below the lower bound " + FormatAngle(min));
+        return false;
+    }
+    return min <= value && value <= max;
+}
+
+bool AngleHelpers::IsWithinHalfTurnAhead(float from, float to) {
+    const float x = Wrap360(from);
+    const float y = Wrap360(to);
+    if (x <= y) return IsBetween(y, x, x + 180.0f);
+    return !IsBetween(y, x - 180.0f, x);
+}
+
+}  // namespace longhaul

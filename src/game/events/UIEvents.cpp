@@ -1,0 +1,12 @@
+#include "game/events/UIEvents.h"
+
+#include "game/core/PersistentService.h"
+#include "game/core/SceneSingleton.h"
+
+namespace longhaul {
+
+Ref<UIEvents> UIEvents::GetInstance() { return FindCachedByName(StaticInstanceSlot<UIEvents>(), kObjectName); }
+
+void UIEvents::Awake() { PersistentService::KeepGuarded(*this, StaticInstanceSlot<UIEvents>()); }
+
+}  // namespace longhaul

@@ -1,0 +1,9 @@
+#include "game/ui/PersistenceHolder.h"
+
+#include "game/core/PersistentService.h"
+
+namespace longhaul {
+
+void PersistenceHolder::Awake() { PersistentService::KeepAcrossLoads(*this); }
+
+}  // namespace longhaul

@@ -1,0 +1,19 @@
+#include "game/world/NavigationManager.h"
+
+#include "game/core/SceneSingleton.h"
+
+namespace longhaul {
+
+Ref<NavigationManager>& NavigationManager::Registered() { return StaticInstanceSlot<NavigationManager>(); }
+
+void NavigationManager::AddPoint(const Vector3& position) { Registered()->relocationPoints.push_back(position); }
+
+void NavigationManager::Awake() {
+    if (!Registered()) Registered() = MakeRef(this);
+}
+
+void NavigationManager::OnDestroy() {
+    if (Registered().get() == this) Registered().reset();
+}
+
+}  // namespace longhaul
