@@ -2,6 +2,11 @@
 
 namespace engine {
 
+ENGINE_REFLECT_DEFINE(BoneWeight, EngineType("BoneWeight"), Field("boneIndex0", &BoneWeight::boneIndex0),
+                      Field("boneIndex1", &BoneWeight::boneIndex1), Field("boneIndex2", &BoneWeight::boneIndex2),
+                      Field("boneIndex3", &BoneWeight::boneIndex3), Field("weight0", &BoneWeight::weight0),
+                      Field("weight1", &BoneWeight::weight1), Field("weight2", &BoneWeight::weight2),
+                      Field("weight3", &BoneWeight::weight3));
 ENGINE_REFLECT_DEFINE(Object, EngineType("Object"));
 ENGINE_REFLECT_DEFINE(GameObject, EngineType("GameObject"), Base<Object>());
 ENGINE_REFLECT_DEFINE(Component, EngineType("Component"), Base<Object>());

@@ -17,6 +17,7 @@
 
 namespace engine {
 
+ENGINE_REFLECT_DECLARE(BoneWeight);
 ENGINE_REFLECT_DECLARE(Object);
 ENGINE_REFLECT_DECLARE(GameObject);
 ENGINE_REFLECT_DECLARE(Component);

@@ -1,0 +1,41 @@
+#pragma once
+// The errors the save serializer raises. Every one derives from SaveException, so a caller that
+// falls back to defaults on any save failure catches that one type.
+#include <stdexcept>
+#include <string>
+
+namespace longhaul {
+
+class SaveException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Malformed save data: a bad entry marker or header byte, a negative length, a count or length
+// that does not fit in the bytes left, a value that runs past the end of its entry.
+class SaveFormatException : public SaveException {
+public:
+    using SaveException::SaveException;
+};
+
+// A typed read of a tag that the stream does not hold.
+class SaveTagNotFoundException : public SaveException {
+public:
+    using SaveException::SaveException;
+};
+
+// A target that cannot be opened, read or written (a missing file, a failed commit).
+class SaveIOException : public SaveException {
+public:
+    using SaveException::SaveException;
+};
+
+// Enciphering or deciphering failed: no password configured for writing, an empty password for
+// the XOR cipher, or cipher bytes that do not decipher (wrong password or damaged data).
+// Messages never contain a password or key.
+class SaveCipherException : public SaveException {
+public:
+    using SaveException::SaveException;
+};
+
+}  // namespace longhaul

@@ -1,0 +1,567 @@
+#include "game/save/SaveReader.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "game/Platform.h"
+#include "game/save/SaveCipher.h"
+#include "game/save/SaveWriter.h"
+
+namespace longhaul {
+namespace {
+
+std::string KindName(SaveCollectionKind kind) {
+    switch (kind) {
+        case SaveCollectionKind::Array:
+            return "an array";
+        case SaveCollectionKind::Dictionary:
+            return "a dictionary";
+        case SaveCollectionKind::List:
+            return "a list";
+        case SaveCollectionKind::HashSet:
+            return "a hash set";
+        case SaveCollectionKind::Queue:
+            return "a queue";
+        case SaveCollectionKind::Stack:
+            return "a stack";
+        case SaveCollectionKind::Single:
+            return "a single value";
+    }
+    return "collection kind " + std::to_string(static_cast<int>(kind));
+}
+
+SaveSettings PlainMemorySettings() {
+    SaveSettings settings(SaveLocation::Memory);
+    settings.encrypt = false;
+    return settings;
+}
+
+}  // namespace
+
+SaveReader::SaveReader(const SaveSettings& settings)
+    : settings_(settings),
+      storage_(SaveStorage::OpenStream(settings_, false)),
+      cache_(SaveTagIndex::Find(settings_.identifier.fullPath)) {
+    Reset();
+}
+
+SaveReader::SaveReader(std::vector<uint8_t> bytes, const SaveSettings& settings)
+    : settings_(settings), storage_(SaveStorage::OpenBytes(std::move(bytes), settings_)) {
+    Reset();
+}
+
+std::unique_ptr<SaveReader> SaveReader::Create(const SaveSettings& settings) {
+    return std::make_unique<SaveReader>(settings);
+}
+
+std::unique_ptr<SaveReader> SaveReader::Create(std::string_view identifier) {
+    return Create(SaveSettings::FromIdentifier(identifier));
+}
+
+std::unique_ptr<SaveReader> SaveReader::Create(std::string_view identifier, const SaveSettings& settings) {
+    return Create(SaveSettings::CopyWithIdentifier(settings, identifier));
+}
+
+SaveReader::~SaveReader() {
+    try {
+        Dispose();
+    } catch (const std::exception& error) {
+        Debug::LogError(std::string("Closing a save reader failed: ") + error.what());
+    }
+}
+
+void SaveReader::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    storage_->Close();
+}
+
+void SaveReader::Fail(const std::string& what) const {
+    throw SaveFormatException("Malformed save data in '" + settings_.identifier.relativePath + "': " + what);
+}
+
+void SaveReader::LogUnsupported(const std::string& typeName) const {
+    Debug::LogError("Cannot load a value of type " + typeName + ": no save handler supports it");
+}
+
+// --- walking ------------------------------------------------------------------------------------
+
+void SaveReader::Reset() {
+    storage_->SetPosition(0);
+    current_ = SaveTagEntry{};
+    limit_ = storage_->Length();
+    entryCipher_.reset();
+}
+
+void SaveReader::EnterEntry() {
+    limit_ = std::min(current_.nextEntry, storage_->Length());
+    entryCipher_.reset();
+}
+
+bool SaveReader::NextTag() {
+    const int64_t length = storage_->Length();
+    if (current_.nextEntry >= length) return false;
+    storage_->SetPosition(current_.nextEntry);
+    limit_ = length;
+    entryCipher_.reset();
+    const int64_t start = current_.nextEntry;
+    const uint8_t marker = ReadByte();
+    if (marker == SaveMarker::kEndOfData) return false;
+    if (marker != SaveMarker::kEntry) {
+        Fail("byte " + std::to_string(marker) + " at position " + std::to_string(start) + " where an entry starts");
+    }
+    SaveTagEntry entry;
+    entry.tag = ReadString();
+    const int32_t entryLength = ReadInt32();
+    if (entryLength < 0) Fail("entry '" + entry.tag + "' has a negative length");
+    entry.entryStart = start;
+    entry.dataStart = storage_->Position();
+    entry.nextEntry = entry.dataStart + entryLength;
+    entry.notFound = false;
+    current_ = std::move(entry);
+    EnterEntry();
+    return true;
+}
+
+bool SaveReader::ScanToTag(std::string_view tag) {
+    if (GetLength() == 0) return false;
+    if (cache_) {
+        const SaveTagEntry cached = cache_->Find(tag);
+        if (!cached.notFound && cached.entryStart >= 0 && cached.entryStart < cached.dataStart &&
+            cached.dataStart <= GetLength()) {
+            current_ = cached;
+            storage_->SetPosition(current_.dataStart);
+            EnterEntry();
+            return true;
+        }
+    }
+    Reset();
+    while (NextTag()) {
+        if (current_.tag == tag) return true;
+    }
+    return false;
+}
+
+bool SaveReader::TagExists(std::string_view tag) {
+    const bool found = ScanToTag(tag);
+    Reset();
+    return found;
+}
+
+TarnHeader SaveReader::ReadEntryHeader() {
+    TarnHeader header;
+    header.settings.encrypt = false;
+    bool dictionary = false;
+    for (;;) {
+        const uint8_t b = ReadByte();
+        if (b == SaveMarker::kXorCipher) {
+            header.settings.encrypt = true;
+            header.settings.encryptionType = 1;
+        } else if (b == SaveMarker::kBlockCipher) {
+            header.settings.encrypt = true;
+            header.settings.encryptionType = 0;
+        } else if (b == SaveMarker::kTerminator) {
+            continue;
+        } else if (b == SaveMarker::kType || b <= SaveMarker::kLastKeyByte) {
+            int32_t hash;
+            if (b == SaveMarker::kType) {
+                hash = ReadInt32();
+            } else {
+                SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerByKey(b);
+                if (!handler) Fail("key byte " + std::to_string(b) + " names no save type");
+                hash = handler->hash();
+            }
+            if (dictionary) {
+                header.keyType = hash;
+            } else {
+                header.valueType = hash;
+                header.keyType = 0;
+            }
+            return header;
+        } else if (b == static_cast<uint8_t>(SaveCollectionKind::Dictionary)) {
+            header.collectionType = SaveCollectionKind::Dictionary;
+            dictionary = true;
+            const uint8_t next = ReadByte();
+            if (next == SaveMarker::kType) {
+                header.valueType = ReadInt32();
+                header.keyType = ReadInt32();
+                return header;
+            }
+            if (next > SaveMarker::kLastKeyByte) Fail("byte " + std::to_string(next) + " where a dictionary type is read");
+            SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerByKey(next);
+            if (!handler) Fail("key byte " + std::to_string(next) + " names no save type");
+            header.valueType = handler->hash();
+        } else if (b == 81 || (b >= 83 && b <= 100)) {
+            header.collectionType = static_cast<SaveCollectionKind>(b);
+        } else {
+            Fail("byte " + std::to_string(b) + " in an entry's type header");
+        }
+    }
+}
+
+TarnHeader SaveReader::OpenEntry(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
+                                 const SaveTypeHandler* keyHandler, std::string_view tag) {
+    if (!ScanToTag(tag)) {
+        throw SaveTagNotFoundException("No entry with the tag '" + std::string(tag) + "' in '" +
+                                       settings_.identifier.relativePath + "'");
+    }
+    TarnHeader header = ReadEntryHeader();
+    const std::string where = " in the entry '" + std::string(tag) + "' of '" + settings_.identifier.relativePath + "'";
+    if (!valueHandler) Debug::LogError("The requested type is not supported by the save serializer" + where);
+    if (header.collectionType != kind) {
+        if (kind == SaveCollectionKind::Single) {
+            Debug::LogError("A single value was requested but " + KindName(header.collectionType) + " is stored" + where);
+        } else {
+            Debug::LogError(KindName(kind) + " was requested but " + KindName(header.collectionType) + " is stored" +
+                            where);
+        }
+    }
+    if (keyHandler && header.keyType != keyHandler->hash()) {
+        Debug::LogError("The stored key type differs from " + keyHandler->typeName() + where);
+    }
+    if (valueHandler && header.valueType != valueHandler->hash()) {
+        Debug::LogError("The stored value type differs from " + valueHandler->typeName() + where);
+    }
+    SetEntryCipher(header);
+    return header;
+}
+
+void SaveReader::SetEntryCipher(const TarnHeader& header) {
+    if (header.settings.encrypt) {
+        entryCipher_ = header.settings.encryptionType;
+    } else {
+        entryCipher_.reset();
+    }
+}
+
+// --- untyped reads ------------------------------------------------------------------------------
+
+Value SaveReader::ReadObject() {
+    const TarnHeader header = ReadEntryHeader();
+    SetEntryCipher(header);
+    SaveTypeTable::Handler valueHandler = SaveTypeTable::GetHandlerByHash(header.valueType);
+    if (!valueHandler) {
+        Debug::LogError("The entry '" + current_.tag + "' holds a type this program does not know (hash " +
+                        std::to_string(header.valueType) + ")");
+        return {};
+    }
+    switch (header.collectionType) {
+        case SaveCollectionKind::Single:
+            return ReadValue(valueHandler.get());
+        case SaveCollectionKind::Array:
+            return ReadArray(valueHandler.get());
+        case SaveCollectionKind::Dictionary: {
+            SaveTypeTable::Handler keyHandler = SaveTypeTable::GetHandlerByHash(header.keyType);
+            if (!keyHandler) {
+                Debug::LogError("The entry '" + current_.tag + "' holds a key type this program does not know (hash " +
+                                std::to_string(header.keyType) + ")");
+                return {};
+            }
+            return ReadDictionary(keyHandler.get(), valueHandler.get());
+        }
+        case SaveCollectionKind::List:
+            return ReadCollection(engine::TypeKind::List, valueHandler.get());
+        case SaveCollectionKind::HashSet:
+            return ReadCollection(engine::TypeKind::HashSet, valueHandler.get());
+        case SaveCollectionKind::Queue:
+            return ReadCollection(engine::TypeKind::Queue, valueHandler.get());
+        case SaveCollectionKind::Stack:
+            return ReadCollection(engine::TypeKind::Stack, valueHandler.get());
+    }
+    return {};
+}
+
+void SaveReader::ReadInto(std::string_view tag, Value& target) {
+    if (!ScanToTag(tag)) return;
+    const TarnHeader header = ReadEntryHeader();
+    SetEntryCipher(header);
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerByHash(header.valueType);
+    if (!handler) {
+        Debug::LogError("The entry '" + std::string(tag) + "' holds a type this program does not know");
+        return;
+    }
+    ReadBody([&](SaveReader& reader) { handler->ReadInto(reader, target); });
+}
+
+engine::Dictionary<std::string, TarnHeader> SaveReader::GetHeaders() {
+    engine::Dictionary<std::string, TarnHeader> headers;
+    Reset();
+    while (NextTag()) headers.Set(current_.tag, ReadEntryHeader());
+    return headers;
+}
+
+std::vector<std::string> SaveReader::GetTags() {
+    std::vector<std::string> tags;
+    Reset();
+    while (NextTag()) tags.push_back(current_.tag);
+    return tags;
+}
+
+engine::Dictionary<std::string, Value> SaveReader::ReadAll() {
+    engine::Dictionary<std::string, Value> values;
+    Reset();
+    while (NextTag()) {
+        const std::string tag = current_.tag;
+        values.Set(tag, ReadObject());
+    }
+    return values;
+}
+
+Value SaveReader::ReadValue(const SaveTypeHandler* handler) {
+    if (!handler) {
+        Debug::LogError("Cannot load a value: no save handler was given");
+        return {};
+    }
+    return ReadBody([&](SaveReader& reader) { return handler->Read(reader); });
+}
+
+Value SaveReader::ReadArray(const SaveTypeHandler* elementHandler) {
+    if (!elementHandler) return {};
+    if (entryCipher_) return OpenDecryptedReader()->ReadArray(elementHandler);
+    const Type* element = elementHandler->type();
+    if (!element || !element->CanMakeCollections()) {
+        Debug::LogError("Cannot build an array of " + elementHandler->typeName() + " from save data");
+        return {};
+    }
+    const int32_t rank = ReadInt32();
+    if (rank < 1 || rank > 3) Fail("an array of rank " + std::to_string(rank));
+    std::vector<std::size_t> lengths;
+    uint64_t total = 1;
+    for (int32_t d = 0; d < rank; ++d) {
+        const int32_t upperBound = ReadInt32();
+        if (upperBound < -1) Fail("an array dimension with upper bound " + std::to_string(upperBound));
+        lengths.push_back(static_cast<std::size_t>(upperBound + 1));
+    }
+    // The elements must fit in the bytes left; checked without overflowing.
+    const uint64_t room = static_cast<uint64_t>(BytesLeft()) / std::max<std::size_t>(elementHandler->MinimumBodySize(), 1);
+    for (std::size_t length : lengths) {
+        if (length != 0 && total > room / length) Fail("an array larger than the bytes left in its entry");
+        total *= length;
+    }
+    Value array = element->CreateArray(std::span<const std::size_t>(lengths));
+    for (uint64_t n = 0; n < total; ++n) array.type()->SetElement(array, n, elementHandler->Read(*this));
+    return array;
+}
+
+Value SaveReader::ReadCollection(engine::TypeKind kind, const SaveTypeHandler* elementHandler) {
+    if (!elementHandler) return {};
+    if (entryCipher_) return OpenDecryptedReader()->ReadCollection(kind, elementHandler);
+    const Type* element = elementHandler->type();
+    if (!element || !element->CanMakeCollections()) {
+        Debug::LogError("Cannot build a collection of " + elementHandler->typeName() + " from save data");
+        return {};
+    }
+    Value collection = element->CreateCollection(kind);
+    Skip(1);
+    const int32_t count = ReadCount(elementHandler->MinimumBodySize());
+    for (int32_t i = 0; i < count; ++i) collection.type()->Append(collection, elementHandler->Read(*this));
+    return collection;
+}
+
+Value SaveReader::ReadDictionary(const SaveTypeHandler* keyHandler, const SaveTypeHandler* valueHandler) {
+    if (!keyHandler || !valueHandler) return {};
+    if (entryCipher_) return OpenDecryptedReader()->ReadDictionary(keyHandler, valueHandler);
+    const Type* keyType = keyHandler->type();
+    const Type* valueType = valueHandler->type();
+    Value dictionary;
+    try {
+        if (keyType && valueType) dictionary = engine::TypeRegistry::CreateDictionary(keyType, valueType);
+    } catch (const engine::ReflectionError&) {
+    }
+    if (!dictionary.type()) {
+        Debug::LogError("Cannot build a dictionary from " + keyHandler->typeName() + " to " + valueHandler->typeName() +
+                        " from save data");
+        return {};
+    }
+    Skip(2);
+    const int32_t count = ReadCount(keyHandler->MinimumBodySize() + valueHandler->MinimumBodySize());
+    for (int32_t i = 0; i < count; ++i) {
+        Value key = keyHandler->Read(*this);
+        Value value = valueHandler->Read(*this);
+        try {
+            dictionary.type()->AddPair(dictionary, key, value);
+        } catch (const engine::ReflectionError&) {
+            Fail("a dictionary key stored twice");
+        }
+    }
+    return dictionary;
+}
+
+// --- cipher -------------------------------------------------------------------------------------
+
+std::vector<uint8_t> SaveReader::ReadEncryptedBlock() {
+    const int32_t count = ReadCount(1);
+    std::vector<uint8_t> bytes = ReadBytes(static_cast<std::size_t>(count));
+    const std::string& password = settings_.password.empty() ? std::string(SaveCipher::kBuiltInPassword)
+                                                             : settings_.password;
+    const int type = entryCipher_.value_or(settings_.encryptionType);
+    if (type == 0) {
+        auto plain = SaveCipher(password, 0).DecryptBytes(bytes);
+        if (!plain) throw SaveCipherException("The save value could not be deciphered");
+        return std::move(*plain);
+    }
+    return std::move(SaveCipher::XorWithPassword(bytes, password));
+}
+
+std::unique_ptr<SaveReader> SaveReader::OpenDecryptedReader() {
+    std::vector<uint8_t> plain = ReadEncryptedBlock();
+    return std::make_unique<SaveReader>(std::move(plain), PlainMemorySettings());
+}
+
+// --- copies -------------------------------------------------------------------------------------
+
+void SaveReader::CopyRange(int64_t from, int64_t to, SaveWriter& writer) {
+    to = std::min(to, GetLength());
+    if (to <= from) return;
+    storage_->SetPosition(from);
+    const std::size_t total = static_cast<std::size_t>(to - from);
+    const std::size_t chunk =
+        settings_.storageMode == 1
+            ? static_cast<std::size_t>(SaveDefaults::bufferSize > 0 ? SaveDefaults::bufferSize : 4098)
+            : total;
+    std::vector<uint8_t> buffer(std::min(chunk, total));
+    std::size_t left = total;
+    while (left > 0) {
+        const std::size_t want = std::min(left, buffer.size());
+        const std::size_t got = storage_->stream().Read(std::span<uint8_t>(buffer.data(), want));
+        if (got == 0) Fail("the data ended while it was copied");
+        writer.WriteRaw(std::span<const uint8_t>(buffer.data(), got));
+        left -= got;
+    }
+}
+
+void SaveReader::CopyCurrentEntry(SaveWriter& writer) { CopyRange(current_.entryStart, current_.nextEntry, writer); }
+
+bool SaveReader::CopyEntriesExcept(const std::vector<std::string>& tags, SaveWriter& writer) {
+    bool met = false;
+    Reset();
+    while (NextTag()) {
+        if (std::find(tags.begin(), tags.end(), current_.tag) != tags.end()) {
+            met = true;
+        } else {
+            CopyCurrentEntry(writer);
+        }
+    }
+    return met;
+}
+
+bool SaveReader::CopyAllExcept(std::string_view tag, SaveWriter& writer) {
+    return CopyEntriesExcept({std::string(tag)}, writer);
+}
+
+bool SaveReader::CopyRenamed(std::string_view oldTag, std::string_view newTag, SaveWriter& writer) {
+    if (!ScanToTag(oldTag)) return false;
+    const int64_t entryStart = current_.entryStart;
+    CopyRange(0, entryStart, writer);
+    storage_->SetPosition(entryStart);
+    limit_ = GetLength();
+    ReadByte();
+    ReadString();
+    const int32_t entryLength = ReadInt32();
+    const int64_t rest = storage_->Position();
+    writer.WriteByte(SaveMarker::kEntry);
+    writer.WriteString(newTag);
+    writer.WriteInt32(entryLength);
+    CopyRange(rest, GetLength(), writer);
+    if (cache_) cache_->Rename(oldTag, newTag);
+    return true;
+}
+
+// --- primitives ---------------------------------------------------------------------------------
+
+int64_t SaveReader::BytesLeft() const { return std::max<int64_t>(0, limit_ - storage_->Position()); }
+
+void SaveReader::Need(std::size_t count) const {
+    if (count > static_cast<uint64_t>(BytesLeft())) {
+        Fail(current_.notFound ? "the data ends inside a value"
+                               : "a value runs past the end of the entry '" + current_.tag + "'");
+    }
+}
+
+uint8_t SaveReader::ReadByte() {
+    Need(1);
+    uint8_t value = 0;
+    storage_->stream().Read(std::span<uint8_t>(&value, 1));
+    return value;
+}
+
+uint64_t SaveReader::ReadLittleEndian(int bytes) {
+    Need(static_cast<std::size_t>(bytes));
+    uint8_t buffer[8] = {};
+    storage_->stream().Read(std::span<uint8_t>(buffer, static_cast<std::size_t>(bytes)));
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | buffer[i];
+    return value;
+}
+
+float SaveReader::ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
+
+double SaveReader::ReadDouble() { return std::bit_cast<double>(ReadUInt64()); }
+
+engine::Decimal SaveReader::ReadDecimal() {
+    engine::Decimal value;
+    value.lo = ReadUInt32();
+    value.mid = ReadUInt32();
+    value.hi = ReadUInt32();
+    value.flags = ReadUInt32();
+    return value;
+}
+
+char16_t SaveReader::ReadChar() {
+    const uint8_t lead = ReadByte();
+    if (lead < 0x80) return lead;
+    int extra;
+    uint32_t cp;
+    if ((lead & 0xE0) == 0xC0) {
+        extra = 1, cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2, cp = lead & 0x0F;
+    } else {
+        Fail("byte " + std::to_string(lead) + " does not start a character of one UTF-16 unit");
+    }
+    for (int i = 0; i < extra; ++i) {
+        const uint8_t next = ReadByte();
+        if ((next & 0xC0) != 0x80) Fail("a broken UTF-8 character");
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    return static_cast<char16_t>(cp);
+}
+
+std::string SaveReader::ReadString() {
+    uint32_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        if (shift > 28) Fail("a text length prefix longer than five bytes");
+        const uint8_t b = ReadByte();
+        if (shift == 28 && (b & 0x70) != 0) Fail("a text length beyond 2^32");
+        length |= static_cast<uint32_t>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) break;
+    }
+    if (length > static_cast<uint32_t>(INT32_MAX)) Fail("a text length beyond 2^31");
+    Need(length);
+    std::string text(length, '\0');
+    if (length > 0) storage_->stream().Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), length));
+    return text;
+}
+
+std::vector<uint8_t> SaveReader::ReadBytes(std::size_t count) {
+    Need(count);
+    std::vector<uint8_t> bytes(count);
+    if (count > 0) storage_->stream().Read(bytes);
+    return bytes;
+}
+
+void SaveReader::Skip(std::size_t count) {
+    Need(count);
+    storage_->SetPosition(storage_->Position() + static_cast<int64_t>(count));
+}
+
+int32_t SaveReader::ReadCount(std::size_t minimumSize) {
+    const int32_t count = ReadInt32();
+    if (count < 0) Fail("a negative count " + std::to_string(count));
+    if (static_cast<uint64_t>(count) * std::max<std::size_t>(minimumSize, 1) > static_cast<uint64_t>(BytesLeft())) {
+        Fail("a count of " + std::to_string(count) + " that does not fit in the bytes left");
+    }
+    return count;
+}
+
+}  // namespace longhaul

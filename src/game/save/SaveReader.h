@@ -1,0 +1,314 @@
+#pragma once
+// Walks, finds and reads the tagged entries of a save stream, and copies raw entries into a
+// writer. One reader per load operation; it never changes the stored data.
+//
+// Every read inside an entry is bounded by that entry: a count, length or value that does not
+// fit in the bytes left raises SaveFormatException, so a damaged or hostile stream can neither
+// make the reader allocate without bound nor read outside its data. Whether an entry's value is
+// enciphered, and with which cipher, comes from that entry's own marker.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/save/SaveFormatException.h"
+#include "game/save/SaveSettings.h"
+#include "game/save/SaveStorage.h"
+#include "game/save/SaveTagIndex.h"
+#include "game/save/SaveTypeHandler.h"
+#include "game/save/SaveTypeTable.h"
+#include "game/save/SaveTypes.h"
+#include "platform/reflect/Collections.h"
+#include "platform/reflect/Decimal.h"
+
+namespace longhaul {
+
+class SaveWriter;
+
+class SaveReader {
+public:
+    // Opens the settings' target (a missing file throws SaveIOException).
+    explicit SaveReader(const SaveSettings& settings);
+    // Reads the given bytes.
+    SaveReader(std::vector<uint8_t> bytes, const SaveSettings& settings);
+    static std::unique_ptr<SaveReader> Create(const SaveSettings& settings);
+    static std::unique_ptr<SaveReader> Create(std::string_view identifier);
+    static std::unique_ptr<SaveReader> Create(std::string_view identifier, const SaveSettings& settings);
+    ~SaveReader();
+    SaveReader(const SaveReader&) = delete;
+    SaveReader& operator=(const SaveReader&) = delete;
+
+    SaveSettings& settings() { return settings_; }
+    const SaveSettings& settings() const { return settings_; }
+    SaveStorage& storage() { return *storage_; }
+    const SaveTagEntry& currentEntry() const { return current_; }
+
+    // --- walking the stream ---------------------------------------------------------------------
+
+    int64_t GetLength() const { return storage_->Length(); }
+    // Position 0, no current entry.
+    void Reset();
+    // Moves to the next entry and reads its marker, tag and length; false at the end of the data
+    // or at a 0 byte. Any other byte than the entry marker raises SaveFormatException.
+    bool NextTag();
+    // Makes the first entry with that tag current, the stream at its type header.
+    bool ScanToTag(std::string_view tag);
+    bool TagExists(std::string_view tag);
+    bool TagExistsDefault() { return TagExists(settings_.tag()); }
+    TarnHeader ReadEntryHeader();
+    // Finds the tag and reads and checks its header; the body follows. An absent tag raises
+    // SaveTagNotFoundException; kind and hash mismatches are logged and reading goes on.
+    TarnHeader OpenEntry(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
+                         const SaveTypeHandler* keyHandler, std::string_view tag);
+    TarnHeader OpenEntryDefault(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
+                                const SaveTypeHandler* keyHandler = nullptr) {
+        return OpenEntry(kind, valueHandler, keyHandler, settings_.tag());
+    }
+
+    // The current entry's value, its handlers found by the stored hashes; null when a hash has
+    // no handler or the kind is unknown.
+    Value ReadObject();
+    // Reads the tag's value into an existing object through the handler of the stored hash. An
+    // empty stream or an absent tag reads nothing.
+    void ReadInto(std::string_view tag, Value& target);
+    // Every entry's header / tag / value, in stream order (a repeated tag keeps its last one).
+    engine::Dictionary<std::string, TarnHeader> GetHeaders();
+    std::vector<std::string> GetTags();
+    engine::Dictionary<std::string, Value> ReadAll();
+
+    // int32 n, then n cipher bytes deciphered with the current entry's cipher.
+    std::vector<uint8_t> ReadEncryptedBlock();
+    // A reader over ReadEncryptedBlock's bytes (memory, cipher off).
+    std::unique_ptr<SaveReader> OpenDecryptedReader();
+
+    // Raw copies into a writer.
+    void CopyCurrentEntry(SaveWriter& writer);
+    // Copies every entry whose tag is not listed; true when a listed tag was met.
+    bool CopyEntriesExcept(const std::vector<std::string>& tags, SaveWriter& writer);
+    bool CopyAllExcept(std::string_view tag, SaveWriter& writer);
+    // The whole stream with one entry's tag changed; false (nothing written) when absent.
+    bool CopyRenamed(std::string_view oldTag, std::string_view newTag, SaveWriter& writer);
+
+    void Dispose();
+
+    // --- primitives (little-endian, bounded by the current entry) -------------------------------
+
+    uint8_t ReadByte();
+    int8_t ReadSByte() { return static_cast<int8_t>(ReadByte()); }
+    bool ReadBool() { return ReadByte() != 0; }
+    int16_t ReadInt16() { return static_cast<int16_t>(ReadLittleEndian(2)); }
+    uint16_t ReadUInt16() { return static_cast<uint16_t>(ReadLittleEndian(2)); }
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadLittleEndian(4)); }
+    uint32_t ReadUInt32() { return static_cast<uint32_t>(ReadLittleEndian(4)); }
+    int64_t ReadInt64() { return static_cast<int64_t>(ReadLittleEndian(8)); }
+    uint64_t ReadUInt64() { return ReadLittleEndian(8); }
+    float ReadFloat();
+    double ReadDouble();
+    engine::Decimal ReadDecimal();
+    char16_t ReadChar();
+    std::string ReadString();
+    std::vector<uint8_t> ReadBytes(std::size_t count);
+    void Skip(std::size_t count);
+    // Bytes between the position and the end of the current entry (or of the data).
+    int64_t BytesLeft() const;
+    // An int32 count of elements of at least `minimumSize` bytes each, checked against the bytes
+    // left.
+    int32_t ReadCount(std::size_t minimumSize);
+
+    // --- typed values ---------------------------------------------------------------------------
+
+    // One value's body through T's handler (deciphered first inside an enciphered entry).
+    // Without a handler, logs the type and returns T's default.
+    template <class T>
+    T Read();
+    // int32 count, then the elements.
+    template <class T>
+    engine::Array<T> ReadArray();
+    // The handler's self-assigning read into an existing object.
+    template <class T>
+    void ReadInto(T& target);
+
+    // The single value stored under `tag`.
+    template <class T>
+    T Read(std::string_view tag);
+    // The one-dimensional array stored under `tag`.
+    template <class T>
+    engine::Array<T> ReadArray(std::string_view tag);
+    // Fills an existing object with the single value stored under `tag`.
+    template <class T>
+    void ReadInto(std::string_view tag, T& target);
+    // Reads the stored array into the first elements of an existing array, which must be long
+    // enough (SaveFormatException otherwise); later elements keep their values.
+    template <class T>
+    void ReadInto(std::string_view tag, engine::Array<T>& target);
+
+    // One body through the handler (deciphered first inside an enciphered entry); without a
+    // handler, logs and returns null.
+    Value ReadValue(const SaveTypeHandler* handler);
+    // By-handler collections (rank, upper bounds, elements for arrays of rank 1 to 3; byte 0,
+    // count, elements for lists, hash sets, queues and stacks; two 0 bytes, count, pairs for
+    // dictionaries). Null, with an error logged, when the element type cannot be built.
+    Value ReadArray(const SaveTypeHandler* elementHandler);
+    Value ReadCollection(engine::TypeKind kind, const SaveTypeHandler* elementHandler);
+    Value ReadDictionary(const SaveTypeHandler* keyHandler, const SaveTypeHandler* valueHandler);
+
+private:
+    uint64_t ReadLittleEndian(int bytes);
+    void Need(std::size_t count) const;
+    [[noreturn]] void Fail(const std::string& what) const;
+    void LogUnsupported(const std::string& typeName) const;
+    void EnterEntry();
+    void SetEntryCipher(const TarnHeader& header);
+    // Copies [from, to) of the stream into the writer.
+    void CopyRange(int64_t from, int64_t to, SaveWriter& writer);
+
+    template <class F>
+    auto ReadBody(F&& body);
+    template <class T>
+    engine::Array<T> ReadElements();
+
+    SaveSettings settings_;
+    std::unique_ptr<SaveStorage> storage_;
+    std::shared_ptr<SaveFileTags> cache_;
+    SaveTagEntry current_;
+    int64_t limit_ = 0;
+    std::optional<int> entryCipher_;  // the cipher type of the current entry's value, when enciphered
+    bool disposed_ = false;
+};
+
+namespace save_detail {
+
+template <class T>
+T ReadWith(const SaveTypeHandler& handler, SaveReader& reader) {
+    if constexpr (std::is_enum_v<T>) {
+        if (const auto* enums = dynamic_cast<const EnumSaveHandler*>(&handler)) {
+            return static_cast<T>(enums->ReadInteger(reader));
+        }
+    } else if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
+        return typed->ReadTyped(reader);
+    }
+    if constexpr (kSaveReflectable<T>) {
+        return handler.Read(reader).template As<T>();
+    } else {
+        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed read for this C++ type");
+    }
+}
+
+template <class T>
+void ReadIntoWith(const SaveTypeHandler& handler, SaveReader& reader, T& target) {
+    if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
+        typed->ReadIntoTyped(reader, target);
+        return;
+    }
+    if constexpr (kSaveReflectable<T>) {
+        Value value(target);
+        handler.ReadInto(reader, value);
+        target = value.template Get<T>();
+    } else {
+        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed read for this C++ type");
+    }
+}
+
+}  // namespace save_detail
+
+template <class F>
+auto SaveReader::ReadBody(F&& body) {
+    if (!entryCipher_) return body(*this);
+    std::unique_ptr<SaveReader> plain = OpenDecryptedReader();
+    return body(*plain);
+}
+
+template <class T>
+T SaveReader::Read() {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return T{};
+    }
+    return ReadBody([&](SaveReader& reader) { return save_detail::ReadWith<T>(*handler, reader); });
+}
+
+template <class T>
+engine::Array<T> SaveReader::ReadElements() {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return {};
+    }
+    return ReadBody([&](SaveReader& reader) {
+        const int32_t count = reader.ReadCount(handler->MinimumBodySize());
+        engine::Array<T> items(static_cast<std::size_t>(count));
+        for (int32_t i = 0; i < count; ++i) items[i] = save_detail::ReadWith<T>(*handler, reader);
+        return items;
+    });
+}
+
+template <class T>
+engine::Array<T> SaveReader::ReadArray() {
+    return ReadElements<T>();
+}
+
+template <class T>
+void SaveReader::ReadInto(T& target) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    ReadBody([&](SaveReader& reader) { save_detail::ReadIntoWith<T>(*handler, reader, target); });
+}
+
+template <class T>
+T SaveReader::Read(std::string_view tag) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return T{};
+    }
+    OpenEntry(SaveCollectionKind::Single, handler.get(), nullptr, tag);
+    return ReadBody([&](SaveReader& reader) { return save_detail::ReadWith<T>(*handler, reader); });
+}
+
+template <class T>
+engine::Array<T> SaveReader::ReadArray(std::string_view tag) {
+    if (!SaveTypeTable::GetHandlerFor<T>()) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return {};
+    }
+    OpenEntry(SaveCollectionKind::Array, SaveTypeTable::GetHandlerFor<T>().get(), nullptr, tag);
+    return ReadElements<T>();
+}
+
+template <class T>
+void SaveReader::ReadInto(std::string_view tag, T& target) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    OpenEntry(SaveCollectionKind::Single, handler.get(), nullptr, tag);
+    ReadBody([&](SaveReader& reader) { save_detail::ReadIntoWith<T>(*handler, reader, target); });
+}
+
+template <class T>
+void SaveReader::ReadInto(std::string_view tag, engine::Array<T>& target) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    OpenEntry(SaveCollectionKind::Array, handler.get(), nullptr, tag);
+    ReadBody([&](SaveReader& reader) {
+        const int32_t count = reader.ReadCount(handler->MinimumBodySize());
+        if (static_cast<std::size_t>(count) > target.Length()) {
+            reader.Fail("The stored array of " + std::to_string(count) + " elements does not fit an array of " +
+                        std::to_string(target.Length()));
+        }
+        for (int32_t i = 0; i < count; ++i) save_detail::ReadIntoWith<T>(*handler, reader, target[i]);
+    });
+}
+
+}  // namespace longhaul

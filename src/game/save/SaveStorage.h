@@ -1,0 +1,168 @@
+#pragma once
+// Where the bytes of a save target live, and the byte stream that writers and readers use.
+// Writers never touch the target: they fill the storage's own stream, and the target changes only
+// in Commit. Every commit of a file replaces it atomically (temporary file in the same folder,
+// flushed, renamed over the target), so a failed or interrupted save leaves the old file whole.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/save/SaveSettings.h"
+
+namespace longhaul {
+
+// A seekable, readable and writable byte stream. Failures throw SaveIOException.
+class SaveStream {
+public:
+    virtual ~SaveStream() = default;
+    virtual int64_t Length() const = 0;
+    virtual void SetLength(int64_t length) = 0;
+    virtual int64_t Position() const = 0;
+    virtual void Seek(int64_t position) = 0;
+    // Reads up to out.size() bytes at the position; returns how many were read.
+    virtual std::size_t Read(std::span<uint8_t> out) = 0;
+    virtual void Write(std::span<const uint8_t> bytes) = 0;
+    virtual void Close() {}
+};
+
+class MemorySaveStream final : public SaveStream {
+public:
+    MemorySaveStream() = default;
+    explicit MemorySaveStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    int64_t Length() const override { return static_cast<int64_t>(bytes_.size()); }
+    void SetLength(int64_t length) override;
+    int64_t Position() const override { return position_; }
+    void Seek(int64_t position) override;
+    std::size_t Read(std::span<uint8_t> out) override;
+    void Write(std::span<const uint8_t> bytes) override;
+
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+// A file opened for reading (the file must exist) or created/truncated for reading and writing.
+class FileSaveStream final : public SaveStream {
+public:
+    enum class Mode { Read, Create };
+    FileSaveStream(const std::string& path, Mode mode, int bufferSize);
+    ~FileSaveStream() override;
+    FileSaveStream(const FileSaveStream&) = delete;
+    FileSaveStream& operator=(const FileSaveStream&) = delete;
+
+    int64_t Length() const override { return length_; }
+    void SetLength(int64_t length) override;
+    int64_t Position() const override { return position_; }
+    void Seek(int64_t position) override;
+    std::size_t Read(std::span<uint8_t> out) override;
+    void Write(std::span<const uint8_t> bytes) override;
+    void Close() override;
+    // Pushes buffered bytes to the file and the file to the disk.
+    void Sync();
+
+    const std::string& path() const { return path_; }
+
+private:
+    void Check(bool ok, const char* what) const;
+    void RequireOpen() const;
+
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::vector<char> buffer_;
+    int64_t length_ = 0;
+    int64_t position_ = 0;
+};
+
+class SaveStorage {
+public:
+    // Suffix of the temporary file a streamed (storage mode 1) file write goes through.
+    static constexpr const char* kTemporarySuffix = ".tmp";
+    // File ending of save data kept among the content pack's resources.
+    static constexpr const char* kResourceExtension = ".bytes";
+
+    virtual ~SaveStorage() = default;
+
+    // The storage of the settings' target; `write` picks the writing stream where kinds differ.
+    // A web address always gets memory. Opening a file for reading fails (SaveIOException) when
+    // it does not exist.
+    static std::unique_ptr<SaveStorage> OpenStream(const SaveSettings& settings, bool write);
+    // Memory holding the given bytes.
+    static std::unique_ptr<SaveStorage> OpenBytes(std::vector<uint8_t> bytes, const SaveSettings& settings);
+
+    static SaveLocation GetDefaultLocation();
+    // The persistent data path, asked once and kept (until the platform reset).
+    static const std::string& GetDefaultFolder();
+
+    // Makes the target's content equal to the stream, or appends the stream with `append`.
+    virtual void Commit() = 0;
+    // Whether the target exists (decides whether a writer merges older entries).
+    virtual bool Exists() = 0;
+    // All bytes of the stream.
+    virtual std::vector<uint8_t> ReadAllBytes();
+
+    SaveStream& stream() { return *stream_; }
+    int64_t Length() const { return stream_->Length(); }
+    void SetLength(int64_t length) { stream_->SetLength(length); }
+    int64_t Position() const { return stream_->Position(); }
+    void SetPosition(int64_t position) { stream_->Seek(position); }
+    void Close() { stream_->Close(); }
+
+    const SaveSettings& settings() const { return settings_; }
+
+protected:
+    SaveStorage(const SaveSettings& settings, std::unique_ptr<SaveStream> stream)
+        : settings_(settings), stream_(std::move(stream)) {}
+
+    // The chunk size of copies: the settings' buffer size, or the default when it is not positive.
+    std::size_t ChunkSize() const;
+
+    SaveSettings settings_;
+    std::unique_ptr<SaveStream> stream_;
+};
+
+class FileSaveStorage final : public SaveStorage {
+public:
+    FileSaveStorage(const SaveSettings& settings, bool write);
+    void Commit() override;
+    bool Exists() override;
+
+private:
+    void CommitStreamed(FileSaveStream& temporary);
+    bool write_;
+};
+
+class PrefsSaveStorage final : public SaveStorage {
+public:
+    PrefsSaveStorage(const SaveSettings& settings, bool write);
+    void Commit() override;
+    bool Exists() override;
+};
+
+class ResourceSaveStorage final : public SaveStorage {
+public:
+    explicit ResourceSaveStorage(const SaveSettings& settings);
+    void Commit() override;
+    bool Exists() override;
+};
+
+class MemorySaveStorage final : public SaveStorage {
+public:
+    explicit MemorySaveStorage(const SaveSettings& settings, std::vector<uint8_t> bytes = {});
+    void Commit() override;
+    bool Exists() override { return false; }
+    std::vector<uint8_t> ReadAllBytes() override;
+
+    const std::optional<std::vector<uint8_t>>& committedBytes() const { return committed_; }
+
+private:
+    std::optional<std::vector<uint8_t>> committed_;
+};
+
+}  // namespace longhaul

@@ -1,0 +1,181 @@
+#include "game/save/SaveWriter.h"
+
+#include <bit>
+#include <cstring>
+
+#include "game/Platform.h"
+#include "game/save/SaveCipher.h"
+#include "game/save/SaveEncoding.h"
+#include "game/save/SaveFormatException.h"
+#include "game/save/SaveReader.h"
+#include "game/save/SaveTagIndex.h"
+
+namespace longhaul {
+
+SaveWriter::SaveWriter(const SaveSettings& settings)
+    : settings_(settings), storage_(SaveStorage::OpenStream(settings_, true)) {}
+
+std::unique_ptr<SaveWriter> SaveWriter::Create(const SaveSettings& settings) {
+    return std::make_unique<SaveWriter>(settings);
+}
+
+std::unique_ptr<SaveWriter> SaveWriter::Create(std::string_view identifier) {
+    return Create(SaveSettings::FromIdentifier(identifier));
+}
+
+std::unique_ptr<SaveWriter> SaveWriter::Create(std::string_view identifier, const SaveSettings& settings) {
+    return Create(SaveSettings::CopyWithIdentifier(settings, identifier));
+}
+
+SaveWriter::~SaveWriter() {
+    try {
+        Dispose();
+    } catch (const std::exception& error) {
+        Debug::LogError(std::string("Closing a save writer failed: ") + error.what());
+    }
+}
+
+void SaveWriter::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    storage_->Close();
+}
+
+void SaveWriter::CheckCipherPassword() const {
+    if (settings_.password.empty()) {
+        throw SaveCipherException("Save encryption is switched on but no password is configured for '" +
+                                  settings_.identifier.relativePath + "'");
+    }
+}
+
+void SaveWriter::LogUnsupported(const std::string& typeName) const {
+    Debug::LogError("Cannot save a value of type " + typeName + ": no save handler supports it");
+}
+
+void SaveWriter::WriteEntryHeader(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler* typeHandler,
+                                  const SaveTypeHandler* secondHandler) {
+    if (!typeHandler) {
+        Debug::LogError("Cannot write a save entry header without a type handler");
+        return;
+    }
+    if (settings_.encrypt) CheckCipherPassword();
+    WriteByte(SaveMarker::kEntry);
+    WriteString(tag);
+    lengthPosition_ = storage_->Position();
+    WriteInt32(0);
+    if (settings_.encrypt) WriteByte(settings_.encryptionType == 0 ? SaveMarker::kBlockCipher : SaveMarker::kXorCipher);
+    if (kind != SaveCollectionKind::Single) WriteByte(static_cast<uint8_t>(kind));
+    WriteByte(SaveMarker::kType);
+    WriteInt32(typeHandler->hash());
+    if (secondHandler) WriteInt32(secondHandler->hash());
+}
+
+void SaveWriter::CloseEntry() {
+    if (!lengthPosition_) return;
+    const int64_t end = storage_->Position();
+    const int64_t at = *lengthPosition_;
+    storage_->SetPosition(at);
+    WriteInt32(static_cast<int32_t>(end - at - 4));
+    storage_->SetPosition(end);
+    lengthPosition_.reset();
+}
+
+void SaveWriter::WriteRaw(std::span<const uint8_t> bytes) {
+    if (!bytes.empty()) storage_->stream().Write(bytes);
+}
+
+void SaveWriter::Commit(bool merge) {
+    if (merge && storage_->Exists()) {
+        SaveReader reader(settings_);
+        reader.CopyEntriesExcept(writtenTags_, *this);
+    }
+    storage_->Commit();
+    SaveTagIndex::Remove(settings_.identifier.fullPath);
+}
+
+void SaveWriter::CommitOver(std::span<const uint8_t> bytes) {
+    {
+        SaveReader reader(std::vector<uint8_t>(bytes.begin(), bytes.end()), settings_);
+        reader.CopyEntriesExcept(writtenTags_, *this);
+    }
+    storage_->Commit();
+    SaveTagIndex::Remove(settings_.identifier.fullPath);
+}
+
+bool SaveWriter::RenameTag(std::string_view oldTag, std::string_view newTag) {
+    SaveReader reader(settings_);
+    return reader.CopyRenamed(oldTag, newTag, *this);
+}
+
+std::unique_ptr<SaveWriter> SaveWriter::CreateMemoryWriter() const {
+    SaveSettings memory = settings_;
+    memory.location = SaveLocation::Memory;
+    memory.encrypt = false;
+    memory.append = false;
+    return std::make_unique<SaveWriter>(memory);
+}
+
+std::vector<uint8_t> SaveWriter::EncipherBytes(SaveWriter& memoryWriter, std::string_view password) const {
+    if (password.empty()) {
+        throw SaveCipherException("Save encryption is switched on but no password is configured");
+    }
+    std::vector<uint8_t> bytes = memoryWriter.storage().ReadAllBytes();
+    if (settings_.encryptionType == 0) {
+        auto cipherBytes = SaveCipher(std::string(password), 0).EncryptBytes(bytes);
+        if (!cipherBytes) throw SaveCipherException("The save value could not be enciphered");
+        return std::move(*cipherBytes);
+    }
+    return std::move(SaveCipher::XorWithPassword(bytes, password));
+}
+
+void SaveWriter::WriteByte(uint8_t value) { storage_->stream().Write(std::span<const uint8_t>(&value, 1)); }
+
+void SaveWriter::WriteLittleEndian(uint64_t value, int bytes) {
+    uint8_t buffer[8];
+    for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(value >> (8 * i));
+    storage_->stream().Write(std::span<const uint8_t>(buffer, static_cast<std::size_t>(bytes)));
+}
+
+void SaveWriter::WriteFloat(float value) { WriteUInt32(std::bit_cast<uint32_t>(value)); }
+
+void SaveWriter::WriteDouble(double value) { WriteUInt64(std::bit_cast<uint64_t>(value)); }
+
+void SaveWriter::WriteDecimal(const engine::Decimal& value) {
+    WriteUInt32(value.lo);
+    WriteUInt32(value.mid);
+    WriteUInt32(value.hi);
+    WriteUInt32(value.flags);
+}
+
+void SaveWriter::WriteChar(char16_t value) {
+    uint8_t bytes[3];
+    const int count = SaveEncoding::EncodeUtf8(value, bytes);
+    storage_->stream().Write(std::span<const uint8_t>(bytes, static_cast<std::size_t>(count)));
+}
+
+void SaveWriter::Write7BitEncodedInt(uint32_t value) {
+    uint8_t buffer[5];
+    std::size_t count = 0;
+    while (value >= 0x80) {
+        buffer[count++] = static_cast<uint8_t>(value | 0x80);
+        value >>= 7;
+    }
+    buffer[count++] = static_cast<uint8_t>(value);
+    storage_->stream().Write(std::span<const uint8_t>(buffer, count));
+}
+
+void SaveWriter::WriteString(std::string_view text) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("A saved text is too long");
+    Write7BitEncodedInt(static_cast<uint32_t>(text.size()));
+    WriteRaw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void SaveWriter::WriteValue(const Value& value, const SaveTypeHandler* handler) {
+    if (!handler) {
+        if (!value.IsNull()) LogUnsupported(value.TypeName());
+        return;
+    }
+    WriteBody([&](SaveWriter& writer) { handler->Write(value, writer); });
+}
+
+}  // namespace longhaul

@@ -1,0 +1,254 @@
+#pragma once
+// Writes tagged entries into the stream of a storage, then commits. One writer per save
+// operation; disposing it without committing leaves the target as it was.
+//
+//   SaveWriter writer(SaveSettings::FromIdentifier("profiles/p1.sav"));
+//   writer.Write(int32_t{5}, "a");     // one entry: 7E 01 61 0A 00 00 00 FF 56 08 A8 E2 05 00 00 00 7B
+//   writer.Save();                     // merge: the target's other entries are kept after the new ones
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/save/SaveSettings.h"
+#include "game/save/SaveStorage.h"
+#include "game/save/SaveTypeHandler.h"
+#include "game/save/SaveTypeTable.h"
+#include "game/save/SaveTypes.h"
+#include "platform/reflect/Decimal.h"
+
+namespace longhaul {
+
+class SaveWriter {
+public:
+    explicit SaveWriter(const SaveSettings& settings);
+    static std::unique_ptr<SaveWriter> Create(const SaveSettings& settings);
+    static std::unique_ptr<SaveWriter> Create(std::string_view identifier);
+    static std::unique_ptr<SaveWriter> Create(std::string_view identifier, const SaveSettings& settings);
+    ~SaveWriter();
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    SaveSettings& settings() { return settings_; }
+    const SaveSettings& settings() const { return settings_; }
+    SaveStorage& storage() { return *storage_; }
+    // Tags of the entries written so far, in order (duplicates kept).
+    const std::vector<std::string>& writtenTags() const { return writtenTags_; }
+
+    // --- entries --------------------------------------------------------------------------------
+
+    // Marker, tag, length placeholder and type header. Logs and writes nothing without a handler.
+    // With the cipher on and no password configured, throws SaveCipherException.
+    void WriteEntryHeader(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler* typeHandler,
+                          const SaveTypeHandler* secondHandler = nullptr);
+    void WriteEntryHeaderDefault(SaveCollectionKind kind, const SaveTypeHandler* typeHandler,
+                                 const SaveTypeHandler* secondHandler = nullptr) {
+        WriteEntryHeader(settings_.tag(), kind, typeHandler, secondHandler);
+    }
+    void WriteOpenBrace() { WriteByte(SaveMarker::kTerminator); }
+    // Back-patches the length of the open entry.
+    void CloseEntry();
+    void WriteRaw(std::span<const uint8_t> bytes);
+    void MarkTagWritten(std::string tag) { writtenTags_.push_back(std::move(tag)); }
+
+    // With `merge`, when the target exists, copies its entries whose tags this writer did not
+    // write after the new ones; then commits the storage. Drops the target's tag cache.
+    void Commit(bool merge);
+    void Save() { Commit(true); }
+    // Merges the entries of `bytes` instead of the stored target, then commits.
+    void CommitOver(std::span<const uint8_t> bytes);
+    // Copies the stored target into this writer with one entry's tag changed; false (and nothing
+    // written) when the old tag is absent. Does not commit.
+    bool RenameTag(std::string_view oldTag, std::string_view newTag);
+    bool RenameTag(std::string_view newTag) { return RenameTag(settings_.tag(), newTag); }
+
+    // A writer over fresh memory with the cipher off and this writer's cipher type.
+    std::unique_ptr<SaveWriter> CreateMemoryWriter() const;
+    // The memory writer's bytes enciphered with this writer's cipher type.
+    std::vector<uint8_t> EncipherBytes(SaveWriter& memoryWriter, std::string_view password) const;
+
+    void Dispose();
+
+    // --- primitives (little-endian) -------------------------------------------------------------
+
+    void WriteByte(uint8_t value);
+    void WriteSByte(int8_t value) { WriteByte(static_cast<uint8_t>(value)); }
+    void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
+    void WriteInt16(int16_t value) { WriteLittleEndian(static_cast<uint16_t>(value), 2); }
+    void WriteUInt16(uint16_t value) { WriteLittleEndian(value, 2); }
+    void WriteInt32(int32_t value) { WriteLittleEndian(static_cast<uint32_t>(value), 4); }
+    void WriteUInt32(uint32_t value) { WriteLittleEndian(value, 4); }
+    void WriteInt64(int64_t value) { WriteLittleEndian(static_cast<uint64_t>(value), 8); }
+    void WriteUInt64(uint64_t value) { WriteLittleEndian(value, 8); }
+    void WriteFloat(float value);
+    void WriteDouble(double value);
+    void WriteDecimal(const engine::Decimal& value);
+    // The character in UTF-8 (1 to 3 bytes; a lone surrogate as U+FFFD).
+    void WriteChar(char16_t value);
+    // 7-bit encoded byte count, then the UTF-8 bytes.
+    void WriteString(std::string_view text);
+    void Write7BitEncodedInt(uint32_t value);
+
+    // --- typed values ---------------------------------------------------------------------------
+
+    // One value's body through the handler of T (no header); the enciphered form (int32 n, then
+    // n cipher bytes) when the settings ask for encryption. Without a handler, logs the type.
+    template <class T>
+    void Write(const T& value);
+    void Write(const char* text) { Write(std::string(text)); }
+    // A one-dimensional array's body: int32 length, then each element through T's handler.
+    template <class T>
+    void Write(const engine::Array<T>& array);
+    template <class T>
+    void WriteArray(const std::vector<T>& items) {
+        WriteElements<T>(items);
+    }
+
+    // One complete single-value entry under `tag`, added to the written tags. Without a handler
+    // the error names the type and nothing is written.
+    template <class T>
+    void Write(const T& value, std::string_view tag);
+    void Write(const char* text, std::string_view tag) { Write(std::string(text), tag); }
+    // One complete array entry: kind Array, the element hash, int32 length and the elements.
+    template <class T>
+    void Write(const engine::Array<T>& array, std::string_view tag);
+
+    // One value's body through the given handler (enciphered when the settings ask for it).
+    // Without a handler, a non-null value is logged by its type and nothing is written.
+    void WriteValue(const Value& value, const SaveTypeHandler* handler);
+
+private:
+    friend class SaveReader;
+
+    void WriteLittleEndian(uint64_t value, int bytes);
+    void CheckCipherPassword() const;
+    void LogUnsupported(const std::string& typeName) const;
+
+    // Runs `body` on this writer, or on a memory writer whose bytes are then enciphered.
+    template <class F>
+    void WriteBody(F&& body);
+    // Header, body, terminator, length; on a failure the partial entry is cut off again.
+    template <class F>
+    void WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler, F&& body);
+    template <class T, class Range>
+    void WriteElements(const Range& items);
+
+    SaveSettings settings_;
+    std::unique_ptr<SaveStorage> storage_;
+    std::vector<std::string> writtenTags_;
+    std::optional<int64_t> lengthPosition_;
+    bool disposed_ = false;
+};
+
+namespace save_detail {
+
+// One value of T through the handler: its typed form when the handler has one, else by Value.
+template <class T>
+void WriteWith(const SaveTypeHandler& handler, const T& value, SaveWriter& writer) {
+    if constexpr (std::is_enum_v<T>) {
+        static_assert(std::is_same_v<std::underlying_type_t<T>, int32_t>,
+                      "only enums over a 32-bit signed integer can be saved");
+        if (const auto* enums = dynamic_cast<const EnumSaveHandler*>(&handler)) {
+            enums->WriteInteger(static_cast<int32_t>(value), writer);
+            return;
+        }
+    } else if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
+        typed->WriteTyped(value, writer);
+        return;
+    }
+    if constexpr (kSaveReflectable<T>) {
+        handler.Write(Value(value), writer);
+    } else {
+        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed write for this C++ type");
+    }
+}
+
+}  // namespace save_detail
+
+template <class F>
+void SaveWriter::WriteBody(F&& body) {
+    if (!settings_.encrypt) {
+        body(*this);
+        return;
+    }
+    CheckCipherPassword();
+    std::unique_ptr<SaveWriter> memory = CreateMemoryWriter();
+    body(*memory);
+    const std::vector<uint8_t> cipherBytes = EncipherBytes(*memory, settings_.password);
+    WriteInt32(static_cast<int32_t>(cipherBytes.size()));
+    WriteRaw(cipherBytes);
+}
+
+template <class F>
+void SaveWriter::WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler, F&& body) {
+    const int64_t start = storage_->Position();
+    try {
+        WriteEntryHeader(tag, kind, &handler);
+        WriteBody(body);
+        WriteOpenBrace();
+        CloseEntry();
+    } catch (...) {
+        lengthPosition_.reset();
+        storage_->SetLength(start);
+        storage_->SetPosition(start);
+        throw;
+    }
+    writtenTags_.emplace_back(tag);
+}
+
+template <class T, class Range>
+void SaveWriter::WriteElements(const Range& items) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    WriteBody([&](SaveWriter& writer) {
+        writer.WriteInt32(static_cast<int32_t>(items.size()));
+        for (const auto& item : items) save_detail::WriteWith<T>(*handler, item, writer);
+    });
+}
+
+template <class T>
+void SaveWriter::Write(const T& value) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    WriteBody([&](SaveWriter& writer) { save_detail::WriteWith<T>(*handler, value, writer); });
+}
+
+template <class T>
+void SaveWriter::Write(const engine::Array<T>& array) {
+    WriteElements<T>(array);
+}
+
+template <class T>
+void SaveWriter::Write(const T& value, std::string_view tag) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    WriteEntry(tag, SaveCollectionKind::Single, *handler,
+               [&](SaveWriter& writer) { save_detail::WriteWith<T>(*handler, value, writer); });
+}
+
+template <class T>
+void SaveWriter::Write(const engine::Array<T>& array, std::string_view tag) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    WriteEntry(tag, SaveCollectionKind::Array, *handler, [&](SaveWriter& writer) {
+        writer.WriteInt32(static_cast<int32_t>(array.Length()));
+        for (const auto& item : array) save_detail::WriteWith<T>(*handler, item, writer);
+    });
+}
+
+}  // namespace longhaul
