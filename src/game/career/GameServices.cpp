@@ -1,0 +1,39 @@
+#include "game/career/GameServices.h"
+
+#include <memory>
+
+#include "game/career/ConfirmDialog.h"
+#include "game/career/DefaultTruckFactory.h"
+#include "game/career/PaintHelper.h"
+#include "game/career/ParameterText.h"
+#include "game/career/PartShop.h"
+#include "game/career/TruckDealer.h"
+
+namespace longhaul {
+namespace {
+
+struct Table {
+    // Declared, and so constructed, in slot order.
+    std::unique_ptr<DefaultTruckFactory> truckFactory = std::make_unique<DefaultTruckFactory>();
+    std::unique_ptr<PartShop> partShop = std::make_unique<PartShop>();
+    std::unique_ptr<PaintHelper> paintHelper = std::make_unique<PaintHelper>();
+    std::unique_ptr<ParameterText> parameterText = std::make_unique<ParameterText>();
+    std::unique_ptr<TruckDealer> truckDealer = std::make_unique<TruckDealer>();
+    std::unique_ptr<ConfirmDialog> confirmDialog = std::make_unique<ConfirmDialog>();
+};
+
+Table& Services() {
+    static Table table;
+    return table;
+}
+
+}  // namespace
+
+DefaultTruckFactory& GameServices::GetDefaultTruckFactory() { return *Services().truckFactory; }
+PartShop& GameServices::GetPartShop() { return *Services().partShop; }
+PaintHelper& GameServices::GetPaintHelper() { return *Services().paintHelper; }
+ParameterText& GameServices::GetParameterText() { return *Services().parameterText; }
+TruckDealer& GameServices::GetTruckDealer() { return *Services().truckDealer; }
+ConfirmDialog& GameServices::GetConfirmDialog() { return *Services().confirmDialog; }
+
+}  // namespace longhaul

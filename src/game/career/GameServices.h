@@ -1,0 +1,29 @@
+#pragma once
+// The table of the stateless truck and job services. Every caller reaches the same service object
+// through one static accessor. The table is filled, in slot order, the first time any slot is
+// read and lives until the process ends; its objects hold no state, so there is nothing to reset.
+//
+// Slots: 0 DefaultTruckFactory, 1 PartShop, 2 PaintHelper, 3 paint material operations,
+// 4 ParameterText, 5 TruckDealer, 6 LOD builder, 7 truck spawner, 8 job trailer,
+// 9 job completion, 10 job board, 11 ConfirmDialog. Slots 3 and 6 to 10 are added with their
+// services.
+namespace longhaul {
+
+class ConfirmDialog;
+class DefaultTruckFactory;
+class PaintHelper;
+class ParameterText;
+class PartShop;
+class TruckDealer;
+
+class GameServices {
+public:
+    static DefaultTruckFactory& GetDefaultTruckFactory();
+    static PartShop& GetPartShop();
+    static PaintHelper& GetPaintHelper();
+    static ParameterText& GetParameterText();
+    static TruckDealer& GetTruckDealer();
+    static ConfirmDialog& GetConfirmDialog();
+};
+
+}  // namespace longhaul

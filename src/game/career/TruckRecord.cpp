@@ -1,0 +1,91 @@
+#include "game/career/TruckRecord.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/career/CareerContext.h"
+#include "game/career/DeliveryJob.h"
+#include "game/core/GameManager.h"
+
+namespace longhaul {
+namespace {
+
+Ref<Texture2D> NewThumbnail() {
+    return Object::Create<Texture2D>(TruckRecord::kThumbnailWidth, TruckRecord::kThumbnailHeight, TextureFormat::RGBA32, false);
+}
+
+}  // namespace
+
+TruckRecord::TruckRecord(Ref<TruckDefinition> truckDefinition) : definition(std::move(truckDefinition)) {
+    thumbnail = NewThumbnail();
+    fuel = definition ? definition->fuelCapacity : 0.0f;
+}
+
+Ref<Sprite> TruckRecord::GetThumbnailSprite() {
+    if (!thumbnail) thumbnail = NewThumbnail();
+    const Rect whole(0.0f, 0.0f, static_cast<float>(thumbnail->width()), static_cast<float>(thumbnail->height()));
+    sprite = Object::Create<Sprite>(thumbnail, whole, Vector2(0.5f, 0.5f), 100.0f);
+    return sprite;
+}
+
+float TruckRecord::GetBaseParameter(TruckParameter parameter) const {
+    return definition ? definition->GetBaseParameter(parameter) : 0.0f;
+}
+
+float TruckRecord::GetPartsContribution(TruckParameter parameter) const {
+    float sum = 0.0f;
+    for (const auto& part : parts) {
+        if (part && part->installed && part->definition) sum += part->definition->GetValue(parameter);
+    }
+    return sum;
+}
+
+void TruckRecord::RefreshCachedParameters() {
+    cachedTopSpeed = GetParameter(TruckParameter::TopSpeed);
+    cachedFuelCapacity = GetParameter(TruckParameter::FuelCapacity);
+    cachedEnginePower = GetParameter(TruckParameter::EnginePower);
+    cachedParameter3 = GetParameter(TruckParameter::Parameter3);
+    cachedParameter5 = GetParameter(TruckParameter::Parameter5);
+    cachedParameter4 = GetParameter(TruckParameter::Parameter4);
+}
+
+void TruckRecord::ApplySpeedLimiter() {
+    cachedTopSpeed = IsSpeedLimited() ? kLimitedTopSpeed : GetParameter(TruckParameter::TopSpeed);
+}
+
+const TruckPartRecord* TruckRecord::FirstInstalledOfKind(PartKind kind) const {
+    for (const auto& part : parts) {
+        if (part && part->installed && part->definition && part->definition->slot &&
+            part->definition->slot->kind == kind) {
+            return part.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TruckRecord::IsVariantInstalled() const {
+    if (parts.empty()) {
+        Debug::LogError("TruckRecord.IsVariantInstalled: the truck " + (definition ? definition->displayName : std::string()) +
+                        " has no part records");
+        return false;
+    }
+    const TruckPartRecord* part = FirstInstalledOfKind(PartKind::BodyVariant);
+    return part && part->definition->IndexInSlot() == 1;
+}
+
+int TruckRecord::GetGearboxMode() const {
+    const TruckPartRecord* part = FirstInstalledOfKind(PartKind::GearboxMode);
+    return part ? std::max(0, part->definition->IndexInSlot()) : 0;
+}
+
+bool TruckRecord::CanBeSelected() const {
+    Ref<GameManager> manager = RequireGameManager("TruckRecord.CanBeSelected");
+    if (!manager || !manager->profile) return true;
+    const auto& job = manager->profile->currentJob;
+    if (!job || !job->cargo || !job->begun) return true;
+    if (job->truckIndex == manager->IndexOfTruckRecord(this)) return true;
+    Debug::Log("The truck cannot be changed while the current job runs with another truck");
+    return false;
+}
+
+}  // namespace longhaul

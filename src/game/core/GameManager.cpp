@@ -1,0 +1,21 @@
+#include "game/core/GameManager.h"
+
+namespace longhaul {
+
+int GameManager::IndexOfTruckRecord(const TruckRecord* record) const {
+    if (profile) {
+        const auto& trucks = profile->GetTrucks();
+        for (size_t i = 0; i < trucks.size(); ++i) {
+            if (record && trucks[i].get() == record) return static_cast<int>(i);
+        }
+    }
+    Debug::LogError("GameManager.IndexOfTruckRecord: the truck record is not in the current profile's truck list");
+    return -1;
+}
+
+ENGINE_REFLECT_DEFINE(GameManager, "GameManager", Base<MonoBehaviour>(), Field("config", &GameManager::config),
+                      Field("skillDefinitions", &GameManager::skillDefinitions),
+                      Field("truckDefinitions", &GameManager::truckDefinitions),
+                      Field("longDistanceThreshold", &GameManager::longDistanceThreshold));
+
+}  // namespace longhaul

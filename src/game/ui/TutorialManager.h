@@ -1,0 +1,31 @@
+#pragma once
+// The tutorial manager. So far it takes the request to start the first tutorial when a job is
+// activated; the tutorial pages, their display and the shown-page records come with the
+// tutorials.
+#include <string>
+#include <string_view>
+
+#include "game/Platform.h"
+#include "platform/reflect/Reflect.h"
+
+namespace longhaul {
+
+class TutorialManager : public MonoBehaviour {
+public:
+    static constexpr std::string_view kFirstPageId = "first_job";
+
+    // The page shown first.
+    std::string firstPageId{kFirstPageId};
+    // Times the first tutorial was asked for.
+    int firstTutorialRequests = 0;
+
+    // The scene's tutorial manager, cached; none when none is loaded.
+    static Ref<TutorialManager> GetInstance();
+
+    // Asks for the first tutorial page.
+    void StartFirstTutorial() { ++firstTutorialRequests; }
+};
+
+ENGINE_REFLECT_DECLARE(TutorialManager);
+
+}  // namespace longhaul
