@@ -297,8 +297,8 @@ std::vector<std::string> SaveReader::GetTags() {
     return tags;
 }
 
-engine::Dictionary<std::string, Value> SaveReader::ReadAll() {
-    engine::Dictionary<std::string, Value> values;
+SaveValueCache SaveReader::ReadAll() {
+    SaveValueCache values;
     Reset();
     while (NextTag()) {
         const std::string tag = current_.tag;
@@ -332,12 +332,7 @@ Value SaveReader::ReadArray(const SaveTypeHandler* elementHandler) {
         if (upperBound < -1) Fail("an array dimension with upper bound " + std::to_string(upperBound));
         lengths.push_back(static_cast<std::size_t>(upperBound + 1));
     }
-    // The elements must fit in the bytes left; checked without overflowing.
-    const uint64_t room = static_cast<uint64_t>(BytesLeft()) / std::max<std::size_t>(elementHandler->MinimumBodySize(), 1);
-    for (std::size_t length : lengths) {
-        if (length != 0 && total > room / length) Fail("an array larger than the bytes left in its entry");
-        total *= length;
-    }
+    total = CheckArrayTotal(lengths, elementHandler->MinimumBodySize());
     Value array = element->CreateArray(std::span<const std::size_t>(lengths));
     for (uint64_t n = 0; n < total; ++n) array.type()->SetElement(array, n, elementHandler->Read(*this));
     return array;
@@ -562,6 +557,26 @@ int32_t SaveReader::ReadCount(std::size_t minimumSize) {
         Fail("a count of " + std::to_string(count) + " that does not fit in the bytes left");
     }
     return count;
+}
+
+void SaveReader::LogRankMismatch(std::string_view tag, int32_t storedRank, int requestedRank) const {
+    Debug::LogError("The entry '" + std::string(tag) + "' holds an array of rank " + std::to_string(storedRank) +
+                    ", read as rank " + std::to_string(requestedRank));
+}
+
+uint64_t SaveReader::CheckArrayTotal(std::span<const std::size_t> lengths, std::size_t minimumSize) const {
+    // An empty dimension makes the whole array empty, whatever the others say.
+    for (std::size_t length : lengths) {
+        if (length == 0) return 0;
+    }
+    // The elements must fit in the bytes left; checked without overflowing.
+    const uint64_t room = static_cast<uint64_t>(BytesLeft()) / std::max<std::size_t>(minimumSize, 1);
+    uint64_t total = 1;
+    for (std::size_t length : lengths) {
+        if (total > room / length) Fail("an array larger than the bytes left in its entry");
+        total *= length;
+    }
+    return total;
 }
 
 }  // namespace longhaul

@@ -8,6 +8,8 @@
 // enciphered, and with which cipher, comes from that entry's own marker.
 #include <cstdint>
 #include <memory>
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +23,7 @@
 #include "game/save/SaveTypeHandler.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/save/SaveTypes.h"
+#include "game/save/SaveValueCache.h"
 #include "platform/reflect/Collections.h"
 #include "platform/reflect/Decimal.h"
 
@@ -34,6 +37,9 @@ public:
     explicit SaveReader(const SaveSettings& settings);
     // Reads the given bytes.
     SaveReader(std::vector<uint8_t> bytes, const SaveSettings& settings);
+    static std::unique_ptr<SaveReader> FromBytes(std::vector<uint8_t> bytes, const SaveSettings& settings) {
+        return std::make_unique<SaveReader>(std::move(bytes), settings);
+    }
     static std::unique_ptr<SaveReader> Create(const SaveSettings& settings);
     static std::unique_ptr<SaveReader> Create(std::string_view identifier);
     static std::unique_ptr<SaveReader> Create(std::string_view identifier, const SaveSettings& settings);
@@ -63,6 +69,10 @@ public:
     // SaveTagNotFoundException; kind and hash mismatches are logged and reading goes on.
     TarnHeader OpenEntry(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
                          const SaveTypeHandler* keyHandler, std::string_view tag);
+    TarnHeader CheckEntry(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
+                          const SaveTypeHandler* keyHandler, std::string_view tag) {
+        return OpenEntry(kind, valueHandler, keyHandler, tag);
+    }
     TarnHeader OpenEntryDefault(SaveCollectionKind kind, const SaveTypeHandler* valueHandler,
                                 const SaveTypeHandler* keyHandler = nullptr) {
         return OpenEntry(kind, valueHandler, keyHandler, settings_.tag());
@@ -77,12 +87,13 @@ public:
     // Every entry's header / tag / value, in stream order (a repeated tag keeps its last one).
     engine::Dictionary<std::string, TarnHeader> GetHeaders();
     std::vector<std::string> GetTags();
-    engine::Dictionary<std::string, Value> ReadAll();
+    SaveValueCache ReadAll();
 
     // int32 n, then n cipher bytes deciphered with the current entry's cipher.
     std::vector<uint8_t> ReadEncryptedBlock();
     // A reader over ReadEncryptedBlock's bytes (memory, cipher off).
     std::unique_ptr<SaveReader> OpenDecryptedReader();
+    std::unique_ptr<SaveReader> OpenEncryptedEntry() { return OpenDecryptedReader(); }
 
     // Raw copies into a writer.
     void CopyCurrentEntry(SaveWriter& writer);
@@ -144,6 +155,26 @@ public:
     // enough (SaveFormatException otherwise); later elements keep their values.
     template <class T>
     void ReadInto(std::string_view tag, engine::Array<T>& target);
+    // Reads the stored list into the first elements of an existing list, as for arrays.
+    template <class T>
+    void ReadInto(std::string_view tag, std::vector<T>& target);
+    // Two- and three-dimensional arrays (a different stored rank is logged).
+    template <class T>
+    engine::Array2<T> ReadArray2D(std::string_view tag) { return ReadMultiArray<T, 2>(tag); }
+    template <class T>
+    engine::Array3<T> ReadArray3D(std::string_view tag) { return ReadMultiArray<T, 3>(tag); }
+    // Collections; an empty stored collection reads as an empty one. A stack is rebuilt by
+    // pushing the stored elements in order, so the stored top is on top again.
+    template <class T>
+    std::vector<T> ReadList(std::string_view tag);
+    template <class T>
+    engine::HashSet<T> ReadHashSet(std::string_view tag);
+    template <class T>
+    std::deque<T> ReadQueue(std::string_view tag);
+    template <class T>
+    engine::Stack<T> ReadStack(std::string_view tag);
+    template <class K, class V>
+    engine::Dictionary<K, V> ReadDictionary(std::string_view tag);
 
     // One body through the handler (deciphered first inside an enciphered entry); without a
     // handler, logs and returns null.
@@ -160,6 +191,9 @@ private:
     void Need(std::size_t count) const;
     [[noreturn]] void Fail(const std::string& what) const;
     void LogUnsupported(const std::string& typeName) const;
+    // The element count of an array with these lengths, checked against the bytes left.
+    uint64_t CheckArrayTotal(std::span<const std::size_t> lengths, std::size_t minimumSize) const;
+    void LogRankMismatch(std::string_view tag, int32_t storedRank, int requestedRank) const;
     void EnterEntry();
     void SetEntryCipher(const TarnHeader& header);
     // Copies [from, to) of the stream into the writer.
@@ -169,6 +203,12 @@ private:
     auto ReadBody(F&& body);
     template <class T>
     engine::Array<T> ReadElements();
+    template <class T, int Rank>
+    engine::MultiArray<T, Rank> ReadMultiArray(std::string_view tag);
+    // Opens the tag's entry of `kind` over T's elements, skips the reserved byte and calls
+    // add(element) for each stored one. Without a handler, logs and reads nothing.
+    template <class T, class Add>
+    void ReadSequence(std::string_view tag, SaveCollectionKind kind, Add&& add);
 
     SaveSettings settings_;
     std::unique_ptr<SaveStorage> storage_;
@@ -210,6 +250,20 @@ void ReadIntoWith(const SaveTypeHandler& handler, SaveReader& reader, T& target)
     } else {
         throw std::logic_error("The save handler of " + handler.typeName() + " has no typed read for this C++ type");
     }
+}
+
+// One element of an existing array or list: a reference keeps its object and has it filled in
+// place; a value is replaced by the value read.
+template <class T>
+void ReadElementInto(const SaveTypeHandler& handler, SaveReader& reader, T& target) {
+    if constexpr (std::is_same_v<T, Ref<typename SaveDescribed<T>::type>> ||
+                  std::is_same_v<T, std::shared_ptr<typename SaveDescribed<T>::type>>) {
+        if (target) {
+            ReadIntoWith<T>(handler, reader, target);
+            return;
+        }
+    }
+    target = ReadWith<T>(handler, reader);
 }
 
 }  // namespace save_detail
@@ -307,8 +361,118 @@ void SaveReader::ReadInto(std::string_view tag, engine::Array<T>& target) {
             reader.Fail("The stored array of " + std::to_string(count) + " elements does not fit an array of " +
                         std::to_string(target.Length()));
         }
-        for (int32_t i = 0; i < count; ++i) save_detail::ReadIntoWith<T>(*handler, reader, target[i]);
+        for (int32_t i = 0; i < count; ++i) save_detail::ReadElementInto<T>(*handler, reader, target[i]);
     });
+}
+
+template <class T>
+void SaveReader::ReadInto(std::string_view tag, std::vector<T>& target) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    OpenEntry(SaveCollectionKind::List, handler.get(), nullptr, tag);
+    ReadBody([&](SaveReader& reader) {
+        reader.Skip(1);
+        const int32_t count = reader.ReadCount(handler->MinimumBodySize());
+        if (static_cast<std::size_t>(count) > target.size()) {
+            reader.Fail("The stored list of " + std::to_string(count) + " elements does not fit a list of " +
+                        std::to_string(target.size()));
+        }
+        for (int32_t i = 0; i < count; ++i) save_detail::ReadElementInto<T>(*handler, reader, target[i]);
+    });
+}
+
+template <class T, int Rank>
+engine::MultiArray<T, Rank> SaveReader::ReadMultiArray(std::string_view tag) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return engine::MultiArray<T, Rank>(typename engine::MultiArray<T, Rank>::Lengths{});
+    }
+    OpenEntry(SaveCollectionKind::Array, handler.get(), nullptr, tag);
+    return ReadBody([&](SaveReader& reader) {
+        const int32_t rank = reader.ReadInt32();
+        if (rank != Rank) {
+            LogRankMismatch(tag, rank, Rank);
+        }
+        typename engine::MultiArray<T, Rank>::Lengths lengths{};
+        for (int d = 0; d < Rank; ++d) {
+            const int32_t upperBound = reader.ReadInt32();
+            if (upperBound < -1) reader.Fail("an array dimension with upper bound " + std::to_string(upperBound));
+            lengths[d] = static_cast<std::size_t>(upperBound + 1);
+        }
+        const uint64_t total = reader.CheckArrayTotal(lengths, handler->MinimumBodySize());
+        engine::MultiArray<T, Rank> array(lengths);
+        for (uint64_t n = 0; n < total; ++n) array.At(n) = save_detail::ReadWith<T>(*handler, reader);
+        return array;
+    });
+}
+
+template <class T, class Add>
+void SaveReader::ReadSequence(std::string_view tag, SaveCollectionKind kind, Add&& add) {
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return;
+    }
+    OpenEntry(kind, handler.get(), nullptr, tag);
+    ReadBody([&](SaveReader& reader) {
+        reader.Skip(1);
+        const int32_t count = reader.ReadCount(handler->MinimumBodySize());
+        for (int32_t i = 0; i < count; ++i) add(save_detail::ReadWith<T>(*handler, reader));
+    });
+}
+
+template <class T>
+std::vector<T> SaveReader::ReadList(std::string_view tag) {
+    std::vector<T> items;
+    ReadSequence<T>(tag, SaveCollectionKind::List, [&](T item) { items.push_back(std::move(item)); });
+    return items;
+}
+
+template <class T>
+engine::HashSet<T> SaveReader::ReadHashSet(std::string_view tag) {
+    engine::HashSet<T> items;
+    ReadSequence<T>(tag, SaveCollectionKind::HashSet, [&](T item) { items.Add(item); });
+    return items;
+}
+
+template <class T>
+std::deque<T> SaveReader::ReadQueue(std::string_view tag) {
+    std::deque<T> items;
+    ReadSequence<T>(tag, SaveCollectionKind::Queue, [&](T item) { items.push_back(std::move(item)); });
+    return items;
+}
+
+template <class T>
+engine::Stack<T> SaveReader::ReadStack(std::string_view tag) {
+    engine::Stack<T> items;
+    ReadSequence<T>(tag, SaveCollectionKind::Stack, [&](T item) { items.Push(std::move(item)); });
+    return items;
+}
+
+template <class K, class V>
+engine::Dictionary<K, V> SaveReader::ReadDictionary(std::string_view tag) {
+    engine::Dictionary<K, V> items;
+    SaveTypeTable::Handler keyHandler = SaveTypeTable::GetHandlerFor<K>();
+    SaveTypeTable::Handler valueHandler = SaveTypeTable::GetHandlerFor<V>();
+    if (!keyHandler || !valueHandler) {
+        LogUnsupported(!keyHandler ? SaveTypeTable::NameOf<K>() : SaveTypeTable::NameOf<V>());
+        return items;
+    }
+    OpenEntry(SaveCollectionKind::Dictionary, valueHandler.get(), keyHandler.get(), tag);
+    ReadBody([&](SaveReader& reader) {
+        reader.Skip(2);
+        const int32_t count = reader.ReadCount(keyHandler->MinimumBodySize() + valueHandler->MinimumBodySize());
+        for (int32_t i = 0; i < count; ++i) {
+            K key = save_detail::ReadWith<K>(*keyHandler, reader);
+            V value = save_detail::ReadWith<V>(*valueHandler, reader);
+            if (!items.TryAdd(key, std::move(value))) reader.Fail("a dictionary key stored twice");
+        }
+    });
+    return items;
 }
 
 }  // namespace longhaul

@@ -178,4 +178,65 @@ void SaveWriter::WriteValue(const Value& value, const SaveTypeHandler* handler) 
     WriteBody([&](SaveWriter& writer) { handler->Write(value, writer); });
 }
 
+void SaveWriter::WriteArray(const Value& array, const SaveTypeHandler* elementHandler) {
+    if (!elementHandler) {
+        if (!array.IsNull()) LogUnsupported(array.TypeName());
+        return;
+    }
+    const Type* type = array.type();
+    WriteBody([&](SaveWriter& writer) {
+        const std::vector<std::size_t> lengths = type->Lengths(array);
+        writer.WriteInt32(static_cast<int32_t>(lengths.size()));
+        for (std::size_t length : lengths) writer.WriteInt32(static_cast<int32_t>(length) - 1);
+        const std::size_t count = type->Count(array);
+        for (std::size_t i = 0; i < count; ++i) elementHandler->Write(type->ElementAt(array, i), writer);
+    });
+}
+
+void SaveWriter::WriteCollection(const Value& collection, const SaveTypeHandler* elementHandler) {
+    if (!elementHandler) {
+        if (!collection.IsNull()) LogUnsupported(collection.TypeName());
+        return;
+    }
+    // Element indices follow the stored order: a stack's run from the bottom up.
+    const Type* type = collection.type();
+    WriteBody([&](SaveWriter& writer) {
+        const std::size_t count = type->Count(collection);
+        writer.WriteByte(0);
+        writer.WriteInt32(static_cast<int32_t>(count));
+        for (std::size_t i = 0; i < count; ++i) elementHandler->Write(type->ElementAt(collection, i), writer);
+    });
+}
+
+void SaveWriter::WriteDictionary(const Value& dictionary, const SaveTypeHandler* keyHandler,
+                                 const SaveTypeHandler* valueHandler) {
+    if (!keyHandler || !valueHandler) {
+        if (!dictionary.IsNull()) LogUnsupported(dictionary.TypeName());
+        return;
+    }
+    const Type* type = dictionary.type();
+    WriteBody([&](SaveWriter& writer) {
+        writer.WriteByte(0);
+        writer.WriteByte(0);
+        writer.WriteInt32(static_cast<int32_t>(type->Count(dictionary)));
+        type->ForEachPair(dictionary, [&](const Value& key, const Value& value) {
+            keyHandler->Write(key, writer);
+            valueHandler->Write(value, writer);
+        });
+    });
+}
+
+int64_t SaveWriter::BeginBlock() {
+    const int64_t position = storage_->Position();
+    WriteInt32(1);
+    return position;
+}
+
+void SaveWriter::EndBlock(int64_t position) {
+    const int64_t end = storage_->Position();
+    storage_->SetPosition(position);
+    WriteInt32(static_cast<int32_t>(end - position));
+    storage_->SetPosition(end);
+}
+
 }  // namespace longhaul

@@ -7,6 +7,8 @@
 //   writer.Save();                     // merge: the target's other entries are kept after the new ones
 #include <cstdint>
 #include <memory>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "game/save/SaveTypeHandler.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/save/SaveTypes.h"
+#include "platform/reflect/Collections.h"
 #include "platform/reflect/Decimal.h"
 
 namespace longhaul {
@@ -115,10 +118,51 @@ public:
     // One complete array entry: kind Array, the element hash, int32 length and the elements.
     template <class T>
     void Write(const engine::Array<T>& array, std::string_view tag);
+    // A two- or three-dimensional array entry: int32 rank, one int32 upper bound per dimension,
+    // then the elements with the last index varying fastest.
+    template <class T, int Rank>
+    void Write(const engine::MultiArray<T, Rank>& array, std::string_view tag);
+
+    // Collection entries: byte 0, int32 count, then the elements (a stack from the bottom up, a
+    // queue from the front). A dictionary: two 0 bytes, int32 count, then key and value of each
+    // pair; its header names the value type first and the key type second. Each has a form with
+    // the handler(s) given instead of looked up.
+    template <class T>
+    void WriteList(const std::vector<T>& items, std::string_view tag);
+    template <class T>
+    void WriteList(const std::vector<T>& items, std::string_view tag, const SaveTypeHandler& handler);
+    template <class T>
+    void WriteHashSet(const engine::HashSet<T>& items, std::string_view tag);
+    template <class T>
+    void WriteHashSet(const engine::HashSet<T>& items, std::string_view tag, const SaveTypeHandler& handler);
+    template <class T>
+    void WriteQueue(const std::deque<T>& items, std::string_view tag);
+    template <class T>
+    void WriteQueue(const std::deque<T>& items, std::string_view tag, const SaveTypeHandler& handler);
+    template <class T>
+    void WriteStack(const engine::Stack<T>& items, std::string_view tag);
+    template <class T>
+    void WriteStack(const engine::Stack<T>& items, std::string_view tag, const SaveTypeHandler& handler);
+    template <class K, class V>
+    void WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag);
+    template <class K, class V>
+    void WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag, const SaveTypeHandler& keyHandler,
+                         const SaveTypeHandler& valueHandler);
 
     // One value's body through the given handler (enciphered when the settings ask for it).
     // Without a handler, a non-null value is logged by its type and nothing is written.
     void WriteValue(const Value& value, const SaveTypeHandler* handler);
+    // By-handler bodies (no header; enciphered when the settings ask for it). Arrays of every rank
+    // as rank, upper bounds and elements; lists, hash sets, queues and stacks as byte 0, count and
+    // elements in stored order (a stack bottom up); dictionaries as two 0 bytes, count, pairs.
+    void WriteArray(const Value& array, const SaveTypeHandler* elementHandler);
+    void WriteCollection(const Value& collection, const SaveTypeHandler* elementHandler);
+    void WriteDictionary(const Value& dictionary, const SaveTypeHandler* keyHandler, const SaveTypeHandler* valueHandler);
+
+    // A length block: BeginBlock writes an int32 placeholder and returns its position; EndBlock
+    // stores there the block's length including those 4 bytes.
+    int64_t BeginBlock();
+    void EndBlock(int64_t position);
 
 private:
     friend class SaveReader;
@@ -132,9 +176,15 @@ private:
     void WriteBody(F&& body);
     // Header, body, terminator, length; on a failure the partial entry is cut off again.
     template <class F>
-    void WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler, F&& body);
+    void WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler,
+                    const SaveTypeHandler* secondHandler, F&& body);
     template <class T, class Range>
     void WriteElements(const Range& items);
+    template <class T, class Range>
+    void WriteSequenceEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler,
+                            const Range& items);
+    template <class T>
+    bool FindHandler(SaveTypeTable::Handler& handler) const;
 
     SaveSettings settings_;
     std::unique_ptr<SaveStorage> storage_;
@@ -183,10 +233,11 @@ void SaveWriter::WriteBody(F&& body) {
 }
 
 template <class F>
-void SaveWriter::WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler, F&& body) {
+void SaveWriter::WriteEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler,
+                            const SaveTypeHandler* secondHandler, F&& body) {
     const int64_t start = storage_->Position();
     try {
-        WriteEntryHeader(tag, kind, &handler);
+        WriteEntryHeader(tag, kind, &handler, secondHandler);
         WriteBody(body);
         WriteOpenBrace();
         CloseEntry();
@@ -234,7 +285,7 @@ void SaveWriter::Write(const T& value, std::string_view tag) {
         LogUnsupported(SaveTypeTable::NameOf<T>());
         return;
     }
-    WriteEntry(tag, SaveCollectionKind::Single, *handler,
+    WriteEntry(tag, SaveCollectionKind::Single, *handler, nullptr,
                [&](SaveWriter& writer) { save_detail::WriteWith<T>(*handler, value, writer); });
 }
 
@@ -245,10 +296,104 @@ void SaveWriter::Write(const engine::Array<T>& array, std::string_view tag) {
         LogUnsupported(SaveTypeTable::NameOf<T>());
         return;
     }
-    WriteEntry(tag, SaveCollectionKind::Array, *handler, [&](SaveWriter& writer) {
+    WriteEntry(tag, SaveCollectionKind::Array, *handler, nullptr, [&](SaveWriter& writer) {
         writer.WriteInt32(static_cast<int32_t>(array.Length()));
         for (const auto& item : array) save_detail::WriteWith<T>(*handler, item, writer);
     });
+}
+
+template <class T>
+bool SaveWriter::FindHandler(SaveTypeTable::Handler& handler) const {
+    handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) LogUnsupported(SaveTypeTable::NameOf<T>());
+    return static_cast<bool>(handler);
+}
+
+template <class T, int Rank>
+void SaveWriter::Write(const engine::MultiArray<T, Rank>& array, std::string_view tag) {
+    SaveTypeTable::Handler handler;
+    if (!FindHandler<T>(handler)) return;
+    WriteEntry(tag, SaveCollectionKind::Array, *handler, nullptr, [&](SaveWriter& writer) {
+        writer.WriteInt32(Rank);
+        for (int d = 0; d < Rank; ++d) writer.WriteInt32(static_cast<int32_t>(array.GetLength(d)) - 1);
+        for (const auto& item : array) save_detail::WriteWith<T>(*handler, item, writer);
+    });
+}
+
+template <class T, class Range>
+void SaveWriter::WriteSequenceEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler,
+                                    const Range& items) {
+    WriteEntry(tag, kind, handler, nullptr, [&](SaveWriter& writer) {
+        writer.WriteByte(0);
+        writer.WriteInt32(static_cast<int32_t>(std::size(items)));
+        for (const auto& item : items) save_detail::WriteWith<T>(handler, item, writer);
+    });
+}
+
+template <class T>
+void SaveWriter::WriteList(const std::vector<T>& items, std::string_view tag, const SaveTypeHandler& handler) {
+    WriteSequenceEntry<T>(tag, SaveCollectionKind::List, handler, items);
+}
+template <class T>
+void SaveWriter::WriteList(const std::vector<T>& items, std::string_view tag) {
+    SaveTypeTable::Handler handler;
+    if (FindHandler<T>(handler)) WriteList<T>(items, tag, *handler);
+}
+
+template <class T>
+void SaveWriter::WriteHashSet(const engine::HashSet<T>& items, std::string_view tag, const SaveTypeHandler& handler) {
+    std::vector<T> ordered(items.begin(), items.end());
+    WriteSequenceEntry<T>(tag, SaveCollectionKind::HashSet, handler, ordered);
+}
+template <class T>
+void SaveWriter::WriteHashSet(const engine::HashSet<T>& items, std::string_view tag) {
+    SaveTypeTable::Handler handler;
+    if (FindHandler<T>(handler)) WriteHashSet<T>(items, tag, *handler);
+}
+
+template <class T>
+void SaveWriter::WriteQueue(const std::deque<T>& items, std::string_view tag, const SaveTypeHandler& handler) {
+    WriteSequenceEntry<T>(tag, SaveCollectionKind::Queue, handler, items);
+}
+template <class T>
+void SaveWriter::WriteQueue(const std::deque<T>& items, std::string_view tag) {
+    SaveTypeTable::Handler handler;
+    if (FindHandler<T>(handler)) WriteQueue<T>(items, tag, *handler);
+}
+
+template <class T>
+void SaveWriter::WriteStack(const engine::Stack<T>& items, std::string_view tag, const SaveTypeHandler& handler) {
+    std::vector<T> bottomUp;
+    bottomUp.reserve(items.Count());
+    for (std::size_t i = 0; i < items.Count(); ++i) bottomUp.push_back(items.FromBottom(i));
+    WriteSequenceEntry<T>(tag, SaveCollectionKind::Stack, handler, bottomUp);
+}
+template <class T>
+void SaveWriter::WriteStack(const engine::Stack<T>& items, std::string_view tag) {
+    SaveTypeTable::Handler handler;
+    if (FindHandler<T>(handler)) WriteStack<T>(items, tag, *handler);
+}
+
+template <class K, class V>
+void SaveWriter::WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag,
+                                 const SaveTypeHandler& keyHandler, const SaveTypeHandler& valueHandler) {
+    WriteEntry(tag, SaveCollectionKind::Dictionary, valueHandler, &keyHandler, [&](SaveWriter& writer) {
+        writer.WriteByte(0);
+        writer.WriteByte(0);
+        writer.WriteInt32(static_cast<int32_t>(items.Count()));
+        for (const auto& [key, value] : items) {
+            save_detail::WriteWith<K>(keyHandler, key, writer);
+            save_detail::WriteWith<V>(valueHandler, value, writer);
+        }
+    });
+}
+template <class K, class V>
+void SaveWriter::WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag) {
+    SaveTypeTable::Handler keyHandler;
+    SaveTypeTable::Handler valueHandler;
+    if (FindHandler<K>(keyHandler) && FindHandler<V>(valueHandler)) {
+        WriteDictionary<K, V>(items, tag, *keyHandler, *valueHandler);
+    }
 }
 
 }  // namespace longhaul
