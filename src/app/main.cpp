@@ -1,4 +1,6 @@
-// The game executable: parses the command line, boots the platform and runs the frame loop.
+// The game executable: parses the command line, boots the platform and runs the frame loop. With
+// no window back end every run is headless: a scripted session stands in for the player (see
+// HeadlessSession) and the program ends when the session does.
 #include <charconv>
 #include <chrono>
 #include <csignal>
@@ -9,7 +11,9 @@
 #include <string_view>
 #include <thread>
 
+#include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
 #include "platform/scene/SceneManager.h"
@@ -24,8 +28,14 @@ struct Options {
     bool headless = false;
     std::optional<long long> frames;
     std::optional<double> seconds;
-    std::optional<double> dt;  // fixed frame delta; wall-clock deltas when absent
+    std::optional<double> dt;  // fixed frame delta; kHeadlessDt headless unless paced
+    bool realtime = false;     // pace frames to the wall clock
+    bool newCareer = false;
+    std::string name;
 };
+
+// The frame delta of a headless run that is not paced to the wall clock.
+constexpr double kHeadlessDt = 1.0 / 30.0;
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
@@ -35,11 +45,18 @@ bool ParseNumber(std::string_view text, T& out) {
 
 void PrintUsage() {
     std::fputs(
-        "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS]\n"
-        "  --headless    run without a window or sound device\n"
+        "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
+        "                [--continue | --new-career] [--name NAME]\n"
+        "  --headless    run without a window or sound device (the only mode so far)\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
-        "  --dt SECONDS  advance every frame by this fixed delta (deterministic runs)\n",
+        "  --dt SECONDS  advance every frame by this fixed delta (default 1/30; deterministic)\n"
+        "  --realtime    pace frames to the wall clock (30 per second) with measured deltas\n"
+        "  --continue    continue the last career (the default when there is one)\n"
+        "  --new-career  start a new career even when a last one exists\n"
+        "  --name NAME   the player name of a new career (default Driver)\n"
+        "The headless session plays a career until an offered job has lapsed and the career was\n"
+        "saved again, then exits 0 (1 when the session fails).\n",
         stderr);
 }
 
@@ -70,6 +87,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             double d = 0;
             if (!value(v) || !ParseNumber(v, d) || !(d > 0 && d <= 1)) return std::fprintf(stderr, "longhaul: bad --dt (0 < dt <= 1)\n"), false;
             options.dt = d;
+        } else if (arg == "--realtime") {
+            options.realtime = true;
+        } else if (arg == "--continue") {
+            options.newCareer = false;
+        } else if (arg == "--new-career") {
+            options.newCareer = true;
+        } else if (arg == "--name") {
+            if (!value(v) || v.empty() || v.size() > 64) return std::fprintf(stderr, "longhaul: bad --name (1 to 64 characters)\n"), false;
+            options.name = std::string(v);
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage();
             std::exit(0);
@@ -95,9 +121,21 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    if (options.dt && options.realtime) {
+        std::fputs("longhaul: --dt and --realtime exclude each other\n", stderr);
+        return 2;
+    }
+    if (!options.realtime && !options.dt) options.dt = kHeadlessDt;
+
     engine::Engine::Reset();
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
+
+    // The session stands in for the player; it lives across every scene load.
+    engine::Ref<longhaul::HeadlessSession> session =
+        engine::GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();
+    session->forceNewCareer = options.newCareer;
+    if (!options.name.empty()) session->careerName = options.name;
 
     // The first scene of the content pack's scene list starts the game.
     if (engine::SceneManager::sceneCountInBuildSettings() == 0 || !engine::SceneManager::LoadScene(0)) {
@@ -129,5 +167,6 @@ int main(int argc, char** argv) {
         ++frame;
     }
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
+    if (engine::Application::quitRequested()) return engine::Application::quitExitCode();
     return 0;
 }

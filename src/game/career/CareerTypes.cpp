@@ -99,7 +99,7 @@ ENGINE_REFLECT_DEFINE(DeliveryPoint, "DeliveryPoint", Base<ScriptableObject>(), 
                       Field("targetOfferCount", &DeliveryPoint::targetOfferCount),
                       Field("parkingEuler", &DeliveryPoint::parkingEuler));
 ENGINE_REFLECT_DEFINE(CityLocation, "CityLocation", Base<ScriptableObject>(), Field("displayName", &CityLocation::displayName),
-                      Field("points", &CityLocation::points));
+                      Field("points", &CityLocation::points), Field("position", &CityLocation::position));
 
 // The configuration record; useTestProfile and jobTimeMargin are second names of two fields.
 ENGINE_REFLECT_DEFINE(GameConfig, "GameConfig", Field("useDebugProfile", &GameConfig::useDebugProfile),
@@ -145,7 +145,21 @@ ENGINE_REFLECT_DEFINE_CLASS(PlayerStats, "PlayerStats", Field("money", &PlayerSt
                             Field("lastSaveSeconds", &PlayerStats::lastSaveSeconds), Field("clock", &PlayerStats::clock),
                             Field("selectedTruckIndex", &PlayerStats::selectedTruckIndex),
                             Field("skillPoints", &PlayerStats::skillPoints), Field("experience", &PlayerStats::experience));
-ENGINE_REFLECT_DEFINE_CLASS(AssistantRecord, "AssistantRecord", Field("id", &AssistantRecord::id));
+ENGINE_REFLECT_DEFINE(AssistantState, "AssistantState", Enumerator("Idle", AssistantState::Idle),
+                      Enumerator("OnJob", AssistantState::OnJob), Enumerator("Resting", AssistantState::Resting),
+                      Enumerator("Done", AssistantState::Done));
+ENGINE_REFLECT_DEFINE_CLASS(AssistantRecord, "AssistantRecord", Field("id", &AssistantRecord::id),
+                            Field("name", &AssistantRecord::name), Field("namedByPlayer", &AssistantRecord::namedByPlayer),
+                            // An absent social id reads as the empty text, and the empty text sets none.
+                            Property(
+                                "socialId", [](const AssistantRecord& a) { return a.socialId.value_or(std::string()); },
+                                [](AssistantRecord& a, const std::string& value) {
+                                    a.socialId = value.empty() ? std::nullopt : std::optional<std::string>(value);
+                                }),
+                            Field("sharePercent", &AssistantRecord::sharePercent),
+                            Field("cityIndex", &AssistantRecord::cityIndex), Field("job", &AssistantRecord::job),
+                            Field("state", &AssistantRecord::state), Field("dueTime", &AssistantRecord::dueTime),
+                            Field("fatigue", &AssistantRecord::fatigue), Field("truckIndex", &AssistantRecord::truckIndex));
 ENGINE_REFLECT_DEFINE_CLASS(DeliveryJob, "DeliveryJob", Field("offerExpiry", &DeliveryJob::offerExpiry),
                             Field("deadline", &DeliveryJob::deadline), Field("pay", &DeliveryJob::pay),
                             Field("cargo", &DeliveryJob::cargo), Field("entryIndex", &DeliveryJob::entryIndex),

@@ -47,6 +47,14 @@ public:
     float trackedMinimum = 100.0f;
     bool penalised = false;
 
+    // Second names of three fields.
+    int& offerDeadline() { return offerExpiry; }
+    int offerDeadline() const { return offerExpiry; }
+    bool& trailerCoupled() { return trailerAttached; }
+    bool trailerCoupled() const { return trailerAttached; }
+    ParkingKind& state() { return deliveryState; }
+    ParkingKind state() const { return deliveryState; }
+
     // True for no job, or one without a pickup, a destination or a cargo (destroyed assets
     // count as absent).
     static bool IsEmpty(const DeliveryJob* job);

@@ -4,10 +4,14 @@
 
 #include "game/career/ConfirmDialog.h"
 #include "game/career/DefaultTruckFactory.h"
+#include "game/career/JobBoard.h"
+#include "game/career/JobCompletion.h"
 #include "game/career/PaintHelper.h"
 #include "game/career/ParameterText.h"
 #include "game/career/PartShop.h"
 #include "game/career/TruckDealer.h"
+#include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/TruckSpawner.h"
 
 namespace longhaul {
 namespace {
@@ -19,6 +23,10 @@ struct Table {
     std::unique_ptr<PaintHelper> paintHelper = std::make_unique<PaintHelper>();
     std::unique_ptr<ParameterText> parameterText = std::make_unique<ParameterText>();
     std::unique_ptr<TruckDealer> truckDealer = std::make_unique<TruckDealer>();
+    std::unique_ptr<TruckSpawner> truckSpawner = std::make_unique<TruckSpawner>();
+    std::unique_ptr<JobTrailer> jobTrailer = std::make_unique<JobTrailer>();
+    std::unique_ptr<JobCompletion> jobCompletion = std::make_unique<JobCompletion>();
+    std::unique_ptr<JobBoard> jobBoard = std::make_unique<JobBoard>();
     std::unique_ptr<ConfirmDialog> confirmDialog = std::make_unique<ConfirmDialog>();
 };
 
@@ -34,6 +42,10 @@ PartShop& GameServices::GetPartShop() { return *Services().partShop; }
 PaintHelper& GameServices::GetPaintHelper() { return *Services().paintHelper; }
 ParameterText& GameServices::GetParameterText() { return *Services().parameterText; }
 TruckDealer& GameServices::GetTruckDealer() { return *Services().truckDealer; }
+TruckSpawner& GameServices::GetTruckSpawner() { return *Services().truckSpawner; }
+JobTrailer& GameServices::GetJobTrailer() { return *Services().jobTrailer; }
+JobCompletion& GameServices::GetJobCompletion() { return *Services().jobCompletion; }
+JobBoard& GameServices::GetJobBoard() { return *Services().jobBoard; }
 ConfirmDialog& GameServices::GetConfirmDialog() { return *Services().confirmDialog; }
 
 }  // namespace longhaul

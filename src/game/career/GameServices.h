@@ -5,16 +5,20 @@
 //
 // Slots: 0 DefaultTruckFactory, 1 PartShop, 2 PaintHelper, 3 paint material operations,
 // 4 ParameterText, 5 TruckDealer, 6 LOD builder, 7 truck spawner, 8 job trailer,
-// 9 job completion, 10 job board, 11 ConfirmDialog. Slots 3 and 6 to 10 are added with their
+// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slots 3 and 6 are added with their
 // services.
 namespace longhaul {
 
 class ConfirmDialog;
 class DefaultTruckFactory;
+class JobBoard;
+class JobTrailer;
+class JobCompletion;
 class PaintHelper;
 class ParameterText;
 class PartShop;
 class TruckDealer;
+class TruckSpawner;
 
 class GameServices {
 public:
@@ -23,6 +27,10 @@ public:
     static PaintHelper& GetPaintHelper();
     static ParameterText& GetParameterText();
     static TruckDealer& GetTruckDealer();
+    static TruckSpawner& GetTruckSpawner();
+    static JobTrailer& GetJobTrailer();
+    static JobCompletion& GetJobCompletion();
+    static JobBoard& GetJobBoard();
     static ConfirmDialog& GetConfirmDialog();
 };
 

@@ -1,12 +1,139 @@
 #include "game/career/SaveStore.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <system_error>
 
 #include "game/career/DeliveryJob.h"
+#include "game/career/ProfileSlotAsset.h"
+#include "game/core/GameManager.h"
 #include "game/core/SceneSingleton.h"
+#include "game/core/TimeUtil.h"
+#include "game/core/services/CloudFiles.h"
+#include "game/core/services/CloudPrefs.h"
 #include "game/events/GameEvents.h"
+#include "game/save/SaveApi.h"
+#include "game/save/SaveFormatException.h"
+#include "game/save/SaveTypeTable.h"
+#include "platform/io/FileUtil.h"
+#include "platform/io/PlayerPrefs.h"
 
 namespace longhaul {
+namespace {
+
+namespace fs = std::filesystem;
+
+using ProfilePtr = std::shared_ptr<PlayerProfile>;
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kTicksPerMicrosecond = 10;
+// 1970-01-01 00:00 in ticks since 0001-01-01 00:00.
+constexpr std::int64_t kTicksAt1970 = 621'355'968'000'000'000;
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+std::mt19937 ClockSeeded() {
+    return std::mt19937(static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+}
+
+engine::ResetHook randomReset([] { SaveStore::random = ClockSeeded(); });
+
+// The fallback profiles handed out by failed loads, so that none is ever written over a file.
+std::vector<std::weak_ptr<PlayerProfile>>& Fallbacks() {
+    static std::vector<std::weak_ptr<PlayerProfile>> fallbacks;
+    static engine::ResetHook hook([] { fallbacks.clear(); });
+    return fallbacks;
+}
+
+ProfilePtr MakeFallback() {
+    auto profile = std::make_shared<PlayerProfile>();
+    auto& fallbacks = Fallbacks();
+    std::erase_if(fallbacks, [](const std::weak_ptr<PlayerProfile>& p) { return p.expired(); });
+    fallbacks.push_back(profile);
+    return profile;
+}
+
+template <class N>
+std::string Decimal(N value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string WholeDecimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
+    return std::string(buffer, result.ptr);
+}
+
+std::string TwoDigits(unsigned value) { return value < 10 ? "0" + Decimal(value) : Decimal(value); }
+
+// "yyyy-MM-dd HH:mm:ss" of a local time given as microseconds since 1970.
+std::string FormatLocalTime(std::int64_t micros) {
+    using namespace std::chrono;
+    const sys_time<microseconds> time{microseconds(micros)};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> clock{floor<seconds>(time - day)};
+    return Decimal(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
+           TwoDigits(static_cast<unsigned>(date.day())) + " " + TwoDigits(static_cast<unsigned>(clock.hours().count())) +
+           ":" + TwoDigits(static_cast<unsigned>(clock.minutes().count())) + ":" +
+           TwoDigits(static_cast<unsigned>(clock.seconds().count()));
+}
+
+std::vector<std::string> SplitIds(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(SaveStore::separator, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// A file name without folders or identifier syntax.
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\?&=") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::string ProfileFile(std::string_view id) { return std::string(id) + std::string(SaveStore::kCopySuffix); }
+
+std::string LoadIdentifier(std::string_view file) {
+    return std::string(file) + "?" + std::string(SaveSettings::kTagKey) + "=" + std::string(SaveStore::kProfileTag);
+}
+
+fs::path DataFolder() { return fs::path(Application::persistentDataPath()); }
+
+fs::path BackupFolder(std::string_view id) {
+    std::string relative = std::string(id) + std::string(SaveStore::kBackupInfix);
+    relative.pop_back();  // the infix ends with the separator
+    return DataFolder() / relative;
+}
+
+// The save seconds of a backup file name "<seconds>.sav".
+std::optional<std::int64_t> BackupSeconds(std::string_view name) {
+    if (name.size() <= SaveStore::kBackupExtension.size() || !name.ends_with(SaveStore::kBackupExtension)) return {};
+    name.remove_suffix(SaveStore::kBackupExtension.size());
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), seconds);
+    if (error != std::errc() || end != name.data() + name.size()) return {};
+    return seconds;
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+}  // namespace
+
+std::mt19937 SaveStore::random = ClockSeeded();
 
 SaveStore& SaveStore::GetInstance() {
     auto& slot = LazyInstanceSlot<SaveStore>();
@@ -14,19 +141,335 @@ SaveStore& SaveStore::GetInstance() {
     return *slot;
 }
 
-void SaveStore::SaveProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
+// --- ids and times ---------------------------------------------------------------------------------
+
+bool SaveStore::IsValidId(std::string_view id) {
+    return id.size() == static_cast<std::size_t>(kIdLength) &&
+           id.find_first_not_of(kIdAlphabet) == std::string_view::npos;
+}
+
+void SaveStore::CheckId(std::string_view id) {
+    if (IsValidId(id)) return;
+    std::string shown(id.substr(0, 64));
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    throw std::invalid_argument("Not a profile id: '" + shown + "' (an id is " + Decimal(kIdLength) +
+                                " characters of a-z and 0-9)");
+}
+
+std::string SaveStore::GenerateId(int n) {
+    if (n < 0) throw std::invalid_argument("SaveStore.GenerateId: negative length " + Decimal(n));
+    const auto size = static_cast<std::uint32_t>(kIdAlphabet.size());
+    // Draws at or above the largest multiple of the alphabet size are redrawn, so that every
+    // character is equally likely.
+    const std::uint32_t limit = UINT32_MAX - UINT32_MAX % size;
+    std::string id;
+    id.reserve(static_cast<std::size_t>(n));
+    std::vector<std::uint32_t> draws(static_cast<std::size_t>(n) + 8);
+    while (id.size() < static_cast<std::size_t>(n)) {
+        auto* bytes = reinterpret_cast<unsigned char*>(draws.data());
+        std::size_t filled = 0;
+        const std::size_t wanted = draws.size() * sizeof(std::uint32_t);
+        while (filled < wanted) {
+            const ssize_t got = ::getrandom(bytes + filled, wanted - filled, 0);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                throw std::system_error(errno, std::generic_category(), "Drawing a profile id failed");
+            }
+            filled += static_cast<std::size_t>(got);
+        }
+        for (std::uint32_t draw : draws) {
+            if (id.size() == static_cast<std::size_t>(n)) break;
+            if (draw < limit) id.push_back(kIdAlphabet[draw % size]);
+        }
+    }
+    return id;
+}
+
+std::string SaveStore::NewProfileId() const {
+    for (;;) {
+        std::string id = GenerateId(kIdLength);
+        if (!profiles.ContainsKey(id) && !IsUnreadable(id) && !FileUtil::Exists(DataFolder() / id)) return id;
+    }
+}
+
+double SaveStore::SecondsSince1970(engine::DateTime time) {
+    return static_cast<double>(time.ticks - kTicksAt1970) / static_cast<double>(kTicksPerSecond);
+}
+
+engine::DateTime SaveStore::LocalNow() {
+    return engine::DateTime{kTicksAt1970 + TimeUtil::LocalMicrosecondsSinceEpoch() * kTicksPerMicrosecond};
+}
+
+// --- saving ----------------------------------------------------------------------------------------
+
+bool SaveStore::SaveProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
     OnSaveStarted.Raise();
     try {
-        if (!profile) throw std::invalid_argument("SaveStore.SaveProfile: no profile to save");
-        ++profile->saveCount;
-        if (!profile->currentJob) profile->currentJob = std::make_shared<DeliveryJob>();
-        profile->saveOrigin = origin;
+        WriteProfile(profile, origin);
         OnSaved.Raise();
         if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnProfileSaved();
+        return true;
     } catch (const std::exception& e) {
         Debug::Log(std::string("Saving the profile failed: ") + e.what());
         OnSaveFailed.Raise(e.what());
+        return false;
     }
+}
+
+void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
+    if (!profile) throw std::invalid_argument("SaveStore.SaveProfile: no profile to save");
+    if (profile->GetId().empty()) profile->SetId(NewProfileId());
+    const std::string id = profile->GetId();
+    CheckId(id);
+    if (IsUnreadable(id)) {
+        throw std::runtime_error("The file of profile " + id + " could not be read; it is not written over");
+    }
+    if (IsLoadFallback(profile) && CloudFiles::ExistsLocal(ProfileFile(id))) {
+        throw std::runtime_error("A profile that failed to load is not written over the file of profile " + id);
+    }
+    if (!SaveTypeTable::GetHandlerFor<ProfilePtr>()) throw std::runtime_error("No save handler for PlayerProfile");
+
+    ++profile->saveCount;
+    if (!profile->currentJob) profile->currentJob = std::make_shared<DeliveryJob>();
+    profile->saveOrigin = origin;
+    profile->lastSaveTime = FormatLocalTime(TimeUtil::LocalMicrosecondsSinceEpoch());
+    profile->GetStats()->SetLastSaveSeconds(WholeDecimal(TimeUtil::GetSecondsSince2017()));
+
+    // An atomic replace: a failed write leaves the previous file as it was.
+    SaveApi::SaveToCloudFile(profile, id + std::string(kSaveSuffix), kProfileTag);
+    profiles.TryAdd(id, profile);
+    StoreIdList();
+
+    try {
+        const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
+        CloudFiles::CopyLocalFile(ProfileFile(id),
+                                  id + std::string(kBackupInfix) + Decimal(seconds) + std::string(kBackupExtension));
+        PruneBackups(id);
+    } catch (const std::exception& e) {
+        Debug::LogError("The backup of profile " + id + " failed: " + e.what());
+    }
+}
+
+void SaveStore::StoreIdList(std::string_view dropped) {
+    std::vector<std::string> ids;
+    auto add = [&](const std::string& id) {
+        if (id != dropped && IsValidId(id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    };
+    for (const std::string& id : SplitIds(PlayerPrefs::GetString(kIdListKey))) add(id);
+    for (const auto& [id, profile] : profiles) add(id);
+    std::string text;
+    for (const std::string& id : ids) text += (text.empty() ? "" : std::string(1, separator)) + id;
+    PlayerPrefs::SetString(kIdListKey, text);
+    if (!PlayerPrefs::Save()) throw SaveIOException("The list of profiles could not be stored");
+}
+
+void SaveStore::PruneBackups(std::string_view id) {
+    const auto listed = FileUtil::ListFiles(BackupFolder(id), kBackupPattern);
+    if (!listed) throw SaveIOException(listed.error());
+    std::vector<std::pair<std::int64_t, fs::path>> backups;
+    for (const fs::path& file : *listed) {
+        if (auto seconds = BackupSeconds(file.filename().string())) backups.emplace_back(*seconds, file);
+    }
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<bool> keep(backups.size(), false);
+    std::map<std::int64_t, bool> days;  // days whose newest backup is kept
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        if (i < static_cast<std::size_t>(kBackupsKept)) keep[i] = true;
+        const std::int64_t day = FloorDiv(backups[i].first, kSecondsPerDay);
+        if (!days.count(day) && days.size() < static_cast<std::size_t>(kBackupDaysKept)) {
+            days[day] = true;
+            keep[i] = true;
+        }
+    }
+    for (std::size_t i = 0; i < backups.size(); ++i) {
+        if (keep[i]) continue;
+        if (FileStatus status = FileUtil::Delete(backups[i].second); !status) Debug::LogWarning(status.error());
+    }
+}
+
+std::string SaveStore::GetProfileIdList() const {
+    std::string text;
+    bool first = true;
+    for (const auto& [id, profile] : profiles) {
+        if (!first) text += separator;
+        text += id;
+        first = false;
+    }
+    return text;
+}
+
+// --- loading ---------------------------------------------------------------------------------------
+
+ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
+    ProfileLoadResult result;
+    auto unreadable = [&](std::string why) {
+        result.status = ProfileLoadStatus::Unreadable;
+        result.profile = MakeFallback();
+        result.error = std::move(why);
+        return result;
+    };
+    try {
+        CheckId(id);
+        if (!IsPlainFileName(fileName)) throw std::invalid_argument("Not a profile file name: '" + std::string(fileName) + "'");
+        const std::string file =
+            std::string(id) + std::string(fromBackup ? kBackupInfix : kPathSeparator) + std::string(fileName);
+        if (!CloudFiles::ExistsLocal(file)) {
+            result.error = "There is no file " + file;
+            return result;
+        }
+        ProfilePtr profile = SaveApi::Load<ProfilePtr>(LoadIdentifier(file));
+        if (!profile) return unreadable("The file " + file + " holds no profile");
+        result.status = ProfileLoadStatus::Loaded;
+        result.profile = std::move(profile);
+        return result;
+    } catch (const std::exception& e) {
+        return unreadable(e.what());
+    }
+}
+
+std::shared_ptr<PlayerProfile> SaveStore::LoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
+    ProfileLoadResult result = TryLoadProfile(id, fileName, fromBackup);
+    if (result.status == ProfileLoadStatus::Unreadable) {
+        Debug::LogError(std::string(kLoadErrorText) + ": " + result.error);
+    }
+    return result.profile;
+}
+
+bool SaveStore::IsLoadFallback(const std::shared_ptr<PlayerProfile>& profile) {
+    if (!profile) return false;
+    for (const auto& fallback : Fallbacks()) {
+        if (fallback.lock() == profile) return true;
+    }
+    return false;
+}
+
+void SaveStore::LoadAllProfiles() {
+    if (!PlayerPrefs::HasKey(kIdListKey)) return;
+    for (const std::string& id : SplitIds(PlayerPrefs::GetString(kIdListKey))) {
+        if (!IsValidId(id)) {
+            Debug::LogError("The list of profiles holds '" + id + "', which is not a profile id; it is dropped");
+            continue;
+        }
+        if (profiles.ContainsKey(id)) continue;
+        ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+        if (result.status == ProfileLoadStatus::Loaded) {
+            if (result.profile->GetId() != id) {
+                Debug::LogWarning("The file of profile " + id + " names the id '" + result.profile->GetId() +
+                                  "'; it is kept under " + id);
+                result.profile->SetId(id);
+            }
+            unreadable_.erase(id);
+        } else {
+            Debug::LogError(std::string(kLoadErrorText) + " (" + id + "): " + result.error);
+            if (!result.profile) result.profile = MakeFallback();
+            result.profile->SetId(id);
+            unreadable_.insert(id);
+        }
+        profiles.Add(id, std::move(result.profile));
+    }
+}
+
+void SaveStore::ReloadProfiles() {
+    profiles.Clear();
+    unreadable_.clear();
+    LoadAllProfiles();
+}
+
+std::shared_ptr<PlayerProfile> SaveStore::GetProfile(std::string_view id) const {
+    ProfilePtr profile;
+    profiles.TryGetValue(std::string(id), profile);
+    return profile;
+}
+
+std::vector<std::string> SaveStore::ListSaveFiles(std::string_view name) {
+    CheckId(name);
+    const fs::path folder = BackupFolder(name);
+    if (FileStatus status = FileUtil::CreateDirectories(folder); !status) throw SaveIOException(status.error());
+    const auto listed = FileUtil::ListFiles(folder, kBackupPattern);
+    if (!listed) throw SaveIOException(listed.error());
+    std::vector<std::string> names;
+    for (const fs::path& file : *listed) names.push_back(file.filename().string());
+    return names;
+}
+
+// --- deleting --------------------------------------------------------------------------------------
+
+bool SaveStore::DeleteProfileFiles(const std::shared_ptr<PlayerProfile>& profile) {
+    const std::string id = profile ? profile->GetId() : std::string();
+    if (!IsValidId(id)) {
+        Debug::LogError("Not deleting the profile '" + id + "': not a profile id");
+        return false;
+    }
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(DataFolder(), error);
+    const auto resolved = FileUtil::ResolveInside(DataFolder(), id);
+    if (error || !resolved || *resolved != root / id) {
+        Debug::LogError("Not deleting the profile " + id + ": its folder is not inside the data folder");
+        return false;
+    }
+    if (FileStatus status = FileUtil::DeleteDirectory(*resolved, true); !status) {
+        Debug::LogError("Deleting the profile " + id + " failed: " + status.error());
+        return false;
+    }
+    profiles.Remove(id);
+    unreadable_.erase(id);
+    try {
+        StoreIdList(id);
+    } catch (const std::exception& e) {
+        Debug::LogError(e.what());
+    }
+    return true;
+}
+
+// --- cloud -----------------------------------------------------------------------------------------
+
+bool SaveStore::UploadProfileToCloud(const std::shared_ptr<PlayerProfile>& profile) {
+    try {
+        if (!profile) throw std::invalid_argument("no profile");
+        const std::string id = profile->GetId();
+        CheckId(id);
+        if (GetInstance().IsUnreadable(id) || IsLoadFallback(profile)) {
+            throw std::runtime_error("profile " + id + " did not load, so its file is not uploaded");
+        }
+        if (!CloudFiles::ExistsLocal(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
+        CloudScope cloud;
+        const bool inCloud = CloudFiles::UploadFile(id + std::string(kSaveSuffix));
+        CloudPrefs::SetString(kCloudCopyKey, id);
+        if (!inCloud) Debug::LogWarning("The copy of profile " + id + " is not in the cloud");
+        return inCloud;
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("Uploading the profile to the cloud failed: ") + e.what());
+        return false;
+    }
+}
+
+bool SaveStore::RestoreProfileFromCloud() {
+    ProfilePtr restored;
+    try {
+        if (CloudPrefs::GetString(kCloudCopyKey).empty()) {
+            Debug::LogWarning("No profile has been uploaded to the cloud");
+            return false;
+        }
+        {
+            CloudScope cloud;
+            const std::string id = CloudPrefs::GetString(kCloudCopyKey);
+            CheckId(id);
+            restored = CloudFiles::RestoreFromCloud<ProfilePtr>(id + std::string(kSaveSuffix), kProfileTag);
+            if (!restored) throw std::runtime_error("the cloud holds no usable copy of profile " + id);
+        }
+        restored->SetId(NewProfileId());
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("Restoring the profile from the cloud failed: ") + e.what());
+        return false;
+    }
+
+    if (!SaveProfile(restored, ProfileSaveOrigin::CloudRestore)) return false;
+
+    if (Ref<GameManager> manager = GameManager::GetInstance(); manager && manager->profileSlot) {
+        manager->profileSlot->SetProfileId(restored->GetId());
+    }
+    ReloadProfiles();
+    return true;
 }
 
 }  // namespace longhaul

@@ -1,29 +1,163 @@
 #pragma once
-// The career profiles' save store. So far SaveProfile does the in-memory steps of a save (the
-// save count, an empty job in place of none, the origin) and announces it; writing the profile
-// file, its backup and the id list comes with the profile files.
+// The career profiles of the device. Each profile lives in a folder named by its id under the
+// persistent data folder:
+//
+//   <data>/<id>/profile.sav                 the profile, one serializer entry "profile"
+//   <data>/<id>/backups/<seconds>.sav       copies made after successful saves (bounded)
+//
+// The ids of all saved profiles are kept, space separated, in one preference. Ids are exactly
+// kIdLength characters of kIdAlphabet; every id that comes from outside the store (preferences,
+// slot keys, the cloud) is checked before it becomes part of a path.
+//
+// Loading keys each profile by its listed id. A listed profile whose file is missing or cannot be
+// read stays listed, is marked unreadable (IsUnreadable) and is never written over; only
+// DeleteProfileFiles drops an id from the list.
+//
+//   SaveStore& store = SaveStore::GetInstance();
+//   store.SaveProfile(profile);            // gives a new profile its id on the first save
+//   store.LoadAllProfiles();
+//   for (const auto& p : store.GetProfiles()) { if (!store.IsUnreadable(p->GetId())) ... }
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "game/Platform.h"
 #include "game/career/PlayerProfile.h"
 #include "game/events/HubEvent.h"
+#include "platform/reflect/Collections.h"
+#include "platform/reflect/DateTime.h"
 
 namespace longhaul {
 
+// How a profile load went.
+enum class ProfileLoadStatus { Loaded, Missing, Unreadable };
+
+struct ProfileLoadResult {
+    ProfileLoadStatus status = ProfileLoadStatus::Missing;
+    // The loaded profile; a fallback (default) profile when Unreadable; none when Missing.
+    std::shared_ptr<PlayerProfile> profile;
+    // Why the profile is missing or unreadable.
+    std::string error;
+};
+
 class SaveStore {
 public:
+    // --- names ------------------------------------------------------------------------------------
+    static constexpr char separator = ' ';                               // splits the id list
+    static constexpr std::string_view kPathSeparator = "/";
+    static constexpr std::string_view kProfileFileName = "profile.sav";
+    static constexpr std::string_view kProfileTag = "profile";           // the entry in the file
+    static constexpr std::string_view kSaveSuffix = "/profile";          // id + this: the save name
+    static constexpr std::string_view kCopySuffix = "/profile.sav";      // id + this: the file
+    static constexpr std::string_view kBackupInfix = "/backups/";
+    static constexpr std::string_view kBackupExtension = ".sav";
+    static constexpr std::string_view kBackupPattern = "*.sav";
+    static constexpr std::string_view kIdAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr int kIdLength = 20;
+    static constexpr std::string_view kIdListKey = "career.profileIds";
+    static constexpr std::string_view kCloudCopyKey = "career.cloudProfileId";
+    static constexpr std::string_view kLoadErrorText = "A career profile could not be loaded";
+    // Backups kept after each save: the newest kBackupsKept, plus the newest of each of the
+    // kBackupDaysKept most recent days that have backups.
+    static constexpr int kBackupsKept = 10;
+    static constexpr int kBackupDaysKept = 30;
+
     // The store, created on first use.
     static SaveStore& GetInstance();
 
-    // Saves the profile: OnSaveStarted, the save steps, then OnSaved and
-    // GameEvents::OnProfileSaved. A failing step (no profile among them) is logged and reported
-    // through OnSaveFailed with its message; what changed before it stays changed.
-    void SaveProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
+    // Clock-seeded, created once per run. For draws that need no secrecy; ids never come from it
+    // (GenerateId uses the system's entropy source).
+    static std::mt19937 random;
+
+    // The profiles by id, in insertion order; unreadable ones hold a fallback profile.
+    Dictionary<std::string, std::shared_ptr<PlayerProfile>> profiles;
+
+    // Saves the profile: OnSaveStarted; a new id on the first save, the save count, an empty job
+    // in place of none, the origin, the save times; the file (atomically replaced); the id list;
+    // a backup of the written file with older backups pruned; then OnSaved and
+    // GameEvents::OnProfileSaved. Any failure is logged and reported through OnSaveFailed with
+    // its message; what changed in memory before it stays changed. Refused (a failure) for a
+    // profile whose listed file could not be read, and for a fallback profile whose id names an
+    // existing profile file. Returns whether the save succeeded.
+    bool SaveProfile(const std::shared_ptr<PlayerProfile>& profile,
+                     ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
+
+    // Loads every id of the id-list preference into `profiles` under that id; ids already held
+    // keep their profile. Ids that are not ids are dropped with an error line.
+    void LoadAllProfiles();
+    // Clears `profiles`, then LoadAllProfiles.
+    void ReloadProfiles();
+
+    // Loads <id>/<fileName> (with fromBackup: <id>/backups/<fileName>). None when the file does
+    // not exist; a fallback profile with an empty id, after an error line, when it cannot be read
+    // or the id or file name is refused.
+    static std::shared_ptr<PlayerProfile> LoadProfile(std::string_view id, std::string_view fileName, bool fromBackup);
+    // The same with the outcome spelled out; logs nothing of its own.
+    static ProfileLoadResult TryLoadProfile(std::string_view id, std::string_view fileName, bool fromBackup);
+    // Whether the profile object is a fallback made by a failed load.
+    static bool IsLoadFallback(const std::shared_ptr<PlayerProfile>& profile);
+
+    // The profile held under the id; none when there is none.
+    std::shared_ptr<PlayerProfile> GetProfile(std::string_view id) const;
+    std::vector<std::string> GetProfileIds() const { return profiles.Keys(); }
+    std::vector<std::shared_ptr<PlayerProfile>> GetProfiles() const { return profiles.Values(); }
+    // The ids of `profiles` in order, joined by single spaces.
+    std::string GetProfileIdList() const;
+    // Whether the listed profile's file was missing or could not be read at the last load.
+    bool IsUnreadable(std::string_view id) const { return unreadable_.count(std::string(id)) != 0; }
+
+    // Exactly kIdLength characters of kIdAlphabet.
+    static bool IsValidId(std::string_view id);
+    // Throws std::invalid_argument naming the id unless it is valid.
+    static void CheckId(std::string_view id);
+    // n characters drawn uniformly from kIdAlphabet with the system's entropy source.
+    static std::string GenerateId(int n);
+
+    // Seconds from 1970-01-01 00:00 to the time (same clock).
+    static double SecondsSince1970(engine::DateTime time);
+    // The local wall-clock time (TimeUtil's clock).
+    static engine::DateTime LocalNow();
+
+    // The backup file names of the profile `name` (an id), sorted; creates the backup folder
+    // when it is missing.
+    static std::vector<std::string> ListSaveFiles(std::string_view name);
+
+    // Deletes the folder <data>/<id> with everything in it, after checking the id and that the
+    // folder lies inside the data folder; then drops the id from `profiles` and the id list.
+    // Returns false (with an error line, nothing deleted) for a refused id or a failed deletion.
+    bool DeleteProfileFiles(const std::shared_ptr<PlayerProfile>& profile);
+
+    // Copies the profile's file to the cloud documents (CloudFiles::UploadFile) and records its
+    // id under kCloudCopyKey in the cloud preferences. The cloud flag is the same afterwards as
+    // before. True when the copy is in the cloud; false, with an error line and nothing uploaded,
+    // when the profile has no valid id or no file or did not load, or the copy fails.
+    static bool UploadProfileToCloud(const std::shared_ptr<PlayerProfile>& profile);
+    // Brings the uploaded profile back as a new profile (a new id, origin CloudRestore), binds
+    // it to GameManager::profileSlot and reloads the profiles. False, with an error line and
+    // nothing written, when no upload is recorded, the recorded id is refused, the cloud holds
+    // no copy or the copy cannot be read. The cloud flag is the same afterwards as before.
+    bool RestoreProfileFromCloud();
 
     LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnSaveStarted, Action<>)
     LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnSaved, Action<>)
     LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnSaveFailed, Action<std::string>)
+
+private:
+    // The save steps; throws on failure.
+    void WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin);
+    // A fresh id that names no held profile and no folder.
+    std::string NewProfileId() const;
+    // Stores the id list: the listed ids in order, then the held ids not listed yet, without
+    // `dropped`.
+    void StoreIdList(std::string_view dropped = {});
+    // Keeps the newest backups of the profile and one per recent day.
+    static void PruneBackups(std::string_view id);
+
+    std::unordered_set<std::string> unreadable_;
 };
 
 }  // namespace longhaul

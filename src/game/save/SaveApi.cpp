@@ -1,8 +1,13 @@
 #include "game/save/SaveApi.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <stdexcept>
 
 #include "game/Platform.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/assets/Texture2D.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
 #include "game/save/SaveTagIndex.h"
@@ -19,6 +24,13 @@ std::span<const uint8_t> TextBytes(std::string_view text) {
 
 void CheckFile(const engine::FileStatus& status, const std::string& what) {
     if (!status) throw SaveIOException(what + ": " + status.error());
+}
+
+std::string LowerExtension(const SaveSettings& settings) {
+    std::string extension = settings.identifier.extension;
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
 }
 
 }  // namespace
@@ -72,6 +84,41 @@ void SaveApi::AppendRaw(std::string_view text, std::string_view identifier, cons
 std::vector<uint8_t> SaveApi::LoadRaw(std::string_view identifier, const SaveSettings& settings) {
     SaveReader reader(SettingsFor(identifier, settings));
     return reader.storage().ReadAllBytes();
+}
+
+void SaveApi::SaveImage(const Ref<Texture2D>& texture, std::string_view identifier, const SaveSettings& settings) {
+    if (!texture) throw std::invalid_argument("SaveApi::SaveImage: no texture to save");
+    const SaveSettings own = SettingsFor(identifier, settings);
+    if (LowerExtension(own) != kImageExtension) {
+        Debug::LogError("An image is saved as PNG; the identifier should end in '" + std::string(kImageExtension) + "'");
+    }
+    SaveRaw(texture->EncodeToPNG(), identifier, settings);
+}
+
+Ref<Texture2D> SaveApi::LoadImage(std::string_view identifier, const SaveSettings& settings) {
+    const SaveSettings own = SettingsFor(identifier, settings);
+    const std::string extension = LowerExtension(own);
+    if (std::find(std::begin(kLoadableImageExtensions), std::end(kLoadableImageExtensions), extension) ==
+        std::end(kLoadableImageExtensions)) {
+        Debug::LogError("Images are loaded from PNG, JPG or resource data files, not from '" + extension + "' files");
+    }
+    const std::vector<uint8_t> bytes = LoadRaw(identifier, settings);
+    Ref<Texture2D> texture = Object::Create<Texture2D>(1, 1);
+    texture->LoadImage(bytes);
+    return texture;
+}
+
+Ref<AudioClip> SaveApi::LoadAudio(std::string_view identifier, const SaveSettings& settings) {
+    const SaveSettings own = SettingsFor(identifier, settings);
+    if (LowerExtension(own) != kSoundExtension) {
+        Debug::LogError("Only WAV sounds can be loaded; the identifier should end in '" + std::string(kSoundExtension) + "'");
+    }
+    const std::vector<uint8_t> bytes = LoadRaw(identifier, settings);
+    try {
+        return AudioClip::FromWav(bytes, own.identifier.fileName);
+    } catch (const engine::WavFormatError& error) {
+        throw SaveFormatException("'" + own.identifier.relativePath + "' is not a readable WAV sound: " + error.what());
+    }
 }
 
 bool SaveApi::Exists(std::string_view identifier, const SaveSettings& settings) {

@@ -17,8 +17,18 @@
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveValueCache.h"
 #include "game/save/SaveWriter.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+class AudioClip;
+class Texture2D;
+}  // namespace engine
 
 namespace longhaul {
+
+// Held types whose empty value means "none": Ref<T> and std::shared_ptr<T>.
+template <class T>
+concept SaveNullable = !std::is_same_v<T, typename SaveDescribed<T>::type>;
 
 class SaveApi {
 public:
@@ -163,6 +173,46 @@ public:
     static std::vector<uint8_t> LoadRawBytes(std::string_view identifier, const SaveSettings& settings = SaveSettings()) {
         return LoadRaw(identifier, settings);
     }
+
+    // --- images and sounds -----------------------------------------------------------------------
+
+    static constexpr std::string_view kImageExtension = ".png";
+    // Extensions LoadImage accepts without a complaint (only PNG images decode).
+    static constexpr std::string_view kLoadableImageExtensions[] = {".png", ".jpg", ".jpeg", ".bytes"};
+    static constexpr std::string_view kSoundExtension = ".wav";
+
+    // The texture's PNG encoding as the whole target. Another extension than kImageExtension is
+    // logged and the image is saved anyway; no texture throws std::invalid_argument.
+    static void SaveImage(const engine::Ref<engine::Texture2D>& texture, std::string_view identifier,
+                          const SaveSettings& settings = SaveSettings());
+    // A new texture decoded from the target's bytes; bytes that are no PNG image are logged and
+    // leave it 1 x 1. An extension not among kLoadableImageExtensions is logged and the load goes on.
+    static engine::Ref<engine::Texture2D> LoadImage(std::string_view identifier,
+                                                    const SaveSettings& settings = SaveSettings());
+    // A new clip decoded from the target's WAV bytes, named after the file. Another extension is
+    // logged and the load goes on; bytes that are no readable WAV sound throw SaveFormatException.
+    static engine::Ref<engine::AudioClip> LoadAudio(std::string_view identifier,
+                                                    const SaveSettings& settings = SaveSettings());
+
+    // --- save files mirrored to the cloud -------------------------------------------------------
+    // Defined in game/core/services/CloudFiles.h, which callers include. `name` is the save file's
+    // name under the persistent data folder without its extension (CloudFiles::CheckName);
+    // `tag` the entry.
+
+    // Saves the entry into the local save file; then, while CloudPrefs::useCloud is on or with
+    // `force`, the cloud document of the file becomes a copy of the whole local file.
+    template <class T>
+    static void SaveToCloudFile(const T& value, std::string_view name, std::string_view tag, bool force = false);
+    // While CloudPrefs::useCloud is on or with `force`, the entry from the cloud document when
+    // there is one; otherwise from the local save file.
+    template <class T>
+    static T LoadFromCloudFile(std::string_view name, std::string_view tag, bool force = false);
+    // The local save file becomes a copy of its cloud document, and the entry is loaded from it.
+    // Null when the cloud holds no such document or it is empty. Waits at most
+    // engine::CloudStore::downloadWait() for the document to download, then throws
+    // SaveTimeoutException and leaves the local file as it was.
+    template <SaveNullable T>
+    static T CopyFromCloudFile(std::string_view name, std::string_view tag);
 
     // --- targets ----------------------------------------------------------------------------------
 

@@ -30,6 +30,13 @@ public:
     using SaveException::SaveException;
 };
 
+// A wait for a target that did not end in time (a cloud document still downloading); nothing was
+// written.
+class SaveTimeoutException : public SaveIOException {
+public:
+    using SaveIOException::SaveIOException;
+};
+
 // Enciphering or deciphering failed: no password configured for writing, an empty password for
 // the XOR cipher, or cipher bytes that do not decipher (wrong password or damaged data).
 // Messages never contain a password or key.

@@ -249,7 +249,7 @@ Value SaveReader::ReadObject() {
         case SaveCollectionKind::Single:
             return ReadValue(valueHandler.get());
         case SaveCollectionKind::Array:
-            return ReadArray(valueHandler.get());
+            return ReadWholeArray(valueHandler.get());
         case SaveCollectionKind::Dictionary: {
             SaveTypeTable::Handler keyHandler = SaveTypeTable::GetHandlerByHash(header.keyType);
             if (!keyHandler) {
@@ -269,6 +269,30 @@ Value SaveReader::ReadObject() {
             return ReadCollection(engine::TypeKind::Stack, valueHandler.get());
     }
     return {};
+}
+
+Value SaveReader::ReadWholeArray(const SaveTypeHandler* elementHandler) {
+    // The bytes do not say whether the body starts with a rank (by-handler writes, rank 2 and 3)
+    // or with the count of the typed one-dimensional writer; a count-form body fails to parse in
+    // the rank form or does not end where its entry ends.
+    const std::string tag = current_.tag;
+    auto notWhole = [&](const std::string& reason) {
+        return SaveFormatException("The array entry '" + tag + "' of '" + settings_.identifier.relativePath +
+                                   "' cannot be read without its element type (" + reason +
+                                   "); a one-dimensional array saved with its element type stores only its "
+                                   "count and is read with ReadArray<T>");
+    };
+    std::unique_ptr<SaveReader> plain;
+    if (entryCipher_) plain = OpenDecryptedReader();
+    Value array;
+    try {
+        array = plain ? plain->ReadArray(elementHandler) : ReadArray(elementHandler);
+    } catch (const SaveFormatException& error) {
+        throw notWhole(error.what());
+    }
+    const bool whole = !array.type() || ((!plain || plain->BytesLeft() == 0) && BytesLeft() == 1);
+    if (!whole) throw notWhole("its body does not end with its last element");
+    return array;
 }
 
 void SaveReader::ReadInto(std::string_view tag, Value& target) {

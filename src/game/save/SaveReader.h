@@ -80,6 +80,14 @@ public:
 
     // The current entry's value, its handlers found by the stored hashes; null when a hash has
     // no handler or the kind is unknown.
+    //
+    // Limitation: untyped reads (ReadObject, ReadAll, SaveApi::LoadObject and LoadAll) read every
+    // array in the rank-and-bounds form. A one-dimensional array written by the typed writer
+    // (Write(const engine::Array<T>&, tag)) stores a plain count instead, and the stored bytes
+    // cannot tell the two apart, so such an entry is read with ReadArray<T> only. An untyped read
+    // of it raises SaveFormatException naming the entry instead of giving another array. Rare
+    // bodies are whole arrays in both forms and cannot be caught: a count-form array of up to
+    // three int32 values one of which is -1 reads as an empty array.
     Value ReadObject();
     // Reads the tag's value into an existing object through the handler of the stored hash. An
     // empty stream or an absent tag reads nothing.
@@ -87,6 +95,7 @@ public:
     // Every entry's header / tag / value, in stream order (a repeated tag keeps its last one).
     engine::Dictionary<std::string, TarnHeader> GetHeaders();
     std::vector<std::string> GetTags();
+    // Every entry's value (see ReadObject for the arrays it cannot read).
     SaveValueCache ReadAll();
 
     // int32 n, then n cipher bytes deciphered with the current entry's cipher.
@@ -195,6 +204,9 @@ private:
     uint64_t CheckArrayTotal(std::span<const std::size_t> lengths, std::size_t minimumSize) const;
     void LogRankMismatch(std::string_view tag, int32_t storedRank, int requestedRank) const;
     void EnterEntry();
+    // ReadArray over the current entry's whole body; SaveFormatException naming the entry when the
+    // body is not one array in the rank-and-bounds form.
+    Value ReadWholeArray(const SaveTypeHandler* elementHandler);
     void SetEntryCipher(const TarnHeader& header);
     // Copies [from, to) of the stream into the writer.
     void CopyRange(int64_t from, int64_t to, SaveWriter& writer);

@@ -170,6 +170,16 @@ SaveSettings SaveSettings::FromIdentifier(std::string_view identifier) {
     return settings;
 }
 
+std::string SaveSettings::TagIdentifier(std::string_view path, std::string_view tag) {
+    if (path.find_first_of("?&=") != std::string_view::npos) {
+        throw std::invalid_argument("Not a usable save path: '" + std::string(path) + "'");
+    }
+    if (tag.find_first_of("?&=/") != std::string_view::npos) {
+        throw std::invalid_argument("Not a usable save tag: '" + std::string(tag) + "'");
+    }
+    return std::string(path) + "?" + std::string(kTagKey) + "=" + std::string(tag);
+}
+
 SaveSettings SaveSettings::CopyWithIdentifier(const SaveSettings& settings, std::string_view identifier) {
     SaveSettings copy = settings;
     copy.bufferSize = SaveDefaults::bufferSize;

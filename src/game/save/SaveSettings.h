@@ -87,6 +87,11 @@ public:
     // identifier parsed in; the tag stays the copied one unless a parameter sets it.
     static SaveSettings CopyWithIdentifier(const SaveSettings& settings, std::string_view identifier);
 
+    // The identifier "path?tag=tag", built from parts that may come from stored or cloud values:
+    // a path holding '?', '&' or '=', or a tag holding those or '/', would change what the
+    // identifier names and throws std::invalid_argument.
+    static std::string TagIdentifier(std::string_view path, std::string_view tag);
+
     void ApplyDefaults();
 
     const std::string& tag() const { return identifier.tag; }

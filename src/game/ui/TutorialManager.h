@@ -24,6 +24,17 @@ public:
 
     // Asks for the first tutorial page.
     void StartFirstTutorial() { ++firstTutorialRequests; }
+
+    // True without an enabled tutorial manager, or once the current profile has been shown any
+    // of the pages that unlock the routes (GameConfig::tutorialPages).
+    static bool AreRoutesUnlocked();
+
+    // Shows the page once: records it as shown in the current profile and logs it; nothing
+    // without an enabled tutorial manager or a profile, or when the page was shown before.
+    // Returns whether it was shown. (The page's window comes with the tutorial pages.)
+    static bool ShowTutorial(std::string_view pageKey);
+    // Records the page as shown in the current profile without showing it.
+    static void MarkShown(std::string_view pageKey);
 };
 
 ENGINE_REFLECT_DECLARE(TutorialManager);

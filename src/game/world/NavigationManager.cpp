@@ -8,6 +8,10 @@ Ref<NavigationManager>& NavigationManager::Registered() { return StaticInstanceS
 
 void NavigationManager::AddPoint(const Vector3& position) { Registered()->relocationPoints.push_back(position); }
 
+void NavigationManager::ClearRoute() {
+    if (Registered()) Registered()->route.clear();
+}
+
 void NavigationManager::Awake() {
     if (!Registered()) Registered() = MakeRef(this);
 }

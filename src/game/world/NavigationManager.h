@@ -10,6 +10,11 @@ class NavigationManager : public MonoBehaviour {
 public:
     // Positions registered by the scene (scene positions of marker objects).
     std::vector<Vector3> relocationPoints;
+    // The current route's points (absolute); empty without a route.
+    std::vector<Vector3> route;
+
+    // Empties the registered manager's route; nothing without a manager.
+    static void ClearRoute();
 
     // Appends the position to the registered manager's relocation points; throws the engine's
     // missing-object error when no manager is registered.

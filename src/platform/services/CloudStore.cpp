@@ -1,7 +1,9 @@
 #include "platform/services/CloudStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/core/Reset.h"
 #include "platform/io/Application.h"
@@ -13,6 +15,7 @@ namespace {
 struct CloudState {
     bool resolved = false;
     std::filesystem::path folder;  // empty: no cloud
+    std::chrono::milliseconds downloadWait = CloudStore::kDefaultDownloadWait;
 };
 
 CloudState state;
@@ -106,6 +109,46 @@ std::optional<std::vector<uint8_t>> CloudStore::ReadDocument(std::string_view na
     auto bytes = FileUtil::ReadAllBytes(path);
     if (!bytes) return std::nullopt;
     return *bytes;
+}
+
+bool CloudStore::IsInCloud(std::string_view name) { return enabled() && DocumentExists(name); }
+
+// The marker of a downloading document, beside the documents; the name is checked like theirs.
+static std::filesystem::path PendingPath(std::string_view name) {
+    CloudStore::DocumentPath(name);
+    return Folder() / CloudStore::kPendingFolder / std::filesystem::path(name);
+}
+
+bool CloudStore::IsDownloaded(std::string_view name) {
+    return IsInCloud(name) && !FileUtil::FileExists(PendingPath(name));
+}
+
+void CloudStore::SetDownloadPending(std::string_view name, bool pending) {
+    if (!enabled()) return;
+    const std::filesystem::path marker = PendingPath(name);
+    if (!pending) {
+        FileUtil::Delete(marker);
+        return;
+    }
+    FileUtil::CreateDirectories(marker.parent_path());
+    const FileStatus status = FileUtil::WriteAllBytes(marker, {});
+    if (!status) throw std::runtime_error("Marking the cloud document '" + std::string(name) + "' failed: " + status.error());
+}
+
+bool CloudStore::WaitForDownload(std::string_view name) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + state.downloadWait;
+    for (;;) {
+        if (IsDownloaded(name)) return true;
+        if (!IsInCloud(name) || Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), deadline - Clock::now()));
+    }
+}
+
+std::chrono::milliseconds CloudStore::downloadWait() { return state.downloadWait; }
+
+void CloudStore::SetDownloadWait(std::chrono::milliseconds wait) {
+    state.downloadWait = std::max(wait, std::chrono::milliseconds(0));
 }
 
 void CloudStore::WriteDocument(std::string_view name, std::span<const uint8_t> bytes) {

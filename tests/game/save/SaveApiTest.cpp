@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "game/save/SaveApi.h"
+#include "platform/assets/AudioClip.h"
+#include "platform/assets/Texture2D.h"
 #include "platform/io/PlayerPrefs.h"
 #include "SaveTestUtil.h"
 
@@ -70,6 +72,57 @@ TEST_F(SaveApiTest, LoadAllGivesTheTypedSnapshot) {
     EXPECT_EQ(CountLog(engine::LogType::Error), 1);
     EXPECT_THROW(all.GetList<int32_t>("stack"), engine::BadValueCast);
     EXPECT_THROW(all.Get<int32_t>("name"), engine::BadValueCast);
+}
+
+// A mono 16-bit WAV file of two frames at 8000 Hz: 0 and 0.5.
+Bytes TwoFrameWav() {
+    return Hex("52 49 46 46 28 00 00 00 57 41 56 45 66 6D 74 20 10 00 00 00 01 00 01 00 40 1F 00 00 80 3E 00 00 "
+               "02 00 10 00 64 61 74 61 04 00 00 00 00 00 00 40");
+}
+
+TEST_F(SaveApiTest, ImagesRoundTripAsPng) {
+    Ref<engine::Texture2D> source = engine::Object::Create<engine::Texture2D>(2, 3);
+    source->SetPixel(1, 2, engine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    source->Apply();
+    struct Case {
+        const char* identifier;
+        int errors;  // misnamed files are logged and handled anyway
+    };
+    for (const Case& c : {Case{"pictures/truck.png", 0}, Case{"pictures/truck.PNG?location=playerprefs", 0},
+                          Case{"pictures/truck.bmp", 2}}) {
+        SCOPED_TRACE(c.identifier);
+        const int before = CountLog(engine::LogType::Error);
+        SaveApi::SaveImage(source, c.identifier);
+        EXPECT_EQ(SaveApi::LoadRaw(c.identifier), source->EncodeToPNG());
+        Ref<engine::Texture2D> loaded = SaveApi::LoadImage(c.identifier);
+        EXPECT_EQ(loaded->width(), 2);
+        EXPECT_EQ(loaded->height(), 3);
+        EXPECT_EQ(loaded->GetPixels32(), source->GetPixels32());
+        EXPECT_EQ(CountLog(engine::LogType::Error) - before, c.errors);
+    }
+    // Bytes that are no image leave a logged 1 x 1 texture; a missing file fails as any load.
+    SaveApi::SaveRaw(std::string_view("not a picture"), "pictures/broken.png");
+    EXPECT_EQ(SaveApi::LoadImage("pictures/broken.png")->width(), 1);
+    EXPECT_THROW(SaveApi::LoadImage("pictures/missing.png"), SaveIOException);
+    EXPECT_THROW(SaveApi::SaveImage(Ref<engine::Texture2D>(), "pictures/none.png"), std::invalid_argument);
+}
+
+TEST_F(SaveApiTest, SoundsLoadFromWav) {
+    SaveApi::SaveRaw(TwoFrameWav(), "sounds/horn.wav");
+    Ref<engine::AudioClip> clip = SaveApi::LoadAudio("sounds/horn.wav");
+    EXPECT_EQ(clip->name(), "horn");
+    EXPECT_EQ(clip->samples(), 2);
+    EXPECT_EQ(clip->frequency(), 8000);
+    std::vector<float> data(2);
+    ASSERT_TRUE(clip->GetData(data, 0));
+    EXPECT_FLOAT_EQ(data[1], 0.5f);
+    EXPECT_EQ(CountLog(engine::LogType::Error), 0);
+
+    SaveApi::SaveRaw(TwoFrameWav(), "sounds/horn.ogg");
+    EXPECT_EQ(SaveApi::LoadAudio("sounds/horn.ogg")->samples(), 2);
+    EXPECT_EQ(CountLog(engine::LogType::Error), 1);
+    SaveApi::SaveRaw(std::string_view("RIFF"), "sounds/broken.wav");
+    EXPECT_THROW(SaveApi::LoadAudio("sounds/broken.wav"), SaveFormatException);
 }
 
 }  // namespace

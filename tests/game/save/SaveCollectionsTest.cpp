@@ -1,4 +1,5 @@
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,7 +243,45 @@ TEST_F(SaveCollectionsTest, ByHandlerBodiesMatchTheReaders) {
     reader.OpenEntry(SaveCollectionKind::Dictionary, intHandler.get(), stringHandler.get(), "d");
     EXPECT_EQ((reader.ReadDictionary(stringHandler.get(), intHandler.get()).Get<engine::Dictionary<std::string, int32_t>>()),
               dictionary);
+    EXPECT_EQ(reader.ReadAll().GetArray<int32_t>("a"), array);  // the untyped reads take this form
     EXPECT_EQ(CountLog(engine::LogType::Error), 0);
+}
+
+// A one-dimensional array saved with its element type stores only its count, which untyped reads
+// cannot tell from a rank: they refuse the entry, naming it, instead of returning another array.
+TEST_F(SaveCollectionsTest, UntypedReadsRefuseCountFormArrays) {
+    struct Case {
+        const char* name;
+        std::function<void(SaveWriter&)> write;
+    };
+    const Case cases[] = {
+        {"four ints", [](SaveWriter& w) { w.Write(engine::Array<int32_t>({5, 6, 7, 8}), "route"); }},
+        {"two ints read as rank and bounds", [](SaveWriter& w) { w.Write(engine::Array<int32_t>({2, 3}), "route"); }},
+        {"one int read as rank 1", [](SaveWriter& w) { w.Write(engine::Array<int32_t>({0}), "route"); }},
+        {"empty", [](SaveWriter& w) { w.Write(engine::Array<int32_t>(0), "route"); }},
+        {"texts", [](SaveWriter& w) { w.Write(engine::Array<std::string>({"a", "bc"}), "route"); }},
+    };
+    for (bool encrypt : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (encrypt ? ", enciphered" : ""));
+            SaveWriter writer(Target(encrypt));
+            writer.Write(int32_t{1}, "before");
+            c.write(writer);
+            SaveReader reader(MemoryBytes(writer), Target(encrypt));
+            try {
+                reader.ReadAll();
+                ADD_FAILURE() << "ReadAll read a count-form array";
+            } catch (const SaveFormatException& error) {
+                EXPECT_NE(std::string(error.what()).find("'route'"), std::string::npos) << error.what();
+                EXPECT_NE(std::string(error.what()).find("ReadArray<T>"), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(reader.Read<int32_t>("before"), 1);  // the reader stays usable
+        }
+    }
+    SaveWriter writer(Memory());
+    writer.Write(engine::Array<int32_t>({5, 6, 7, 8}), "route");
+    SaveReader reader(MemoryBytes(writer), Memory());
+    EXPECT_EQ(reader.ReadArray<int32_t>("route"), engine::Array<int32_t>({5, 6, 7, 8}));
 }
 
 }  // namespace

@@ -87,7 +87,13 @@ TEST_F(SaveTypeTableTest, BuiltInHandlersAreRegisteredInTableOrderWithTheirNames
         {"System.SByte", 32},             {"System.Int16", 4},            {"System.String", 1},
         {"System.UInt32", 3},             {"System.UInt64", 20},          {"System.UInt16", 5},
     };
-    const auto handlers = SaveTypeTable::Handlers();
+    // Other modules fill their own slots (the career records); the built-in ones keep this order.
+    std::vector<SaveTypeTable::Handler> handlers;
+    for (const auto& handler : SaveTypeTable::Handlers()) {
+        for (const Row& row : expected) {
+            if (handler->typeName() == row.typeName) handlers.push_back(handler);
+        }
+    }
     ASSERT_EQ(handlers.size(), std::size(expected));
     std::set<int32_t> hashes;
     for (std::size_t i = 0; i < handlers.size(); ++i) {
@@ -171,8 +177,15 @@ TEST_F(SaveTypeTableTest, ProvidedSlotsTakeTheirPlaceInTheOrder) {
     ScopedSlot record(SaveHandlerSlot::PlayerProfile, [] { return std::make_shared<FakeRecordSaveHandler>(); });
     ScopedSlot skinned(SaveHandlerSlot::SkinnedMeshRenderer, [] { return std::make_shared<KeyedStandInHandler>(); });
     const auto handlers = SaveTypeTable::Handlers();
-    EXPECT_EQ(handlers.back()->typeName(), "Longhaul.Tests.FakeRecord");
-    EXPECT_EQ(handlers.back()->key(), 255);
+    auto indexOf = [&](std::string_view typeName) {
+        for (std::size_t i = 0; i < handlers.size(); ++i) {
+            if (handlers[i]->typeName() == typeName) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    // The profile slot comes after every built-in one, whatever other modules provide.
+    EXPECT_GT(indexOf("Longhaul.Tests.FakeRecord"), indexOf("System.UInt16"));
+    EXPECT_EQ(SaveTypeTable::GetHandler(std::type_index(typeid(FakeRecord)))->key(), 255);
     EXPECT_EQ(SaveTypeTable::GetHandlerByKey(34)->typeName(), "UnityEngine.LayerMask");
 
     SaveWriter writer(Memory());
@@ -194,7 +207,9 @@ TEST_F(SaveTypeTableTest, TheFirstSettingsStartTheSerializerOnceAndTheSetUpObjec
     const SaveSettings more;
     Frames(2);
     EXPECT_FALSE(engine::GameObject::Find(name));
-    EXPECT_EQ(SaveTypeTable::Handlers().size(), 31u);
+    int provided = 0;
+    for (int row = 1; row <= kSaveHandlerSlotCount; ++row) provided += SaveTypeRegistry::IsProvided(static_cast<SaveHandlerSlot>(row));
+    EXPECT_EQ(SaveTypeTable::Handlers().size(), static_cast<std::size_t>(provided));
 }
 
 TEST_F(SaveTypeTableTest, ALookupBeforeAnySettingsStartsTheSerializerToo) {

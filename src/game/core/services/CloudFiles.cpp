@@ -9,15 +9,10 @@
 #include "platform/services/CloudStore.h"
 
 namespace longhaul {
-namespace {
 
-std::filesystem::path LocalPath(std::string_view name) {
-    return std::filesystem::path(Application::persistentDataPath()) / std::string(CloudFiles::CheckName(name));
+std::filesystem::path CloudFiles::LocalPath(std::string_view name) {
+    return std::filesystem::path(Application::persistentDataPath()) / std::string(CheckName(name));
 }
-
-std::string CloudName(std::string_view name) { return std::string(name) + std::string(CloudFiles::cloudSuffix); }
-
-}  // namespace
 
 std::string_view CloudFiles::CheckName(std::string_view name) {
     const std::filesystem::path path{std::string(name)};
@@ -29,11 +24,11 @@ std::string_view CloudFiles::CheckName(std::string_view name) {
 }
 
 std::string CloudFiles::SaveIdentifier(std::string_view name, std::string_view tag) {
-    CheckName(name);
-    if (tag.find_first_of("?&=/") != std::string_view::npos) {
-        throw std::invalid_argument("Not a usable save tag: '" + std::string(tag) + "'");
-    }
-    return SaveFileName(name) + "?" + std::string(SaveSettings::kTagKey) + "=" + std::string(tag);
+    return FileIdentifier(SaveFileName(CheckName(name)), tag);
+}
+
+std::string CloudFiles::FileIdentifier(std::string_view file, std::string_view tag) {
+    return SaveSettings::TagIdentifier(CheckName(file), tag);
 }
 
 bool CloudFiles::Exists(std::string_view name, bool forceCloud) {
@@ -42,7 +37,7 @@ bool CloudFiles::Exists(std::string_view name, bool forceCloud) {
 }
 
 bool CloudFiles::ExistsInCloud(std::string_view name) {
-    return engine::CloudStore::DocumentExists(CloudName(CheckName(name)));
+    return engine::CloudStore::DocumentExists(CloudName(name));
 }
 
 bool CloudFiles::ExistsLocal(std::string_view name) { return FileUtil::FileExists(LocalPath(name)); }
@@ -54,7 +49,7 @@ bool CloudFiles::Synchronize(bool force) {
 
 void CloudFiles::WriteAllBytes(std::span<const uint8_t> bytes, std::string_view name) {
     if (CloudPrefs::useCloud) {
-        engine::CloudStore::WriteDocument(CloudName(CheckName(name)), bytes);
+        engine::CloudStore::WriteDocument(CloudName(name), bytes);
     } else {
         WriteLocalBytes(bytes, name);
     }
@@ -73,7 +68,7 @@ std::vector<uint8_t> CloudFiles::ReadAllBytes(std::string_view name) {
 }
 
 std::vector<uint8_t> CloudFiles::ReadCloudBytes(std::string_view name) {
-    auto bytes = engine::CloudStore::ReadDocument(CloudName(CheckName(name)));
+    auto bytes = engine::CloudStore::ReadDocument(CloudName(name));
     if (!bytes) throw SaveIOException("The cloud document of '" + std::string(name) + "' cannot be read");
     return *bytes;
 }
@@ -99,6 +94,25 @@ void CloudFiles::DeleteLocalFolder(std::string_view name) {
         FileUtil::DeleteDirectory(LocalPath(name), true);
     } catch (const std::exception&) {
     }
+}
+
+bool CloudFiles::UploadFile(std::string_view name) {
+    const std::string document = std::string(CheckName(name)) + std::string(kUploadSuffix);
+    engine::CloudStore::WriteDocument(document, SaveApi::LoadRawBytes(SaveFileName(name)));
+    return engine::CloudStore::IsInCloud(document);
+}
+
+CloudFiles::CloudCopy CloudFiles::CopyDocumentToLocal(std::string_view document, std::string_view localFile) {
+    CheckName(localFile);
+    Debug::Log("Copying the cloud document '" + std::string(document) + "' to the device");
+    if (!engine::CloudStore::IsInCloud(document)) return CloudCopy::Absent;
+    if (!engine::CloudStore::WaitForDownload(document)) return CloudCopy::TimedOut;
+    std::optional<std::vector<uint8_t>> bytes = engine::CloudStore::ReadDocument(document);
+    if (!bytes) throw SaveIOException("The cloud document '" + std::string(document) + "' cannot be read after its download");
+    Debug::Log("The cloud document '" + std::string(document) + "' holds " + std::to_string(bytes->size()) + " bytes");
+    if (bytes->empty()) return CloudCopy::Empty;
+    SaveApi::SaveRawBytes(*bytes, localFile);
+    return CloudCopy::Copied;
 }
 
 void CloudFiles::MirrorToCloud(std::string_view name) {

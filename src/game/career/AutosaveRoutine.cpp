@@ -1,0 +1,25 @@
+#include "game/career/AutosaveRoutine.h"
+
+#include "game/career/SaveStore.h"
+#include "game/core/GameManager.h"
+
+namespace longhaul {
+
+void AutosaveRoutine::OnEnable() {
+    StopAllCoroutines();
+    StartCoroutine(Autosave());
+}
+
+void AutosaveRoutine::OnDisable() { StopAllCoroutines(); }
+
+IEnumerator AutosaveRoutine::Autosave() {
+    for (;;) {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (manager && manager->profile) SaveStore::GetInstance().SaveProfile(manager->profile);
+        co_yield wait_;
+    }
+}
+
+ENGINE_REFLECT_DEFINE(AutosaveRoutine, "AutosaveRoutine", Base<MonoBehaviour>());
+
+}  // namespace longhaul

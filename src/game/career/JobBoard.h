@@ -1,0 +1,20 @@
+#pragma once
+// The job-list service (GameServices slot 10): lists the offers of a city for the job windows.
+// Stateless; it works on the current profile through the game manager.
+#include <memory>
+#include <vector>
+
+namespace longhaul {
+
+class DeliveryJob;
+
+class JobBoard {
+public:
+    // Refreshes the city's offers (LocationRegistry::RefreshAllJobs), then lists the offers of
+    // its points made for the current profile, point by point: tutorial offers first, then the
+    // jobs the player can take, then the locked ones, each group in list order. Empty without a
+    // registry or a profile; an index outside the city list throws std::out_of_range.
+    std::vector<std::shared_ptr<DeliveryJob>> GetJobsForCity(int cityIndex) const;
+};
+
+}  // namespace longhaul

@@ -1,0 +1,17 @@
+#include "game/flow/EditorAwareStarter.h"
+
+#include "platform/scene/SceneManager.h"
+
+namespace longhaul {
+
+void EditorAwareStarter::Start() {
+    // The load destroys this object, names included.
+    const std::string scene = Application::isEditor() ? editorSceneName : sceneName;
+    SceneManager::LoadScene(scene, LoadSceneMode::Single);
+}
+
+ENGINE_REFLECT_DEFINE(EditorAwareStarter, "EditorAwareStarter", Base<MonoBehaviour>(),
+                      Field("sceneName", &EditorAwareStarter::sceneName),
+                      Field("editorSceneName", &EditorAwareStarter::editorSceneName));
+
+}  // namespace longhaul

@@ -1,0 +1,78 @@
+#include "game/flow/GameStarter.h"
+
+#include "game/career/CareerContext.h"
+#include "game/career/DefaultTruckFactory.h"
+#include "game/career/SaveStore.h"
+#include "game/core/GameManager.h"
+#include "platform/scene/SceneManager.h"
+
+namespace longhaul {
+
+GameStarter::Outcome GameStarter::StartGame() {
+    const Outcome outcome = ChooseProfile();
+    // A single-mode load destroys this object: nothing of it is touched afterwards.
+    if (outcome != Outcome::Nothing) LoadGameScene();
+    return outcome;
+}
+
+GameStarter::Outcome GameStarter::ChooseProfile() {
+    if (nameField.empty()) return Outcome::Nothing;
+    Ref<GameManager> manager = RequireGameManager("GameStarter.StartGame");
+    if (!manager) return Outcome::Nothing;
+    if (!GetLastProfileId().empty()) {
+        if (std::shared_ptr<PlayerProfile> profile = FindLastProfile()) {
+            manager->SetProfile(profile);
+            return Outcome::Continued;
+        }
+        Debug::LogWarning(kLastProfileMissingLogLine, this);
+    }
+    return CreateNewProfile(nameField) ? Outcome::NewCareer : Outcome::Nothing;
+}
+
+void GameStarter::LoadGameScene() const {
+    const std::string scene = gameSceneName;  // the load destroys this object
+    SceneManager::LoadScene(scene, LoadSceneMode::Single);
+}
+
+std::string GameStarter::GetLastProfileId() {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (!manager || !manager->profileSlot) return {};
+    return manager->profileSlot->GetProfileId();
+}
+
+std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile() {
+    const std::string id = GetLastProfileId();
+    if (id.empty()) return nullptr;
+    SaveStore& store = SaveStore::GetInstance();
+    if (auto held = store.GetProfile(id); held && !store.IsUnreadable(id) && !SaveStore::IsLoadFallback(held)) {
+        return held;
+    }
+    ProfileLoadResult result = SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false);
+    if (result.status != ProfileLoadStatus::Loaded || !result.profile) {
+        Debug::LogError("GameStarter: the last career '" + id + "' " +
+                        (result.status == ProfileLoadStatus::Missing ? "has no save file" : "could not be read") +
+                        (result.error.empty() ? std::string() : ": " + result.error));
+        return nullptr;
+    }
+    result.profile->SetId(id);
+    return result.profile;
+}
+
+std::shared_ptr<PlayerProfile> GameStarter::CreateNewProfile(const std::string& name) {
+    Ref<GameManager> manager = RequireGameManager("GameStarter.CreateNewProfile");
+    if (!manager) return nullptr;
+    auto profile = std::make_shared<PlayerProfile>();
+    manager->SetProfile(profile);
+    manager->config.ApplyStartingPackage(*profile, false);
+    DefaultTruckFactory::CreateDefaultTruck();
+    profile->SetName(name);
+    SaveStore::GetInstance().SaveProfile(profile);
+    // The next start continues this career.
+    if (manager->profileSlot && SaveStore::IsValidId(profile->GetId())) manager->profileSlot->SetProfileId(profile->GetId());
+    return profile;
+}
+
+ENGINE_REFLECT_DEFINE(GameStarter, "GameStarter", Base<MonoBehaviour>(), Field("nameField", &GameStarter::nameField),
+                      Field("gameSceneName", &GameStarter::gameSceneName));
+
+}  // namespace longhaul

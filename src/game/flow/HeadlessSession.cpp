@@ -1,0 +1,276 @@
+#include "game/flow/HeadlessSession.h"
+
+#include <cstdio>
+
+#include "game/career/CargoDefinition.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
+#include "game/career/GameServices.h"
+#include "game/career/PartShop.h"
+#include "game/career/PlayerProfile.h"
+#include "game/career/SaveStore.h"
+#include "game/career/TruckDefinition.h"
+#include "game/career/TruckRecord.h"
+#include "game/core/GameManager.h"
+#include "game/core/LocationRegistry.h"
+#include "game/events/GameEvents.h"
+#include "game/flow/FlowText.h"
+#include "game/flow/GameSceneLoader.h"
+#include "game/flow/GameStarter.h"
+#include "game/flow/IntroVideoPlayer.h"
+#include "game/world/WorldManager.h"
+
+namespace longhaul {
+namespace {
+
+std::shared_ptr<PlayerProfile> CurrentProfile() {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    return manager ? manager->profile : nullptr;
+}
+
+std::string PointName(const Ref<DeliveryPoint>& point) {
+    if (!point) return "(none)";
+    std::string name = point->displayName.empty() ? point->name() : point->displayName;
+    if (point->city) name = (point->city->displayName.empty() ? point->city->name() : point->city->displayName) + " / " + name;
+    return name;
+}
+
+}  // namespace
+
+void HeadlessSession::Awake() { Object::DontDestroyOnLoad(gameObject()); }
+
+void HeadlessSession::OnEnable() {
+    Ref<HeadlessSession> self = MakeRef(this);
+    sceneLoadedToken_ = SceneManager::sceneLoaded.Add([self](Scene scene, LoadSceneMode mode) {
+        if (self) self->OnSceneLoaded(scene, mode);
+    });
+    GameEvents::AddOnWorldScenesLoaded(this, &HeadlessSession::OnWorldReady);
+    GameEvents::AddOnGameSceneReady(this, &HeadlessSession::OnGameSceneReady);
+    GameEvents::AddOnGameClockTick(this, &HeadlessSession::OnClockTick);
+    GameEvents::AddOnCurrentJobChanged(this, &HeadlessSession::OnCurrentJobChanged);
+    GameEvents::AddOnJobCleared(this, &HeadlessSession::OnJobCleared);
+    toastToken_ = ToastCenter::AddOnToast([self](Ref<ToastDefinition> toast) {
+        if (self) self->OnToast(toast);
+    });
+    savedToken_ = SaveStore::AddOnSaved([self] {
+        if (self) self->OnSaved();
+    });
+    saveFailedToken_ = SaveStore::AddOnSaveFailed([self](std::string message) {
+        if (self) self->OnSaveFailed(std::move(message));
+    });
+    loadFailedToken_ = GameSceneLoader::AddOnLoadFailed([self](std::string reason) {
+        if (self) self->OnLoadFailed(std::move(reason));
+    });
+}
+
+void HeadlessSession::OnDisable() {
+    SceneManager::sceneLoaded.Remove(sceneLoadedToken_);
+    GameEvents::RemoveOnWorldScenesLoaded(this, &HeadlessSession::OnWorldReady);
+    GameEvents::RemoveOnGameSceneReady(this, &HeadlessSession::OnGameSceneReady);
+    GameEvents::RemoveOnGameClockTick(this, &HeadlessSession::OnClockTick);
+    GameEvents::RemoveOnCurrentJobChanged(this, &HeadlessSession::OnCurrentJobChanged);
+    GameEvents::RemoveOnJobCleared(this, &HeadlessSession::OnJobCleared);
+    ToastCenter::RemoveOnToast(toastToken_);
+    SaveStore::RemoveOnSaved(savedToken_);
+    SaveStore::RemoveOnSaveFailed(saveFailedToken_);
+    GameSceneLoader::RemoveOnLoadFailed(loadFailedToken_);
+}
+
+void HeadlessSession::Update() {
+    if (complete_ || failed_) return;
+    if (Time::timeAsDouble() > maxGameSeconds) {
+        Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
+        return;
+    }
+    if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
+    if (inGame_ && !offersTaken_) TakeAnOffer();
+    if (jobDone_ && savesAfterJob_ > 0) Finish(true, "Session complete");
+}
+
+void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {
+    Say("Scene " + scene.name() + (mode == LoadSceneMode::Additive ? " added" : " loaded"));
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        Ref<IntroVideoPlayer> intro = root->GetComponentInChildren<IntroVideoPlayer>();
+        Ref<VideoPlayer> video = intro ? intro->GetComponent<VideoPlayer>() : nullptr;
+        if (!video) continue;
+        Say("Intro video playing (" + FormatFixed(video->length()) + " s), then " + intro->nextSceneName);
+        Ref<HeadlessSession> self = MakeRef(this);
+        video->loopPointReached.Add([self](Ref<VideoPlayer>) {
+            if (self) self->Say("Intro video ended");
+        });
+    }
+}
+
+void HeadlessSession::PressPlay() {
+    pressedPlay_ = true;
+    Ref<GameStarter> starter = Object::FindObjectOfType<GameStarter>();
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (forceNewCareer && manager && manager->profileSlot) {
+        Say("Starting a new career as asked; the last one is kept in its save folder");
+        manager->profileSlot->SetProfileId("");
+    }
+    starter->nameField = careerName;
+    Say("Menu: name '" + careerName + "' typed, play pressed");
+    const GameStarter::Outcome outcome = starter->ChooseProfile();
+    auto profile = CurrentProfile();
+    if (outcome == GameStarter::Outcome::Nothing || !profile) {
+        Finish(false, "The play button started nothing");
+        return;
+    }
+    const PlayerStats& stats = *profile->GetStats();
+    if (outcome == GameStarter::Outcome::NewCareer) {
+        std::string truckText = "no truck";
+        const auto& trucks = profile->GetTrucks();
+        if (!trucks.empty() && trucks[0]) {
+            const TruckRecord& truck = *trucks[0];
+            const auto installed = GameServices::GetPartShop().GetInstalledParts(truck);
+            const auto& definition = truck.GetDefinition();
+            truckText = (definition ? (definition->displayName.empty() ? definition->name() : definition->displayName)
+                                    : std::string("(no definition)")) +
+                        " with " + std::to_string(installed.size()) + " parts installed, parked at " +
+                        FormatPosition(truck.GetPosition());
+        }
+        Say("New career '" + profile->GetName() + "' (id " + profile->GetId() + "): money " +
+            std::to_string(stats.money) + ", second currency " + std::to_string(stats.secondCurrency) +
+            ", skill points " + std::to_string(stats.skillPoints) + ", truck " + truckText);
+    } else {
+        const bool hasJob = !DeliveryJob::IsEmpty(profile->currentJob);
+        Say("Continuing career '" + profile->GetName() + "' (id " + profile->GetId() + "): career clock " +
+            std::to_string(stats.clock) + ", money " + std::to_string(stats.money) + ", saved " +
+            std::to_string(profile->GetSaveCount()) + " times, current job " +
+            (hasJob ? DescribeJob(*profile->currentJob) : std::string("none")));
+    }
+    starter->LoadGameScene();
+}
+
+void HeadlessSession::OnWorldReady() {
+    Ref<WorldManager> world = WorldManager::GetInstance();
+    Say("World ready around " + (world ? FormatPosition(world->originOffset) : std::string("(no world manager)")));
+}
+
+void HeadlessSession::OnGameSceneReady() {
+    inGame_ = true;
+    Say("Game scene ready");
+}
+
+void HeadlessSession::OnClockTick() {
+    ++ticks_;
+    if (ticks_ != 1 && (clockReportInterval <= 0 || ticks_ % clockReportInterval != 0)) return;
+    auto profile = CurrentProfile();
+    if (!profile) return;
+    const PlayerStats& stats = *profile->GetStats();
+    Say("Clock tick " + std::to_string(ticks_) + ": career clock " + std::to_string(stats.clock) + ", meter A " +
+        FormatFixed(stats.meterA) + " / " + FormatFixed(stats.meterAMax, 0) + ", meter B " + FormatFixed(stats.meterB) +
+        " / " + FormatFixed(stats.meterBMax, 0));
+}
+
+void HeadlessSession::TakeAnOffer() {
+    offersTaken_ = true;
+    auto profile = CurrentProfile();
+    Ref<LocationRegistry> registry = LocationRegistry::GetInstance();
+    if (!profile || !registry) {
+        Finish(false, "No career or no delivery locations in the world");
+        return;
+    }
+    registry->RefreshAllJobs(-1);
+    std::shared_ptr<DeliveryJob> first;
+    for (const Ref<CityLocation>& city : registry->locations) {
+        if (!city) continue;
+        for (const Ref<DeliveryPoint>& point : city->points) {
+            if (!point) continue;
+            int count = 0;
+            for (const auto& offer : point->offers) {
+                if (!offer || offer->profileId != profile->GetId()) continue;
+                ++count;
+                if (!first && !offer->isTutorial && !DeliveryJob::IsEmpty(offer) && !offer->IsLocked()) first = offer;
+            }
+            Say("Offers at " + PointName(point) + ": " + std::to_string(count) +
+                (count > 0 ? ", first " + DescribeJob(*point->offers.front()) : std::string()));
+        }
+    }
+    if (!DeliveryJob::IsEmpty(profile->currentJob)) {
+        watchedJob_ = profile->currentJob;
+        if (watchedJob_->begun) {
+            Say("The current job is already begun; a begun job does not lapse");
+            jobDone_ = true;
+        } else {
+            Say("Keeping the current job: " + DescribeJob(*watchedJob_));
+        }
+        return;
+    }
+    if (!first) {
+        Finish(false, "No offer could be taken");
+        return;
+    }
+    Say(std::string(jobDone_ ? "Taking the next offer" : "Taking the offer") + ": " + DescribeJob(*first));
+    watchedJob_ = first;
+    first->Activate();
+}
+
+void HeadlessSession::OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job) {
+    if (job && !DeliveryJob::IsEmpty(job)) Say("Current job: " + DescribeJob(*job));
+}
+
+void HeadlessSession::OnJobCleared() {
+    auto profile = CurrentProfile();
+    if (!watchedJob_ || !profile || profile->currentJob == watchedJob_) return;
+    Say("The current job lapsed at career clock " + std::to_string(profile->GetStats()->clock) +
+        " (its offer expired at game time " + std::to_string(watchedJob_->offerExpiry) + ")");
+    watchedJob_.reset();
+    jobDone_ = true;
+    // The next job is taken before the session's last save, so the career carries one.
+    if (!nextJobTaken_) {
+        nextJobTaken_ = true;
+        offersTaken_ = false;
+    }
+}
+
+void HeadlessSession::OnToast(Ref<ToastDefinition> toast) {
+    if (!toast) return;
+    Say("Toast " + std::to_string(toast->id) + ": " + toast->message);
+}
+
+void HeadlessSession::OnSaved() {
+    ++saves_;
+    if (jobDone_ && offersTaken_) ++savesAfterJob_;
+    auto profile = CurrentProfile();
+    if (!profile) return;
+    Say("Career saved (save " + std::to_string(profile->GetSaveCount()) + "): career clock " +
+        std::to_string(profile->GetStats()->clock) + ", money " + std::to_string(profile->GetStats()->money));
+}
+
+void HeadlessSession::OnSaveFailed(std::string message) { Say("Saving the career failed: " + message); }
+
+void HeadlessSession::OnLoadFailed(std::string reason) { Finish(false, "The game scene could not be loaded: " + reason); }
+
+void HeadlessSession::Say(const std::string& line) const {
+    if (output) {
+        output(line);
+        return;
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void HeadlessSession::Finish(bool success, const std::string& line) {
+    if (complete_ || failed_) return;
+    (success ? complete_ : failed_) = true;
+    Say(line);
+    Application::Quit(success ? 0 : 1);
+}
+
+std::string HeadlessSession::DescribeJob(const DeliveryJob& job) const {
+    std::string cargo = job.cargo ? job.cargo->name() : std::string("(no cargo)");
+    return cargo + " from " + PointName(job.pickup) + " to " + PointName(job.destination) + ", distance " +
+           std::to_string(job.distance) + ", pay " + std::to_string(job.pay) + ", deadline " +
+           std::to_string(job.deadline) + ", offer expires at game time " + std::to_string(job.offerExpiry);
+}
+
+ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
+                      Field("careerName", &HeadlessSession::careerName),
+                      Field("forceNewCareer", &HeadlessSession::forceNewCareer),
+                      Field("clockReportInterval", &HeadlessSession::clockReportInterval),
+                      Field("maxGameSeconds", &HeadlessSession::maxGameSeconds));
+
+}  // namespace longhaul

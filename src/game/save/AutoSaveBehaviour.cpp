@@ -1,0 +1,92 @@
+#include "game/save/AutoSaveBehaviour.h"
+
+#include <stdexcept>
+
+#include "game/save/SaveApi.h"
+#include "game/save/SaveStorage.h"
+
+namespace longhaul {
+namespace {
+
+const bool registered = (Messages<AutoSaveBehaviour>::Method("OnApplicationQuit", &AutoSaveBehaviour::OnApplicationQuit),
+                         Messages<AutoSaveBehaviour>::Routine("PeriodicSave", &AutoSaveBehaviour::PeriodicSave), true);
+
+}  // namespace
+
+void AutoSaveBehaviour::Awake() {
+    if (location < static_cast<int>(SaveLocation::PlayerPrefs) || location > static_cast<int>(SaveLocation::Memory)) {
+        throw std::invalid_argument("AutoSaveBehaviour: " + std::to_string(location) + " is no save location");
+    }
+    SaveSettings built = SaveSettings::FromIdentifier(fileIdentifier);
+    built.location = location == kDefaultLocationCode ? SaveStorage::GetDefaultLocation() : static_cast<SaveLocation>(location);
+    built.encrypt = encrypt;
+    built.password = password;
+    built.webUsername = webUsername;
+    built.webPassword = webPassword;
+    settings = std::move(built);
+    if (disabled) return;
+    if (savePeriodically) StartCoroutine(PeriodicSave());
+    if (loadOnAwake) LoadAll();
+}
+
+void AutoSaveBehaviour::OnEnable() {
+    if (!disabled && loadOnEnable) LoadAll();
+}
+
+void AutoSaveBehaviour::Start() {
+    if (!disabled && loadOnStart) LoadAll();
+}
+
+void AutoSaveBehaviour::OnApplicationQuit() {
+    if (disabled) return;
+    quitting = true;
+    SaveAll();
+}
+
+void AutoSaveBehaviour::OnDestroy() {
+    if (!disabled && saveOnDestroy && !quitting) SaveAll();
+}
+
+const SaveSettings& AutoSaveBehaviour::Settings() {
+    if (!settings) throw std::logic_error("AutoSaveBehaviour: its settings are built as it wakes");
+    return *settings;
+}
+
+std::string AutoSaveBehaviour::GetTagIdentifier(std::string_view suffix) {
+    if (uniqueId.empty()) uniqueId = gameObject()->name();
+    return SaveSettings::TagIdentifier(fileIdentifier, uniqueId + std::string(suffix));
+}
+
+void AutoSaveBehaviour::SaveAll() {
+    if (disabled) return;
+    const Ref<Transform>& t = transform();
+    if (savePosition) SaveApi::Save(t->position(), GetTagIdentifier(kPositionSuffix), Settings());
+    if (saveRotation) SaveApi::Save(t->rotation(), GetTagIdentifier(kRotationSuffix), Settings());
+    if (saveScale) SaveApi::Save(t->localScale(), GetTagIdentifier(kScaleSuffix), Settings());
+}
+
+void AutoSaveBehaviour::LoadAll() {
+    if (disabled) return;
+    const Ref<Transform>& t = transform();
+    auto load = [&](bool wanted, std::string_view suffix, auto apply) {
+        if (!wanted) return;
+        const std::string identifier = GetTagIdentifier(suffix);
+        if (SaveApi::Exists(identifier, Settings())) apply(identifier);
+    };
+    load(savePosition, kPositionSuffix, [&](const std::string& id) { t->SetPosition(SaveApi::Load<Vector3>(id, Settings())); });
+    load(saveRotation, kRotationSuffix,
+         [&](const std::string& id) { t->SetRotation(SaveApi::Load<Quaternion>(id, Settings())); });
+    load(saveScale, kScaleSuffix, [&](const std::string& id) { t->SetLocalScale(SaveApi::Load<Vector3>(id, Settings())); });
+}
+
+IEnumerator AutoSaveBehaviour::PeriodicSave() {
+    if (quitting) co_return;
+    co_yield WaitForSeconds(savePeriod);
+    for (;;) {
+        SaveAll();
+        if (quitting) co_return;
+        co_yield WaitForSeconds(savePeriod);
+    }
+}
+
+}  // namespace longhaul

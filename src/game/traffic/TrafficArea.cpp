@@ -1,0 +1,15 @@
+#include "game/traffic/TrafficArea.h"
+
+namespace longhaul {
+
+Bounds TrafficArea::GetBounds() {
+    if (!boundsCached_) RefreshBounds();
+    return bounds_;
+}
+
+void TrafficArea::RefreshBounds() {
+    bounds_ = Bounds(transform()->position(), boundsSize);
+    boundsCached_ = true;
+}
+
+}  // namespace longhaul

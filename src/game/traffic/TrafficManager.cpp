@@ -1,0 +1,47 @@
+#include "game/traffic/TrafficManager.h"
+
+#include <algorithm>
+
+#include "game/core/SceneSingleton.h"
+#include "game/events/GameEvents.h"
+
+namespace longhaul {
+
+Ref<TrafficManager> TrafficManager::GetInstance() { return FindCachedByType(StaticInstanceSlot<TrafficManager>()); }
+
+void TrafficManager::OnEnable() {
+    areasByScene.Clear();
+    GameEvents::AddOnWorldTileLoaded(this, &TrafficManager::OnWorldTileLoaded);
+    sceneUnloadedToken_ = SceneManager::sceneUnloaded.Add([self = MakeRef(this)](Scene scene) {
+        if (self) self->OnSceneUnloaded(scene);
+    });
+}
+
+void TrafficManager::OnDisable() {
+    GameEvents::RemoveOnWorldTileLoaded(this, &TrafficManager::OnWorldTileLoaded);
+    SceneManager::sceneUnloaded.Remove(sceneUnloadedToken_);
+    sceneUnloadedToken_ = 0;
+}
+
+void TrafficManager::OnWorldTileLoaded(Scene scene, LoadSceneMode) {
+    std::vector<Ref<TrafficArea>> found;
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        Ref<TrafficArea> area = root ? root->GetComponent<TrafficArea>() : Ref<TrafficArea>();
+        if (!area) continue;
+        found.push_back(area);
+        if (std::find(registeredAreas.begin(), registeredAreas.end(), area) == registeredAreas.end()) {
+            registeredAreas.push_back(area);
+        }
+    }
+    areasByScene.TryAdd(scene.buildIndex(), Array<Ref<TrafficArea>>(std::move(found)));
+    if (std::find(loadedTileScenes.begin(), loadedTileScenes.end(), scene) == loadedTileScenes.end()) {
+        loadedTileScenes.push_back(scene);
+    }
+}
+
+void TrafficManager::OnSceneUnloaded(Scene scene) {
+    std::erase(loadedTileScenes, scene);
+    areasByScene.Remove(scene.buildIndex());
+}
+
+}  // namespace longhaul

@@ -1,0 +1,44 @@
+#pragma once
+// The owner of the road traffic, one per gameplay scene. So far it keeps the registry of the
+// traffic areas of the loaded trigger tiles and the list of traffic car drivers, which the floating
+// origin walks during a shift; spawning, pools and the per-frame driving come with the traffic.
+#include <vector>
+
+#include "game/Platform.h"
+#include "game/traffic/TrafficArea.h"
+#include "game/traffic/TrafficCarDriver.h"
+#include "platform/reflect/Collections.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/scene/SceneManager.h"
+
+namespace longhaul {
+
+class TrafficManager : public MonoBehaviour {
+public:
+    // The driver of every traffic car created, in creation order.
+    std::vector<Ref<TrafficCarDriver>> drivers;
+    // For each registered tile scene, by its build index: the areas on the scene's root objects.
+    Dictionary<int, Array<Ref<TrafficArea>>> areasByScene;
+    // Every area registered so far, each once.
+    std::vector<Ref<TrafficArea>> registeredAreas;
+    // The tile scenes registered so far, each once.
+    std::vector<Scene> loadedTileScenes;
+
+    // The cached manager, else the first active one loaded (searched again while there is none).
+    static Ref<TrafficManager> GetInstance();
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Registers the areas on the root objects of a trigger tile's scene that finished loading.
+    void OnWorldTileLoaded(Scene scene, LoadSceneMode mode);
+    // Forgets an unloaded scene and its areas.
+    void OnSceneUnloaded(Scene scene);
+
+private:
+    int sceneUnloadedToken_ = 0;
+};
+
+ENGINE_REFLECT_DECLARE(TrafficManager);
+
+}  // namespace longhaul

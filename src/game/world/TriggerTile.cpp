@@ -1,0 +1,48 @@
+#include "game/world/TriggerTile.h"
+
+#include "platform/assets/Resources.h"
+#include "platform/scene/SceneManager.h"
+
+namespace longhaul {
+
+bool TriggerTile::Contains(const Vector3& scenePosition) const {
+    return radius > 0.0f && Vector3::Distance(transform()->position(), scenePosition) < radius;
+}
+
+std::shared_ptr<AsyncOperation> TriggerTile::Load() {
+    if (busy || loaded) return nullptr;
+    busy = true;
+    if (sceneName.empty()) return nullptr;
+    auto operation = SceneManager::LoadSceneAsync(sceneName, LoadSceneMode::Additive);
+    StartCoroutine(LoadRoutine(operation));
+    return operation;
+}
+
+void TriggerTile::Unload() {
+    if (!loaded || busy) return;
+    busy = true;
+    if (sceneName.empty()) return;
+    StartCoroutine(UnloadRoutine(SceneManager::UnloadSceneAsync(sceneName)));
+}
+
+IEnumerator TriggerTile::LoadRoutine(std::shared_ptr<AsyncOperation> operation) {
+    while (!operation->isDone()) co_yield WaitForSeconds(1.0f);
+    if (operation->failed()) {
+        Debug::LogError("TriggerTile: the tile scene '" + sceneName + "' did not load: " + operation->error(),
+                        gameObject().get());
+        co_return;
+    }
+    busy = false;
+    loaded = true;
+    co_yield nullptr;
+}
+
+IEnumerator TriggerTile::UnloadRoutine(std::shared_ptr<AsyncOperation> operation) {
+    while (!operation->isDone()) co_yield WaitForSeconds(1.0f);
+    busy = false;
+    loaded = false;
+    Resources::UnloadUnusedAssets();
+    co_yield nullptr;
+}
+
+}  // namespace longhaul

@@ -1,0 +1,65 @@
+#include "platform/video/VideoPlayer.h"
+
+#include <algorithm>
+
+#include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/time/Time.h"
+
+namespace engine {
+
+void VideoPlayer::Play() {
+    if (!clip) {
+        Debug::LogError("VideoPlayer.Play: no clip to play", this);
+        return;
+    }
+    playing_ = true;
+    paused_ = false;
+}
+
+void VideoPlayer::Pause() {
+    if (!playing_) return;
+    playing_ = false;
+    paused_ = true;
+}
+
+void VideoPlayer::Stop() {
+    playing_ = false;
+    paused_ = false;
+    time_ = 0.0;
+}
+
+double VideoPlayer::length() const { return clip ? std::max(0.0, clip->length) : 0.0; }
+
+void VideoPlayer::Start() {
+    if (playOnAwake && !playing_ && !paused_) Play();
+}
+
+void VideoPlayer::Update() {
+    if (!playing_) return;
+    if (!clip) {  // the clip was destroyed while playing
+        Stop();
+        return;
+    }
+    time_ += Time::unscaledDeltaTime();
+    const double end = length();
+    if (time_ + kTimeEpsilon < end) return;
+    if (isLooping) {
+        time_ = end > 0.0 ? std::max(0.0, time_ - end) : 0.0;
+    } else {
+        playing_ = false;
+        time_ = end;
+    }
+    // Handlers may stop, replay or destroy this player; nothing of it is touched afterwards.
+    loopPointReached.Raise(MakeRef(this));
+}
+
+void VideoPlayer::OnDisable() {
+    if (playing_) Pause();
+}
+
+ENGINE_REFLECT(VideoClip, "VideoClip", Base<ScriptableObject>(), Field("length", &VideoClip::length));
+ENGINE_REFLECT(VideoPlayer, "VideoPlayer", Base<MonoBehaviour>(), Field("clip", &VideoPlayer::clip),
+               Field("playOnAwake", &VideoPlayer::playOnAwake), Field("isLooping", &VideoPlayer::isLooping));
+
+}  // namespace engine

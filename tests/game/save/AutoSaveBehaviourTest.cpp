@@ -1,0 +1,87 @@
+#include <string>
+
+#include "game/save/AutoSaveBehaviour.h"
+#include "game/save/SaveApi.h"
+#include "SaveTestUtil.h"
+
+namespace longhaul::test {
+namespace {
+
+class AutoSaveBehaviourTest : public SaveTest {
+protected:
+    // An object with a behaviour keeping position and scale; its first frame has run (Start).
+    static Ref<AutoSaveBehaviour> Crate(const char* name = "Crate") {
+        Ref<GameObject> go = GameObject::Create(name);
+        Ref<AutoSaveBehaviour> saver = go->AddComponent<AutoSaveBehaviour>();
+        saver->savePosition = true;
+        saver->saveScale = true;
+        Frames(1);
+        return saver;
+    }
+    static std::string Part(std::string_view id, std::string_view suffix) {
+        return std::string(AutoSaveBehaviour::kDefaultFileIdentifier) + "?tag=" + std::string(id) + std::string(suffix);
+    }
+    static Vector3 StoredPosition(std::string_view id) {
+        return SaveApi::Load<Vector3>(Part(id, AutoSaveBehaviour::kPositionSuffix));
+    }
+};
+
+TEST_F(AutoSaveBehaviourTest, SavesOnDestroyAndLoadsOnStart) {
+    Ref<AutoSaveBehaviour> saver = Crate();
+    saver->transform()->SetPosition(Vector3(1, 2, 3));
+    saver->transform()->SetLocalScale(Vector3(2, 2, 2));
+    Object::DestroyImmediate(saver->gameObject());
+    EXPECT_EQ(StoredPosition("Crate"), Vector3(1, 2, 3));
+    EXPECT_FALSE(SaveApi::Exists(Part("Crate", AutoSaveBehaviour::kRotationSuffix)));  // not asked for
+
+    Ref<AutoSaveBehaviour> again = Crate();
+    EXPECT_EQ(again->uniqueId, "Crate");
+    EXPECT_EQ(again->transform()->position(), Vector3(1, 2, 3));
+    EXPECT_EQ(again->transform()->localScale(), Vector3(2, 2, 2));
+    again->gameObject()->SetName("Renamed");  // the id stays, so the entries stay
+    again->transform()->SetPosition(Vector3(4, 0, 0));
+    again->SaveAll();
+    EXPECT_EQ(StoredPosition("Crate"), Vector3(4, 0, 0));
+    EXPECT_EQ(CountLog(engine::LogType::Error), 0);
+}
+
+TEST_F(AutoSaveBehaviourTest, QuittingSavesOnceAndTheDestroyAfterDoesNot) {
+    Ref<AutoSaveBehaviour> saver = Crate();
+    saver->transform()->SetPosition(Vector3(5, 5, 5));
+    saver->SendMessage("OnApplicationQuit");
+    EXPECT_TRUE(saver->quitting);
+    saver->transform()->SetPosition(Vector3(9, 9, 9));
+    Object::DestroyImmediate(saver->gameObject());
+    EXPECT_EQ(StoredPosition("Crate"), Vector3(5, 5, 5));
+}
+
+TEST_F(AutoSaveBehaviourTest, SavesEveryPeriodOnlyWhatItIsAskedFor) {
+    Ref<GameObject> idle = GameObject::Create("Idle");
+    idle->AddComponent<AutoSaveBehaviour>();  // no part asked for
+    Ref<AutoSaveBehaviour> saver = Crate();
+    saver->savePeriod = 20.0f;
+    saver->transform()->SetPosition(Vector3(0, 1, 0));
+    Seconds(19.0);
+    EXPECT_FALSE(SaveApi::Exists(AutoSaveBehaviour::kDefaultFileIdentifier));
+    Seconds(1.5);
+    EXPECT_EQ(StoredPosition("Crate"), Vector3(0, 1, 0));
+    EXPECT_EQ(SaveApi::GetTags(AutoSaveBehaviour::kDefaultFileIdentifier).size(), 2u);  // position and scale
+}
+
+TEST_F(AutoSaveBehaviourTest, DisabledDoesNothingAndUnusableIdsAreRefused) {
+    Ref<AutoSaveBehaviour> saver = Crate();
+    saver->disabled = true;
+    saver->SaveAll();
+    Object::DestroyImmediate(saver->gameObject());
+    EXPECT_FALSE(SaveApi::Exists(AutoSaveBehaviour::kDefaultFileIdentifier));
+
+    // '&' would start an identifier option: the start's load is refused (and logged), so is a save.
+    Ref<AutoSaveBehaviour> other = Crate("Truck & Trailer");
+    EXPECT_EQ(CountLog(engine::LogType::Exception) + CountLog(engine::LogType::Error), 1);
+    EXPECT_THROW(other->SaveAll(), std::invalid_argument);
+    other->saveOnDestroy = false;
+    EXPECT_FALSE(SaveApi::Exists(AutoSaveBehaviour::kDefaultFileIdentifier));
+}
+
+}  // namespace
+}  // namespace longhaul::test

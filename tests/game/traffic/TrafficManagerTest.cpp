@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/events/GameEvents.h"
+#include "game/traffic/TrafficManager.h"
+#include "game/world/WorldManager.h"
+#include "platform/scene/SceneManager.h"
+#include "support/PlatformFixture.h"
+
+namespace longhaul {
+namespace {
+
+// A gameplay scene with the traffic manager and two tile scenes whose roots carry traffic areas.
+class TrafficManagerTest : public engine::test::PlatformTest {
+protected:
+    static void AddArea(const std::string& name, const Vector3& position, const Vector3& size) {
+        Ref<GameObject> root = GameObject::Create(name);
+        root->transform()->SetPosition(position);
+        root->AddComponent<TrafficArea>()->boundsSize = size;
+    }
+
+    void SetUp() override {
+        PlatformTest::SetUp();
+        SceneManager::SetBuildList({
+            {"Gameplay", {}, [] {
+                 GameObject::Create("Hubs")->AddComponent<GameEvents>();
+                 GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
+                 GameObject::Create("Traffic")->AddComponent<TrafficManager>();
+             }},
+            {"Harbour", {}, [] {
+                 AddArea("Harbour roads", Vector3(100, 0, 0), Vector3(50, 10, 50));
+                 AddArea("Harbour junction", Vector3(150, 0, 20), Vector3(20, 10, 20));
+                 GameObject::Create("Harbour cranes");
+             }},
+            {"Fields", {}, [] { GameObject::Create("Fields scenery"); }},
+        });
+        ASSERT_TRUE(SceneManager::LoadScene("Gameplay"));
+        traffic = TrafficManager::GetInstance();
+        ASSERT_TRUE(traffic);
+    }
+
+    static Scene LoadTile(const std::string& name) {
+        EXPECT_TRUE(SceneManager::LoadScene(name, LoadSceneMode::Additive));
+        Scene scene = SceneManager::GetSceneByName(name);
+        GameEvents::GetInstance()->RaiseOnWorldTileLoaded(scene, LoadSceneMode::Additive);
+        return scene;
+    }
+
+    Ref<TrafficManager> traffic;
+};
+
+TEST_F(TrafficManagerTest, ALoadedTileRegistersTheAreasOfItsRootsUnderItsBuildIndex) {
+    Scene harbour = LoadTile("Harbour");
+    Scene fields = LoadTile("Fields");
+    GameEvents::GetInstance()->RaiseOnWorldTileLoaded(harbour, LoadSceneMode::Additive);  // a repeated report
+
+    ASSERT_TRUE(traffic->areasByScene.ContainsKey(harbour.buildIndex()));
+    const auto& areas = traffic->areasByScene[harbour.buildIndex()];
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0]->name(), "Harbour roads");
+    EXPECT_EQ(areas[1]->name(), "Harbour junction");
+    EXPECT_EQ(traffic->areasByScene[fields.buildIndex()].size(), 0u) << "a tile without areas registers an empty list";
+    EXPECT_EQ(traffic->registeredAreas.size(), 2u) << "each area once";
+    EXPECT_EQ(traffic->loadedTileScenes.size(), 2u);
+
+    const int harbourIndex = harbour.buildIndex();
+    ASSERT_FALSE(SceneManager::UnloadSceneAsync(harbour)->failed());
+    Frames(3);
+    EXPECT_FALSE(traffic->areasByScene.ContainsKey(harbourIndex));
+    EXPECT_EQ(traffic->loadedTileScenes.size(), 1u);
+}
+
+TEST_F(TrafficManagerTest, AnOriginShiftRefreshesTheAreaBoundsAndLeavesTheCarsInterpolated) {
+    LoadTile("Harbour");
+    Ref<GameObject> car = GameObject::Create("Car");
+    traffic->drivers = {car->AddComponent<TrafficCarDriver>(), Ref<TrafficCarDriver>()};
+    Ref<TrafficArea> roads = GameObject::Find("Harbour roads")->GetComponent<TrafficArea>();
+    EXPECT_EQ(roads->GetBounds().center(), Vector3(100, 0, 0));
+    Object::DestroyImmediate(GameObject::Find("Harbour junction"));  // a destroyed area is skipped
+
+    WorldManager::GetInstance()->ShiftOrigin(Vector3(60, 0, -40));
+
+    EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation);
+    EXPECT_EQ(roads->transform()->position(), Vector3(40, 0, 40));
+    EXPECT_EQ(roads->GetBounds().center(), Vector3(40, 0, 40));
+    EXPECT_EQ(roads->GetBounds().size(), Vector3(50, 10, 50));
+}
+
+}  // namespace
+}  // namespace longhaul
