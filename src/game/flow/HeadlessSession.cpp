@@ -182,7 +182,10 @@ void HeadlessSession::TakeAnOffer() {
             for (const auto& offer : point->offers) {
                 if (!offer || offer->profileId != profile->GetId()) continue;
                 ++count;
-                if (!first && !offer->isTutorial && !DeliveryJob::IsEmpty(offer) && !offer->IsLocked()) first = offer;
+                // The offer that stays open longest, so the career still holds it at the next save.
+                if (!offer->isTutorial && !DeliveryJob::IsEmpty(offer) && !offer->IsLocked() &&
+                    (!first || offer->offerExpiry > first->offerExpiry))
+                    first = offer;
             }
             Say("Offers at " + PointName(point) + ": " + std::to_string(count) +
                 (count > 0 ? ", first " + DescribeJob(*point->offers.front()) : std::string()));

@@ -120,14 +120,14 @@ std::vector<uint8_t> PngCodec::Encode(std::span<const uint8_t> rgba, int width, 
     image.format = PNG_FORMAT_RGBA;
     // A negative stride tells the writer the bottom row comes first in memory.
     const png_int_32 stride = -png_int_32(width) * 4;
-    png_alloc_size_t size = 0;
-    std::vector<uint8_t> out;
-    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), stride, nullptr)) {
+    // Fast filtering and compression: saves encode pictures often, and the files stay small.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    // One pass into a buffer of the largest possible size.
+    std::vector<uint8_t> out(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = out.size();
+    if (png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), stride, nullptr)) {
         out.resize(size);
-        if (png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), stride, nullptr)) {
-            out.resize(size);
-            return out;
-        }
+        return out;
     }
     std::string message = image.message;
     png_image_free(&image);
