@@ -34,4 +34,7 @@ public:
     static ConfirmDialog& GetConfirmDialog();
 };
 
+// The same registry under its second name.
+using CareerServices = GameServices;
+
 }  // namespace longhaul

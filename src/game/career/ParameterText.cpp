@@ -72,7 +72,8 @@ DifferenceLabel ParameterText::DescribeDifference(const TruckRecord& truck, Truc
     if (parameter == TruckParameter::SpeedLimiterOff) {
         label.text = label.positive ? kUnlockedText : kLockedText;
     } else {
-        label.text = label.positive ? std::string(kPositivePrefix) + FormatNumber(d) : FormatNumber(d);
+        label.text = label.positive ? std::string(kPositivePrefix) : std::string();
+        label.text.append(FormatNumber(d));
     }
     return label;
 }

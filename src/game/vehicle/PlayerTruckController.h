@@ -33,6 +33,9 @@ public:
     bool IsCoupled() const { return static_cast<bool>(trailer); }
 };
 
+// The trailer coupling is the player truck controller's.
+using TrailerCoupling = PlayerTruckController;
+
 ENGINE_REFLECT_DECLARE(PlayerTruckController);
 
 }  // namespace longhaul
