@@ -36,53 +36,25 @@ H Take(SaveReader& reader) {
     return reader.Read<H>();
 }
 
-// A nested list: byte 0, int32 count, the elements.
+// A nested list or dictionary: the serializer's bodies, without an entry.
 template <class H>
 void PutList(SaveWriter& writer, const std::vector<H>& items) {
-    SaveTypeTable::Handler handler = RequireHandler<H>();
-    writer.WriteByte(0);
-    writer.WriteInt32(static_cast<int32_t>(items.size()));
-    for (const H& item : items) save_detail::WriteWith<H>(*handler, item, writer);
+    writer.WriteSequenceBody<H>(items, *RequireHandler<H>());
 }
 
 template <class H>
 std::vector<H> TakeList(SaveReader& reader) {
-    SaveTypeTable::Handler handler = RequireHandler<H>();
-    reader.Skip(1);
-    const int32_t count = reader.ReadCount(handler->MinimumBodySize());
-    std::vector<H> items;
-    items.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 0; i < count; ++i) items.push_back(save_detail::ReadWith<H>(*handler, reader));
-    return items;
+    return reader.ReadListBody<H>(*RequireHandler<H>());
 }
 
-// A nested dictionary: two 0 bytes, int32 count, then key and value of each pair.
 template <class K, class V>
 void PutDictionary(SaveWriter& writer, const Dictionary<K, V>& items) {
-    SaveTypeTable::Handler keys = RequireHandler<K>();
-    SaveTypeTable::Handler values = RequireHandler<V>();
-    writer.WriteByte(0);
-    writer.WriteByte(0);
-    writer.WriteInt32(static_cast<int32_t>(items.Count()));
-    for (const auto& [key, value] : items) {
-        save_detail::WriteWith<K>(*keys, key, writer);
-        save_detail::WriteWith<V>(*values, value, writer);
-    }
+    writer.WriteDictionaryBody<K, V>(items, *RequireHandler<K>(), *RequireHandler<V>());
 }
 
 template <class K, class V>
 Dictionary<K, V> TakeDictionary(SaveReader& reader) {
-    SaveTypeTable::Handler keys = RequireHandler<K>();
-    SaveTypeTable::Handler values = RequireHandler<V>();
-    reader.Skip(2);
-    const int32_t count = reader.ReadCount(keys->MinimumBodySize() + values->MinimumBodySize());
-    Dictionary<K, V> items;
-    for (int32_t i = 0; i < count; ++i) {
-        K key = save_detail::ReadWith<K>(*keys, reader);
-        V value = save_detail::ReadWith<V>(*values, reader);
-        if (!items.TryAdd(key, std::move(value))) throw SaveFormatException("A saved dictionary holds a key twice");
-    }
-    return items;
+    return reader.ReadDictionaryBody<K, V>(*RequireHandler<K>(), *RequireHandler<V>());
 }
 
 // --- asset references ---------------------------------------------------------------------------

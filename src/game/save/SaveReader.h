@@ -185,6 +185,16 @@ public:
     template <class K, class V>
     engine::Dictionary<K, V> ReadDictionary(std::string_view tag);
 
+    // Typed bodies without an entry, for collections nested inside a record's value (the forms
+    // the tagged reads above take from an entry's body). ReadSequenceBody calls add(element) for
+    // each stored element; a key stored twice is a SaveFormatException.
+    template <class T, class Add>
+    void ReadSequenceBody(const SaveTypeHandler& handler, Add&& add);
+    template <class T>
+    std::vector<T> ReadListBody(const SaveTypeHandler& handler);
+    template <class K, class V>
+    engine::Dictionary<K, V> ReadDictionaryBody(const SaveTypeHandler& keyHandler, const SaveTypeHandler& valueHandler);
+
     // One body through the handler (deciphered first inside an enciphered entry); without a
     // handler, logs and returns null.
     Value ReadValue(const SaveTypeHandler* handler);
@@ -430,11 +440,21 @@ void SaveReader::ReadSequence(std::string_view tag, SaveCollectionKind kind, Add
         return;
     }
     OpenEntry(kind, handler.get(), nullptr, tag);
-    ReadBody([&](SaveReader& reader) {
-        reader.Skip(1);
-        const int32_t count = reader.ReadCount(handler->MinimumBodySize());
-        for (int32_t i = 0; i < count; ++i) add(save_detail::ReadWith<T>(*handler, reader));
-    });
+    ReadBody([&](SaveReader& reader) { reader.ReadSequenceBody<T>(*handler, add); });
+}
+
+template <class T, class Add>
+void SaveReader::ReadSequenceBody(const SaveTypeHandler& handler, Add&& add) {
+    Skip(1);
+    const int32_t count = ReadCount(handler.MinimumBodySize());
+    for (int32_t i = 0; i < count; ++i) add(save_detail::ReadWith<T>(handler, *this));
+}
+
+template <class T>
+std::vector<T> SaveReader::ReadListBody(const SaveTypeHandler& handler) {
+    std::vector<T> items;
+    ReadSequenceBody<T>(handler, [&](T item) { items.push_back(std::move(item)); });
+    return items;
 }
 
 template <class T>
@@ -475,15 +495,21 @@ engine::Dictionary<K, V> SaveReader::ReadDictionary(std::string_view tag) {
         return items;
     }
     OpenEntry(SaveCollectionKind::Dictionary, valueHandler.get(), keyHandler.get(), tag);
-    ReadBody([&](SaveReader& reader) {
-        reader.Skip(2);
-        const int32_t count = reader.ReadCount(keyHandler->MinimumBodySize() + valueHandler->MinimumBodySize());
-        for (int32_t i = 0; i < count; ++i) {
-            K key = save_detail::ReadWith<K>(*keyHandler, reader);
-            V value = save_detail::ReadWith<V>(*valueHandler, reader);
-            if (!items.TryAdd(key, std::move(value))) reader.Fail("a dictionary key stored twice");
-        }
-    });
+    ReadBody([&](SaveReader& reader) { items = reader.ReadDictionaryBody<K, V>(*keyHandler, *valueHandler); });
+    return items;
+}
+
+template <class K, class V>
+engine::Dictionary<K, V> SaveReader::ReadDictionaryBody(const SaveTypeHandler& keyHandler,
+                                                        const SaveTypeHandler& valueHandler) {
+    engine::Dictionary<K, V> items;
+    Skip(2);
+    const int32_t count = ReadCount(keyHandler.MinimumBodySize() + valueHandler.MinimumBodySize());
+    for (int32_t i = 0; i < count; ++i) {
+        K key = save_detail::ReadWith<K>(keyHandler, *this);
+        V value = save_detail::ReadWith<V>(valueHandler, *this);
+        if (!items.TryAdd(key, std::move(value))) Fail("a dictionary key stored twice");
+    }
     return items;
 }
 

@@ -149,6 +149,14 @@ public:
     void WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag, const SaveTypeHandler& keyHandler,
                          const SaveTypeHandler& valueHandler);
 
+    // Typed bodies without an entry, for collections nested inside a record's value: byte 0,
+    // count and the elements in range order; two 0 bytes, count and the pairs.
+    template <class T, class Range>
+    void WriteSequenceBody(const Range& items, const SaveTypeHandler& handler);
+    template <class K, class V>
+    void WriteDictionaryBody(const engine::Dictionary<K, V>& items, const SaveTypeHandler& keyHandler,
+                             const SaveTypeHandler& valueHandler);
+
     // One value's body through the given handler (enciphered when the settings ask for it).
     // Without a handler, a non-null value is logged by its type and nothing is written.
     void WriteValue(const Value& value, const SaveTypeHandler* handler);
@@ -323,11 +331,14 @@ void SaveWriter::Write(const engine::MultiArray<T, Rank>& array, std::string_vie
 template <class T, class Range>
 void SaveWriter::WriteSequenceEntry(std::string_view tag, SaveCollectionKind kind, const SaveTypeHandler& handler,
                                     const Range& items) {
-    WriteEntry(tag, kind, handler, nullptr, [&](SaveWriter& writer) {
-        writer.WriteByte(0);
-        writer.WriteInt32(static_cast<int32_t>(std::size(items)));
-        for (const auto& item : items) save_detail::WriteWith<T>(handler, item, writer);
-    });
+    WriteEntry(tag, kind, handler, nullptr, [&](SaveWriter& writer) { writer.WriteSequenceBody<T>(items, handler); });
+}
+
+template <class T, class Range>
+void SaveWriter::WriteSequenceBody(const Range& items, const SaveTypeHandler& handler) {
+    WriteByte(0);
+    WriteInt32(static_cast<int32_t>(std::size(items)));
+    for (const auto& item : items) save_detail::WriteWith<T>(handler, item, *this);
 }
 
 template <class T>
@@ -378,14 +389,20 @@ template <class K, class V>
 void SaveWriter::WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag,
                                  const SaveTypeHandler& keyHandler, const SaveTypeHandler& valueHandler) {
     WriteEntry(tag, SaveCollectionKind::Dictionary, valueHandler, &keyHandler, [&](SaveWriter& writer) {
-        writer.WriteByte(0);
-        writer.WriteByte(0);
-        writer.WriteInt32(static_cast<int32_t>(items.Count()));
-        for (const auto& [key, value] : items) {
-            save_detail::WriteWith<K>(keyHandler, key, writer);
-            save_detail::WriteWith<V>(valueHandler, value, writer);
-        }
+        writer.WriteDictionaryBody<K, V>(items, keyHandler, valueHandler);
     });
+}
+
+template <class K, class V>
+void SaveWriter::WriteDictionaryBody(const engine::Dictionary<K, V>& items, const SaveTypeHandler& keyHandler,
+                                     const SaveTypeHandler& valueHandler) {
+    WriteByte(0);
+    WriteByte(0);
+    WriteInt32(static_cast<int32_t>(items.Count()));
+    for (const auto& [key, value] : items) {
+        save_detail::WriteWith<K>(keyHandler, key, *this);
+        save_detail::WriteWith<V>(valueHandler, value, *this);
+    }
 }
 template <class K, class V>
 void SaveWriter::WriteDictionary(const engine::Dictionary<K, V>& items, std::string_view tag) {
