@@ -8,7 +8,7 @@
 #include "game/career/SaveStore.h"
 #include "game/career/TruckPartRecord.h"
 #include "game/career/TruckRecord.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "platform/core/Engine.h"
 

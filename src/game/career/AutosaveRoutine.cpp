@@ -1,7 +1,7 @@
 #include "game/career/AutosaveRoutine.h"
 
 #include "game/career/SaveStore.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 namespace longhaul {
 

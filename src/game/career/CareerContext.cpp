@@ -4,7 +4,7 @@
 
 #include "game/career/GameConfig.h"
 #include "game/career/PlayerProfile.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 namespace longhaul {
 

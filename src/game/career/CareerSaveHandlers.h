@@ -22,7 +22,7 @@
 #include "game/career/TruckRecord.h"
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeHandler.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 
 namespace longhaul {
 

@@ -17,7 +17,7 @@
 #include "game/career/TruckDefinition.h"
 #include "game/career/TruckPartRecord.h"
 #include "game/career/TruckRecord.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {

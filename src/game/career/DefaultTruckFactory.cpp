@@ -4,7 +4,7 @@
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
 #include "game/career/PlayerProfile.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "platform/assets/Resources.h"
 
 namespace longhaul {

@@ -8,8 +8,8 @@
 #include "game/career/GameConfig.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/SaveStore.h"
-#include "game/core/GameManager.h"
-#include "game/core/LocationRegistry.h"
+#include "game/flow/GameManager.h"
+#include "game/career/LocationRegistry.h"
 #include "platform/math/Random.h"
 
 namespace longhaul {

@@ -6,7 +6,7 @@
 
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlacedRecord.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 namespace longhaul {
 

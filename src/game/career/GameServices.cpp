@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "game/career/ConfirmDialog.h"
+#include "game/ui/ConfirmDialog.h"
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/JobBoard.h"
-#include "game/career/JobCompletion.h"
+#include "game/flow/JobCompletion.h"
 #include "game/career/PaintHelper.h"
 #include "game/career/ParameterText.h"
 #include "game/career/PartShop.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/core/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 #include "game/core/SceneSingleton.h"
 
 namespace longhaul {

@@ -9,7 +9,7 @@
 
 #include "game/Platform.h"
 #include "game/career/ShopItemAsset.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 
 namespace longhaul {
 

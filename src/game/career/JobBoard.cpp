@@ -8,7 +8,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlayerProfile.h"
-#include "game/core/LocationRegistry.h"
+#include "game/career/LocationRegistry.h"
 
 namespace longhaul {
 

@@ -10,10 +10,10 @@
 #include "game/career/CareerContext.h"
 #include "game/career/GameConfig.h"
 #include "game/career/SaveStore.h"
-#include "game/core/AnalyticsManager.h"
-#include "game/core/GameManager.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/flow/GameManager.h"
 #include "game/core/MeterEvents.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 
 namespace longhaul {
 namespace {

@@ -27,7 +27,7 @@
 
 #include "game/Platform.h"
 #include "game/career/PlayerProfile.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "platform/reflect/Collections.h"
 #include "platform/reflect/DateTime.h"
 

@@ -5,7 +5,7 @@
 
 #include "game/career/CareerContext.h"
 #include "game/career/DeliveryJob.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 
 namespace longhaul {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "game/Platform.h"
 #include "game/core/SceneSingleton.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/input/KeyCode.h"
 

@@ -10,7 +10,7 @@
 
 #include "game/Platform.h"
 #include "game/core/SceneSingleton.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "platform/scene/SceneManager.h"
 
 namespace longhaul {

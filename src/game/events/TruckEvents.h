@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "game/Platform.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 
 namespace engine {
 class Collision;

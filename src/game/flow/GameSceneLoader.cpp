@@ -5,7 +5,7 @@
 
 #include "game/career/PlayerProfile.h"
 #include "game/career/TruckRecord.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "game/flow/FlowText.h"
 #include "game/world/WorldManager.h"

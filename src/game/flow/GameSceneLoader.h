@@ -12,7 +12,7 @@
 
 #include "game/Platform.h"
 #include "game/core/SceneSingleton.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {

@@ -3,7 +3,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/SaveStore.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "platform/scene/SceneManager.h"
 
 namespace longhaul {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "game/career/PlayerProfile.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/core/SceneSingleton.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 
 namespace longhaul {
 

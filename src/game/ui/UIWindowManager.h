@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/Platform.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {

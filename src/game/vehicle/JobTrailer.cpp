@@ -6,7 +6,7 @@
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlacedRecord.h"
 #include "game/career/TrailerDefinition.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"

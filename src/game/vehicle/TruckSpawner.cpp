@@ -4,7 +4,7 @@
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/TruckRecord.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"

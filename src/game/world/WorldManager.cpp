@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/core/SceneSingleton.h"
 #include "game/events/GameEvents.h"
 #include "game/events/UIEvents.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "game/Platform.h"
-#include "game/events/HubEvent.h"
+#include "game/core/HubEvent.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
 #include "platform/reflect/Collections.h"

@@ -1,6 +1,6 @@
 #include "game/world/WorldPositionReporter.h"
 
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Messages.h"

@@ -7,7 +7,7 @@
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/math/Random.h"
 #include "support/PlatformFixture.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "CareerTestUtil.h"
-#include "game/career/ConfirmDialog.h"
+#include "support/CareerTestUtil.h"
+#include "game/ui/ConfirmDialog.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"
 #include "game/career/PaintHelper.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 #include "game/career/AssistantListCodec.h"
 #include "game/career/AssistantRecord.h"
 #include "game/career/CareerSaveHandlers.h"
@@ -16,7 +16,7 @@
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveTypeTable.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 #include "platform/assets/Resources.h"
 
 namespace longhaul::test {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 #include "game/career/DeliveryJob.h"
-#include "game/core/LocationRegistry.h"
+#include "game/career/LocationRegistry.h"
 #include "game/ui/TutorialManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 #include "game/career/InGameWallet.h"
 
 namespace longhaul::test {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 #include "game/career/AssistantRecord.h"
 #include "game/core/MeterEvents.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 
 namespace longhaul::test {
 namespace {

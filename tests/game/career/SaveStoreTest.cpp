@@ -16,13 +16,13 @@
 #include "game/career/ProfileSlotAsset.h"
 #include "game/career/SaveStore.h"
 #include "game/core/TimeUtil.h"
-#include "game/core/services/CloudFiles.h"
-#include "game/core/services/CloudPrefs.h"
+#include "game/save/CloudFiles.h"
+#include "game/save/CloudPrefs.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
 #include "platform/math/Random.h"
 #include "platform/services/CloudStore.h"
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 
 namespace longhaul::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CareerTestUtil.h"
+#include "support/CareerTestUtil.h"
 #include "game/career/DeliveryJob.h"
 
 namespace longhaul::test {

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "game/core/FrameRateKeeper.h"
-#include "game/core/GameClock.h"
-#include "game/core/GameManager.h"
-#include "game/core/LowFpsDetector.h"
+#include "game/flow/FrameRateKeeper.h"
+#include "game/flow/GameClock.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/LowFpsDetector.h"
 #include "game/environment/DayNightManager.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/UIWindowManager.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/core/FrameRateKeeper.h"
-#include "game/core/LowFpsDetector.h"
+#include "game/flow/FrameRateKeeper.h"
+#include "game/flow/LowFpsDetector.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/DialogBox.h"
 #include "platform/io/QualitySettings.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FlowTestUtil.h"
-#include "game/core/GameClock.h"
+#include "support/FlowTestUtil.h"
+#include "game/flow/GameClock.h"
 #include "game/environment/DayNightManager.h"
 
 namespace longhaul::test {

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "FlowTestUtil.h"
-#include "game/core/GameClock.h"
+#include "support/FlowTestUtil.h"
+#include "game/flow/GameClock.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/TutorialManager.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "game/career/ShownHintsRecord.h"
 #include "platform/io/Screen.h"
 #include "platform/io/SystemInfo.h"
 #include "platform/scene/SceneManager.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FlowTestUtil.h"
-#include "game/ui/ShownHintsRecord.h"
+#include "support/FlowTestUtil.h"
+#include "game/career/ShownHintsRecord.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"
 

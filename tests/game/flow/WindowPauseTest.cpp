@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "FlowTestUtil.h"
+#include "support/FlowTestUtil.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/UIWindowManager.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "game/core/services/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 #include "platform/core/Engine.h"
-#include "game/core/services/FacebookService.h"
+#include "game/services/FacebookService.h"
 #include "platform/services/AnalyticsService.h"
 #include "platform/services/JsonLinesLog.h"
 #include "platform/services/ScriptedSocialBackend.h"

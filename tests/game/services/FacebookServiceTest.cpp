@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/services/FacebookService.h"
+#include "game/services/FacebookService.h"
 #include "platform/core/Engine.h"
 #include "platform/services/ScriptedSocialBackend.h"
 #include "support/PlatformFixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/core/services/SafeAreaQuery.h"
+#include "game/services/SafeAreaQuery.h"
 #include "platform/io/Screen.h"
 #include "platform/services/ServiceConfig.h"
 #include "support/PlatformFixture.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "game/core/services/FacebookService.h"
-#include "game/core/services/PhotoUploader.h"
-#include "game/core/services/UploadReporter.h"
+#include "game/services/FacebookService.h"
+#include "game/services/PhotoUploader.h"
+#include "game/services/UploadReporter.h"
 #include "platform/io/FileUtil.h"
 #include "platform/services/LoopbackHttpServer.h"
 #include "platform/services/ScriptedSocialBackend.h"

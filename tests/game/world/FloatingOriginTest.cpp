@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/core/GameManager.h"
+#include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "game/world/WorldManager.h"
 #include "platform/scene/SceneManager.h"

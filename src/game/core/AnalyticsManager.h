@@ -1,1 +1,0 @@
-#include "game/core/services/AnalyticsManager.h"

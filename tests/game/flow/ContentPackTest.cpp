@@ -1,0 +1,104 @@
+// The game's own content pack: every scene of the build list loads cleanly, and the scenes hold
+// what the start-up and the career session need.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/career/DeliveryJob.h"
+#include "game/flow/GameManager.h"
+#include "game/career/LocationRegistry.h"
+#include "game/core/ToastCenter.h"
+#include "game/flow/GameSceneLoader.h"
+#include "game/flow/GameStarter.h"
+#include "game/flow/IntroVideoPlayer.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/video/VideoPlayer.h"
+#include "support/PlatformFixture.h"
+
+namespace longhaul::test {
+namespace {
+
+class ContentPackTest : public engine::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    }
+
+    static std::set<int> ToastIds() {
+        std::set<int> ids;
+        Ref<ToastCenter> toasts = ToastCenter::GetInstance();
+        if (toasts) {
+            for (const auto& entry : toasts->entries) ids.insert(entry ? entry->id : -1);
+        }
+        return ids;
+    }
+};
+
+TEST_F(ContentPackTest, EverySceneLoadsWithoutAnError) {
+    ASSERT_GE(SceneManager::sceneCountInBuildSettings(), 7);
+    for (const SceneEntry& entry : SceneManager::buildList()) {
+        EXPECT_TRUE(SceneManager::LoadScene(entry.name, LoadSceneMode::Single)) << entry.name;
+        EXPECT_EQ(CountLog(LogType::Error), 0) << entry.name;
+    }
+}
+
+TEST_F(ContentPackTest, TheStartScenesHoldTheIntroTheManagerTheStarterAndTheToasts) {
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    Ref<IntroVideoPlayer> intro = Object::FindObjectOfType<IntroVideoPlayer>();
+    ASSERT_TRUE(intro);
+    Ref<VideoPlayer> video = intro->GetComponent<VideoPlayer>();
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->length(), 0.0);
+    EXPECT_GE(SceneManager::BuildIndexOf(intro->nextSceneName), 0);
+
+    ASSERT_TRUE(SceneManager::LoadScene("Start"));
+    Ref<GameManager> manager = GameManager::GetInstance();
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(manager->profileSlot) << "continuing needs the last-profile slot";
+    EXPECT_FALSE(manager->profileSlot->key.empty());
+    EXPECT_EQ(manager->config.startingTruck, manager->truckDefinitions.at(0));
+
+    ASSERT_TRUE(SceneManager::LoadScene("Menu"));
+    Ref<GameStarter> starter = Object::FindObjectOfType<GameStarter>();
+    ASSERT_TRUE(starter);
+    EXPECT_GE(SceneManager::BuildIndexOf(starter->gameSceneName), 0);
+    EXPECT_TRUE(ToastIds().count(1) && ToastIds().count(8));
+
+    ASSERT_TRUE(SceneManager::LoadScene(starter->gameSceneName));
+    Ref<GameSceneLoader> loader = GameSceneLoader::GetInstance();
+    ASSERT_TRUE(loader);
+    for (const std::string& name : {loader->worldSceneName, loader->gameplaySceneName, loader->menuSceneName}) {
+        EXPECT_GE(SceneManager::BuildIndexOf(name), 0) << name;
+    }
+    EXPECT_TRUE(ToastIds().count(8)) << "the offer-expired toast is shown during the game";
+}
+
+TEST_F(ContentPackTest, TheWorldHasCitiesWithPointsThatSupplyAndAcceptCargoAndARoadDistanceForEveryPair) {
+    ASSERT_TRUE(SceneManager::LoadScene("World"));
+    Ref<LocationRegistry> registry = LocationRegistry::GetInstance();
+    ASSERT_TRUE(registry);
+    EXPECT_GE(registry->locations.size(), 2u);
+    size_t cityPoints = 0;
+    for (const auto& city : registry->locations) {
+        ASSERT_TRUE(city);
+        cityPoints += city->points.size();
+    }
+    EXPECT_GE(cityPoints, 3u);
+    ASSERT_GE(registry->deliveryPoints.size(), 3u);
+    for (const auto& point : registry->deliveryPoints) {
+        ASSERT_TRUE(point);
+        ASSERT_TRUE(point->kind) << point->name();
+        EXPECT_FALSE(point->kind->suppliedCargo.empty()) << point->name();
+        EXPECT_FALSE(point->kind->acceptedCargo.empty()) << point->name();
+        EXPECT_GT(point->targetOfferCount, 0) << point->name();
+        for (const auto& other : registry->deliveryPoints) {
+            if (other != point) EXPECT_GT(registry->FindDistance(point, other), 0.0f) << point->name() << " " << other->name();
+        }
+    }
+    ASSERT_TRUE(registry->templateJob);
+    EXPECT_TRUE(registry->templateJob->pickup && registry->templateJob->destination && registry->templateJob->cargo);
+}
+
+}  // namespace
+}  // namespace longhaul::test
