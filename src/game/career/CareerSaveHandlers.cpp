@@ -305,6 +305,7 @@ void Layout(TruckRecord& truck, IO& io) {
     io.Value(truck.cachedParameter4);
     io.Value(truck.available);
     io.Thumbnail(truck.thumbnail);
+    if constexpr (!IO::kWriting) truck.Own(truck.thumbnail);
     io.Asset(truck.definition, CareerAssetFolders::kTrucks, "truck definition");
     const PartOwnerScope owner(truck.definition);
     io.List(truck.parts);

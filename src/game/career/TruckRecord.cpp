@@ -18,13 +18,18 @@ Ref<Texture2D> NewThumbnail() {
 
 TruckRecord::TruckRecord(Ref<TruckDefinition> truckDefinition) : definition(std::move(truckDefinition)) {
     thumbnail = NewThumbnail();
+    Own(thumbnail);
     fuel = definition ? definition->fuelCapacity : 0.0f;
 }
 
 Ref<Sprite> TruckRecord::GetThumbnailSprite() {
-    if (!thumbnail) thumbnail = NewThumbnail();
+    if (!thumbnail) {
+        thumbnail = NewThumbnail();
+        Own(thumbnail);
+    }
     const Rect whole(0.0f, 0.0f, static_cast<float>(thumbnail->width()), static_cast<float>(thumbnail->height()));
     sprite = Object::Create<Sprite>(thumbnail, whole, Vector2(0.5f, 0.5f), 100.0f);
+    Own(sprite);
     return sprite;
 }
 

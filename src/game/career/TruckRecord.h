@@ -11,6 +11,7 @@
 #include "game/career/TruckPartRecord.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/Texture2D.h"
+#include "platform/core/OwnedObjects.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -48,6 +49,11 @@ public:
     void SetFuel(float value) { fuel = value; }
     float GetFuel() const { return fuel; }
 
+    // The record destroys, when it goes away, the textures and sprites it made itself or was
+    // given (a loaded thumbnail); a shared asset assigned to `thumbnail` stays. A copy of the
+    // record owns none of them.
+    void Own(const Ref<Object>& object) { owned_.Add(object); }
+
     // A new sprite over the whole thumbnail (a blank one is made when there is none); kept as
     // `sprite`.
     Ref<Sprite> GetThumbnailSprite();
@@ -76,6 +82,8 @@ public:
 private:
     // The first installed record whose slot is of that kind.
     const TruckPartRecord* FirstInstalledOfKind(PartKind kind) const;
+
+    OwnedObjects owned_;
 };
 
 ENGINE_REFLECT_DECLARE_CLASS(TruckRecord);

@@ -144,6 +144,7 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
     if (!CheckReadable("SetPixel")) return;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[size_t(y) * width_ + x] = Stored(Color32(color));
+    ++pixelVersion_;
 }
 
 void Texture2D::SetPixels(std::span<const Color> colors) { SetPixels(0, 0, width_, height_, colors); }
@@ -153,11 +154,13 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, std::sp
     auto next = colors.begin();
     for (int row = y; row < y + blockHeight; ++row)
         for (int col = x; col < x + blockWidth; ++col) pixels_[size_t(row) * width_ + col] = Stored(Color32(*next++));
+    ++pixelVersion_;
 }
 
 void Texture2D::SetPixels32(std::span<const Color32> colors) {
     if (!CheckReadable("SetPixels32") || !CheckBlock("SetPixels32", 0, 0, width_, height_, colors.size())) return;
     std::transform(colors.begin(), colors.end(), pixels_.begin(), [this](Color32 c) { return Stored(c); });
+    ++pixelVersion_;
 }
 
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
@@ -180,6 +183,7 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool h
     format_ = format;
     mipChain_ = hasMipMap;
     pixels_.assign(size_t(width) * size_t(height), Color32(0, 0, 0, 0));
+    ++pixelVersion_;
     return true;
 }
 
@@ -197,6 +201,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable) {
             const uint8_t* p = &image.rgba[i * 4];
             pixels_[i] = Color32(p[0], p[1], p[2], p[3]);
         }
+        ++pixelVersion_;
         readable_ = true;
         Apply(true, markNonReadable);
         return true;
@@ -207,6 +212,14 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable) {
 
 std::vector<uint8_t> Texture2D::EncodeToPNG() const {
     if (!CheckReadable("EncodeToPNG")) return {};
+    if (encodedVersion_ != pixelVersion_ || encodedPng_.empty()) {
+        encodedPng_ = EncodePixels();
+        encodedVersion_ = pixelVersion_;
+    }
+    return encodedPng_;
+}
+
+std::vector<uint8_t> Texture2D::EncodePixels() const {
     std::vector<uint8_t> rgba(pixels_.size() * 4);
     for (size_t i = 0; i < pixels_.size(); ++i) {
         rgba[i * 4 + 0] = pixels_[i].r;

@@ -62,8 +62,11 @@ public:
     // Replaces size and pixels with a decoded PNG (format becomes RGBA32) and applies. A bad
     // image logs an error, returns false and leaves the texture as it was. JPEG is not read.
     bool LoadImage(std::span<const uint8_t> data, bool markNonReadable = false);
-    // The pixels as an 8-bit RGBA PNG file.
+    // The pixels as an 8-bit RGBA PNG file. The file is kept until the pixels change, so an
+    // unchanged texture is encoded once however often it is saved.
     std::vector<uint8_t> EncodeToPNG() const;
+    // Counts every change of the pixels (writes, resizes, loaded images).
+    uint64_t pixelVersion() const { return pixelVersion_; }
 
     // The pixels for the renderer, readable or not.
     std::span<const Color32> pixelData() const { return pixels_; }
@@ -78,6 +81,7 @@ private:
     bool CheckBlock(const char* operation, int x, int y, int blockWidth, int blockHeight,
                     std::optional<size_t> count) const;
     Color32 Stored(Color32 color) const;
+    std::vector<uint8_t> EncodePixels() const;
     // Index of (x, y) after the wrap mode is applied.
     size_t WrappedIndex(int x, int y) const;
 
@@ -86,6 +90,9 @@ private:
     bool readable_ = true;
     int applyCount_ = 0;
     std::vector<Color32> pixels_;
+    uint64_t pixelVersion_ = 0;
+    mutable uint64_t encodedVersion_ = 0;
+    mutable std::vector<uint8_t> encodedPng_;
 };
 
 }  // namespace engine

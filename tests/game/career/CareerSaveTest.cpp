@@ -18,6 +18,7 @@
 #include "game/save/SaveTypeTable.h"
 #include "game/career/ShownHintsRecord.h"
 #include "platform/assets/Resources.h"
+#include "platform/core/ObjectRegistry.h"
 
 namespace longhaul::test {
 namespace {
@@ -541,6 +542,44 @@ TEST_F(CareerSaveTest, TheRecordHandlersHoldTheLastSlotsOfTheTableWithoutKeys) {
         EXPECT_EQ(handler->key(), 255);
         EXPECT_EQ(handler->hash(), SaveTypeTable::HashString(std::string_view(expected[i])));
     }
+}
+
+// A loaded truck owns its thumbnail: loading a career again and again must not pile up textures.
+TEST_F(CareerSaveTest, RepeatedLoadsKeepTheLiveObjectCount) {
+    profile->trucks = {OwnedTruck("Starter", 0, 1.0f), OwnedTruck("Starter", 1, 2.0f)};
+    SaveApi::Save(profile, kProfileFile);
+    auto loadAndDrop = [] {
+        auto loaded = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
+        ASSERT_EQ(loaded->trucks.size(), 2u);
+        ASSERT_TRUE(loaded->trucks[0]->thumbnail);
+        loaded->trucks[1]->GetThumbnailSprite();
+    };
+    loadAndDrop();
+    Frames(1);
+    const size_t afterOne = ObjectRegistry::LiveCount();
+    for (int i = 0; i < 40; ++i) loadAndDrop();
+    Frames(1);
+    EXPECT_EQ(ObjectRegistry::LiveCount(), afterOne);
+}
+
+// A shared asset put in as the thumbnail stays when the record goes; a copy owns nothing.
+TEST_F(CareerSaveTest, ATruckRecordDestroysOnlyWhatItOwns) {
+    Ref<Texture2D> shared = Object::Create<Texture2D>(4, 4);
+    Ref<Texture2D> blank;
+    {
+        TruckRecord truck(Asset<TruckDefinition>(CareerAssetFolders::kTrucks, "Starter"));
+        blank = truck.thumbnail;
+        {
+            TruckRecord copy = truck;
+            EXPECT_EQ(copy.thumbnail, blank);
+        }
+        Frames(1);
+        EXPECT_TRUE(blank) << "the copy owned none of it";
+        truck.thumbnail = shared;
+    }
+    Frames(1);
+    EXPECT_FALSE(blank);
+    EXPECT_TRUE(shared);
 }
 
 }  // namespace

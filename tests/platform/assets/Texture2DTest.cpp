@@ -100,6 +100,34 @@ TEST_F(Texture2DTest, EncodeThenLoadRoundTripsEveryPixel) {
     }
 }
 
+// The encoded file is kept between saves; every kind of pixel change must make a new one.
+TEST_F(Texture2DTest, EveryPixelChangeIsSeenByTheNextEncoding) {
+    const struct {
+        const char* change;
+        void (*apply)(Texture2D&);
+    } changes[] = {
+        {"SetPixel", [](Texture2D& t) { t.SetPixel(1, 1, Color(1, 0, 0, 1)); }},
+        {"SetPixels", [](Texture2D& t) { t.SetPixels(std::vector<Color>(t.width() * t.height(), Color(1, 0, 0, 1))); }},
+        {"SetPixels block", [](Texture2D& t) { t.SetPixels(1, 1, 1, 1, std::vector<Color>{Color(1, 0, 0, 1)}); }},
+        {"SetPixels32", [](Texture2D& t) { t.SetPixels32(std::vector<Color32>(t.width() * t.height(), Color32(255, 0, 0, 255))); }},
+        {"Reinitialize", [](Texture2D& t) { t.Reinitialize(2, 2); }},
+        {"LoadImage", [](Texture2D& t) { t.LoadImage(Patterned(3, 2)->EncodeToPNG()); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        auto texture = Patterned(4, 4);
+        const Bytes before = texture->EncodeToPNG();
+        EXPECT_EQ(texture->EncodeToPNG(), before);
+        const uint64_t version = texture->pixelVersion();
+        c.apply(*texture);
+        EXPECT_GT(texture->pixelVersion(), version);
+        Texture2D decoded(1, 1);
+        ASSERT_TRUE(decoded.LoadImage(texture->EncodeToPNG()));
+        EXPECT_EQ(decoded.width(), texture->width());
+        EXPECT_EQ(decoded.GetPixels32(), texture->GetPixels32());
+    }
+}
+
 TEST_F(Texture2DTest, BottomLeftPixelIsTheLastRowOfThePngFile) {
     Texture2D texture(3, 2);
     texture.SetPixel(0, 0, Color::red);
