@@ -13,16 +13,16 @@
 #include "game/flow/IntroVideoPlayer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
-#include "support/PlatformFixture.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {
 
-class ContentPackTest : public engine::test::PlatformTest {
+class ContentPackTest : public GameTest {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+        GameTest::SetUp();
+        UseContentPack();
     }
 
     static std::set<int> ToastIds() {
