@@ -93,7 +93,9 @@ TEST_F(ContentPackTest, TheWorldHasCitiesWithPointsThatSupplyAndAcceptCargoAndAR
         EXPECT_FALSE(point->kind->acceptedCargo.empty()) << point->name();
         EXPECT_GT(point->targetOfferCount, 0) << point->name();
         for (const auto& other : registry->deliveryPoints) {
-            if (other != point) EXPECT_GT(registry->FindDistance(point, other), 0.0f) << point->name() << " " << other->name();
+            if (other != point) {
+                EXPECT_GT(registry->FindDistance(point, other), 0.0f) << point->name() << " " << other->name();
+            }
         }
     }
     ASSERT_TRUE(registry->templateJob);
