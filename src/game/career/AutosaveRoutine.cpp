@@ -1,7 +1,8 @@
 #include "game/career/AutosaveRoutine.h"
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/SaveStore.h"
-#include "game/flow/GameManager.h"
 
 namespace longhaul {
 
@@ -14,7 +15,7 @@ void AutosaveRoutine::OnDisable() { StopAllCoroutines(); }
 
 IEnumerator AutosaveRoutine::Autosave() {
     for (;;) {
-        Ref<GameManager> manager = GameManager::GetInstance();
+        CareerState* manager = CareerContext::Get();
         if (manager && manager->profile) SaveStore::GetInstance().SaveProfile(manager->profile);
         co_yield wait_;
     }

@@ -360,13 +360,13 @@ SaveHandlerFactory Factory() {
 }
 
 [[maybe_unused]] const bool provided = [] {
-    SaveTypeRegistry::Provide(SaveHandlerSlot::AssistantRecord, Factory<AssistantRecordSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::DeliveryJob, Factory<DeliveryJobSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::TruckPartRecord, Factory<TruckPartRecordSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::PlayerStats, Factory<PlayerStatsSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::TruckRecord, Factory<TruckRecordSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::PlayerProfile, Factory<PlayerProfileSaveHandler>());
-    SaveTypeRegistry::Provide(SaveHandlerSlot::ShownHintsRecord, Factory<ShownHintsRecordSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::AssistantRecord, Factory<AssistantRecordSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::DeliveryJob, Factory<DeliveryJobSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::TruckPartRecord, Factory<TruckPartRecordSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::PlayerStats, Factory<PlayerStatsSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::TruckRecord, Factory<TruckRecordSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::PlayerProfile, Factory<PlayerProfileSaveHandler>());
+    SaveTypeRegistry::Provide(CareerSaveSlot::ShownHintsRecord, Factory<ShownHintsRecordSaveHandler>());
     return true;
 }();
 

@@ -19,12 +19,26 @@
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckPartRecord.h"
+#include "game/career/ShownHintsRecord.h"
 #include "game/career/TruckRecord.h"
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeHandler.h"
-#include "game/career/ShownHintsRecord.h"
+#include "game/save/SaveTypeRegistry.h"
 
 namespace longhaul {
+
+// The career records' rows in the save type table's game record range, in table order (the
+// order is part of the save format).
+namespace CareerSaveSlot {
+inline constexpr SaveHandlerSlot AssistantRecord = GameRecordSlot(0);
+inline constexpr SaveHandlerSlot DeliveryJob = GameRecordSlot(1);
+inline constexpr SaveHandlerSlot TruckPartRecord = GameRecordSlot(2);
+inline constexpr SaveHandlerSlot PlayerStats = GameRecordSlot(3);
+inline constexpr SaveHandlerSlot TruckRecord = GameRecordSlot(4);
+inline constexpr SaveHandlerSlot PlayerProfile = GameRecordSlot(5);
+inline constexpr SaveHandlerSlot ShownHintsRecord = GameRecordSlot(6);
+static_assert(ShownHintsRecord == SaveHandlerSlot::GameRecordLast, "every row of the range is the career's");
+}  // namespace CareerSaveSlot
 
 // The resource folders of the assets the records name.
 struct CareerAssetFolders {

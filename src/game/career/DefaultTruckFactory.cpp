@@ -1,17 +1,17 @@
 #include "game/career/DefaultTruckFactory.h"
 
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
 #include "game/career/PlayerProfile.h"
-#include "game/flow/GameManager.h"
 #include "platform/assets/Resources.h"
 
 namespace longhaul {
 
 void DefaultTruckFactory::CreateDefaultTruck() {
     constexpr std::string_view kOperation = "DefaultTruckFactory.CreateDefaultTruck";
-    Ref<GameManager> manager = RequireGameManager(kOperation);
+    CareerState* manager = RequireCareerState(kOperation);
     auto profile = RequireCurrentProfile(kOperation);
     if (!manager || !profile) return;
     auto& trucks = profile->GetTrucks();

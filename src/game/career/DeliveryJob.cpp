@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/SaveStore.h"
-#include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/events/TruckEvents.h"
-#include "game/ui/TutorialManager.h"
-#include "game/world/RouteMarker.h"
-#include "game/world/WorldManager.h"
 
 namespace longhaul {
 
@@ -36,7 +33,7 @@ bool DeliveryJob::IsLocked() const {
             if (skill && level(skill->name()) == 0) return true;
         }
     }
-    Ref<GameManager> manager = RequireGameManager(kOperation);
+    CareerState* manager = RequireCareerState(kOperation);
     const int threshold = manager ? manager->longDistanceThreshold : 0;
     if (distance <= threshold) return false;
     return level(PlayerProfile::kLongDistanceSkill) == 0;
@@ -51,14 +48,8 @@ void DeliveryJob::Activate() {
     }
     truckIndex = profile->GetStats()->GetSelectedTruckIndex();
     profile->currentJob = self;
+    // The route markers and the tutorial manager listen: they show the route and the first page.
     if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnCurrentJobChanged(self);
-    Ref<RouteStartMarker> start = RouteStartMarker::GetInstance();
-    Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
-    if (start) start->Show();
-    if (end) end->Show();
-    if (start && pickup) start->SetPosition(WorldManager::ToLocal(pickup->markerPosition));
-    if (end && destination) end->SetPosition(WorldManager::ToLocal(destination->markerPosition));
-    if (Ref<TutorialManager> tutorials = TutorialManager::GetInstance()) tutorials->StartFirstTutorial();
 }
 
 void DeliveryJob::Begin() {
@@ -91,7 +82,7 @@ void DeliveryJob::RemoveFromOffers() {
 
 void DeliveryJob::TrackMinimumParameter() {
     if (!trailerAttached) return;
-    Ref<GameManager> manager = RequireGameManager("DeliveryJob.TrackMinimumParameter");
+    CareerState* manager = RequireCareerState("DeliveryJob.TrackMinimumParameter");
     if (!manager) return;
     if (!manager->currentTruck) {
         Debug::LogError("DeliveryJob.TrackMinimumParameter: no truck is in use");

@@ -68,8 +68,9 @@ public:
     // True when a skill of the cargo has level 0, or when the distance is above the game
     // manager's long-distance threshold and the long-distance skill has level 0.
     bool IsLocked() const;
-    // Makes this job the current profile's current job: takes the selected truck, announces the
-    // job, shows and places both route markers and starts the first tutorial. Does not save.
+    // Makes this job the current profile's current job: takes the selected truck and announces
+    // the job (GameEvents::OnCurrentJobChanged), on which both route markers show and move to
+    // the job's points and the tutorial manager starts the first tutorial. Does not save.
     void Activate();
     // Begins the job at the pickup: the first call marks it begun with the selected truck and
     // saves; every call writes the start time, raises the job-started event and removes the job

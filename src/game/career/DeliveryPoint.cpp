@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameConfig.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/SaveStore.h"
-#include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "platform/math/Random.h"
 
@@ -157,7 +157,7 @@ std::vector<Ref<DeliveryPoint>> DeliveryPoint::GetReachableDestinations() const 
     std::vector<Ref<DeliveryPoint>> reachable;
     Ref<LocationRegistry> registry = LocationRegistry::GetInstance();
     auto profile = RequireCurrentProfile(kOperation);
-    Ref<GameManager> manager = RequireGameManager(kOperation);
+    CareerState* manager = RequireCareerState(kOperation);
     if (!registry || !profile || !manager) return reachable;
     const bool longDistance = profile->GetSkillLevel(PlayerProfile::kLongDistanceSkill) > 0;
     Ref<DeliveryPoint> self = MakeRef(const_cast<DeliveryPoint*>(this));

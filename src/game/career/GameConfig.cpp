@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlacedRecord.h"
-#include "game/flow/GameManager.h"
 
 namespace longhaul {
 
@@ -24,7 +25,7 @@ bool GameConfig::IsDebugProfileEnabled() const { return useDebugProfile && Debug
 
 void GameConfig::CreateDebugProfile() const {
     if (!IsDebugProfileEnabled()) return;
-    Ref<GameManager> manager = GameManager::GetInstance();
+    CareerState* manager = CareerContext::Get();
     if (!manager) throw std::runtime_error("GameConfig.CreateDebugProfile: no game manager is loaded");
     auto profile = std::make_shared<PlayerProfile>();
     profile->SetSaveVersion(std::string(kDebugProfileVersion));

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/career/DeliveryJob.h"
-#include "game/ui/TutorialManager.h"
+#include "game/career/TutorialProgress.h"
 
 namespace longhaul {
 
@@ -45,7 +45,7 @@ float LocationRegistry::FindDistance(const Ref<DeliveryPoint>& a, const Ref<Deli
 }
 
 void LocationRegistry::RefreshAllJobs(int index) const {
-    const bool routesLocked = !TutorialManager::AreRoutesUnlocked();
+    const bool routesLocked = !TutorialProgress::AreRoutesUnlocked();
     auto refresh = [routesLocked](const Ref<CityLocation>& location) {
         if (!location) return;
         for (const auto& point : location->points) {

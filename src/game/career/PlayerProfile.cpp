@@ -8,10 +8,10 @@
 
 #include "game/career/AssistantRecord.h"
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/GameConfig.h"
 #include "game/career/SaveStore.h"
 #include "game/services/AnalyticsManager.h"
-#include "game/flow/GameManager.h"
 #include "game/core/MeterEvents.h"
 #include "game/career/ShownHintsRecord.h"
 
@@ -58,7 +58,7 @@ float ValueAtLevel(const SkillDefinition& definition, int level) {
 }
 
 Ref<SkillDefinition> FindDefinitionNamed(std::string_view name, std::string_view operation) {
-    Ref<GameManager> manager = RequireGameManager(operation);
+    CareerState* manager = RequireCareerState(operation);
     if (!manager) return {};
     for (const auto& definition : manager->skillDefinitions) {
         if (definition && definition->name() == name) return definition;
@@ -110,7 +110,7 @@ float PlayerProfile::GetSkillValueOf(const SkillDefinition& definition) const {
 }
 
 Ref<SkillDefinition> PlayerProfile::FindSkillDefinition(std::string_view key) {
-    Ref<GameManager> manager = RequireGameManager("PlayerProfile.FindSkillDefinition");
+    CareerState* manager = RequireCareerState("PlayerProfile.FindSkillDefinition");
     if (!manager) return {};
     for (const auto& definition : manager->skillDefinitions) {
         if (definition && definition->key == key) return definition;

@@ -11,9 +11,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/ProfileSlotAsset.h"
-#include "game/flow/GameManager.h"
 #include "game/core/SceneSingleton.h"
 #include "game/core/TimeUtil.h"
 #include "game/save/CloudFiles.h"
@@ -465,7 +466,7 @@ bool SaveStore::RestoreProfileFromCloud() {
 
     if (!SaveProfile(restored, ProfileSaveOrigin::CloudRestore)) return false;
 
-    if (Ref<GameManager> manager = GameManager::GetInstance(); manager && manager->profileSlot) {
+    if (CareerState* manager = CareerContext::Get(); manager && manager->profileSlot) {
         manager->profileSlot->SetProfileId(restored->GetId());
     }
     ReloadProfiles();

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
-#include "game/flow/GameManager.h"
 
 namespace longhaul {
 namespace {
@@ -84,7 +84,7 @@ int TruckRecord::GetGearboxMode() const {
 }
 
 bool TruckRecord::CanBeSelected() const {
-    Ref<GameManager> manager = RequireGameManager("TruckRecord.CanBeSelected");
+    CareerState* manager = RequireCareerState("TruckRecord.CanBeSelected");
     if (!manager || !manager->profile) return true;
     const auto& job = manager->profile->currentJob;
     if (!job || !job->cargo || !job->begun) return true;

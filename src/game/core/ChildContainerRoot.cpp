@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "game/world/NavigationManager.h"
 
 namespace longhaul {
 
@@ -17,9 +16,21 @@ Ref<Transform> ChildContainerRoot::GetOrCreateChild(std::string_view name) {
     return t;
 }
 
+ChildContainerRoot::PointSink& ChildContainerRoot::Sink() {
+    static PointSink sink = nullptr;
+    return sink;
+}
+
+void ChildContainerRoot::SetPointSink(PointSink sink) { Sink() = sink; }
+
 void ChildContainerRoot::Start() {
     for (const auto* objects : {&pointObjects, &extraPointObjects}) {
-        for (const Ref<GameObject>& object : *objects) NavigationManager::AddPoint(object->transform()->position());
+        for (const Ref<GameObject>& object : *objects) {
+            const Vector3 position = object->transform()->position();
+            // No navigation manager has ever woken: none is loaded, as when it was destroyed.
+            if (!Sink()) throw NullReferenceException("Object reference not set to an instance of an object");
+            Sink()(position);
+        }
     }
 }
 

@@ -36,7 +36,14 @@ public:
     // a null element throws the engine's missing-object error at that point.
     void Start() override;
 
+    // Where Start sends the points (NavigationManager::AddPoint, handed over when a navigation
+    // manager wakes). It is part of the program: the platform reset keeps it.
+    using PointSink = void (*)(const Vector3& position);
+    static void SetPointSink(PointSink sink);
+
 private:
+    static PointSink& Sink();
+
     Ref<Transform> Cached(Ref<Transform>& slot, std::string_view name) {
         if (!slot) slot = GetOrCreateChild(name);
         return slot;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/career/CareerContext.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"
 #include "game/flow/JobCompletion.h"
@@ -39,6 +40,29 @@ std::string ShareText(const std::vector<std::string>& texts, size_t index) {
 }
 
 }  // namespace
+
+Ref<GameManager> RequireGameManager(std::string_view operation) {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (!manager) Debug::LogError(std::string(operation) + ": no game manager is loaded");
+    return manager;
+}
+
+void GameManager::Awake() {
+    // The first manager that wakes holds the career, as the first one found is the instance.
+    if (!CareerContext::Get()) CareerContext::Set(this);
+}
+
+void GameManager::OnDestroy() {
+    if (CareerContext::Get() != this) return;
+    CareerContext::Set(nullptr);
+    // Another loaded manager takes over, as the next lookup would find it.
+    for (const Ref<GameManager>& other : Object::FindObjectsOfType<GameManager>()) {
+        if (other && other.get() != this) {
+            CareerContext::Set(other.get());
+            break;
+        }
+    }
+}
 
 void GameManager::Start() {
     // Gameplay draws only; ids and other values that must be unique use their own sources.
@@ -269,17 +293,6 @@ std::shared_ptr<TruckRecord> GameManager::GetTruckRecord(int index) const {
     }
     if (static_cast<size_t>(index) >= trucks.size()) return nullptr;
     return trucks[static_cast<size_t>(index)];
-}
-
-int GameManager::IndexOfTruckRecord(const TruckRecord* record) const {
-    if (profile) {
-        const auto& trucks = profile->GetTrucks();
-        for (size_t i = 0; i < trucks.size(); ++i) {
-            if (record && trucks[i].get() == record) return static_cast<int>(i);
-        }
-    }
-    Debug::LogError("GameManager.IndexOfTruckRecord: the truck record is not in the current profile's truck list");
-    return -1;
 }
 
 void GameManager::RespawnJobTrailer() {

@@ -1,7 +1,7 @@
 #pragma once
-// The hub through which the game reaches the current career: the current profile, the game
-// configuration, the skill and truck definitions, the truck record in use, the driving truck and
-// the job trailer. It runs the rules that go with the career clock (the two meters, the lapse of
+// The hub through which the game reaches the current career: it holds the career state (the
+// current profile, the game configuration, the skill and truck definitions, the truck record in
+// use, the driving truck and the job trailer) and registers it with CareerContext. It runs the rules that go with the career clock (the two meters, the lapse of
 // a job offer that was not begun), pauses the game while a menu window is open, prepares driving
 // when the game scene is ready and couples the job trailer when a job begins. A scene singleton
 // kept across scene loads by the object that holds it.
@@ -11,21 +11,14 @@
 #include <vector>
 
 #include "game/Platform.h"
-#include "game/career/GameConfig.h"
-#include "game/career/PlayerProfile.h"
-#include "game/career/ProfileSlotAsset.h"
-#include "game/career/SkillDefinition.h"
-#include "game/career/TruckDefinition.h"
-#include "game/career/TruckRecord.h"
+#include "game/career/CareerState.h"
 #include "game/core/SceneSingleton.h"
 #include "game/events/GameEvents.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
-class PlayerTruckController;
-
-class GameManager : public SceneSingleton<GameManager> {
+class GameManager : public SceneSingleton<GameManager>, public CareerState {
 public:
     // Written (value 1) on the first start, when the quality is chosen from the device memory.
     static constexpr std::string_view kFirstRunKey = "game.firstRun";
@@ -41,39 +34,15 @@ public:
     // A meter above this share of its maximum brings its warning page.
     static constexpr float kMeterWarningRatio = 0.4f;
 
-    GameConfig config;
-    // The current career; none before one is chosen. Replaced, never cleared.
-    std::shared_ptr<PlayerProfile> profile;
-    // The preference key of the profile slot in use.
-    std::string profileSlotKey;
-    // The profile slot being played; a cloud restore binds the restored profile to it.
-    Ref<ProfileSlotAsset> profileSlot;
-    std::vector<Ref<SkillDefinition>> skillDefinitions;
-    // The default truck takes the first entry.
-    std::vector<Ref<TruckDefinition>> truckDefinitions;
-    // The driving truck's root object and its controller (which shares the object with the
-    // truck's VehicleChassis); none outside the driving scene. The meters grow only while
-    // playerTruck exists.
-    Ref<GameObject> truckObject;
-    Ref<PlayerTruckController> playerTruck;
-    // The truck record in use, and the one the garage shows.
-    std::shared_ptr<TruckRecord> currentTruck;
-    std::shared_ptr<TruckRecord> viewedTruck;
-    // The truck model shown in the menus. previewTruck() is the same slot.
-    Ref<GameObject> truckModel;
-    // The current job's trailer.
-    Ref<GameObject> trailer;
-    // The truck object that carries the camera mode switcher.
-    Ref<GameObject> spawnedTruck;
     // True from the game scene being ready until the player leaves to the menu.
     bool tripActive = false;
     // True while paused by Pause.
     bool paused = false;
-    // A job distance above this (in the displayed distance unit) needs the long-distance skill.
-    int longDistanceThreshold = 0;
 
-    Ref<GameObject>& previewTruck() { return truckModel; }
-    const Ref<GameObject>& previewTruck() const { return truckModel; }
+    // Registers this manager's career state with CareerContext; the state leaves the
+    // registration when the manager is destroyed.
+    void Awake() override;
+    void OnDestroy() override;
 
     // Seeds the engine's random generator with the millisecond of the current time (gameplay
     // draws only: nothing that must be unique comes from it), chooses the quality from the
@@ -124,10 +93,6 @@ public:
     // at or past the end; index -1 logs an error and gives the first record. An index below -1,
     // or -1 with no trucks, throws std::out_of_range.
     std::shared_ptr<TruckRecord> GetTruckRecord(int index) const;
-    // The record's index in the current profile's truck list; -1, with an error line, when the
-    // record is not in it or there is no profile.
-    int IndexOfTruckRecord(const TruckRecord* record) const;
-    int IndexOfTruckRecord(const std::shared_ptr<TruckRecord>& record) const { return IndexOfTruckRecord(record.get()); }
 
     // Has the job trailer service spawn the current job's trailer again, replacing the old one.
     static void RespawnJobTrailer();
@@ -140,6 +105,10 @@ private:
     void ShowMeterWarning(std::string_view plainPage, std::string_view trailerPage) const;
     void ExpireUnbegunOffer();
 };
+
+// The scene's game manager, or none (with an error line naming the operation). For the game
+// flow; the floors below reach the career through RequireCareerState.
+Ref<GameManager> RequireGameManager(std::string_view operation);
 
 ENGINE_REFLECT_DECLARE(GameManager);
 

@@ -3,7 +3,7 @@
 //
 // The table's order is part of the save format (lookups by hash and by key byte walk it), so
 // every handler has a fixed slot. Slots whose handlers live in other modules (the engine
-// components and assets, the scene auto-save manager, the career records) are filled with
+// components and assets, the scene auto-save manager, the game's records) are filled with
 // Provide, normally from a namespace-scope static next to the handler; an unfilled slot is left
 // out of the table without moving the others.
 #include <functional>
@@ -61,17 +61,18 @@ enum class SaveHandlerSlot : int {
     ULong,
     UShort,
     AudioClip,
-    // The career records (key byte 255).
-    AssistantRecord,
-    DeliveryJob,
-    TruckPartRecord,
-    PlayerStats,
-    TruckRecord,
-    PlayerProfile,
-    ShownHintsRecord,
+    // The game's saved records (key byte 255): a reserved range of seven rows that the game
+    // numbers and fills (CareerSaveSlot); the serializer names none of them.
+    GameRecordFirst,
+    GameRecordLast = GameRecordFirst + 6,
 };
 
-inline constexpr int kSaveHandlerSlotCount = static_cast<int>(SaveHandlerSlot::ShownHintsRecord);
+inline constexpr int kSaveHandlerSlotCount = static_cast<int>(SaveHandlerSlot::GameRecordLast);
+
+// The slot at that offset in the game record range (0 is GameRecordFirst).
+constexpr SaveHandlerSlot GameRecordSlot(int offset) {
+    return static_cast<SaveHandlerSlot>(static_cast<int>(SaveHandlerSlot::GameRecordFirst) + offset);
+}
 
 using SaveHandlerFactory = std::function<std::shared_ptr<SaveTypeHandler>()>;
 

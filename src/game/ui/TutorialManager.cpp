@@ -2,19 +2,30 @@
 
 #include <algorithm>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
-#include "game/flow/GameManager.h"
-#include "game/core/SceneSingleton.h"
 #include "game/career/ShownHintsRecord.h"
+#include "game/career/TutorialProgress.h"
+#include "game/core/SceneSingleton.h"
+#include "game/events/GameEvents.h"
 
 namespace longhaul {
 
 Ref<TutorialManager> TutorialManager::GetInstance() { return FindCachedByType(StaticInstanceSlot<TutorialManager>()); }
 
+void TutorialManager::Awake() { TutorialProgress::SetRoutesUnlockedQuery(&TutorialManager::AreRoutesUnlocked); }
+
+void TutorialManager::OnEnable() { GameEvents::AddOnCurrentJobChanged(this, &TutorialManager::OnCurrentJobChanged); }
+
+void TutorialManager::OnDisable() { GameEvents::RemoveOnCurrentJobChanged(this, &TutorialManager::OnCurrentJobChanged); }
+
+void TutorialManager::OnCurrentJobChanged(std::shared_ptr<DeliveryJob>) { StartFirstTutorial(); }
+
 bool TutorialManager::AreRoutesUnlocked() {
     Ref<TutorialManager> manager = GetInstance();
     if (!manager || !manager->isActiveAndEnabled()) return true;
-    Ref<GameManager> game = GameManager::GetInstance();
+    CareerState* game = CareerContext::Get();
     if (!game || !game->profile) return false;
     const auto& shown = *game->profile->GetShownHints();
     const auto& pages = game->config.tutorialPages;
@@ -24,7 +35,7 @@ bool TutorialManager::AreRoutesUnlocked() {
 bool TutorialManager::ShowTutorial(std::string_view pageKey) {
     Ref<TutorialManager> manager = GetInstance();
     if (!manager || !manager->isActiveAndEnabled()) return false;
-    Ref<GameManager> game = GameManager::GetInstance();
+    CareerState* game = CareerContext::Get();
     if (!game || !game->profile) return false;
     ShownHintsRecord& shown = *game->profile->GetShownHints();
     if (shown.Contains(pageKey)) return false;
@@ -34,7 +45,7 @@ bool TutorialManager::ShowTutorial(std::string_view pageKey) {
 }
 
 void TutorialManager::MarkShown(std::string_view pageKey) {
-    Ref<GameManager> game = GameManager::GetInstance();
+    CareerState* game = CareerContext::Get();
     if (!game || !game->profile) return;
     ShownHintsRecord& shown = *game->profile->GetShownHints();
     if (!shown.Contains(pageKey)) shown.pageIds.emplace_back(pageKey);

@@ -2,6 +2,7 @@
 // The tutorial manager. So far it takes the request to start the first tutorial when a job is
 // activated; the tutorial pages, their display and the shown-page records come with the
 // tutorials.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
+
+class DeliveryJob;
 
 class TutorialManager : public MonoBehaviour {
 public:
@@ -24,6 +27,14 @@ public:
 
     // Asks for the first tutorial page.
     void StartFirstTutorial() { ++firstTutorialRequests; }
+
+    // Hands the route query to the career (TutorialProgress) when the manager wakes.
+    void Awake() override;
+    // While enabled, an activated job (GameEvents::OnCurrentJobChanged) starts the first
+    // tutorial.
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job);
 
     // True without an enabled tutorial manager, or once the current profile has been shown any
     // of the pages that unlock the routes (GameConfig::tutorialPages).

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlacedRecord.h"
 #include "game/career/TrailerDefinition.h"
-#include "game/flow/GameManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
@@ -23,7 +24,7 @@ Ref<TrailerRoot> JobTrailer::SpawnForJob(const std::shared_ptr<DeliveryJob>& job
     if (!trailer) return nullptr;
     Object::DontDestroyOnLoad(trailer->gameObject());
     AttachCargo(*trailer, job->GetSelectedEntry().get());
-    if (Ref<GameManager> manager = GameManager::GetInstance()) manager->trailer = trailer->gameObject();
+    if (CareerState* manager = CareerContext::Get()) manager->trailer = trailer->gameObject();
     ShowRoute(*job);
     return trailer;
 }

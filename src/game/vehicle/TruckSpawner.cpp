@@ -1,10 +1,10 @@
 #include "game/vehicle/TruckSpawner.h"
 
 #include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/TruckRecord.h"
-#include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
@@ -23,7 +23,7 @@ void TakeComponent(Ref<T>& slot, const Ref<GameObject>& object) {
 
 Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecord>& truck) const {
     constexpr std::string_view kOperation = "TruckSpawner.SpawnDrivingTruck";
-    Ref<GameManager> manager = RequireGameManager(kOperation);
+    CareerState* manager = RequireCareerState(kOperation);
     if (!manager) return nullptr;
     if (!truck) {
         Debug::LogError(std::string(kOperation) + ": no truck record");
@@ -55,7 +55,7 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
 }
 
 void TruckSpawner::DestroySpawnedTruck() const {
-    Ref<GameManager> manager = GameManager::GetInstance();
+    CareerState* manager = CareerContext::Get();
     if (!manager) return;
     if (manager->truckObject) Object::DestroyImmediate(manager->truckObject);
     if (manager->playerTruck) Object::DestroyImmediate(manager->playerTruck->gameObject());

@@ -1,5 +1,6 @@
 #include "game/world/NavigationManager.h"
 
+#include "game/core/ChildContainerRoot.h"
 #include "game/core/SceneSingleton.h"
 
 namespace longhaul {
@@ -13,6 +14,7 @@ void NavigationManager::ClearRoute() {
 }
 
 void NavigationManager::Awake() {
+    ChildContainerRoot::SetPointSink(&NavigationManager::AddPoint);
     if (!Registered()) Registered() = MakeRef(this);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // The map's two route markers, at the start and at the end of a route. So far they show, hide and
 // move their icon; scaling and turning with the map come with the map screen.
+#include <memory>
+
 #include "game/Platform.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
+
+class DeliveryJob;
 
 class RouteMarker : public MonoBehaviour {
 public:
@@ -22,15 +26,26 @@ private:
     void SetIconActive(bool active);
 };
 
+// While enabled, an activated job (GameEvents::OnCurrentJobChanged) shows the marker and moves
+// it to the job's pickup point.
 class RouteStartMarker : public RouteMarker {
 public:
     // The loaded start marker, cached; none when none is loaded.
     static Ref<RouteStartMarker> GetInstance();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job);
 };
 
+// The same for the job's destination point.
 class RouteEndMarker : public RouteMarker {
 public:
     static Ref<RouteEndMarker> GetInstance();
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job);
 };
 
 ENGINE_REFLECT_DECLARE(RouteMarker);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "game/flow/GameManager.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/core/SceneSingleton.h"
 #include "game/events/GameEvents.h"
 #include "game/events/UIEvents.h"
@@ -36,7 +37,7 @@ void WorldManager::ShiftOrigin(const Vector3& shift) {
             if (driver) driver->bodyInterpolation = false;
         }
     }
-    Ref<GameManager> game = GameManager::GetInstance();
+    CareerState* game = CareerContext::Get();
     Ref<GameObject> truck = game ? game->truckObject : Ref<GameObject>();
     Ref<GameObject> trailer = game ? game->trailer : Ref<GameObject>();
 
@@ -113,7 +114,7 @@ void WorldManager::UpdateTriggerTiles(const Vector3& scenePosition) {
 
 void WorldManager::UpdateStreamingTiles(const Vector3& absolutePosition) {
     if (!marginSource) {
-        Ref<GameManager> game = GameManager::GetInstance();
+        CareerState* game = CareerContext::Get();
         if (game && game->spawnedTruck) marginSource = game->spawnedTruck->GetComponent<UnloadMargin>();
     }
     const bool playing = Application::isPlaying();
@@ -276,7 +277,7 @@ void WorldManager::OnEnable() {
     });
     UIEvents::AddOnMapScreenOpened(this, &WorldManager::UnloadUnusedAssetsNow);
     AddOnPlayerPositionReported(this, &WorldManager::UpdateStreaming);
-    Ref<GameManager> game = GameManager::GetInstance();
+    CareerState* game = CareerContext::Get();
     if (game && game->spawnedTruck) marginSource = game->spawnedTruck->GetComponent<UnloadMargin>();
 }
 

@@ -1,7 +1,7 @@
 #include "game/world/WorldPositionReporter.h"
 
-#include "game/flow/GameManager.h"
-#include "game/vehicle/PlayerTruckController.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Messages.h"
 
@@ -13,6 +13,12 @@ const bool registered =
                                               &WorldPositionReporter::ReportPositionRoutine),
      true);
 
+// The driving truck's root object, which carries its controller; none outside the driving scene.
+Ref<Transform> TrackedTransform(const CareerState* career) {
+    if (!career || !career->playerTruck || !career->truckObject) return nullptr;
+    return career->truckObject->transform();
+}
+
 }  // namespace
 
 void WorldPositionReporter::Start() {
@@ -22,9 +28,11 @@ void WorldPositionReporter::Start() {
 
 IEnumerator WorldPositionReporter::ReportPositionRoutine() {
     for (;;) {
-        Ref<GameManager> game = GameManager::GetInstance();
+        CareerState* career = CareerContext::Get();
         Ref<WorldManager> world = WorldManager::GetInstance();
-        if (game && game->playerTruck && world) world->ReportPlayerPosition(game->playerTruck->transform()->position());
+        if (world) {
+            if (Ref<Transform> tracked = TrackedTransform(career)) world->ReportPlayerPosition(tracked->position());
+        }
         co_yield WaitForSeconds(kReportInterval);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reports the player truck's scene position to the world manager once a second of game time
-// (none while the game is paused), which drives the tile streaming.
+// (none while the game is paused), which drives the tile streaming. It tracks the transform of
+// the career state's truck object, so it never names the truck's own type.
 #include <string_view>
 
 #include "game/Platform.h"

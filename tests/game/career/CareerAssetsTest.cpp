@@ -10,17 +10,17 @@
 #include "game/flow/GameManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/math/Random.h"
-#include "support/PlatformFixture.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 // The game's own content pack: the configured game manager and the definitions.
-class CareerAssetsTest : public engine::test::PlatformTest {
+class CareerAssetsTest : public GameTest {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+        GameTest::SetUp();
+        UseContentPack();
         Ref<GameObject> prefab = Resources::Load<GameObject>("config/GameManager");
         ASSERT_TRUE(prefab);
         manager = Object::Instantiate(prefab)->GetComponent<GameManager>();
@@ -28,9 +28,6 @@ protected:
         profile = std::make_shared<PlayerProfile>();
         manager->profile = profile;
     }
-
-    Ref<GameManager> manager;
-    std::shared_ptr<PlayerProfile> profile;
 };
 
 TEST_F(CareerAssetsTest, EveryDefinitionLoadsCleanly) {

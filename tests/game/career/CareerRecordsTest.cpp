@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/ui/ConfirmDialog.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"

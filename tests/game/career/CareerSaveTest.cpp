@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/AssistantListCodec.h"
 #include "game/career/AssistantRecord.h"
 #include "game/career/CareerSaveHandlers.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/LocationRegistry.h"
 #include "game/ui/TutorialManager.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/InGameWallet.h"
 
 namespace longhaul::test {

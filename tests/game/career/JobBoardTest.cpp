@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "support/JobsTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/GameServices.h"
 #include "game/career/JobBoard.h"
 #include "game/ui/TutorialManager.h"

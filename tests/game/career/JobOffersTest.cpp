@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "support/JobsTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/SaveStore.h"
 #include "game/save/SaveTypeRegistry.h"
 

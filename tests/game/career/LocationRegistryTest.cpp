@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "support/JobsTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/ShownHintsRecord.h"
 #include "game/ui/TutorialManager.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/GameServices.h"
 #include "game/career/ParameterText.h"
 #include "game/career/PartShop.h"

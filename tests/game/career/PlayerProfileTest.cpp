@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/AssistantRecord.h"
 #include "game/core/MeterEvents.h"
 #include "game/career/ShownHintsRecord.h"

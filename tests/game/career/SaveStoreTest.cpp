@@ -22,7 +22,7 @@
 #include "platform/io/PlayerPrefs.h"
 #include "platform/math/Random.h"
 #include "platform/services/CloudStore.h"
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/CareerTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/DeliveryJob.h"
 
 namespace longhaul::test {

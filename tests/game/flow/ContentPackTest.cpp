@@ -13,16 +13,16 @@
 #include "game/flow/IntroVideoPlayer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
-#include "support/PlatformFixture.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {
 
-class ContentPackTest : public engine::test::PlatformTest {
+class ContentPackTest : public GameTest {
 protected:
     void SetUp() override {
-        PlatformTest::SetUp();
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+        GameTest::SetUp();
+        UseContentPack();
     }
 
     static std::set<int> ToastIds() {
@@ -93,7 +93,9 @@ TEST_F(ContentPackTest, TheWorldHasCitiesWithPointsThatSupplyAndAcceptCargoAndAR
         EXPECT_FALSE(point->kind->acceptedCargo.empty()) << point->name();
         EXPECT_GT(point->targetOfferCount, 0) << point->name();
         for (const auto& other : registry->deliveryPoints) {
-            if (other != point) EXPECT_GT(registry->FindDistance(point, other), 0.0f) << point->name() << " " << other->name();
+            if (other != point) {
+                EXPECT_GT(registry->FindDistance(point, other), 0.0f) << point->name() << " " << other->name();
+            }
         }
     }
     ASSERT_TRUE(registry->templateJob);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/FlowTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/flow/GameClock.h"
 #include "game/environment/DayNightManager.h"
 

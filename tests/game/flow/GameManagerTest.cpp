@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "support/FlowTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/flow/GameClock.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/TutorialManager.h"

@@ -4,7 +4,7 @@
 
 #include "game/career/TruckRecord.h"
 #include "game/world/StreamingTile.h"
-#include "support/StartupTestUtil.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -72,16 +72,16 @@ TEST_F(GameSceneLoaderTest, ALoadThatCannotFinishReturnsToTheMenuWithoutAnnounci
     const std::vector<Case> cases = {
         {"an unknown world scene", [&] { configureLoader = [](GameSceneLoader& l) { l.worldSceneName = "Nowhere"; }; }},
         {"an unknown gameplay scene", [&] { configureLoader = [](GameSceneLoader& l) { l.gameplaySceneName = "Nowhere"; }; }},
-        {"a selected truck index of -1", [&] { profile()->GetStats()->selectedTruckIndex = -1; }},
-        {"a selected truck index at the end of the list", [&] { profile()->GetStats()->selectedTruckIndex = 1; }},
-        {"a selected truck index far past the list", [&] { profile()->GetStats()->selectedTruckIndex = 7; }},
+        {"a selected truck index of -1", [&] { currentProfile()->GetStats()->selectedTruckIndex = -1; }},
+        {"a selected truck index at the end of the list", [&] { currentProfile()->GetStats()->selectedTruckIndex = 1; }},
+        {"a selected truck index far past the list", [&] { currentProfile()->GetStats()->selectedTruckIndex = 7; }},
         {"no current profile", [&] { manager->profile = nullptr; }},
         {"a world that never becomes ready", [&] {
              configureLoader = [](GameSceneLoader& l) { l.loadTimeout = 2.0f; };
              configureWorld = [](WorldManager& w) { w.SetEnabled(false); };
          }},
     };
-    const auto career = profile();
+    const auto career = currentProfile();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager->profile = career;

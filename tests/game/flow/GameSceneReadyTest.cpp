@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/FlowTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/ShownHintsRecord.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"

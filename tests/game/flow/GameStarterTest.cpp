@@ -8,7 +8,7 @@
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
 #include "game/career/TruckRecord.h"
-#include "support/StartupTestUtil.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -40,17 +40,17 @@ TEST_F(GameStarterTest, ANewCareerHasTheConfiguredPackageAndTheStartingTruckWith
     starter->nameField = "Ann";
     EXPECT_EQ(starter->StartGame(), GameStarter::Outcome::NewCareer);
 
-    ASSERT_TRUE(profile());
-    const PlayerStats& stats = *profile()->GetStats();
+    ASSERT_TRUE(currentProfile());
+    const PlayerStats& stats = *currentProfile()->GetStats();
     EXPECT_EQ(stats.money, kStartingMoney);
     EXPECT_EQ(stats.secondCurrency, kStartingSecondCurrency);
     EXPECT_EQ(stats.skillPoints, kStartingSkillPoints);
-    EXPECT_EQ(profile()->GetName(), "Ann");
+    EXPECT_EQ(currentProfile()->GetName(), "Ann");
     EXPECT_EQ(profileLoads, 1);
 
-    ASSERT_EQ(profile()->GetTrucks().size(), 1u);
+    ASSERT_EQ(currentProfile()->GetTrucks().size(), 1u);
     EXPECT_EQ(stats.selectedTruckIndex, 0);
-    const TruckRecord& truck = *profile()->GetTrucks()[0];
+    const TruckRecord& truck = *currentProfile()->GetTrucks()[0];
     EXPECT_EQ(truck.definition, definition);
     EXPECT_EQ(truck.GetPosition(), manager->config.startPosition);
 
@@ -75,10 +75,10 @@ TEST_F(GameStarterTest, ANewCareerHasTheConfiguredPackageAndTheStartingTruckWith
     }
 
     // Saved, remembered as the last career, and the game scene is loaded.
-    EXPECT_TRUE(SaveStore::IsValidId(profile()->GetId()));
-    EXPECT_EQ(profile()->GetSaveCount(), 1);
-    EXPECT_TRUE(fs::exists(ProfileFile(profile()->GetId())));
-    EXPECT_EQ(slot->GetProfileId(), profile()->GetId());
+    EXPECT_TRUE(SaveStore::IsValidId(currentProfile()->GetId()));
+    EXPECT_EQ(currentProfile()->GetSaveCount(), 1);
+    EXPECT_TRUE(fs::exists(ProfileFile(currentProfile()->GetId())));
+    EXPECT_EQ(slot->GetProfileId(), currentProfile()->GetId());
     EXPECT_TRUE(IsActive("Game"));
 }
 
@@ -117,11 +117,11 @@ TEST_F(GameStarterTest, TheLastCareerIsContinuedFromTheStoreOrFromItsFileAndTheT
 
         EXPECT_EQ(menuStarter->StartGame(), GameStarter::Outcome::Continued);
 
-        ASSERT_TRUE(profile());
-        EXPECT_EQ(profile()->GetId(), last->GetId());
-        EXPECT_EQ(profile()->GetName(), "Cyd");
-        EXPECT_EQ(profile()->GetStats()->clock, 321);
-        EXPECT_EQ(profile() == last, !fromFile);
+        ASSERT_TRUE(currentProfile());
+        EXPECT_EQ(currentProfile()->GetId(), last->GetId());
+        EXPECT_EQ(currentProfile()->GetName(), "Cyd");
+        EXPECT_EQ(currentProfile()->GetStats()->clock, 321);
+        EXPECT_EQ(currentProfile() == last, !fromFile);
         EXPECT_EQ(profileLoads, loadsBefore + 1);
         EXPECT_EQ(saves, savesBefore) << "continuing saves nothing";
         EXPECT_TRUE(IsActive("Game"));
@@ -151,12 +151,12 @@ TEST_F(GameStarterTest, ALastCareerThatCannotBeLoadedStartsANewCareerInstead) {
 
         EXPECT_EQ(menuStarter->StartGame(), GameStarter::Outcome::NewCareer);
 
-        ASSERT_TRUE(profile()) << "the game scene is never entered without a profile";
-        EXPECT_EQ(profile()->GetName(), "Eve");
-        EXPECT_NE(profile()->GetId(), last->GetId());
-        EXPECT_EQ(profile()->GetStats()->money, kStartingMoney);
-        EXPECT_EQ(profile()->GetTrucks().size(), 1u);
-        EXPECT_EQ(slot->GetProfileId(), profile()->GetId()) << "the new career is the last one now";
+        ASSERT_TRUE(currentProfile()) << "the game scene is never entered without a profile";
+        EXPECT_EQ(currentProfile()->GetName(), "Eve");
+        EXPECT_NE(currentProfile()->GetId(), last->GetId());
+        EXPECT_EQ(currentProfile()->GetStats()->money, kStartingMoney);
+        EXPECT_EQ(currentProfile()->GetTrucks().size(), 1u);
+        EXPECT_EQ(slot->GetProfileId(), currentProfile()->GetId()) << "the new career is the last one now";
         EXPECT_EQ(CountLog(LogType::Warning, GameStarter::kLastProfileMissingLogLine), warnings + 1);
         EXPECT_TRUE(IsActive("Game"));
     }

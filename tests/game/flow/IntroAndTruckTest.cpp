@@ -7,7 +7,7 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TruckSpawner.h"
 #include "game/vehicle/VehicleChassis.h"
-#include "support/StartupTestUtil.h"
+#include "support/GameFixture.h"
 
 namespace longhaul::test {
 namespace {

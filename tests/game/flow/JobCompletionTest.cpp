@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/JobsTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/career/GameServices.h"
 #include "game/flow/JobCompletion.h"
 #include "game/vehicle/PlayerTruckController.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "support/FlowTestUtil.h"
+#include "support/GameFixture.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/UIWindowManager.h"
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "SaveTestUtil.h"
+#include "game/career/CareerSaveHandlers.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveTypeRegistry.h"
 #include "game/save/SaveTypeTable.h"
@@ -174,7 +175,7 @@ TEST_F(SaveTypeTableTest, RegisteringATypeAgainReplacesItsHandlerInPlace) {
 }
 
 TEST_F(SaveTypeTableTest, ProvidedSlotsTakeTheirPlaceInTheOrder) {
-    ScopedSlot record(SaveHandlerSlot::PlayerProfile, [] { return std::make_shared<FakeRecordSaveHandler>(); });
+    ScopedSlot record(CareerSaveSlot::PlayerProfile, [] { return std::make_shared<FakeRecordSaveHandler>(); });
     ScopedSlot skinned(SaveHandlerSlot::SkinnedMeshRenderer, [] { return std::make_shared<KeyedStandInHandler>(); });
     const auto handlers = SaveTypeTable::Handlers();
     auto indexOf = [&](std::string_view typeName) {

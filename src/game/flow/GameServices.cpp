@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "game/ui/ConfirmDialog.h"
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/JobBoard.h"
-#include "game/flow/JobCompletion.h"
 #include "game/career/PaintHelper.h"
 #include "game/career/ParameterText.h"
 #include "game/career/PartShop.h"
 #include "game/career/TruckDealer.h"
+#include "game/flow/JobCompletion.h"
+#include "game/ui/ConfirmDialog.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/TruckSpawner.h"
 
