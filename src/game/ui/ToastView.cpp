@@ -18,7 +18,8 @@ IEnumerator ToastView::DestroyAfterLifetime() {
     Object::Destroy(gameObject());
 }
 
+// The entry is handed over by the view that makes the widget, not authored.
 ENGINE_REFLECT_DEFINE(ToastView, "ToastView", Base<MonoBehaviour>(), Field("text", &ToastView::text),
-                      Field("entry", &ToastView::entry), Field("owner", &ToastView::owner));
+                      Field("owner", &ToastView::owner));
 
 }  // namespace longhaul

@@ -10,7 +10,7 @@ void Slider::SetValue(float v) {
     value_ = std::clamp(v, low, high);
 }
 
-ENGINE_REFLECT_DEFINE(Slider, EngineType("Slider"), Base<Behaviour>(), Field("minValue", &Slider::minValue),
+ENGINE_REFLECT_DEFINE(Slider, "Slider", Base<Behaviour>(), Field("minValue", &Slider::minValue),
                       Field("maxValue", &Slider::maxValue));
 
 }  // namespace engine

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-ENGINE_REFLECT_DEFINE(Text, EngineType("Text"), Base<Behaviour>(), Field("text", &Text::text),
+ENGINE_REFLECT_DEFINE(Text, "Text", Base<Behaviour>(), Field("text", &Text::text),
                       Field("color", &Text::color));
 
 }  // namespace engine

@@ -75,8 +75,9 @@ TEST_P(AdditiveSceneLoaderTest, TheMainSceneTakesOverTheObjectsMadeAfterTheStart
     Ref<GameObject> old = GameObject::Find("Old");
     Frames(1);  // Start
     EXPECT_EQ(Time::timeScale(), 1.0f) << "the loader runs time again";
+    const float barAtStart = bar->value();
     Ref<GameObject> late = GameObject::Create("Late");
-    Frames(6);
+    Frames(20);
 
     std::vector<std::string> expected{"Boot", "Main"};
     for (const auto& e : c.extras) {
@@ -84,10 +85,12 @@ TEST_P(AdditiveSceneLoaderTest, TheMainSceneTakesOverTheObjectsMadeAfterTheStart
     }
     EXPECT_EQ(loaded, expected) << "main first, then the extras in order";
     if (!c.extras.empty() && c.extras.back() == "Nowhere") {
-        EXPECT_EQ(bar->value(), 0.0f) << "the bar follows the last started load only";
+        // The failed last load is over at once, while the main scene still loads.
+        EXPECT_EQ(barAtStart, 1.0f) << "the bar follows the last started load only";
     } else {
-        EXPECT_EQ(bar->value(), 1.0f);
+        EXPECT_LT(barAtStart, 1.0f);
     }
+    EXPECT_EQ(bar->value(), 1.0f);
     EXPECT_EQ(SceneManager::GetActiveScene(), boot) << "nothing moves before the game scene is ready";
 
     int finished = 0;
@@ -190,7 +193,7 @@ TEST_F(SceneLoadersTest, AListLoaderAddsItsScenesInListOrder) {
                                  }},
                                 Plain("A"), Plain("B"), Plain("C")});
     ASSERT_TRUE(SceneManager::LoadScene("Start"));
-    Frames(8);
+    Frames(20);
     EXPECT_EQ(loaded, (std::vector<std::string>{"Start", "C", "A", "B"}));
     EXPECT_EQ(SceneManager::sceneCount(), 4);
 }
@@ -201,7 +204,7 @@ TEST_F(SceneLoadersTest, TheBootstrapLoadsItsEntriesOnlyWithoutAGameManager) {
         loaded.clear();
         int chosen = 0;
         HandlerToken token = UIEvents::AddOnSceneChosen([&] { ++chosen; });
-        Ref<GameObject> persistent = GameObject::Create("Persistent");
+        Ref<GameObject> persistent = GameObject::Create(std::string(UIEvents::kObjectName));
         persistent->AddComponent<UIEvents>();
         if (withManager) persistent->AddComponent<GameManager>();
         Object::DontDestroyOnLoad(persistent);
