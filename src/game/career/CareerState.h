@@ -30,6 +30,8 @@ struct CareerState {
     std::vector<Ref<SkillDefinition>> skillDefinitions;
     // The default truck takes the first entry.
     std::vector<Ref<TruckDefinition>> truckDefinitions;
+    // The trucks the dealer offers.
+    std::vector<Ref<TruckDefinition>> dealerTrucks;
     // The driving truck's root object and its controller (which shares the object with the
     // truck's VehicleChassis); none outside the driving scene. The meters grow only while
     // playerTruck exists.

@@ -78,6 +78,22 @@ bool TruckRecord::IsVariantInstalled() const {
     return part && part->definition->IndexInSlot() == 1;
 }
 
+bool TruckRecord::HasPartOfKind() const {
+    const std::string name = definition ? definition->displayName : std::string();
+    const bool anyInstalled =
+        std::any_of(parts.begin(), parts.end(), [](const auto& part) { return part && part->installed; });
+    if (!anyInstalled) {
+        Debug::LogError("TruckRecord.HasPartOfKind: the truck " + name + " has no installed part");
+        return false;
+    }
+    const TruckPartRecord* part = FirstInstalledOfKind(PartKind::BodyVariant);
+    if (!part) {
+        Debug::LogError("TruckRecord.HasPartOfKind: the truck " + name + " has no installed body-variant part");
+        return false;
+    }
+    return part->definition->IndexInSlot() == 1;
+}
+
 int TruckRecord::GetGearboxMode() const {
     const TruckPartRecord* part = FirstInstalledOfKind(PartKind::GearboxMode);
     return part ? std::max(0, part->definition->IndexInSlot()) : 0;

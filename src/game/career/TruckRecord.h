@@ -72,6 +72,9 @@ public:
     // True when the first installed body-variant part is its slot's entry 1. Without any part
     // record it logs an error and answers false.
     bool IsVariantInstalled() const;
+    // Whether the alternative body is fitted: the first installed body-variant part is its slot's
+    // entry 1. With no installed part, or none of that kind, it logs an error and answers false.
+    bool HasPartOfKind() const;
     // The slot index of the first installed gearbox-mode part; 0 when none is installed.
     int GetGearboxMode() const;
     float GetParameter7Ratio() const { return GetParameter(TruckParameter::Parameter7) / 100.0f; }

@@ -316,6 +316,7 @@ ENGINE_REFLECT_DEFINE(GameManager, "GameManager", Base<MonoBehaviour>(), Field("
                       Field("profileSlot", &GameManager::profileSlot),
                       Field("skillDefinitions", &GameManager::skillDefinitions),
                       Field("truckDefinitions", &GameManager::truckDefinitions),
+                      Field("dealerTrucks", &GameManager::dealerTrucks),
                       Field("longDistanceThreshold", &GameManager::longDistanceThreshold));
 
 }  // namespace longhaul

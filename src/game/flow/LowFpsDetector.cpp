@@ -25,8 +25,8 @@ void LowFpsDetector::Update() {
     elapsed = 0.0f;
     if (measuredFps < kLowFps) {
         done = true;
-        PlayerPrefs::SetInt(kOfferedKey, 1);
-        OfferLowestQuality();
+        // Stored only once the offer is on screen: a scene without a dialog keeps it for later.
+        if (OfferLowestQuality()) PlayerPrefs::SetInt(kOfferedKey, 1);
     }
 }
 
@@ -35,17 +35,18 @@ void LowFpsDetector::SetLowestQuality() {
     SettingsStore::ApplyQualityLevel(0);
 }
 
-void LowFpsDetector::OfferLowestQuality() {
+bool LowFpsDetector::OfferLowestQuality() {
     Ref<DialogBox> dialog = DialogBox::GetInstance();
     if (!dialog) {
         Debug::LogError("LowFpsDetector: no dialog box is loaded; the lower-quality offer is not shown", this);
-        return;
+        return false;
     }
     dialog->Clear();
     dialog->SetMessage(std::string(kOfferMessage));
     dialog->AddButton(dialog->firstButtonPrefab, std::string(kKeepLabel), nullptr, "");
     dialog->AddButton(dialog->secondButtonPrefab, std::string(kLowerLabel), &LowFpsDetector::SetLowestQuality, "");
     dialog->Show();
+    return true;
 }
 
 ENGINE_REFLECT_DEFINE(LowFpsDetector, "LowFpsDetector", Base<MonoBehaviour>(),

@@ -11,7 +11,7 @@ namespace longhaul {
 
 class LowFpsDetector : public MonoBehaviour {
 public:
-    // Set to 1 once the offer has been made.
+    // Set to 1 once the offer has been shown.
     static constexpr std::string_view kOfferedKey = "graphics.lowFpsOffered";
     static constexpr float kLowFps = 18.0f;
     static constexpr float kDefaultSampleSeconds = 0.5f;
@@ -34,7 +34,8 @@ public:
     static void SetLowestQuality();
 
 private:
-    void OfferLowestQuality();
+    // False, with an error line, when no dialog box is loaded.
+    bool OfferLowestQuality();
 };
 
 ENGINE_REFLECT_DECLARE(LowFpsDetector);

@@ -5,6 +5,7 @@
 
 #include "game/Platform.h"
 #include "game/save/SaveCipher.h"
+#include "game/save/SaveTypeRegistry.h"
 #include "game/save/SaveWriter.h"
 
 namespace longhaul {
@@ -34,6 +35,13 @@ SaveSettings PlainMemorySettings() {
     SaveSettings settings(SaveLocation::Memory);
     settings.encrypt = false;
     return settings;
+}
+
+// A key byte without a handler: a built-in row left unfilled in this build is named as such.
+std::string UnknownKeyText(uint8_t key) {
+    const std::string unavailable = SaveTypeRegistry::UnavailableTypeName(key);
+    if (!unavailable.empty()) return "key byte " + std::to_string(key) + ": type not available in this build: " + unavailable;
+    return "key byte " + std::to_string(key) + " names no save type";
 }
 
 }  // namespace
@@ -168,7 +176,7 @@ TarnHeader SaveReader::ReadEntryHeader() {
                 hash = ReadInt32();
             } else {
                 SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerByKey(b);
-                if (!handler) Fail("key byte " + std::to_string(b) + " names no save type");
+                if (!handler) Fail(UnknownKeyText(b));
                 hash = handler->hash();
             }
             if (dictionary) {
@@ -189,7 +197,7 @@ TarnHeader SaveReader::ReadEntryHeader() {
             }
             if (next > SaveMarker::kLastKeyByte) Fail("byte " + std::to_string(next) + " where a dictionary type is read");
             SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerByKey(next);
-            if (!handler) Fail("key byte " + std::to_string(next) + " names no save type");
+            if (!handler) Fail(UnknownKeyText(next));
             header.valueType = handler->hash();
         } else if (b == 81 || (b >= 83 && b <= 100)) {
             header.collectionType = static_cast<SaveCollectionKind>(b);

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "game/save/EngineObjectSaveHandlers.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/save/Texture2DSaveHandler.h"
@@ -33,10 +34,13 @@ std::array<SaveHandlerFactory, kSaveHandlerSlotCount> BuiltInFactories() {
     set(SaveHandlerSlot::Matrix4x4, Make<Matrix4x4SaveHandler>());
     set(SaveHandlerSlot::Quaternion, Make<QuaternionSaveHandler>());
     set(SaveHandlerSlot::Rect, Make<RectSaveHandler>());
+    set(SaveHandlerSlot::Sprite, Make<SpriteSaveHandler>());
+    set(SaveHandlerSlot::Texture, Make<TextureSaveHandler>());
     set(SaveHandlerSlot::Texture2D, Make<Texture2DSaveHandler>());
     set(SaveHandlerSlot::Vector2, Make<Vector2SaveHandler>());
     set(SaveHandlerSlot::Vector3, Make<Vector3SaveHandler>());
     set(SaveHandlerSlot::Vector4, Make<Vector4SaveHandler>());
+    set(SaveHandlerSlot::Transform, Make<TransformSaveHandler>());
     set(SaveHandlerSlot::Bool, Make<BoolSaveHandler>());
     set(SaveHandlerSlot::Byte, Make<ByteSaveHandler>());
     set(SaveHandlerSlot::Char, Make<CharSaveHandler>());
@@ -52,6 +56,7 @@ std::array<SaveHandlerFactory, kSaveHandlerSlotCount> BuiltInFactories() {
     set(SaveHandlerSlot::UInt, Make<UIntSaveHandler>());
     set(SaveHandlerSlot::ULong, Make<ULongSaveHandler>());
     set(SaveHandlerSlot::UShort, Make<UShortSaveHandler>());
+    set(SaveHandlerSlot::AudioClip, Make<AudioClipSaveHandler>());
     return slots;
 }
 
@@ -59,6 +64,28 @@ std::array<SaveHandlerFactory, kSaveHandlerSlotCount>& Slots() {
     static std::array<SaveHandlerFactory, kSaveHandlerSlotCount> slots = BuiltInFactories();
     return slots;
 }
+
+// The built-in rows whose handlers come from other modules, with their key bytes and the
+// engine-table names of their types, in table order.
+struct ProvidedRow {
+    SaveHandlerSlot slot;
+    uint8_t key;
+    std::string_view tableKey;
+};
+constexpr ProvidedRow kProvidedRows[] = {
+    {SaveHandlerSlot::Material, 27, "Material"},
+    {SaveHandlerSlot::Mesh, 15, "Mesh"},
+    {SaveHandlerSlot::Sprite, 31, "Sprite"},
+    {SaveHandlerSlot::Texture, SaveTypeHandler::kNoKey, "Texture"},
+    {SaveHandlerSlot::BoxCollider, 22, "BoxCollider"},
+    {SaveHandlerSlot::CapsuleCollider, 23, "CapsuleCollider"},
+    {SaveHandlerSlot::MeshCollider, 24, "MeshCollider"},
+    {SaveHandlerSlot::PolygonCollider2D, 21, "PolygonCollider2D"},
+    {SaveHandlerSlot::SkinnedMeshRenderer, 34, "SkinnedMeshRenderer"},
+    {SaveHandlerSlot::SphereCollider, 21, "SphereCollider"},
+    {SaveHandlerSlot::Transform, 16, "Transform"},
+    {SaveHandlerSlot::AudioClip, 25, "AudioClip"},
+};
 
 std::size_t IndexOf(SaveHandlerSlot slot) {
     const int row = static_cast<int>(slot);
@@ -85,6 +112,16 @@ SaveHandlerFactory SaveTypeRegistry::Provide(SaveHandlerSlot slot, SaveHandlerFa
 }
 
 bool SaveTypeRegistry::IsProvided(SaveHandlerSlot slot) { return static_cast<bool>(Slots()[IndexOf(slot)]); }
+
+std::string SaveTypeRegistry::UnavailableTypeName(uint8_t key) {
+    if (key == SaveTypeHandler::kNoKey) return {};
+    for (const ProvidedRow& row : kProvidedRows) {
+        if (row.key == key && !IsProvided(row.slot)) {
+            return SaveHandledType::FromEngineTable(row.tableKey, typeid(void)).fullName;
+        }
+    }
+    return {};
+}
 
 void SaveTypeRegistry::Awake() { Init(); }
 

@@ -8,6 +8,7 @@
 // out of the table without moving the others.
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "game/Platform.h"
@@ -90,6 +91,9 @@ public:
     // after the table was built takes effect the next time Init runs.
     static SaveHandlerFactory Provide(SaveHandlerSlot slot, SaveHandlerFactory factory);
     static bool IsProvided(SaveHandlerSlot slot);
+    // The full type name of the first unfilled built-in row that carries this key byte (the
+    // row's type is not available in this build); empty when no unfilled row carries it.
+    static std::string UnavailableTypeName(uint8_t key);
 
     void Awake() override;
     void Start() override;

@@ -31,6 +31,7 @@ ResetHook resetHook([] {
     AnalyticsManager::instance.reset();
     AnalyticsManager::analyticsReady = false;
     AnalyticsManager::pendingEvents.clear();
+    AnalyticsManager::droppedEvents = 0;
     Sink() = nullptr;
 });
 
@@ -146,6 +147,7 @@ void AnalyticsManager::InitializeAnalytics() {
     Send(kAppOpenEvent, {&start, 1});
     analyticsReady = true;
     try {
+        droppedEvents = 0;
         while (!pendingEvents.empty()) {
             const PendingAnalyticsEvent next = pendingEvents.front();
             pendingEvents.pop_front();
@@ -229,6 +231,13 @@ void AnalyticsManager::LogOrQueueEvent(int value) {
             const AnalyticsParameter parameter{std::string(kQueuedEvent), std::int64_t{value}};
             Send(kQueuedEvent, {&parameter, 1});
         } else {
+            if (pendingEvents.size() >= kMaxPendingEvents) {
+                if (droppedEvents == 0) Debug::LogWarning(kQueueFullWarning);
+                while (pendingEvents.size() >= kMaxPendingEvents) {
+                    pendingEvents.pop_front();
+                    ++droppedEvents;
+                }
+            }
             pendingEvents.push_back(PendingAnalyticsEvent{std::string(kQueuedEvent), std::string(kQueuedEvent), value});
         }
     } catch (const std::exception&) {

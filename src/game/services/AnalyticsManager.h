@@ -4,6 +4,7 @@
 // the service is usable (fixing it in the background when not), then switches collection on,
 // sets the user identity and reports the app start. Release builds send every event; debug
 // builds log most of them instead (see each operation).
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -69,6 +70,13 @@ public:
     static inline bool analyticsReady = false;
     // Events held back until the service is ready, oldest first.
     static inline std::deque<PendingAnalyticsEvent> pendingEvents;
+    // At most this many events wait; beyond it the oldest is dropped (one warning per run of
+    // drops), so a service that never starts does not grow without bound.
+    static constexpr std::size_t kMaxPendingEvents = 256;
+    // Events dropped since the queue was last flushed.
+    static inline std::size_t droppedEvents = 0;
+    static constexpr std::string_view kQueueFullWarning =
+        "Analytics is not ready and its queue is full: the oldest queued events are dropped";
 
     static Ref<AnalyticsManager> GetInstance() { return instance; }
 

@@ -143,6 +143,27 @@ TEST_F(TruckRecordTest, TheBodyVariantIsTheInstalledSecondPartOfItsSlot) {
     EXPECT_EQ(CountLog(LogType::Error), 1);
 }
 
+TEST_F(TruckRecordTest, HasPartOfKindTellsTheAlternativeBodyAndReportsATruckWithoutOne) {
+    TruckRecord truck(definition);
+    EXPECT_FALSE(truck.HasPartOfKind());
+    EXPECT_EQ(CountLog(LogType::Error, "no installed part"), 1);
+
+    for (int installed = 0; installed < 2; ++installed) {
+        truck.parts.clear();
+        for (int i = 0; i < 2; ++i) {
+            truck.parts.push_back(std::make_shared<TruckPartRecord>(body->parts[static_cast<size_t>(i)]));
+            truck.parts.back()->installed = i == installed;
+        }
+        EXPECT_EQ(truck.HasPartOfKind(), installed == 1);
+    }
+    // Installed parts, but none of the body-variant kind.
+    truck.parts.clear();
+    truck.parts.push_back(std::make_shared<TruckPartRecord>(gearbox->parts[0]));
+    truck.parts.back()->installed = true;
+    EXPECT_FALSE(truck.HasPartOfKind());
+    EXPECT_EQ(CountLog(LogType::Error, "no installed body-variant part"), 1);
+}
+
 TEST_F(TruckRecordTest, EveryThumbnailSpriteIsNewAndTheLastIsKept) {
     TruckRecord truck(definition);
     Ref<Sprite> first = truck.GetThumbnailSprite();

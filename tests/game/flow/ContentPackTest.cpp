@@ -11,6 +11,7 @@
 #include "game/flow/GameSceneLoader.h"
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
+#include "game/ui/DialogBox.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
 #include "support/GameFixture.h"
@@ -58,6 +59,8 @@ TEST_F(ContentPackTest, TheStartScenesHoldTheIntroTheManagerTheStarterAndTheToas
     ASSERT_TRUE(manager->profileSlot) << "continuing needs the last-profile slot";
     EXPECT_FALSE(manager->profileSlot->key.empty());
     EXPECT_EQ(manager->config.startingTruck, manager->truckDefinitions.at(0));
+    ASSERT_FALSE(manager->dealerTrucks.empty()) << "the dealer offers trucks";
+    for (const auto& truck : manager->dealerTrucks) EXPECT_TRUE(truck);
 
     ASSERT_TRUE(SceneManager::LoadScene("Menu"));
     Ref<GameStarter> starter = Object::FindObjectOfType<GameStarter>();
@@ -100,6 +103,21 @@ TEST_F(ContentPackTest, TheWorldHasCitiesWithPointsThatSupplyAndAcceptCargoAndAR
     }
     ASSERT_TRUE(registry->templateJob);
     EXPECT_TRUE(registry->templateJob->pickup && registry->templateJob->destination && registry->templateJob->cargo);
+}
+
+TEST_F(ContentPackTest, TheGameSceneHoldsAHiddenDialogBoxThatCanMakeItsButtons) {
+    ASSERT_TRUE(SceneManager::LoadScene("Game"));
+    Ref<DialogBox> dialog = DialogBox::GetInstance();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->gameObject()->activeSelf());
+    ASSERT_TRUE(dialog->firstButtonPrefab);
+    ASSERT_TRUE(dialog->secondButtonPrefab);
+    ASSERT_TRUE(dialog->buttonContainer);
+    EXPECT_TRUE(dialog->AddButton(dialog->firstButtonPrefab, "Keep", nullptr, ""));
+    EXPECT_TRUE(dialog->AddButton(dialog->secondButtonPrefab, "Lower", nullptr, ""));
+    dialog->Show();
+    EXPECT_TRUE(dialog->shown);
+    EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 
 }  // namespace

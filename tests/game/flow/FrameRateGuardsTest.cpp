@@ -101,7 +101,7 @@ TEST_F(FrameRateGuardsTest, TheDetectorNeverMeasuresAfterAnEarlierOfferOrAtTheLo
     }
 }
 
-TEST_F(FrameRateGuardsTest, WithoutADialogTheOfferIsLoggedAndStillMadeOnlyOnce) {
+TEST_F(FrameRateGuardsTest, WithoutADialogTheOfferIsLoggedOnceAndKeptForASceneThatHasOne) {
     Object::DestroyImmediate(dialog->gameObject());
     Ref<LowFpsDetector> detector = StartedDetector();
     detector->frameCount = 0;
@@ -109,6 +109,21 @@ TEST_F(FrameRateGuardsTest, WithoutADialogTheOfferIsLoggedAndStillMadeOnlyOnce) 
     Frames(30, 1.0 / 10.0);
     EXPECT_TRUE(detector->done);
     EXPECT_EQ(CountLog(LogType::Error, "no dialog box"), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey(LowFpsDetector::kOfferedKey)) << "an offer never shown is not spent";
+    Object::DestroyImmediate(detector->gameObject());
+
+    // The next scene has a dialog: the offer is made there, and only then spent.
+    Ref<GameObject> dialogObject = GameObject::Create("Dialog");
+    Ref<DialogBox> second = dialogObject->AddComponent<DialogBox>();
+    second->buttonContainer = dialogObject->transform();
+    second->firstButtonPrefab = MakeButtonPrefab("CancelButton");
+    second->secondButtonPrefab = MakeButtonPrefab("ConfirmButton");
+    Ref<LowFpsDetector> later = StartedDetector();
+    later->frameCount = 0;
+    later->elapsed = 0.0f;
+    Frames(9, 1.0 / 16.0);
+    EXPECT_TRUE(second->shown);
+    EXPECT_EQ(PlayerPrefs::GetInt(LowFpsDetector::kOfferedKey), 1);
 }
 
 TEST_F(FrameRateGuardsTest, TheKeeperHoldsTheTargetFrameRateAndSurvivesSceneLoads) {

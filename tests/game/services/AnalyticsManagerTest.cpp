@@ -79,6 +79,25 @@ protected:
     std::shared_ptr<ScriptedSocialBackend> social;
 };
 
+TEST_F(AnalyticsManagerTest, AServiceThatNeverStartsKeepsOnlyTheNewestQueuedEventsWithOneWarning) {
+    const int total = static_cast<int>(AnalyticsManager::kMaxPendingEvents) + 40;
+    for (int i = 0; i < total; ++i) AnalyticsManager::LogOrQueueEvent(i);
+    ASSERT_EQ(AnalyticsManager::pendingEvents.size(), AnalyticsManager::kMaxPendingEvents);
+    EXPECT_EQ(AnalyticsManager::droppedEvents, 40u);
+    EXPECT_EQ(AnalyticsManager::pendingEvents.front().value, 40) << "the oldest are the ones dropped";
+    EXPECT_EQ(AnalyticsManager::pendingEvents.back().value, total - 1);
+    EXPECT_EQ(CountLog(LogType::Warning, "queue is full"), 1);
+
+    // Once the service starts, the kept events go out in order and the count starts again.
+    auto manager = AddManager();
+    Frames(1);
+    ASSERT_TRUE(AnalyticsManager::analyticsReady);
+    EXPECT_TRUE(AnalyticsManager::pendingEvents.empty());
+    EXPECT_EQ(AnalyticsManager::droppedEvents, 0u);
+    const auto names = SentNames();
+    EXPECT_EQ(names.size(), AnalyticsManager::kMaxPendingEvents + 1) << "app_open and the kept events";
+}
+
 TEST_F(AnalyticsManagerTest, AppOpenComesFirstThenTheQueuedEventsWhileOtherEarlyEventsAreRefused) {
     Application::SetSystemLanguage(SystemLanguage::German);
     auto manager = AddManager();

@@ -1,0 +1,111 @@
+// The job's trailer from the content pack: the prefab of the entry's trailer, at the job's spawn
+// pose, with its cargo on the anchor, kept across loads and handed to the game manager.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/career/CargoDefinition.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
+#include "game/career/TrailerDefinition.h"
+#include "game/flow/GameManager.h"
+#include "game/vehicle/JobTrailer.h"
+#include "platform/assets/Resources.h"
+#include "platform/scene/SceneManager.h"
+#include "support/PlatformFixture.h"
+
+namespace longhaul {
+namespace {
+
+class JobTrailerTest : public engine::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+        manager = GameObject::Create("GameManager")->AddComponent<GameManager>();
+    }
+
+    // A job for the machinery cargo's entry (0: flatbed with an excavator, 1: low loader).
+    static std::shared_ptr<DeliveryJob> MachineryJob(int entryIndex) {
+        auto job = std::make_shared<DeliveryJob>();
+        job->cargo = Resources::Load<CargoDefinition>("definitions/cargo/Machinery");
+        job->entryIndex = entryIndex;
+        job->spawnPosition = kSpawn;
+        job->spawnRotation = Quaternion::Euler(0.0f, 90.0f, 0.0f);
+        return job;
+    }
+
+    static constexpr Vector3 kSpawn{120.0f, 2.0f, -40.0f};
+    Ref<GameManager> manager;
+    JobTrailer trailers;
+};
+
+TEST_F(JobTrailerTest, InstantiateTrailerPlacesTheEntrysPrefabAtTheSpawnPoseAsARoot) {
+    auto job = MachineryJob(0);
+    ASSERT_TRUE(job->cargo);
+    Ref<TrailerRoot> root = trailers.InstantiateTrailer(job);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->gameObject()->name(), "FlatbedTrailer (Clone)");
+    EXPECT_FALSE(root->transform()->parent());
+    EXPECT_TRUE(Vector3::Distance(root->transform()->position(), kSpawn) < 1e-4f);
+    EXPECT_TRUE(Quaternion::Angle(root->transform()->rotation(), job->spawnRotation) < 0.01f);
+    EXPECT_FALSE(root->cargoObject) << "cargo is attached by the spawn, not the instantiation";
+
+    EXPECT_FALSE(trailers.InstantiateTrailer(nullptr));
+    auto noCargo = std::make_shared<DeliveryJob>();
+    EXPECT_FALSE(trailers.InstantiateTrailer(noCargo)) << "a job without a cargo entry has no trailer";
+}
+
+TEST_F(JobTrailerTest, AttachCargoPutsTheCargoOnTheAnchorOrOnTheTrailerWithoutOne) {
+    auto job = MachineryJob(0);
+    Ref<TrailerRoot> root = trailers.InstantiateTrailer(job);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->cargoAnchor) << "the flatbed prefab authors its anchor";
+    trailers.AttachCargo(*root, job->GetSelectedEntry().get());
+    ASSERT_TRUE(root->cargoObject);
+    EXPECT_EQ(root->cargoObject->transform()->parent(), root->cargoAnchor);
+    EXPECT_TRUE(Vector3::Distance(root->cargoObject->transform()->position(), root->cargoAnchor->position()) < 1e-4f);
+
+    // Without an anchor the trailer's own transform becomes it.
+    Ref<TrailerRoot> bare = GameObject::Create("Bare")->AddComponent<TrailerRoot>();
+    trailers.AttachCargo(*bare, job->GetSelectedEntry().get());
+    EXPECT_EQ(bare->cargoAnchor, bare->transform());
+    ASSERT_TRUE(bare->cargoObject);
+    EXPECT_EQ(bare->cargoObject->transform()->parent(), bare->transform());
+
+    // An entry without a cargo prefab name leaves the trailer empty.
+    CargoEntry empty;
+    Ref<TrailerRoot> other = GameObject::Create("Other")->AddComponent<TrailerRoot>();
+    trailers.AttachCargo(*other, &empty);
+    EXPECT_FALSE(other->cargoObject);
+}
+
+TEST_F(JobTrailerTest, SpawnForJobKeepsOneTrailerAcrossLoadsAndHandsItToTheGameManager) {
+    Object::DontDestroyOnLoad(manager->gameObject());
+    Ref<TrailerRoot> first = trailers.SpawnForJob(MachineryJob(0), true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(manager->trailer, first->gameObject());
+    EXPECT_TRUE(first->cargoObject);
+
+    // Replacing destroys the trailer that was there.
+    Ref<TrailerRoot> second = trailers.SpawnForJob(MachineryJob(1), true);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(first) << "the earlier trailer is gone at once";
+    EXPECT_EQ(second->gameObject()->name(), "LowLoaderTrailer (Clone)");
+    EXPECT_EQ(manager->trailer, second->gameObject());
+    EXPECT_EQ(Object::FindObjectsOfType<TrailerRoot>().size(), 1u);
+
+    SceneManager::SetBuildList({{"Other", {}, [] {}}});
+    ASSERT_TRUE(SceneManager::LoadScene("Other"));
+    EXPECT_TRUE(second) << "the trailer survives a scene load";
+
+    // Without replace a second trailer joins the first; DestroyAll removes both at the frame's end.
+    ASSERT_TRUE(trailers.SpawnForJob(MachineryJob(0), false));
+    EXPECT_EQ(Object::FindObjectsOfType<TrailerRoot>().size(), 2u);
+    JobTrailer::DestroyAll();
+    Frames(1);
+    EXPECT_TRUE(Object::FindObjectsOfType<TrailerRoot>().empty());
+}
+
+}  // namespace
+}  // namespace longhaul
