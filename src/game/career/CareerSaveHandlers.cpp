@@ -11,6 +11,7 @@
 #include "game/save/SaveTypeRegistry.h"
 #include "game/save/SaveWriter.h"
 #include "platform/assets/Resources.h"
+#include "platform/io/FileUtil.h"
 
 namespace longhaul {
 namespace {
@@ -66,8 +67,7 @@ void PutAssetName(SaveWriter& writer, const Ref<T>& asset) {
 
 // A saved name is one file name inside its folder: no separators, no "." or "..", no NUL.
 bool IsPlainAssetName(std::string_view name) {
-    if (name.size() > kMaxSavedAssetNameLength || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    return name.size() <= kMaxSavedAssetNameLength && FileUtil::IsPlainName(name);
 }
 
 // The asset of the saved name in the folder; none for the empty text, for a name that is not a

@@ -100,10 +100,7 @@ std::vector<std::string> SplitIds(std::string_view text) {
 }
 
 // A file name without folders or identifier syntax.
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\?&=") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
+bool IsPlainFileName(std::string_view name) { return FileUtil::IsPlainName(name, "?&="); }
 
 std::string ProfileFile(std::string_view id) { return std::string(id) + std::string(SaveStore::kCopySuffix); }
 
