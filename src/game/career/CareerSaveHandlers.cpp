@@ -12,6 +12,7 @@
 #include "game/save/SaveWriter.h"
 #include "platform/assets/Resources.h"
 #include "platform/io/FileUtil.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 namespace {
@@ -313,10 +314,8 @@ void Layout(TruckRecord& truck, IO& io) {
 template <class IO>
 void Layout(PlayerProfile& profile, IO& io) {
     if constexpr (IO::kWriting) {
-        char digits[16];
-        const int version = CurrentConfig("PlayerProfileSaveHandler.Write").saveVersion;
-        const auto written = std::to_chars(digits, digits + sizeof digits, version);
-        profile.saveVersion.assign(digits, written.ptr);
+        profile.saveVersion =
+            engine::NumberFormat::Shortest(CurrentConfig("PlayerProfileSaveHandler.Write").saveVersion);
         if (!profile.currentJob) profile.currentJob = std::make_shared<DeliveryJob>();
     }
     io.Value(profile.id);

@@ -23,6 +23,7 @@
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeTable.h"
 #include "platform/io/FileUtil.h"
+#include "platform/io/NumberFormat.h"
 #include "platform/io/PlayerPrefs.h"
 
 namespace longhaul {
@@ -59,20 +60,12 @@ ProfilePtr MakeFallback() {
     return profile;
 }
 
-template <class N>
-std::string Decimal(N value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+using engine::NumberFormat::Shortest;
 
-std::string WholeDecimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-    return std::string(buffer, result.ptr);
-}
+// Whole seconds as stored in a profile: rounded, no decimals.
+std::string WholeSecondsText(double seconds) { return engine::NumberFormat::Fixed(seconds, 0).value_or(std::string()); }
 
-std::string TwoDigits(unsigned value) { return value < 10 ? "0" + Decimal(value) : Decimal(value); }
+std::string TwoDigits(unsigned value) { return value < 10 ? "0" + Shortest(value) : Shortest(value); }
 
 // "yyyy-MM-dd HH:mm:ss" of a local time given as microseconds since 1970.
 std::string FormatLocalTime(std::int64_t micros) {
@@ -81,7 +74,7 @@ std::string FormatLocalTime(std::int64_t micros) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss<seconds> clock{floor<seconds>(time - day)};
-    return Decimal(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
+    return Shortest(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
            TwoDigits(static_cast<unsigned>(date.day())) + " " + TwoDigits(static_cast<unsigned>(clock.hours().count())) +
            ":" + TwoDigits(static_cast<unsigned>(clock.minutes().count())) + ":" +
            TwoDigits(static_cast<unsigned>(clock.seconds().count()));
@@ -149,12 +142,12 @@ void SaveStore::CheckId(std::string_view id) {
     if (IsValidId(id)) return;
     std::string shown(id.substr(0, 64));
     std::replace(shown.begin(), shown.end(), '\0', '?');
-    throw std::invalid_argument("Not a profile id: '" + shown + "' (an id is " + Decimal(kIdLength) +
+    throw std::invalid_argument("Not a profile id: '" + shown + "' (an id is " + Shortest(kIdLength) +
                                 " characters of a-z and 0-9)");
 }
 
 std::string SaveStore::GenerateId(int n) {
-    if (n < 0) throw std::invalid_argument("SaveStore.GenerateId: negative length " + Decimal(n));
+    if (n < 0) throw std::invalid_argument("SaveStore.GenerateId: negative length " + Shortest(n));
     const auto size = static_cast<std::uint32_t>(kIdAlphabet.size());
     // Draws at or above the largest multiple of the alphabet size are redrawn, so that every
     // character is equally likely.
@@ -230,7 +223,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     if (!profile->currentJob) profile->currentJob = std::make_shared<DeliveryJob>();
     profile->saveOrigin = origin;
     profile->lastSaveTime = FormatLocalTime(TimeUtil::LocalMicrosecondsSinceEpoch());
-    profile->GetStats()->SetLastSaveSeconds(WholeDecimal(TimeUtil::GetSecondsSince2017()));
+    profile->GetStats()->SetLastSaveSeconds(WholeSecondsText(TimeUtil::GetSecondsSince2017()));
 
     // An atomic replace: a failed write leaves the previous file as it was.
     SaveApi::SaveToCloudFile(profile, id + std::string(kSaveSuffix), kProfileTag);
@@ -240,7 +233,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     try {
         const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
         CloudFiles::CopyLocalFile(ProfileFile(id),
-                                  id + std::string(kBackupInfix) + Decimal(seconds) + std::string(kBackupExtension));
+                                  id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension));
         PruneBackups(id);
     } catch (const std::exception& e) {
         Debug::LogError("The backup of profile " + id + " failed: " + e.what());

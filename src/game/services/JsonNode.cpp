@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/io/FileUtil.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 namespace {
@@ -26,9 +27,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 template <class T>
 std::string NumberText(T value) {
-    std::array<char, 64> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return ec == std::errc() ? std::string(buffer.data(), end) : std::string();
+    return engine::NumberFormat::Shortest(value);
 }
 
 std::string BoolText(bool value) { return std::string(value ? kTrueText : kFalseText); }
