@@ -103,6 +103,23 @@ std::string LoadIdentifier(std::string_view file) {
 
 fs::path DataFolder() { return fs::path(Application::persistentDataPath()); }
 
+// The store's local files, named relative to the data folder.
+fs::path LocalFile(std::string_view name) { return DataFolder() / std::string(name); }
+
+bool LocalFileExists(std::string_view name) { return FileUtil::FileExists(LocalFile(name)); }
+
+// Copies a local file (atomically at the destination); a missing or empty source copies nothing.
+void CopyLocalFile(std::string_view source, std::string_view destination) {
+    if (!LocalFileExists(source)) return;
+    auto bytes = FileUtil::ReadAllBytes(LocalFile(source));
+    if (!bytes) throw SaveIOException("Reading '" + std::string(source) + "' failed: " + bytes.error());
+    if (bytes->empty()) return;
+    const fs::path target = LocalFile(destination);
+    FileUtil::CreateDirectories(target.parent_path());
+    const engine::FileStatus written = FileUtil::WriteAllBytes(target, *bytes);
+    if (!written) throw SaveIOException("Writing '" + std::string(destination) + "' failed: " + written.error());
+}
+
 fs::path BackupFolder(std::string_view id) {
     std::string relative = std::string(id) + std::string(SaveStore::kBackupInfix);
     relative.pop_back();  // the infix ends with the separator
@@ -214,7 +231,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     if (IsUnreadable(id)) {
         throw std::runtime_error("The file of profile " + id + " could not be read; it is not written over");
     }
-    if (IsLoadFallback(profile) && CloudFiles::ExistsLocal(ProfileFile(id))) {
+    if (IsLoadFallback(profile) && LocalFileExists(ProfileFile(id))) {
         throw std::runtime_error("A profile that failed to load is not written over the file of profile " + id);
     }
     if (!SaveTypeTable::GetHandlerFor<ProfilePtr>()) throw std::runtime_error("No save handler for PlayerProfile");
@@ -232,7 +249,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
 
     try {
         const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
-        CloudFiles::CopyLocalFile(ProfileFile(id),
+        CopyLocalFile(ProfileFile(id),
                                   id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension));
         PruneBackups(id);
     } catch (const std::exception& e) {
@@ -303,7 +320,7 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
         if (!IsPlainFileName(fileName)) throw std::invalid_argument("Not a profile file name: '" + std::string(fileName) + "'");
         const std::string file =
             std::string(id) + std::string(fromBackup ? kBackupInfix : kPathSeparator) + std::string(fileName);
-        if (!CloudFiles::ExistsLocal(file)) {
+        if (!LocalFileExists(file)) {
             result.error = "There is no file " + file;
             return result;
         }
@@ -421,7 +438,7 @@ bool SaveStore::UploadProfileToCloud(const std::shared_ptr<PlayerProfile>& profi
         if (GetInstance().IsUnreadable(id) || IsLoadFallback(profile)) {
             throw std::runtime_error("profile " + id + " did not load, so its file is not uploaded");
         }
-        if (!CloudFiles::ExistsLocal(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
+        if (!LocalFileExists(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
         CloudScope cloud;
         const bool inCloud = CloudFiles::UploadFile(id + std::string(kSaveSuffix));
         CloudPrefs::SetString(kCloudCopyKey, id);
