@@ -7,6 +7,7 @@
 #include "game/career/AssistantListCodec.h"
 #include "game/career/CareerContext.h"
 #include "game/career/GameConfig.h"
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveTypeRegistry.h"
 #include "game/save/SaveWriter.h"
