@@ -41,7 +41,7 @@ protected:
 
         manager = GameObject::Create("GameManager")->AddComponent<GameManager>();
         profile = std::make_shared<PlayerProfile>();
-        profile->GetTrucks().push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
+        profile->trucks.push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
         profile->GetStats()->SetSelectedTruckIndex(0);
         manager->profile = profile;
     }
@@ -69,7 +69,7 @@ protected:
         job->cargo = ScriptableObject::CreateInstance<CargoDefinition>();
         job->pickup = ScriptableObject::CreateInstance<DeliveryPoint>();
         job->destination = ScriptableObject::CreateInstance<DeliveryPoint>();
-        job->offerDeadline() = offerExpiry;
+        job->offerExpiry = offerExpiry;
         profile->currentJob = job;
         return job;
     }
