@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveWriter.h"

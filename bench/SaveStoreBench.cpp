@@ -34,7 +34,7 @@ std::shared_ptr<PlayerProfile> FreshCareer() {
             part->installed = p % 2 == 0;
             truck->parts.push_back(part);
         }
-        profile->GetTrucks().push_back(truck);
+        profile->trucks.push_back(truck);
     }
     return profile;
 }

@@ -186,7 +186,7 @@ protected:
         GameObject::Create(std::string(MeterEvents::kObjectName))->AddComponent<MeterEvents>();
         AddToastCenter(GameManager::kOfferExpiredToastId, "The job offer has expired");
         AddManagerWithProfile();
-        profile->GetTrucks().push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
+        profile->trucks.push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
         profile->GetStats()->SetSelectedTruckIndex(0);
     }
 
@@ -206,7 +206,7 @@ protected:
         job->cargo = ScriptableObject::CreateInstance<CargoDefinition>();
         job->pickup = ScriptableObject::CreateInstance<DeliveryPoint>();
         job->destination = ScriptableObject::CreateInstance<DeliveryPoint>();
-        job->offerDeadline() = offerExpiry;
+        job->offerExpiry = offerExpiry;
         profile->currentJob = job;
         return job;
     }

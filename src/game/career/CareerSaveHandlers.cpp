@@ -7,10 +7,13 @@
 #include "game/career/AssistantListCodec.h"
 #include "game/career/CareerContext.h"
 #include "game/career/GameConfig.h"
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveTypeRegistry.h"
 #include "game/save/SaveWriter.h"
 #include "platform/assets/Resources.h"
+#include "platform/io/FileUtil.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 namespace {
@@ -66,8 +69,7 @@ void PutAssetName(SaveWriter& writer, const Ref<T>& asset) {
 
 // A saved name is one file name inside its folder: no separators, no "." or "..", no NUL.
 bool IsPlainAssetName(std::string_view name) {
-    if (name.size() > kMaxSavedAssetNameLength || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+    return name.size() <= kMaxSavedAssetNameLength && FileUtil::IsPlainName(name);
 }
 
 // The asset of the saved name in the folder; none for the empty text, for a name that is not a
@@ -314,10 +316,8 @@ void Layout(TruckRecord& truck, IO& io) {
 template <class IO>
 void Layout(PlayerProfile& profile, IO& io) {
     if constexpr (IO::kWriting) {
-        char digits[16];
-        const int version = CurrentConfig("PlayerProfileSaveHandler.Write").saveVersion;
-        const auto written = std::to_chars(digits, digits + sizeof digits, version);
-        profile.saveVersion.assign(digits, written.ptr);
+        profile.saveVersion =
+            engine::NumberFormat::Shortest(CurrentConfig("PlayerProfileSaveHandler.Write").saveVersion);
         if (!profile.currentJob) profile.currentJob = std::make_shared<DeliveryJob>();
     }
     io.Value(profile.id);

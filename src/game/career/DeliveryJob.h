@@ -47,7 +47,7 @@ public:
     float trackedMinimum = 100.0f;
     bool penalised = false;
 
-    // Second names of three fields.
+    // --- second names of three fields. Code reads and writes the fields. ----------------------
     int& offerDeadline() { return offerExpiry; }
     int offerDeadline() const { return offerExpiry; }
     bool& trailerCoupled() { return trailerAttached; }

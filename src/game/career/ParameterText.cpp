@@ -1,19 +1,17 @@
 #include "game/career/ParameterText.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
 #include "game/core/SettingsStore.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 
 std::string ParameterText::FormatNumber(float value) {
-    char buffer[64];
     // Adding 0 turns a negative zero into 0.
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value + 0.0f, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    return engine::NumberFormat::FixedShortest(value + 0.0f);
 }
 
 bool ParameterText::IsMetric() const {

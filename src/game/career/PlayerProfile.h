@@ -67,30 +67,12 @@ public:
     std::vector<std::shared_ptr<AssistantRecord>> assistants;
     SkillLevels skillLevels;
 
-    // Accessors. The members created on first use (stats, shown hints, item list) are made by
-    // their getter when absent and kept, so a getter never returns none.
-    const std::string& GetId() const { return id; }
-    void SetId(std::string value) { id = std::move(value); }
-    int GetSaveCount() const { return saveCount; }
-    void SetSaveCount(int value) { saveCount = value; }
-    const std::string& GetSaveVersion() const { return saveVersion; }
-    void SetSaveVersion(std::string value) { saveVersion = std::move(value); }
-    const std::string& GetName() const { return name; }
-    void SetName(std::string value) { name = std::move(value); }
-    const std::string& GetExtraText() const { return extraText; }
-    void SetExtraText(std::string value) { extraText = std::move(value); }
-    ProfileExtraKind GetExtraKind() const { return extraKind; }
-    void SetExtraKind(ProfileExtraKind value) { extraKind = value; }
+    // The members created on first use (stats, shown hints, item list) are made by their getter
+    // when absent and kept, so a getter never returns none.
     const std::shared_ptr<PlayerStats>& GetStats() const;
     void SetStats(std::shared_ptr<PlayerStats> value) { stats_ = std::move(value); }
     const std::shared_ptr<ShownHintsRecord>& GetShownHints() const;
     void SetShownHints(std::shared_ptr<ShownHintsRecord> value) { shownHints_ = std::move(value); }
-    std::vector<std::shared_ptr<TruckRecord>>& GetTrucks() { return trucks; }
-    const std::vector<std::shared_ptr<TruckRecord>>& GetTrucks() const { return trucks; }
-    void SetTrucks(std::vector<std::shared_ptr<TruckRecord>> value) { trucks = std::move(value); }
-    std::vector<std::shared_ptr<AssistantRecord>>& GetAssistants() { return assistants; }
-    void SetAssistants(std::vector<std::shared_ptr<AssistantRecord>> value) { assistants = std::move(value); }
-    const SkillLevels& GetSkillLevels() const { return skillLevels; }
     const Ref<ItemListAsset>& GetItemListAsset() const;
     void SetItemListAsset(Ref<ItemListAsset> value) { itemListAsset_ = std::move(value); }
 
@@ -138,6 +120,26 @@ public:
     void RecoverMeterA(bool full);
     // Empties meter B and announces the new ratio. Does not save.
     void ResetMeterB();
+
+    // --- second names: accessors of the fields above. Code reads and writes the fields. ---------
+    const std::string& GetId() const { return id; }
+    void SetId(std::string value) { id = std::move(value); }
+    int GetSaveCount() const { return saveCount; }
+    void SetSaveCount(int value) { saveCount = value; }
+    const std::string& GetSaveVersion() const { return saveVersion; }
+    void SetSaveVersion(std::string value) { saveVersion = std::move(value); }
+    const std::string& GetName() const { return name; }
+    void SetName(std::string value) { name = std::move(value); }
+    const std::string& GetExtraText() const { return extraText; }
+    void SetExtraText(std::string value) { extraText = std::move(value); }
+    ProfileExtraKind GetExtraKind() const { return extraKind; }
+    void SetExtraKind(ProfileExtraKind value) { extraKind = value; }
+    std::vector<std::shared_ptr<TruckRecord>>& GetTrucks() { return trucks; }
+    const std::vector<std::shared_ptr<TruckRecord>>& GetTrucks() const { return trucks; }
+    void SetTrucks(std::vector<std::shared_ptr<TruckRecord>> value) { trucks = std::move(value); }
+    std::vector<std::shared_ptr<AssistantRecord>>& GetAssistants() { return assistants; }
+    void SetAssistants(std::vector<std::shared_ptr<AssistantRecord>> value) { assistants = std::move(value); }
+    const SkillLevels& GetSkillLevels() const { return skillLevels; }
 
 private:
     mutable std::shared_ptr<PlayerStats> stats_;

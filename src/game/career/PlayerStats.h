@@ -28,6 +28,7 @@ public:
     int skillPoints = 0;
     int experience = 0;
 
+    // --- second names: accessors of the fields above. Code reads and writes the fields. ---------
     int GetClock() const { return clock; }
     void SetClock(int value) { clock = value; }
     int GetSelectedTruckIndex() const { return selectedTruckIndex; }

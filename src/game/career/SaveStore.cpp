@@ -24,6 +24,7 @@
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeTable.h"
 #include "platform/io/FileUtil.h"
+#include "platform/io/NumberFormat.h"
 #include "platform/io/PlayerPrefs.h"
 
 namespace longhaul {
@@ -60,20 +61,12 @@ ProfilePtr MakeFallback() {
     return profile;
 }
 
-template <class N>
-std::string Decimal(N value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+using engine::NumberFormat::Shortest;
 
-std::string WholeDecimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-    return std::string(buffer, result.ptr);
-}
+// Whole seconds as stored in a profile: rounded, no decimals.
+std::string WholeSecondsText(double seconds) { return engine::NumberFormat::Fixed(seconds, 0).value_or(std::string()); }
 
-std::string TwoDigits(unsigned value) { return value < 10 ? "0" + Decimal(value) : Decimal(value); }
+std::string TwoDigits(unsigned value) { return value < 10 ? "0" + Shortest(value) : Shortest(value); }
 
 // "yyyy-MM-dd HH:mm:ss" of a local time given as microseconds since 1970.
 std::string FormatLocalTime(std::int64_t micros) {
@@ -82,7 +75,7 @@ std::string FormatLocalTime(std::int64_t micros) {
     const sys_days day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss<seconds> clock{floor<seconds>(time - day)};
-    return Decimal(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
+    return Shortest(static_cast<int>(date.year())) + "-" + TwoDigits(static_cast<unsigned>(date.month())) + "-" +
            TwoDigits(static_cast<unsigned>(date.day())) + " " + TwoDigits(static_cast<unsigned>(clock.hours().count())) +
            ":" + TwoDigits(static_cast<unsigned>(clock.minutes().count())) + ":" +
            TwoDigits(static_cast<unsigned>(clock.seconds().count()));
@@ -101,10 +94,7 @@ std::vector<std::string> SplitIds(std::string_view text) {
 }
 
 // A file name without folders or identifier syntax.
-bool IsPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\?&=") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
+bool IsPlainFileName(std::string_view name) { return FileUtil::IsPlainName(name, "?&="); }
 
 std::string ProfileFile(std::string_view id) { return std::string(id) + std::string(SaveStore::kCopySuffix); }
 
@@ -113,6 +103,23 @@ std::string LoadIdentifier(std::string_view file) {
 }
 
 fs::path DataFolder() { return fs::path(Application::persistentDataPath()); }
+
+// The store's local files, named relative to the data folder.
+fs::path LocalFile(std::string_view name) { return DataFolder() / std::string(name); }
+
+bool LocalFileExists(std::string_view name) { return FileUtil::FileExists(LocalFile(name)); }
+
+// Copies a local file (atomically at the destination); a missing or empty source copies nothing.
+void CopyLocalFile(std::string_view source, std::string_view destination) {
+    if (!LocalFileExists(source)) return;
+    auto bytes = FileUtil::ReadAllBytes(LocalFile(source));
+    if (!bytes) throw SaveIOException("Reading '" + std::string(source) + "' failed: " + bytes.error());
+    if (bytes->empty()) return;
+    const fs::path target = LocalFile(destination);
+    FileUtil::CreateDirectories(target.parent_path());
+    const engine::FileStatus written = FileUtil::WriteAllBytes(target, *bytes);
+    if (!written) throw SaveIOException("Writing '" + std::string(destination) + "' failed: " + written.error());
+}
 
 fs::path BackupFolder(std::string_view id) {
     std::string relative = std::string(id) + std::string(SaveStore::kBackupInfix);
@@ -153,12 +160,12 @@ void SaveStore::CheckId(std::string_view id) {
     if (IsValidId(id)) return;
     std::string shown(id.substr(0, 64));
     std::replace(shown.begin(), shown.end(), '\0', '?');
-    throw std::invalid_argument("Not a profile id: '" + shown + "' (an id is " + Decimal(kIdLength) +
+    throw std::invalid_argument("Not a profile id: '" + shown + "' (an id is " + Shortest(kIdLength) +
                                 " characters of a-z and 0-9)");
 }
 
 std::string SaveStore::GenerateId(int n) {
-    if (n < 0) throw std::invalid_argument("SaveStore.GenerateId: negative length " + Decimal(n));
+    if (n < 0) throw std::invalid_argument("SaveStore.GenerateId: negative length " + Shortest(n));
     const auto size = static_cast<std::uint32_t>(kIdAlphabet.size());
     // Draws at or above the largest multiple of the alphabet size are redrawn, so that every
     // character is equally likely.
@@ -225,7 +232,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     if (IsUnreadable(id)) {
         throw std::runtime_error("The file of profile " + id + " could not be read; it is not written over");
     }
-    if (IsLoadFallback(profile) && CloudFiles::ExistsLocal(ProfileFile(id))) {
+    if (IsLoadFallback(profile) && LocalFileExists(ProfileFile(id))) {
         throw std::runtime_error("A profile that failed to load is not written over the file of profile " + id);
     }
     if (!SaveTypeTable::GetHandlerFor<ProfilePtr>()) throw std::runtime_error("No save handler for PlayerProfile");
@@ -234,7 +241,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     if (!profile->currentJob) profile->currentJob = std::make_shared<DeliveryJob>();
     profile->saveOrigin = origin;
     profile->lastSaveTime = FormatLocalTime(TimeUtil::LocalMicrosecondsSinceEpoch());
-    profile->GetStats()->SetLastSaveSeconds(WholeDecimal(TimeUtil::GetSecondsSince2017()));
+    profile->GetStats()->SetLastSaveSeconds(WholeSecondsText(TimeUtil::GetSecondsSince2017()));
 
     // An atomic replace: a failed write leaves the previous file as it was.
     SaveApi::SaveToCloudFile(profile, id + std::string(kSaveSuffix), kProfileTag);
@@ -243,8 +250,8 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
 
     try {
         const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
-        CloudFiles::CopyLocalFile(ProfileFile(id),
-                                  id + std::string(kBackupInfix) + Decimal(seconds) + std::string(kBackupExtension));
+        CopyLocalFile(ProfileFile(id),
+                                  id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension));
         PruneBackups(id);
     } catch (const std::exception& e) {
         Debug::LogError("The backup of profile " + id + " failed: " + e.what());
@@ -314,7 +321,7 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
         if (!IsPlainFileName(fileName)) throw std::invalid_argument("Not a profile file name: '" + std::string(fileName) + "'");
         const std::string file =
             std::string(id) + std::string(fromBackup ? kBackupInfix : kPathSeparator) + std::string(fileName);
-        if (!CloudFiles::ExistsLocal(file)) {
+        if (!LocalFileExists(file)) {
             result.error = "There is no file " + file;
             return result;
         }
@@ -432,7 +439,7 @@ bool SaveStore::UploadProfileToCloud(const std::shared_ptr<PlayerProfile>& profi
         if (GetInstance().IsUnreadable(id) || IsLoadFallback(profile)) {
             throw std::runtime_error("profile " + id + " did not load, so its file is not uploaded");
         }
-        if (!CloudFiles::ExistsLocal(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
+        if (!LocalFileExists(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
         CloudScope cloud;
         const bool inCloud = CloudFiles::UploadFile(id + std::string(kSaveSuffix));
         CloudPrefs::SetString(kCloudCopyKey, id);

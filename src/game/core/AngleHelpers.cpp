@@ -1,19 +1,15 @@
 #include "game/core/AngleHelpers.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "game/Platform.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 namespace {
 
-std::string FormatAngle(float value) {
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
-}
+std::string FormatAngle(float value) { return engine::NumberFormat::Shortest(value); }
 
 }  // namespace
 

@@ -23,19 +23,15 @@ class AssistantRecord;
 enum class ParkingKind : int { NoSpot = 0, SpotKind1 = 1, SpotKind2 = 2 };
 
 using GameWorldSceneLoadedHandler = std::function<void(Scene scene, LoadSceneMode mode)>;
-using GameGameSceneReadyHandler = std::function<void()>;
-using GameGamePausedHandler = std::function<void()>;
-using GameGameResumedHandler = std::function<void()>;
+using GameSceneReadyHandler = std::function<void()>;
+using GamePausedHandler = std::function<void()>;
+using GameResumedHandler = std::function<void()>;
 using GameWorldScenesLoadedHandler = std::function<void()>;
 using GameExitingToMenuHandler = std::function<void()>;
-using GameUnraised7Handler = std::function<void()>;
 using GameProfileSavedHandler = std::function<void()>;
-using GameUnraised9Handler = std::function<void(Ref<Object> object)>;
-using GameUnraised10Handler = std::function<void(Ref<Object> object)>;
-using GameUnraised11Handler = std::function<void(Ref<Object> object)>;
 using GameLocationChosenHandler = std::function<void()>;
 using GameCurrentJobChangedHandler = std::function<void(std::shared_ptr<DeliveryJob> job)>;
-using GameGameClockTickHandler = std::function<void()>;
+using GameClockTickHandler = std::function<void()>;
 using GamePlayerTruckSpawnedHandler = std::function<void()>;
 using GameSceneLoadFinishedHandler = std::function<void()>;
 using GameNightStartedHandler = std::function<void()>;
@@ -60,7 +56,11 @@ using GameTruckRespawnedHandler = std::function<void()>;
 using GameTruckRespawnFinishedHandler = std::function<void()>;
 using GameRespawnRequestedHandler = std::function<void()>;
 using GameOriginShiftCompletedHandler = std::function<void()>;
-using GameUnraised39Handler = std::function<void(int value)>;
+
+// The handler types of the events nothing raises, named after what they carry.
+using GameSignalHandler = std::function<void()>;
+using GameObjectHandler = std::function<void(Ref<Object> object)>;
+using GameIntHandler = std::function<void(int value)>;
 
 // Found as a scene singleton (GameEvents::GetInstance); it has no start-up step of its own.
 class GameEvents : public SceneSingleton<GameEvents> {
@@ -70,19 +70,19 @@ public:
 
     LONGHAUL_HUB_EVENT(OnWorldSceneLoaded, GameWorldSceneLoadedHandler)
     LONGHAUL_HUB_EVENT(OnWorldTileLoaded, GameWorldSceneLoadedHandler)
-    LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnGameSceneReady, GameGameSceneReadyHandler)
-    LONGHAUL_HUB_EVENT(OnGamePaused, GameGamePausedHandler)
-    LONGHAUL_HUB_EVENT(OnGameResumed, GameGameResumedHandler)
+    LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnGameSceneReady, GameSceneReadyHandler)
+    LONGHAUL_HUB_EVENT(OnGamePaused, GamePausedHandler)
+    LONGHAUL_HUB_EVENT(OnGameResumed, GameResumedHandler)
     LONGHAUL_HUB_EVENT(OnWorldScenesLoaded, GameWorldScenesLoadedHandler)
     LONGHAUL_HUB_EVENT(OnExitingToMenu, GameExitingToMenuHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised7, GameUnraised7Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised7, GameSignalHandler)
     LONGHAUL_HUB_EVENT(OnProfileSaved, GameProfileSavedHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised9, GameUnraised9Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised10, GameUnraised10Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised11, GameUnraised11Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised9, GameObjectHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised10, GameObjectHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised11, GameObjectHandler)
     LONGHAUL_HUB_EVENT(OnLocationChosen, GameLocationChosenHandler)
     LONGHAUL_HUB_EVENT(OnCurrentJobChanged, GameCurrentJobChangedHandler)
-    LONGHAUL_HUB_EVENT(OnGameClockTick, GameGameClockTickHandler)
+    LONGHAUL_HUB_EVENT(OnGameClockTick, GameClockTickHandler)
     LONGHAUL_HUB_EVENT(OnPlayerTruckSpawned, GamePlayerTruckSpawnedHandler)
     LONGHAUL_HUB_EVENT(OnSceneLoadFinished, GameSceneLoadFinishedHandler)
     LONGHAUL_HUB_EVENT(OnNightStarted, GameNightStartedHandler)
@@ -107,7 +107,7 @@ public:
     LONGHAUL_HUB_EVENT(OnTruckRespawnFinished, GameTruckRespawnFinishedHandler)
     LONGHAUL_HUB_EVENT(OnRespawnRequested, GameRespawnRequestedHandler)
     LONGHAUL_HUB_EVENT(OnOriginShiftCompleted, GameOriginShiftCompletedHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised39, GameUnraised39Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised39, GameIntHandler)
     LONGHAUL_HUB_EVENT(OnDebugQuadTap, Action<>)
 
     // Logs kGameSceneReadyLogLine, then raises OnGameSceneReady.

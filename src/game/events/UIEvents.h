@@ -21,30 +21,19 @@ enum class TurnSignalSide : int { Left = 1, Right = 2 };
 enum class HornButtonState : int { Released = 0, Pressed = 1 };
 
 using UIControlValueChangedHandler = std::function<void(HudControlId id, float value)>;
-using UIUnraised01Handler = std::function<void()>;
-using UIUnraised02Handler = std::function<void()>;
 using UIControlReleasedHandler = std::function<void(HudControlId id)>;
 using UIDriveDirectionSelectedHandler = std::function<void(GearCommand command)>;
 using UIGearDisplayRefreshHandler = std::function<void()>;
 using UISteerDirectionSetHandler = std::function<void(int steering)>;
 using UITurnSignalButtonHandler = std::function<void(TurnSignalSide side)>;
 using UITurnSignalCancelledHandler = std::function<void()>;
-using UIUnraised09Handler = std::function<void(int, Ref<Object>, float)>;
-using UIUnraised10Handler = std::function<void()>;
 using UICameraButtonPressedHandler = std::function<void()>;
 using UIMapScreenOpenedHandler = std::function<void()>;
 using UIMapScreenClosedHandler = std::function<void()>;
 using UIMeterAWarningHandler = std::function<void()>;
-using UIUnraised15Handler = std::function<void()>;
 using UIGearLabelTextHandler = std::function<void(std::string text)>;
-using UIUnraised17Handler = std::function<void(bool, float)>;
-using UIUnraised18Handler = std::function<void()>;
-using UIUnraised19Handler = std::function<void()>;
-using UIUnraised20Handler = std::function<void()>;
-using UIUnraised21Handler = std::function<void()>;
 using UISpeedHoldSetHandler = std::function<void(float speed)>;
 using UISpeedHoldClearedHandler = std::function<void()>;
-using UIUnraised24Handler = std::function<void()>;
 using UICruiseToggleRequestedHandler = std::function<void()>;
 using UIGearCommandHandler = std::function<void(GearCommand command)>;
 using UIEngineStartRequestedHandler = std::function<void()>;
@@ -64,6 +53,11 @@ using UIMapZoomedHandler = std::function<void(float zoom)>;
 using UIMapMarkerSelectedHandler = std::function<void(Ref<Object> target)>;
 using UIMapMarkerSelectionClearedHandler = std::function<void()>;
 
+// The handler types of the events nothing raises, named after what they carry.
+using UISignalHandler = std::function<void()>;
+using UIIntObjectFloatHandler = std::function<void(int, Ref<Object>, float)>;
+using UIBoolFloatHandler = std::function<void(bool, float)>;
+
 class UIEvents : public MonoBehaviour {
 public:
     // The hub object's name, for the scene and for the lookup.
@@ -77,30 +71,30 @@ public:
     void Awake() override;
 
     LONGHAUL_HUB_EVENT(OnControlValueChanged, UIControlValueChangedHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised01, UIUnraised01Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised02, UIUnraised02Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised01, UISignalHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised02, UISignalHandler)
     LONGHAUL_HUB_EVENT(OnControlReleased, UIControlReleasedHandler)
     LONGHAUL_HUB_EVENT(OnDriveDirectionSelected, UIDriveDirectionSelectedHandler)
     LONGHAUL_HUB_EVENT(OnGearDisplayRefresh, UIGearDisplayRefreshHandler)
     LONGHAUL_HUB_EVENT(OnSteerDirectionSet, UISteerDirectionSetHandler)
     LONGHAUL_HUB_EVENT(OnTurnSignalButton, UITurnSignalButtonHandler)
     LONGHAUL_HUB_EVENT(OnTurnSignalCancelled, UITurnSignalCancelledHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised09, UIUnraised09Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised10, UIUnraised10Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised09, UIIntObjectFloatHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised10, UISignalHandler)
     LONGHAUL_HUB_EVENT(OnCameraButtonPressed, UICameraButtonPressedHandler)
     LONGHAUL_HUB_EVENT(OnMapScreenOpened, UIMapScreenOpenedHandler)
     LONGHAUL_HUB_EVENT(OnMapScreenClosed, UIMapScreenClosedHandler)
     LONGHAUL_HUB_EVENT(OnMeterAWarning, UIMeterAWarningHandler)
-    LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnUnraised15, UIUnraised15Handler)
+    LONGHAUL_HUB_EVENT_WITHOUT_RAISE(OnUnraised15, UISignalHandler)
     LONGHAUL_HUB_EVENT(OnGearLabelText, UIGearLabelTextHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised17, UIUnraised17Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised18, UIUnraised18Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised19, UIUnraised19Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised20, UIUnraised20Handler)
-    LONGHAUL_HUB_EVENT(OnUnraised21, UIUnraised21Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised17, UIBoolFloatHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised18, UISignalHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised19, UISignalHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised20, UISignalHandler)
+    LONGHAUL_HUB_EVENT(OnUnraised21, UISignalHandler)
     LONGHAUL_HUB_EVENT(OnSpeedHoldSet, UISpeedHoldSetHandler)
     LONGHAUL_HUB_EVENT(OnSpeedHoldCleared, UISpeedHoldClearedHandler)
-    LONGHAUL_HUB_EVENT(OnUnraised24, UIUnraised24Handler)
+    LONGHAUL_HUB_EVENT(OnUnraised24, UISignalHandler)
     LONGHAUL_HUB_EVENT(OnCruiseToggleRequested, UICruiseToggleRequestedHandler)
     LONGHAUL_HUB_EVENT(OnGearCommand, UIGearCommandHandler)
     LONGHAUL_HUB_EVENT(OnEngineStartRequested, UIEngineStartRequestedHandler)

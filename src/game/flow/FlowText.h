@@ -1,17 +1,15 @@
 #pragma once
 // Numbers and positions as text for the game flow's log and report lines, in the C locale.
-#include <charconv>
 #include <string>
 
 #include "game/Platform.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 
 // The value with a fixed number of decimals (C locale).
 inline std::string FormatFixed(double value, int decimals = 1) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
+    return engine::NumberFormat::Fixed(value, decimals).value_or("?");
 }
 
 // "(x, y, z)" with one decimal.

@@ -274,7 +274,7 @@ void GameManager::CoupleTrailerAtStart() {
     }
     const std::shared_ptr<DeliveryJob> job = profile->currentJob;
     if (job->trailerCoupled()) return;
-    job->trailerCoupled() = true;
+    job->trailerAttached = true;
     job->TrackMinimumParameter();
     SaveStore::GetInstance().SaveProfile(profile);
 }

@@ -15,11 +15,9 @@ std::filesystem::path CloudFiles::LocalPath(std::string_view name) {
 }
 
 std::string_view CloudFiles::CheckName(std::string_view name) {
-    const std::filesystem::path path{std::string(name)};
-    bool bad = name.empty() || path.is_absolute() || path.has_root_name() ||
-               name.find_first_of("?&=\\") != std::string_view::npos;
-    for (const auto& part : path) bad = bad || part == "..";
-    if (bad) throw std::invalid_argument("Not a usable save file name: '" + std::string(name) + "'");
+    if (!FileUtil::IsRelativeInside(name, "?&=\\")) {
+        throw std::invalid_argument("Not a usable save file name: '" + std::string(name) + "'");
+    }
     return name;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/Platform.h"
 #include "platform/io/PlayerPrefs.h"
+#include "platform/io/NumberFormat.h"
 #include "platform/services/CloudStore.h"
 
 namespace longhaul {
@@ -26,10 +27,7 @@ std::optional<N> CloudNumber(std::string_view key, bool forceCloud) {
 template <class N>
 void SetCloudNumber(std::string_view key, N value) {
     if (!CloudPrefs::useCloud) return;
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)error;
-    engine::CloudStore::SetString(key, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    engine::CloudStore::SetString(key, engine::NumberFormat::Shortest(value));
 }
 
 }  // namespace

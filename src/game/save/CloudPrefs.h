@@ -9,26 +9,25 @@
 
 namespace longhaul {
 
-class CloudPrefs {
-public:
-    // Whether operations use the cloud; off at start. Set it for one operation at a time through
-    // CloudScope.
-    static inline bool useCloud = false;
-    static inline bool& cloudEnabled = useCloud;
+namespace CloudPrefs {
+// Whether operations use the cloud; off at start. Set it for one operation at a time through
+// CloudScope.
+inline bool useCloud = false;
+inline bool& cloudEnabled = useCloud;
 
-    static bool HasKey(std::string_view key, bool forceCloud = false);
-    static int GetInt(std::string_view key, bool forceCloud = false);
-    static void SetInt(std::string_view key, int value);
-    static float GetFloat(std::string_view key);
-    static void SetFloat(std::string_view key, float value);
-    static std::string GetString(std::string_view key);
-    static void SetString(std::string_view key, std::string_view value);
-    static void DeleteKey(std::string_view key);
-    static void Synchronize();
-    static void Save();
-    // Empties the cloud store whatever useCloud says, then the local preferences.
-    static void DeleteAll();
-};
+bool HasKey(std::string_view key, bool forceCloud = false);
+int GetInt(std::string_view key, bool forceCloud = false);
+void SetInt(std::string_view key, int value);
+float GetFloat(std::string_view key);
+void SetFloat(std::string_view key, float value);
+std::string GetString(std::string_view key);
+void SetString(std::string_view key, std::string_view value);
+void DeleteKey(std::string_view key);
+void Synchronize();
+void Save();
+// Empties the cloud store whatever useCloud says, then the local preferences.
+void DeleteAll();
+}  // namespace CloudPrefs
 
 // Turns CloudPrefs::useCloud on (or to `on`) for its lifetime and restores the previous value,
 // also when the operation in between throws.

@@ -17,18 +17,17 @@ enum class TextEncoding {
     Ascii,    // code points above 127 become '?'
 };
 
-class Md5Digest {
-public:
-    using Digest = std::array<uint8_t, 16>;
+namespace Md5Digest {
+using Digest = std::array<uint8_t, 16>;
 
-    static Digest ComputeHash(std::span<const uint8_t> bytes);
-    static Digest ComputeHash(std::string_view text, TextEncoding encoding);
-    static Digest ComputeHash(std::string_view text) { return ComputeHash(text, TextEncoding::Utf8); }
+Digest ComputeHash(std::span<const uint8_t> bytes);
+Digest ComputeHash(std::string_view text, TextEncoding encoding);
+inline Digest ComputeHash(std::string_view text) { return ComputeHash(text, TextEncoding::Utf8); }
 
-    // 32 uppercase hexadecimal digits, in byte order.
-    static std::string ComputeHex(std::span<const uint8_t> bytes);
-    static std::string ComputeHex(std::string_view text, TextEncoding encoding);
-    static std::string ComputeHex(std::string_view text) { return ComputeHex(text, TextEncoding::Utf8); }
-};
+// 32 uppercase hexadecimal digits, in byte order.
+std::string ComputeHex(std::span<const uint8_t> bytes);
+std::string ComputeHex(std::string_view text, TextEncoding encoding);
+inline std::string ComputeHex(std::string_view text) { return ComputeHex(text, TextEncoding::Utf8); }
+}  // namespace Md5Digest
 
 }  // namespace longhaul

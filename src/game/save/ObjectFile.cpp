@@ -37,7 +37,7 @@ std::unique_ptr<SaveReader> OpenHeader(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-std::unique_ptr<SaveWriter> ObjectFile::OpenBody(std::string_view typeMark) {
+std::unique_ptr<SaveWriter> ObjectFile::detail::OpenBody(std::string_view typeMark) {
     auto writer = std::make_unique<SaveWriter>(PlainMemory());
     writer->WriteRaw(MagicBytes());
     writer->WriteInt32(kFormatVersion);
@@ -45,7 +45,7 @@ std::unique_ptr<SaveWriter> ObjectFile::OpenBody(std::string_view typeMark) {
     return writer;
 }
 
-std::vector<uint8_t> ObjectFile::CloseBody(SaveWriter& writer) { return writer.storage().ReadAllBytes(); }
+std::vector<uint8_t> ObjectFile::detail::CloseBody(SaveWriter& writer) { return writer.storage().ReadAllBytes(); }
 
 std::string ObjectFile::ReadTypeMark(std::span<const uint8_t> bytes) {
     std::unique_ptr<SaveReader> reader = OpenHeader(bytes);
@@ -56,7 +56,7 @@ std::string ObjectFile::ReadTypeMark(std::span<const uint8_t> bytes) {
     }
 }
 
-std::unique_ptr<SaveReader> ObjectFile::OpenBody(std::span<const uint8_t> bytes, std::string_view typeMark) {
+std::unique_ptr<SaveReader> ObjectFile::detail::OpenBody(std::span<const uint8_t> bytes, std::string_view typeMark) {
     std::unique_ptr<SaveReader> reader = OpenHeader(bytes);
     std::string stored;
     try {
@@ -70,14 +70,14 @@ std::unique_ptr<SaveReader> ObjectFile::OpenBody(std::span<const uint8_t> bytes,
     return reader;
 }
 
-void ObjectFile::CloseBody(SaveReader& reader, std::string_view typeMark) {
+void ObjectFile::detail::CloseBody(SaveReader& reader, std::string_view typeMark) {
     if (reader.BytesLeft() != 0) {
         throw ObjectFileException("The object file of " + std::string(typeMark) + " has " +
                                   std::to_string(reader.BytesLeft()) + " bytes after its value");
     }
 }
 
-void ObjectFile::WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+void ObjectFile::detail::WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     if (path.has_parent_path()) {
         const engine::FileStatus folder = FileUtil::CreateDirectories(path.parent_path());
         if (!folder) throw SaveIOException("Creating the folder of an object file failed: " + folder.error());
@@ -86,7 +86,7 @@ void ObjectFile::WriteFile(const std::filesystem::path& path, std::span<const ui
     if (!status) throw SaveIOException("Writing an object file failed: " + status.error());
 }
 
-std::vector<uint8_t> ObjectFile::ReadFile(const std::filesystem::path& path) {
+std::vector<uint8_t> ObjectFile::detail::ReadFile(const std::filesystem::path& path) {
     auto bytes = FileUtil::ReadAllBytes(path);
     if (!bytes) throw SaveIOException("Reading an object file failed: " + bytes.error());
     return std::move(*bytes);

@@ -66,64 +66,65 @@ public:
     using SaveException::SaveException;
 };
 
-class ObjectFile {
-public:
-    static constexpr std::string_view kMagic = "LHOF";
-    static constexpr int32_t kFormatVersion = 1;
+namespace ObjectFile {
+inline constexpr std::string_view kMagic = "LHOF";
+inline constexpr int32_t kFormatVersion = 1;
 
-    // The file's bytes.
-    template <class T>
-    static std::vector<uint8_t> Encode(const T& value);
-    // The value; ObjectFileException or SaveFormatException for bytes that are not a whole object
-    // file of T.
-    template <class T>
-    static T Decode(std::span<const uint8_t> bytes);
+// The file's bytes.
+template <class T>
+std::vector<uint8_t> Encode(const T& value);
+// The value; ObjectFileException or SaveFormatException for bytes that are not a whole object
+// file of T.
+template <class T>
+T Decode(std::span<const uint8_t> bytes);
 
-    // Atomic replace of the file at `path` (its folder is created when missing); SaveIOException
-    // when the write fails.
-    template <class T>
-    static void Save(const T& value, const std::filesystem::path& path);
-    // SaveIOException when the file is missing or unreadable, else as Decode.
-    template <class T>
-    static T Load(const std::filesystem::path& path);
+// Atomic replace of the file at `path` (its folder is created when missing); SaveIOException
+// when the write fails.
+template <class T>
+void Save(const T& value, const std::filesystem::path& path);
+// SaveIOException when the file is missing or unreadable, else as Decode.
+template <class T>
+T Load(const std::filesystem::path& path);
 
-    // The type mark stored in the bytes; ObjectFileException when they are no object file.
-    static std::string ReadTypeMark(std::span<const uint8_t> bytes);
+// The type mark stored in the bytes; ObjectFileException when they are no object file.
+std::string ReadTypeMark(std::span<const uint8_t> bytes);
 
-private:
-    static std::unique_ptr<SaveWriter> OpenBody(std::string_view typeMark);
-    static std::vector<uint8_t> CloseBody(SaveWriter& writer);
-    static std::unique_ptr<SaveReader> OpenBody(std::span<const uint8_t> bytes, std::string_view typeMark);
-    static void CloseBody(SaveReader& reader, std::string_view typeMark);
-    static void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-    static std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
-};
+// Used by the templates below.
+namespace detail {
+std::unique_ptr<SaveWriter> OpenBody(std::string_view typeMark);
+std::vector<uint8_t> CloseBody(SaveWriter& writer);
+std::unique_ptr<SaveReader> OpenBody(std::span<const uint8_t> bytes, std::string_view typeMark);
+void CloseBody(SaveReader& reader, std::string_view typeMark);
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
+}  // namespace detail
+}  // namespace ObjectFile
 
 template <class T>
 std::vector<uint8_t> ObjectFile::Encode(const T& value) {
     static_assert(ObjectFileStorable<T>, "this type has no ObjectFileCodec, so it cannot be stored as an object file");
-    std::unique_ptr<SaveWriter> writer = OpenBody(ObjectFileCodec<T>::kTypeMark);
+    std::unique_ptr<SaveWriter> writer = detail::OpenBody(ObjectFileCodec<T>::kTypeMark);
     ObjectFileCodec<T>::Write(value, *writer);
-    return CloseBody(*writer);
+    return detail::CloseBody(*writer);
 }
 
 template <class T>
 T ObjectFile::Decode(std::span<const uint8_t> bytes) {
     static_assert(ObjectFileStorable<T>, "this type has no ObjectFileCodec, so it cannot be loaded from an object file");
-    std::unique_ptr<SaveReader> reader = OpenBody(bytes, ObjectFileCodec<T>::kTypeMark);
+    std::unique_ptr<SaveReader> reader = detail::OpenBody(bytes, ObjectFileCodec<T>::kTypeMark);
     T value = ObjectFileCodec<T>::Read(*reader);
-    CloseBody(*reader, ObjectFileCodec<T>::kTypeMark);
+    detail::CloseBody(*reader, ObjectFileCodec<T>::kTypeMark);
     return value;
 }
 
 template <class T>
 void ObjectFile::Save(const T& value, const std::filesystem::path& path) {
-    WriteFile(path, Encode(value));
+    detail::WriteFile(path, Encode(value));
 }
 
 template <class T>
 T ObjectFile::Load(const std::filesystem::path& path) {
-    return Decode<T>(ReadFile(path));
+    return Decode<T>(detail::ReadFile(path));
 }
 
 }  // namespace longhaul

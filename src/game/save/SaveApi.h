@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveValueCache.h"

@@ -2,6 +2,10 @@
 // Walks, finds and reads the tagged entries of a save stream, and copies raw entries into a
 // writer. One reader per load operation; it never changes the stored data.
 //
+// The collection reads under a tag (ReadList, ReadHashSet, ReadQueue, ReadStack, ReadDictionary,
+// ReadArray2D, ReadArray3D) and the nested bodies (ReadSequenceBody, ReadListBody,
+// ReadDictionaryBody) are defined in SaveCollectionReaders.h: include it where they are called.
+//
 // Every read inside an entry is bounded by that entry: a count, length or value that does not
 // fit in the bytes left raises SaveFormatException, so a damaged or hostile stream can neither
 // make the reader allocate without bound nor read outside its data. Whether an entry's value is
@@ -169,9 +173,9 @@ public:
     void ReadInto(std::string_view tag, std::vector<T>& target);
     // Two- and three-dimensional arrays (a different stored rank is logged).
     template <class T>
-    engine::Array2<T> ReadArray2D(std::string_view tag) { return ReadMultiArray<T, 2>(tag); }
+    engine::Array2<T> ReadArray2D(std::string_view tag);
     template <class T>
-    engine::Array3<T> ReadArray3D(std::string_view tag) { return ReadMultiArray<T, 3>(tag); }
+    engine::Array3<T> ReadArray3D(std::string_view tag);
     // Collections; an empty stored collection reads as an empty one. A stack is rebuilt by
     // pushing the stored elements in order, so the stored top is on top again.
     template <class T>
@@ -404,113 +408,6 @@ void SaveReader::ReadInto(std::string_view tag, std::vector<T>& target) {
         }
         for (int32_t i = 0; i < count; ++i) save_detail::ReadElementInto<T>(*handler, reader, target[i]);
     });
-}
-
-template <class T, int Rank>
-engine::MultiArray<T, Rank> SaveReader::ReadMultiArray(std::string_view tag) {
-    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
-    if (!handler) {
-        LogUnsupported(SaveTypeTable::NameOf<T>());
-        return engine::MultiArray<T, Rank>(typename engine::MultiArray<T, Rank>::Lengths{});
-    }
-    OpenEntry(SaveCollectionKind::Array, handler.get(), nullptr, tag);
-    return ReadBody([&](SaveReader& reader) {
-        const int32_t rank = reader.ReadInt32();
-        if (rank != Rank) {
-            LogRankMismatch(tag, rank, Rank);
-        }
-        typename engine::MultiArray<T, Rank>::Lengths lengths{};
-        for (int d = 0; d < Rank; ++d) {
-            const int32_t upperBound = reader.ReadInt32();
-            if (upperBound < -1) reader.Fail("an array dimension with upper bound " + std::to_string(upperBound));
-            lengths[d] = static_cast<std::size_t>(upperBound + 1);
-        }
-        const uint64_t total = reader.CheckArrayTotal(lengths, handler->MinimumBodySize());
-        engine::MultiArray<T, Rank> array(lengths);
-        for (uint64_t n = 0; n < total; ++n) array.At(n) = save_detail::ReadWith<T>(*handler, reader);
-        return array;
-    });
-}
-
-template <class T, class Add>
-void SaveReader::ReadSequence(std::string_view tag, SaveCollectionKind kind, Add&& add) {
-    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
-    if (!handler) {
-        LogUnsupported(SaveTypeTable::NameOf<T>());
-        return;
-    }
-    OpenEntry(kind, handler.get(), nullptr, tag);
-    ReadBody([&](SaveReader& reader) { reader.ReadSequenceBody<T>(*handler, add); });
-}
-
-template <class T, class Add>
-void SaveReader::ReadSequenceBody(const SaveTypeHandler& handler, Add&& add) {
-    Skip(1);
-    const int32_t count = ReadCount(handler.MinimumBodySize());
-    for (int32_t i = 0; i < count; ++i) add(save_detail::ReadWith<T>(handler, *this));
-}
-
-template <class T>
-std::vector<T> SaveReader::ReadListBody(const SaveTypeHandler& handler) {
-    std::vector<T> items;
-    ReadSequenceBody<T>(handler, [&](T item) { items.push_back(std::move(item)); });
-    return items;
-}
-
-template <class T>
-std::vector<T> SaveReader::ReadList(std::string_view tag) {
-    std::vector<T> items;
-    ReadSequence<T>(tag, SaveCollectionKind::List, [&](T item) { items.push_back(std::move(item)); });
-    return items;
-}
-
-template <class T>
-engine::HashSet<T> SaveReader::ReadHashSet(std::string_view tag) {
-    engine::HashSet<T> items;
-    ReadSequence<T>(tag, SaveCollectionKind::HashSet, [&](T item) { items.Add(item); });
-    return items;
-}
-
-template <class T>
-std::deque<T> SaveReader::ReadQueue(std::string_view tag) {
-    std::deque<T> items;
-    ReadSequence<T>(tag, SaveCollectionKind::Queue, [&](T item) { items.push_back(std::move(item)); });
-    return items;
-}
-
-template <class T>
-engine::Stack<T> SaveReader::ReadStack(std::string_view tag) {
-    engine::Stack<T> items;
-    ReadSequence<T>(tag, SaveCollectionKind::Stack, [&](T item) { items.Push(std::move(item)); });
-    return items;
-}
-
-template <class K, class V>
-engine::Dictionary<K, V> SaveReader::ReadDictionary(std::string_view tag) {
-    engine::Dictionary<K, V> items;
-    SaveTypeTable::Handler keyHandler = SaveTypeTable::GetHandlerFor<K>();
-    SaveTypeTable::Handler valueHandler = SaveTypeTable::GetHandlerFor<V>();
-    if (!keyHandler || !valueHandler) {
-        LogUnsupported(!keyHandler ? SaveTypeTable::NameOf<K>() : SaveTypeTable::NameOf<V>());
-        return items;
-    }
-    OpenEntry(SaveCollectionKind::Dictionary, valueHandler.get(), keyHandler.get(), tag);
-    ReadBody([&](SaveReader& reader) { items = reader.ReadDictionaryBody<K, V>(*keyHandler, *valueHandler); });
-    return items;
-}
-
-template <class K, class V>
-engine::Dictionary<K, V> SaveReader::ReadDictionaryBody(const SaveTypeHandler& keyHandler,
-                                                        const SaveTypeHandler& valueHandler) {
-    engine::Dictionary<K, V> items;
-    Skip(2);
-    const int32_t count = ReadCount(keyHandler.MinimumBodySize() + valueHandler.MinimumBodySize());
-    for (int32_t i = 0; i < count; ++i) {
-        K key = save_detail::ReadWith<K>(keyHandler, *this);
-        V value = save_detail::ReadWith<V>(valueHandler, *this);
-        if (!items.TryAdd(key, std::move(value))) Fail("a dictionary key stored twice");
-    }
-    return items;
 }
 
 }  // namespace longhaul

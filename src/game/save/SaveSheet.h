@@ -10,7 +10,7 @@
 // A cell holding the separator, a line break or a double quote is enclosed in double quotes,
 // with its double quotes doubled. Absent rows are written as empty lines and absent cells as
 // empty fields, so every row keeps its index.
-#include <charconv>
+#include "platform/io/NumberFormat.h"
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -84,9 +84,7 @@ void SaveSheet::SetCell(V value, int column, int row) {
     if constexpr (std::is_same_v<V, bool>) {
         SetCell(value ? std::string_view("true") : std::string_view("false"), column, row);
     } else {
-        char buffer[64];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        SetCell(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)), column, row);
+        SetCell(std::string_view(engine::NumberFormat::Shortest(value)), column, row);
     }
 }
 

@@ -252,26 +252,22 @@ void FileSaveStorage::CommitStreamed(FileSaveStream& temporary) {
                 CopyChunks(old, out, ChunkSize(), target);
                 temporary.Seek(0);
                 CopyChunks(temporary, out, ChunkSize(), target);
-                if (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0) {
-                    ThrowIO("Could not write " + Quoted(target) + ": " + std::strerror(errno));
-                }
             } catch (...) {
                 std::fclose(out);
                 FileUtil::Delete(joined);
                 throw;
             }
-            if (std::fclose(out) != 0) ThrowIO("Could not write " + Quoted(target) + ": " + std::strerror(errno));
+            if (std::fclose(out) != 0) {
+                FileUtil::Delete(joined);
+                ThrowIO("Could not write " + Quoted(target) + ": " + std::strerror(errno));
+            }
             temporary.Close();
             FileUtil::Delete(temporaryPath);
-            if (FileStatus moved = FileUtil::Move(joined, target, true); !moved) {
-                FileUtil::Delete(joined);
-                ThrowIO(moved.error());
-            }
+            if (FileStatus replaced = FileUtil::ReplaceWith(joined, target); !replaced) ThrowIO(replaced.error());
             return;
         }
-        temporary.Sync();
         temporary.Close();
-        if (FileStatus moved = FileUtil::Move(temporaryPath, target, true); !moved) ThrowIO(moved.error());
+        if (FileStatus replaced = FileUtil::ReplaceWith(temporaryPath, target); !replaced) ThrowIO(replaced.error());
     } catch (...) {
         temporary.Close();
         FileUtil::Delete(temporaryPath);

@@ -25,16 +25,15 @@ private:
     std::unordered_map<std::string, SaveTagEntry> entries_;
 };
 
-class SaveTagIndex {
-public:
-    // A new, empty cache for the path, replacing any it had.
-    static std::shared_ptr<SaveFileTags> Create(const std::string& fullPath);
-    // The path's cache, or null.
-    static std::shared_ptr<SaveFileTags> Find(const std::string& fullPath);
-    static void Remove(const std::string& fullPath);
-    // Walks the settings' target and caches every entry's position (a repeated tag keeps its
-    // last position). Opening the target may fail; then no cache is made.
-    static void Build(const SaveSettings& settings);
-};
+namespace SaveTagIndex {
+// A new, empty cache for the path, replacing any it had.
+std::shared_ptr<SaveFileTags> Create(const std::string& fullPath);
+// The path's cache, or null.
+std::shared_ptr<SaveFileTags> Find(const std::string& fullPath);
+void Remove(const std::string& fullPath);
+// Walks the settings' target and caches every entry's position (a repeated tag keeps its
+// last position). Opening the target may fail; then no cache is made.
+void Build(const SaveSettings& settings);
+}  // namespace SaveTagIndex
 
 }  // namespace longhaul

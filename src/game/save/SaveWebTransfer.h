@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveWriter.h"

@@ -12,6 +12,7 @@
 
 #include "game/core/PersistentService.h"
 #include "game/services/FacebookService.h"
+#include "platform/io/NumberFormat.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/services/MainThreadQueue.h"
 
@@ -43,9 +44,7 @@ std::string ValueText(const AnalyticsParameter& p) {
             if constexpr (std::is_same_v<V, std::string>) {
                 return v;
             } else {
-                char buffer[32];
-                const auto result = std::to_chars(buffer, buffer + sizeof(buffer), v);
-                return std::string(buffer, result.ptr);
+                return engine::NumberFormat::Shortest(v);
             }
         },
         p.value);

@@ -1,20 +1,15 @@
 #include "platform/assets/Sprite.h"
 
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
 #include "platform/io/Debug.h"
+#include "platform/io/NumberFormat.h"
 
 namespace engine {
 namespace {
 
-// Shortest round-trip form, independent of the user's locale.
-std::string Number(float value) {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
+std::string Number(float value) { return NumberFormat::Shortest(value); }
 
 std::string RectText(const Rect& r) {
     return "(" + Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " + Number(r.height) + ")";

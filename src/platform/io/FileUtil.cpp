@@ -145,6 +145,12 @@ int RenameNoReplace(const fs::path& from, const fs::path& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool StartsWithDriveLetter(std::string_view path) {
+    return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
 // Puts a finished temporary file in place of `target`.
 FileStatus CommitTemporary(const fs::path& temp, const fs::path& target, bool overwrite) {
     const int error = overwrite ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
@@ -167,7 +173,6 @@ std::span<const std::uint8_t> AsBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A path's components without "." and empty ones (a trailing separator).
 std::vector<fs::path> Components(const fs::path& path) {
@@ -276,6 +281,22 @@ FileStatus FileUtil::Copy(const Path& from, const Path& to, bool overwrite) {
     return WriteAtomically(to, *bytes, overwrite);
 }
 
+FileStatus FileUtil::ReplaceWith(const Path& temporary, const Path& target) {
+    Descriptor file(OpenRetrying(temporary, O_RDONLY));
+    if (!file.valid()) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return Fail("Could not open", temporary, error);
+    }
+    int error = ::fsync(file.get()) == 0 ? 0 : errno;
+    if (const int closeError = file.Close(); error == 0) error = closeError;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return Fail("Could not write", target, error);
+    }
+    return CommitTemporary(temporary, target, true);
+}
+
 FileResult<FileUtil::Path> FileUtil::MoveAside(const Path& path, std::string_view tag) {
     for (int n = 1; n <= 10000; ++n) {
         Path aside = path;
@@ -346,9 +367,7 @@ FileResult<FileUtil::Path> FileUtil::ResolveInside(const Path& root, std::string
     if (relative.find('\0') != std::string_view::npos) return refuse("it contains a NUL character");
     if (relative.front() == '/') return refuse("it is absolute");
     if (relative.front() == '\\') return refuse("it starts with a backslash");
-    if (relative.size() >= 2 && IsAsciiLetter(relative[0]) && relative[1] == ':') {
-        return refuse("it starts with a drive letter");
-    }
+    if (StartsWithDriveLetter(relative)) return refuse("it starts with a drive letter");
 
     const Path rel(relative);
     int depth = 0;
@@ -370,6 +389,22 @@ FileResult<FileUtil::Path> FileUtil::ResolveInside(const Path& root, std::string
                         std::equal(baseParts.begin(), baseParts.end(), resolvedParts.begin());
     if (!inside) return refuse("it leads outside the folder");
     return resolved;
+}
+
+bool FileUtil::IsPlainName(std::string_view name, std::string_view alsoForbidden) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    return name.find_first_of(alsoForbidden) == std::string_view::npos;
+}
+
+bool FileUtil::IsRelativeInside(std::string_view path, std::string_view alsoForbidden) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    if (path.front() == '/' || path.front() == '\\' || StartsWithDriveLetter(path)) return false;
+    if (path.find_first_of(alsoForbidden) != std::string_view::npos) return false;
+    for (const Path& part : Path(path)) {
+        if (part == "..") return false;
+    }
+    return true;
 }
 
 }  // namespace engine

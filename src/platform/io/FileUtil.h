@@ -87,6 +87,10 @@ public:
     static FileStatus Move(const Path& from, const Path& to, bool overwrite = false);
     // Copies a file (atomically at the target). Without `overwrite`, an existing target is an error.
     static FileStatus Copy(const Path& from, const Path& to, bool overwrite = false);
+    // Puts a finished, closed `temporary` file in place of `target`: flushes it to disk, renames it
+    // over the target and makes the rename durable. Keep the temporary in the target's folder. On
+    // failure the target stays as it was and the temporary is removed.
+    static FileStatus ReplaceWith(const Path& temporary, const Path& target);
     // Moves `path` to "<path>.<tag>-<n>" with the first n from 1 that is free (nothing is ever
     // overwritten) and returns the new path.
     static FileResult<Path> MoveAside(const Path& path, std::string_view tag);
@@ -105,6 +109,13 @@ public:
     // itself, climbs out of the root with "..", or resolves (following links) outside it.
     // On success, the resolved absolute path.
     static FileResult<Path> ResolveInside(const Path& root, std::string_view relative);
+
+    // Name checks for names that come from outside the program; each caller words its own refusal.
+    // One file name: not empty, not "." or "..", no '/', '\\' or NUL, none of `alsoForbidden`.
+    static bool IsPlainName(std::string_view name, std::string_view alsoForbidden = {});
+    // A relative path that stays below its folder (it may name sub-folders): not empty, no NUL, no
+    // root ('/', a leading backslash or a drive letter), no ".." part, none of `alsoForbidden`.
+    static bool IsRelativeInside(std::string_view path, std::string_view alsoForbidden = {});
 };
 
 }  // namespace engine

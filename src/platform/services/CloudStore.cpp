@@ -92,11 +92,10 @@ std::filesystem::path CloudStore::documentFolder() {
 
 std::filesystem::path CloudStore::DocumentPath(std::string_view name) {
     const std::filesystem::path relative(name);
-    if (name.empty() || relative.is_absolute() || relative.has_root_name()) {
-        throw std::invalid_argument("A cloud document name must be relative: '" + std::string(name) + "'");
-    }
-    for (const auto& part : relative) {
-        if (part == "..") throw std::invalid_argument("A cloud document name must not leave its folder: '" + std::string(name) + "'");
+    if (!FileUtil::IsRelativeInside(name)) {
+        const bool climbs = std::find(relative.begin(), relative.end(), "..") != relative.end();
+        throw std::invalid_argument(std::string("A cloud document name must ") +
+                                    (climbs ? "not leave its folder" : "be relative") + ": '" + std::string(name) + "'");
     }
     return documentFolder() / relative;
 }

@@ -11,6 +11,7 @@
 #include "platform/core/Reset.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
+#include "platform/io/FileUtil.h"
 
 namespace engine {
 namespace {
@@ -67,10 +68,7 @@ double Number(const json& object, const char* key, std::string_view where, doubl
 // A log file must stay inside the data folder.
 std::string LogFile(const json& object, std::string_view where) {
     std::string path = Text(object, "logFile", where);
-    const std::filesystem::path p(path);
-    bool climbs = false;
-    for (const auto& part : p) climbs = climbs || part == "..";
-    if (path.empty() || p.is_absolute() || path.front() == '/' || path.front() == '\\' || climbs) {
+    if (!FileUtil::IsRelativeInside(path)) {
         throw ConfigError(std::string(where) + ".logFile must be a path inside the data folder");
     }
     return path;

@@ -30,7 +30,7 @@ protected:
         definition = MakeTruckDefinition({engines, gearbox, paint, hidden, empty});
         truck = MakeTruck(definition);
         shop().InitDefaultParts(*truck);
-        profile->GetTrucks().push_back(truck);
+        profile->trucks.push_back(truck);
     }
 
     static const PartShop& shop() { return GameServices::GetPartShop(); }
@@ -102,9 +102,9 @@ TEST_F(PartShopTest, InstallingADefinitionTheTruckDoesNotOwnChangesNothing) {
 TEST_F(PartShopTest, APartBelowItsLevelIsOfferedOnceATruckOfTheSameModelOwnsIt) {
     auto sibling = MakeTruck(definition);
     shop().InitDefaultParts(*sibling);
-    profile->GetTrucks().push_back(sibling);
+    profile->trucks.push_back(sibling);
     auto otherModel = MakeTruck(MakeTruckDefinition({engines}));
-    profile->GetTrucks().push_back(otherModel);
+    profile->trucks.push_back(otherModel);
 
     stats().experience = 0;  // level 0, the part needs 3
     EXPECT_EQ(shop().GetPartState(*engine, *truck), PartState::Locked);

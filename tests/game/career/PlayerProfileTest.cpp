@@ -115,9 +115,9 @@ TEST_F(PlayerProfileTest, TheLargestAssistantIdIsFoundInAnyOrder) {
     for (int id : {4, 9, 2}) {
         auto assistant = std::make_shared<AssistantRecord>();
         assistant->id = id;
-        profile->GetAssistants().push_back(assistant);
+        profile->assistants.push_back(assistant);
     }
-    profile->GetAssistants().push_back(nullptr);
+    profile->assistants.push_back(nullptr);
     EXPECT_EQ(profile->GetMaxAssistantId(), 9);
 }
 

@@ -578,8 +578,8 @@ int SaveInChild(const std::shared_ptr<PlayerProfile>& profile, rlim_t limit, boo
 TEST_F(SaveStoreTest, ASaveInterruptedAnywhereLeavesTheOldOrTheNewProfile) {
     auto p = MakeProfile("version-old");
     p->SetExtraText(std::string(3000, 'x'));
-    p->GetTrucks().push_back(std::make_shared<TruckRecord>());
-    p->GetTrucks().push_back(std::make_shared<TruckRecord>());
+    p->trucks.push_back(std::make_shared<TruckRecord>());
+    p->trucks.push_back(std::make_shared<TruckRecord>());
     ASSERT_TRUE(store().SaveProfile(p));
     const std::string id = p->GetId();
     const auto size = static_cast<rlim_t>(fs::file_size(ProfilePath(id)));

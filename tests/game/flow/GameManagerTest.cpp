@@ -88,7 +88,7 @@ TEST_F(MeterTest, AMeterPastFortyPercentShowsTheWarningVariantThatFitsTheJob) {
     EXPECT_EQ(CountLog(LogType::Log, std::string(GameManager::kMeterAPage)), 1);
     EXPECT_EQ(CountLog(LogType::Log, std::string(GameManager::kMeterATrailerPage)), 0);
 
-    MakeCurrentOffer(100000)->trailerCoupled() = true;
+    MakeCurrentOffer(100000)->trailerAttached = true;
     stats().meterB = 0.5f * stats().meterBMax;
     manager->OnClockTick();
     EXPECT_EQ(CountLog(LogType::Log, std::string(GameManager::kMeterBTrailerPage)), 1) << "a coupled trailer picks the second page";
@@ -165,7 +165,7 @@ TEST_F(OfferExpiryTest, ABegunJobOrAJobWithoutCargoNeverLapses) {
 
 TEST_F(FlowTest, IndexOfTruckRecordFindsListedRecordsAndGivesMinusOneForOthers) {
     auto second = std::make_shared<TruckRecord>();
-    profile->GetTrucks().push_back(second);
+    profile->trucks.push_back(second);
     auto stranger = std::make_shared<TruckRecord>();
 
     struct Case {
@@ -192,7 +192,7 @@ TEST_F(FlowTest, IndexOfTruckRecordFindsListedRecordsAndGivesMinusOneForOthers) 
 
 TEST_F(FlowTest, GetTruckRecordFallsBackForMinusOneAndRefusesIndicesOutsideTheList) {
     auto second = std::make_shared<TruckRecord>();
-    profile->GetTrucks().push_back(second);
+    profile->trucks.push_back(second);
     EXPECT_EQ(manager->GetTruckRecord(1), second);
     EXPECT_EQ(manager->GetTruckRecord(-1), profile->GetTrucks()[0]);
     EXPECT_EQ(CountLog(LogType::Error, "index -1"), 1);
@@ -200,7 +200,7 @@ TEST_F(FlowTest, GetTruckRecordFallsBackForMinusOneAndRefusesIndicesOutsideTheLi
     EXPECT_EQ(manager->GetTruckRecord(7), nullptr) << "past the end";
     EXPECT_THROW(manager->GetTruckRecord(-2), std::out_of_range);
 
-    profile->GetTrucks().clear();
+    profile->trucks.clear();
     EXPECT_EQ(manager->GetTruckRecord(0), nullptr);
     EXPECT_THROW(manager->GetTruckRecord(-1), std::out_of_range);
 

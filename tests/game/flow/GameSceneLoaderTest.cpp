@@ -17,7 +17,7 @@ protected:
         auto career = std::make_shared<PlayerProfile>();
         auto truck = std::make_shared<TruckRecord>(definition);
         truck->SetPosition(kSavedPosition);
-        career->GetTrucks().push_back(truck);
+        career->trucks.push_back(truck);
         career->GetStats()->selectedTruckIndex = 0;
         manager->profile = career;
     }

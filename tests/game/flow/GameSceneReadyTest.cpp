@@ -51,8 +51,8 @@ TEST_F(GameSceneReadyTest, ABegunJobWithItsTrailerCoupledIsResumedAndItsTrailerA
     Ref<GameObject> trailer = MakeTrailer(Vector3(0, 0, -12), Quaternion::identity);
     auto job = MakeCurrentOffer(0);
     job->begun = true;
-    job->trailerCoupled() = true;
-    job->state() = ParkingKind::SpotKind2;
+    job->trailerAttached = true;
+    job->deliveryState = ParkingKind::SpotKind2;
     stats().SetClock(40);
 
     RaiseGameSceneReady();
@@ -113,7 +113,7 @@ TEST_F(GameSceneReadyTest, WithoutADrivingTruckTheSelectedTruckIsPlacedFirst) {
 }
 
 TEST_F(GameSceneReadyTest, WithoutAProfileOrATruckTheTripStillStartsAndTheFaultIsLogged) {
-    profile->GetTrucks().clear();
+    profile->trucks.clear();
     stats().SetSelectedTruckIndex(-1);
     RaiseGameSceneReady();
     EXPECT_FALSE(manager->truckObject);

@@ -64,7 +64,7 @@ TEST_F(TruckSpawnerTest, TheDrivingTruckStandsAtTheRecordsSavedPoseInSceneCoordi
     Ref<WorldManager> world = GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
     world->originOffset = Vector3(100.0f, 0.0f, 100.0f);
     auto career = std::make_shared<PlayerProfile>();
-    for (int i = 0; i < 2; ++i) career->GetTrucks().push_back(std::make_shared<TruckRecord>(definition));
+    for (int i = 0; i < 2; ++i) career->trucks.push_back(std::make_shared<TruckRecord>(definition));
     auto truck = career->GetTrucks()[1];
     truck->SetPosition(Vector3(150.0f, 5.0f, 120.0f));
     truck->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/save/SaveWriter.h"

@@ -59,6 +59,45 @@ TEST_F(FileUtilTest, FailedRenameOntoAFolderLeavesItAndNoTemporary) {
     EXPECT_EQ(FolderNames(dataDir()), std::vector<std::string>{"target"});
 }
 
+TEST_F(FileUtilTest, ReplaceWithPutsTheTemporaryInPlaceOfTheTarget) {
+    const fs::path target = Make("profile.sav", "old contents");
+    const fs::path temporary = Make("profile.sav.tmp", "new contents");
+    ASSERT_TRUE(FileUtil::ReplaceWith(temporary, target));
+    EXPECT_EQ(ReadText(target), "new contents");
+    EXPECT_EQ(FolderNames(dataDir()), std::vector<std::string>{"profile.sav"});
+
+    // A target that does not exist yet is created.
+    ASSERT_TRUE(FileUtil::ReplaceWith(Make("fresh.tmp", "fresh"), dataDir() / "fresh.sav"));
+    EXPECT_EQ(ReadText(dataDir() / "fresh.sav"), "fresh");
+}
+
+TEST_F(FileUtilTest, FailedOrInterruptedReplaceLeavesTheOldFileWhole) {
+    const fs::path target = Make("profile.sav", "old contents");
+
+    // A write cut short (a full disk) is never put in place: the writer stops before replacing.
+    {
+        test::FileSizeLimit limit(64);
+        FileStatus partial = FileUtil::AppendAllText(dataDir() / "profile.sav.tmp", std::string(4096, 'n'));
+        EXPECT_FALSE(partial);
+    }
+    EXPECT_EQ(ReadText(target), "old contents");
+
+    // A missing temporary fails and touches nothing.
+    FileStatus missing = FileUtil::ReplaceWith(dataDir() / "absent.tmp", target);
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("absent.tmp"), std::string::npos) << missing.error();
+    EXPECT_EQ(ReadText(target), "old contents");
+
+    // A rename that fails (the target is a folder) leaves the folder and removes the temporary.
+    Make("folder/inside.txt", "kept");
+    FileStatus onFolder = FileUtil::ReplaceWith(dataDir() / "profile.sav.tmp", dataDir() / "folder");
+    ASSERT_FALSE(onFolder);
+    EXPECT_NE(onFolder.error().find("folder"), std::string::npos) << onFolder.error();
+    EXPECT_EQ(ReadText(dataDir() / "folder/inside.txt"), "kept");
+    EXPECT_EQ(ReadText(target), "old contents");
+    EXPECT_EQ(FolderNames(dataDir()), (std::vector<std::string>{"folder", "profile.sav"}));
+}
+
 TEST_F(FileUtilTest, WriteIntoAMissingFolderFails) {
     EXPECT_FALSE(FileUtil::WriteAllText(dataDir() / "missing/file.txt", "data"));
     EXPECT_FALSE(fs::exists(dataDir() / "missing"));
@@ -229,6 +268,39 @@ TEST_F(FileUtilTest, ResolveInsideRefusesPathsThatLeaveOrAreMalformed) {
     }
     EXPECT_FALSE(FileUtil::ResolveInside("", "x"));
     fs::remove_all(outside);
+}
+
+TEST(FileUtilNameTest, PlainNameIsOneFileName) {
+    const struct {
+        std::string name;
+        std::string_view alsoForbidden;
+        bool plain;
+    } cases[] = {
+        {"profile.sav", "", true},     {"..sav", "", true},        {"a b", "", true},
+        {"", "", false},               {".", "", false},           {"..", "", false},
+        {"dir/file", "", false},       {"dir\\file", "", false},   {std::string("a\0b", 3), "", false},
+        {"a?b=c", "", true},           {"a?b", "?&=", false},      {"a=b", "?&=", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtil::IsPlainName(c.name, c.alsoForbidden), c.plain) << c.name << " / " << c.alsoForbidden;
+    }
+}
+
+TEST(FileUtilNameTest, RelativeInsideMayNameFoldersButNeverClimbsOrRoots) {
+    const struct {
+        std::string path;
+        std::string_view alsoForbidden;
+        bool inside;
+    } cases[] = {
+        {"profile.sav", "", true},       {"abc/profile.sav", "", true}, {"a/./b", "", true},
+        {"a..b/c", "", true},            {"", "", false},               {"/etc/passwd", "", false},
+        {"\\root", "", false},           {"C:file", "", false},         {"..", "", false},
+        {"a/../b", "", false},           {"a/..", "", false},           {std::string("a\0b", 3), "", false},
+        {"a\\b", "", true},              {"a\\b", "\\", false},         {"a/b?x", "?&=", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileUtil::IsRelativeInside(c.path, c.alsoForbidden), c.inside) << c.path << " / " << c.alsoForbidden;
+    }
 }
 
 }  // namespace
