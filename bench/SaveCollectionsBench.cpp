@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/flow/GameTypes.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveWriter.h"
@@ -29,7 +30,10 @@ Record MakeRecord() {
     return record;
 }
 
-void FreshEngine() { engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench"); }
+void FreshEngine() {
+    engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench");
+    longhaul::RegisterGameTypes();
+}
 
 void WriteRecord(SaveWriter& writer, const Record& record) {
     writer.WriteList(record.odometer, "odometer");

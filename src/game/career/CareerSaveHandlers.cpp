@@ -1,4 +1,5 @@
 #include "game/career/CareerSaveHandlers.h"
+#include "game/career/CareerTypes.h"
 
 #include <charconv>
 #include <string>
@@ -358,7 +359,9 @@ SaveHandlerFactory Factory() {
     return [] { return std::make_shared<H>(); };
 }
 
-[[maybe_unused]] const bool provided = [] {
+}  // namespace
+
+void ProvideCareerSaveHandlers() {
     SaveTypeRegistry::Provide(SaveHandlerSlot::AssistantRecord, Factory<AssistantRecordSaveHandler>());
     SaveTypeRegistry::Provide(SaveHandlerSlot::DeliveryJob, Factory<DeliveryJobSaveHandler>());
     SaveTypeRegistry::Provide(SaveHandlerSlot::TruckPartRecord, Factory<TruckPartRecordSaveHandler>());
@@ -366,10 +369,7 @@ SaveHandlerFactory Factory() {
     SaveTypeRegistry::Provide(SaveHandlerSlot::TruckRecord, Factory<TruckRecordSaveHandler>());
     SaveTypeRegistry::Provide(SaveHandlerSlot::PlayerProfile, Factory<PlayerProfileSaveHandler>());
     SaveTypeRegistry::Provide(SaveHandlerSlot::ShownHintsRecord, Factory<ShownHintsRecordSaveHandler>());
-    return true;
-}();
-
-}  // namespace
+}
 
 #define LONGHAUL_RECORD_LAYOUT(Handler, Record)                                            \
     void Handler::WriteFields(Record& record, SaveWriter& writer) const {                 \

@@ -1,4 +1,5 @@
 #include "game/world/WorldPositionReporter.h"
+#include "game/world/WorldTypes.h"
 
 #include "game/flow/GameManager.h"
 #include "game/vehicle/PlayerTruckController.h"
@@ -6,14 +7,11 @@
 #include "platform/core/Messages.h"
 
 namespace longhaul {
-namespace {
 
-const bool registered =
-    (Messages<WorldPositionReporter>::Routine(std::string(WorldPositionReporter::kReportRoutineName),
-                                              &WorldPositionReporter::ReportPositionRoutine),
-     true);
-
-}  // namespace
+void RegisterWorldPositionReporterMessages() {
+    Messages<WorldPositionReporter>::Routine(std::string(WorldPositionReporter::kReportRoutineName),
+                                             &WorldPositionReporter::ReportPositionRoutine);
+}
 
 void WorldPositionReporter::Start() {
     StopCoroutine(kReportRoutineName);
@@ -28,5 +26,7 @@ IEnumerator WorldPositionReporter::ReportPositionRoutine() {
         co_yield WaitForSeconds(kReportInterval);
     }
 }
+
+ENGINE_REFLECT_DEFINE(WorldPositionReporter, "WorldPositionReporter", Base<MonoBehaviour>());
 
 }  // namespace longhaul

@@ -1,0 +1,16 @@
+#include "game/ui/UiTypes.h"
+
+#include "game/ui/DialogBox.h"
+#include "game/ui/PersistenceHolder.h"
+#include "game/ui/RateAppPopup.h"
+#include "game/ui/TutorialManager.h"
+#include "game/ui/UIWindowManager.h"
+#include "platform/reflect/Reflect.h"
+
+namespace longhaul {
+
+void RegisterUiTypes() {
+    engine::RegisterTypes<DialogButton, DialogBox, PersistenceHolder, RateAppPopup, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+}
+
+}  // namespace longhaul
