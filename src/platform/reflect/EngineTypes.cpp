@@ -191,23 +191,4 @@ const std::string& TypeRegistry::AssemblyName(std::string_view key) {
     throw ReflectionError("No assembly '" + std::string(key) + "' in the engine-type table");
 }
 
-// Built-in registrations: the name comes from the table row keyed by the C++ spelling.
-#define ENGINE_BUILTIN(T, ...) ENGINE_REFLECT_DEFINE(T, EngineType(#T) __VA_OPT__(, ) __VA_ARGS__)
-
-ENGINE_BUILTIN(bool);
-ENGINE_BUILTIN(int8_t);
-ENGINE_BUILTIN(uint8_t);
-ENGINE_BUILTIN(char16_t);
-ENGINE_BUILTIN(int16_t);
-ENGINE_BUILTIN(uint16_t);
-ENGINE_BUILTIN(int32_t);
-ENGINE_BUILTIN(uint32_t);
-ENGINE_BUILTIN(int64_t);
-ENGINE_BUILTIN(uint64_t);
-ENGINE_BUILTIN(float);
-ENGINE_BUILTIN(double);
-ENGINE_BUILTIN(std::string);
-ENGINE_BUILTIN(Decimal);
-ENGINE_BUILTIN(DateTime);
-
 }  // namespace engine
