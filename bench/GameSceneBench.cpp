@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "game/flow/GameTypes.h"
 #include "game/events/GameEvents.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
@@ -21,6 +22,7 @@ constexpr double kFrame = 1.0 / 30.0;
 // Starts a new career from the first scene and runs frames until the game scene is ready.
 bool EnterGameScene() {
     Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench-game");
+    longhaul::RegisterGameTypes();
     Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
     Ref<longhaul::HeadlessSession> session =
         GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();

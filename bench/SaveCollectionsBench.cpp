@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/save/SaveCollectionReaders.h"
+#include "game/flow/GameTypes.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveWriter.h"
@@ -30,7 +31,10 @@ Record MakeRecord() {
     return record;
 }
 
-void FreshEngine() { engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench"); }
+void FreshEngine() {
+    engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench");
+    longhaul::RegisterGameTypes();
+}
 
 void WriteRecord(SaveWriter& writer, const Record& record) {
     writer.WriteList(record.odometer, "odometer");

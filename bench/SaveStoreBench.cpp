@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "game/flow/GameTypes.h"
 #include "game/career/SaveStore.h"
 #include "game/career/TruckPartRecord.h"
 #include "game/career/TruckRecord.h"
@@ -21,6 +22,7 @@ constexpr int kPartsPerTruck = 6;
 
 std::shared_ptr<PlayerProfile> FreshCareer() {
     engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench-savestore");
+    longhaul::RegisterGameTypes();
     GameObject::Create("GameEvents")->AddComponent<GameEvents>();
     GameObject::Create("GameManager")->AddComponent<GameManager>()->config.saveVersion = 1;
     auto profile = std::make_shared<PlayerProfile>();

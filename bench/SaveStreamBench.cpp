@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/GameTypes.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveWriter.h"
@@ -17,7 +18,10 @@ using namespace longhaul;
 
 constexpr int kEntries = 10000;
 
-void FreshEngine() { engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench"); }
+void FreshEngine() {
+    engine::Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench");
+    longhaul::RegisterGameTypes();
+}
 
 std::vector<std::string> Tags() {
     std::vector<std::string> tags;

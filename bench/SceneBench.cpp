@@ -55,6 +55,7 @@ std::filesystem::path WriteScene() {
 
 void Prepare(const std::filesystem::path& pack) {
     Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-scene-bench-data");
+    RegisterTypes<Wheel, Light, Sign>();
     Application::SetStreamingAssetsPath(pack.string());
     SceneManager::SetBuildList({{"Big", "scenes/Big.scene.json", {}}});
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -127,7 +128,9 @@ int main(int argc, char** argv) {
     }
     if (!options.realtime && !options.dt) options.dt = kHeadlessDt;
 
+    // The platform's types, then the game's: content and saves name them from here on.
     engine::Engine::Reset();
+    longhaul::RegisterGameTypes();
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
 

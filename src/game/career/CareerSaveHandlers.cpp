@@ -1,4 +1,5 @@
 #include "game/career/CareerSaveHandlers.h"
+#include "game/career/CareerTypes.h"
 
 #include <charconv>
 #include <string>
@@ -359,7 +360,9 @@ SaveHandlerFactory Factory() {
     return [] { return std::make_shared<H>(); };
 }
 
-[[maybe_unused]] const bool provided = [] {
+}  // namespace
+
+void ProvideCareerSaveHandlers() {
     SaveTypeRegistry::Provide(CareerSaveSlot::AssistantRecord, Factory<AssistantRecordSaveHandler>());
     SaveTypeRegistry::Provide(CareerSaveSlot::DeliveryJob, Factory<DeliveryJobSaveHandler>());
     SaveTypeRegistry::Provide(CareerSaveSlot::TruckPartRecord, Factory<TruckPartRecordSaveHandler>());
@@ -367,10 +370,7 @@ SaveHandlerFactory Factory() {
     SaveTypeRegistry::Provide(CareerSaveSlot::TruckRecord, Factory<TruckRecordSaveHandler>());
     SaveTypeRegistry::Provide(CareerSaveSlot::PlayerProfile, Factory<PlayerProfileSaveHandler>());
     SaveTypeRegistry::Provide(CareerSaveSlot::ShownHintsRecord, Factory<ShownHintsRecordSaveHandler>());
-    return true;
-}();
-
-}  // namespace
+}
 
 #define LONGHAUL_RECORD_LAYOUT(Handler, Record)                                            \
     void Handler::WriteFields(Record& record, SaveWriter& writer) const {                 \

@@ -9,7 +9,7 @@
 // name that matches nothing any more leaves the field empty. Part names are first looked up
 // among the slots of the truck being read, as part files of different trucks share names.
 //
-// The handlers fill their slots of the save type table from this file's source.
+// ProvideCareerSaveHandlers (run by RegisterCareerTypes) fills their slots of the save type table.
 #include <cstddef>
 #include <memory>
 #include <string_view>

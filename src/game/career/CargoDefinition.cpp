@@ -43,4 +43,11 @@ int CargoDefinition::PickSecondVariantIndex(int entryIndex) const {
     return entry->secondVariants->PickRandomIndex();
 }
 
+ENGINE_REFLECT_DEFINE_CLASS(CargoEntry, "CargoEntry", Field("baseAsset", &CargoEntry::baseAsset),
+                            Field("cargoMass", &CargoEntry::cargoMass), Field("cargoPrefabName", &CargoEntry::cargoPrefabName),
+                            Field("variants", &CargoEntry::variants), Field("secondVariants", &CargoEntry::secondVariants));
+
+ENGINE_REFLECT_DEFINE(CargoDefinition, "CargoDefinition", Base<ScriptableObject>(), Field("skills", &CargoDefinition::skills),
+                      Field("payRate", &CargoDefinition::payRate), Field("entries", &CargoDefinition::entries));
+
 }  // namespace longhaul

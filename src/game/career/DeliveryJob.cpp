@@ -119,4 +119,23 @@ void DeliveryJob::ComputeSpawnPose() {
     spawnRotation = pickup->parkingRotation * trailer->spawnRotation;
 }
 
+ENGINE_REFLECT_DEFINE_CLASS(DeliveryJob, "DeliveryJob", Field("offerExpiry", &DeliveryJob::offerExpiry),
+                            Field("deadline", &DeliveryJob::deadline), Field("pay", &DeliveryJob::pay),
+                            Field("cargo", &DeliveryJob::cargo), Field("entryIndex", &DeliveryJob::entryIndex),
+                            Field("trailerVariant", &DeliveryJob::trailerVariant),
+                            Field("cargoVariant", &DeliveryJob::cargoVariant), Field("pickup", &DeliveryJob::pickup),
+                            Field("destination", &DeliveryJob::destination), Field("distance", &DeliveryJob::distance),
+                            Field("retained", &DeliveryJob::retained), Field("assistantTaken", &DeliveryJob::assistantTaken),
+                            Field("startTime", &DeliveryJob::startTime), Field("spawnPosition", &DeliveryJob::spawnPosition),
+                            Field("spawnRotation", &DeliveryJob::spawnRotation), Field("cargoDamage", &DeliveryJob::cargoDamage),
+                            Field("trailerAttached", &DeliveryJob::trailerAttached), Field("begun", &DeliveryJob::begun),
+                            Field("profileId", &DeliveryJob::profileId), Field("truckIndex", &DeliveryJob::truckIndex),
+                            Field("isTutorial", &DeliveryJob::isTutorial), 
+                            // ParkingKind's registration is not visible here: saved as its int value.
+                            Property(
+                                "deliveryState", [](const DeliveryJob& job) { return static_cast<int>(job.deliveryState); },
+                                [](DeliveryJob& job, const int& value) { job.deliveryState = static_cast<ParkingKind>(value); }),
+                            Field("dropPointIndex", &DeliveryJob::dropPointIndex),
+                            Field("trackedMinimum", &DeliveryJob::trackedMinimum), Field("penalised", &DeliveryJob::penalised));
+
 }  // namespace longhaul

@@ -287,4 +287,20 @@ void DeliveryPoint::OnDisable() {
     RemoveTutorialOffers();
 }
 
+ENGINE_REFLECT_DEFINE(DeliveryPointKind, "DeliveryPointKind", Base<ScriptableObject>(),
+                      Field("suppliedCargo", &DeliveryPointKind::suppliedCargo),
+                      Field("acceptedCargo", &DeliveryPointKind::acceptedCargo),
+                      Field("useNamedEntries", &DeliveryPointKind::useNamedEntries));
+
+ENGINE_REFLECT_DEFINE(DeliveryPoint, "DeliveryPoint", Base<ScriptableObject>(), Field("kind", &DeliveryPoint::kind),
+                      Field("city", &DeliveryPoint::city), Field("displayName", &DeliveryPoint::displayName),
+                      Field("parkingPosition", &DeliveryPoint::parkingPosition),
+                      Field("parkingRotation", &DeliveryPoint::parkingRotation),
+                      Field("markerPosition", &DeliveryPoint::markerPosition),
+                      Field("targetOfferCount", &DeliveryPoint::targetOfferCount),
+                      Field("parkingEuler", &DeliveryPoint::parkingEuler));
+
+ENGINE_REFLECT_DEFINE(CityLocation, "CityLocation", Base<ScriptableObject>(), Field("displayName", &CityLocation::displayName),
+                      Field("points", &CityLocation::points), Field("position", &CityLocation::position));
+
 }  // namespace longhaul

@@ -49,4 +49,22 @@ void GameConfig::EnsureSaveFolders() {
     if (ec) throw std::runtime_error("The save folder " + GetSaveFolderPath() + " could not be created: " + ec.message());
 }
 
+// The configuration record; useTestProfile and jobTimeMargin are second names of two fields.
+ENGINE_REFLECT_DEFINE(GameConfig, "GameConfig", Field("useDebugProfile", &GameConfig::useDebugProfile),
+                      Field("useTestProfile", &GameConfig::useDebugProfile),
+                      Field("routeScreenTexts", &GameConfig::routeScreenTexts),
+                      Field("menuScreenAsset", &GameConfig::menuScreenAsset), Field("linkTexts", &GameConfig::linkTexts),
+                      Field("shareTexts", &GameConfig::shareTexts), Field("startingMoney", &GameConfig::startingMoney),
+                      Field("unlockedStartingMoney", &GameConfig::unlockedStartingMoney),
+                      Field("startingSecondCurrency", &GameConfig::startingSecondCurrency),
+                      Field("unlockedStartingSecondCurrency", &GameConfig::unlockedStartingSecondCurrency),
+                      Field("startingSkillPoints", &GameConfig::startingSkillPoints),
+                      Field("unlockedStartingSkillPoints", &GameConfig::unlockedStartingSkillPoints),
+                      Field("startingTruck", &GameConfig::startingTruck), Field("startPosition", &GameConfig::startPosition),
+                      Field("startRotation", &GameConfig::startRotation), Field("servicePrices", &GameConfig::servicePrices),
+                      Field("clockStartOffset", &GameConfig::clockStartOffset),
+                      Field("jobTimeMargin", &GameConfig::clockStartOffset), Field("restTime", &GameConfig::restTime),
+                      Field("saveVersion", &GameConfig::saveVersion), Field("distanceScale", &GameConfig::distanceScale),
+                      Field("tutorialPages", &GameConfig::tutorialPages));
+
 }  // namespace longhaul

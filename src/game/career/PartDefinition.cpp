@@ -43,4 +43,36 @@ void PartDefinition::OnEnable() {
     }
 }
 
+ENGINE_REFLECT_DEFINE(PartKind, "PartKind", Enumerator("Model", PartKind::Model), Enumerator("NoModel", PartKind::NoModel),
+                      Enumerator("Paint", PartKind::Paint), Enumerator("Guided", PartKind::Guided),
+                      Enumerator("GearboxMode", PartKind::GearboxMode), Enumerator("BodyVariant", PartKind::BodyVariant));
+
+ENGINE_REFLECT_DEFINE(TruckParameter, "TruckParameter", Enumerator("TopSpeed", TruckParameter::TopSpeed),
+                      Enumerator("FuelCapacity", TruckParameter::FuelCapacity),
+                      Enumerator("EnginePower", TruckParameter::EnginePower),
+                      Enumerator("Parameter3", TruckParameter::Parameter3),
+                      Enumerator("Parameter4", TruckParameter::Parameter4),
+                      Enumerator("Parameter5", TruckParameter::Parameter5),
+                      Enumerator("SpeedLimiterOff", TruckParameter::SpeedLimiterOff),
+                      Enumerator("Parameter7", TruckParameter::Parameter7));
+
+ENGINE_REFLECT_DEFINE(PartSlot, "PartSlot", Base<ScriptableObject>(), Field("kind", &PartSlot::kind),
+                      Field("parts", &PartSlot::parts), Field("workshopMode", &PartSlot::workshopMode));
+
+ENGINE_REFLECT_DEFINE(PartDefinition, "PartDefinition", Base<ShopItemAsset>(),
+                      Field("displayName", &PartDefinition::displayName),
+                      Field("requiredLevel", &PartDefinition::requiredLevel), Field("modelName", &PartDefinition::modelName),
+                      Field("frontWheelModel", &PartDefinition::frontWheelModel),
+                      Field("rearWheelModel", &PartDefinition::rearWheelModel),
+                      Field("useOwnColours", &PartDefinition::useOwnColours),
+                      Field("materialAName", &PartDefinition::materialAName),
+                      Field("materialBName", &PartDefinition::materialBName),
+                      Field("defaultColours", &PartDefinition::defaultColours), Field("slot", &PartDefinition::slot),
+                      Field("family", &PartDefinition::family), Field("notPainted", &PartDefinition::notPainted),
+                      Field("usesBodyMaterial", &PartDefinition::usesBodyMaterial),
+                      Field("copiesMaterialShader", &PartDefinition::copiesMaterialShader),
+                      Field("hiddenInPaintShop", &PartDefinition::hiddenInPaintShop),
+                      Field("parameterTypes", &PartDefinition::parameterTypes),
+                      Field("parameterValues", &PartDefinition::parameterValues));
+
 }  // namespace longhaul

@@ -13,4 +13,8 @@ bool IsZeroRotation(const Quaternion& q) { return Quaternion::Dot(q, q) == 0.0f;
 
 Quaternion UsableRotation(const Quaternion& q) { return IsZeroRotation(q) ? Quaternion::identity : q; }
 
+ENGINE_REFLECT_DEFINE_CLASS(PlacedRecord, "PlacedRecord", Field("position", &PlacedRecord::position),
+                            Field("hasPosition", &PlacedRecord::hasPosition), Field("rotation", &PlacedRecord::rotation),
+                            Field("children", &PlacedRecord::children));
+
 }  // namespace longhaul

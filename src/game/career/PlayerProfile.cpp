@@ -14,6 +14,7 @@
 #include "game/services/AnalyticsManager.h"
 #include "game/core/MeterEvents.h"
 #include "game/career/ShownHintsRecord.h"
+#include "game/career/DeliveryJob.h"
 
 namespace longhaul {
 namespace {
@@ -189,5 +190,21 @@ void PlayerProfile::ResetMeterB() {
     GetStats()->meterB = 0.0f;
     MeterEvents::TryRaiseOnMeterBChanged(GetMeterBRatio());
 }
+
+ENGINE_REFLECT_DEFINE(ProfileSaveOrigin, "ProfileSaveOrigin", Enumerator("Normal", ProfileSaveOrigin::Normal),
+                      Enumerator("CloudRestore", ProfileSaveOrigin::CloudRestore));
+
+ENGINE_REFLECT_DEFINE(ProfileExtraKind, "ProfileExtraKind", Enumerator("None", ProfileExtraKind::None));
+
+ENGINE_REFLECT_DEFINE_CLASS(PlayerProfile, "PlayerProfile", Field("id", &PlayerProfile::id),
+                            Field("saveOrigin", &PlayerProfile::saveOrigin), Field("saveCount", &PlayerProfile::saveCount),
+                            Field("saveVersion", &PlayerProfile::saveVersion), Field("name", &PlayerProfile::name),
+                            Field("extraText", &PlayerProfile::extraText), Field("extraKind", &PlayerProfile::extraKind),
+                            Field("lastSaveTime", &PlayerProfile::lastSaveTime),
+                            Property("stats", &PlayerProfile::GetStats, &PlayerProfile::SetStats),
+                            Field("currentJob", &PlayerProfile::currentJob),
+                            Property("shownHints", &PlayerProfile::GetShownHints, &PlayerProfile::SetShownHints),
+                            Field("trucks", &PlayerProfile::trucks), Field("assistants", &PlayerProfile::assistants),
+                            Field("skillLevels", &PlayerProfile::skillLevels));
 
 }  // namespace longhaul

@@ -15,4 +15,6 @@ int ResourceNameList::PickRandomIndex() const {
     return Random::Range(0, static_cast<int>(names.size()));
 }
 
+ENGINE_REFLECT_DEFINE(ResourceNameList, "ResourceNameList", Base<ScriptableObject>(), Field("names", &ResourceNameList::names));
+
 }  // namespace longhaul

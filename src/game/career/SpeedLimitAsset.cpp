@@ -9,4 +9,11 @@ float SpeedLimitAsset::GetSpeedMetresPerSecondFor(int key, bool alternative) con
     return SpeedUnits::KmhToMetresPerSecond(speedKmh);
 }
 
+ENGINE_REFLECT_DEFINE(SpeedLimitOverride, "SpeedLimitOverride", Field("key", &SpeedLimitOverride::key),
+                      Field("speedKmh", &SpeedLimitOverride::speedKmh),
+                      Field("altSpeedKmh", &SpeedLimitOverride::altSpeedKmh));
+
+ENGINE_REFLECT_DEFINE(SpeedLimitAsset, "SpeedLimitAsset", Base<ScriptableObject>(), Field("mode", &SpeedLimitAsset::mode),
+                      Field("overrides", &SpeedLimitAsset::overrides), Field("speedKmh", &SpeedLimitAsset::speedKmh));
+
 }  // namespace longhaul

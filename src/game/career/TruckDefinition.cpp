@@ -32,4 +32,14 @@ bool TruckDefinition::IsAvailable() const {
     return false;
 }
 
+ENGINE_REFLECT_DEFINE(TruckDefinition, "TruckDefinition", Base<ShopItemAsset>(),
+                      Field("displayName", &TruckDefinition::displayName), Field("modelName", &TruckDefinition::modelName),
+                      Field("thumbnailName", &TruckDefinition::thumbnailName),
+                      Field("requiredLevel", &TruckDefinition::requiredLevel), Field("topSpeed", &TruckDefinition::topSpeed),
+                      Field("fuelCapacity", &TruckDefinition::fuelCapacity),
+                      Field("enginePower", &TruckDefinition::enginePower), Field("parameter3", &TruckDefinition::parameter3),
+                      Field("parameter5", &TruckDefinition::parameter5), Field("parameter4", &TruckDefinition::parameter4),
+                      Field("frontBrakeTorque", &TruckDefinition::frontBrakeTorque),
+                      Field("rearBrakeTorque", &TruckDefinition::rearBrakeTorque), Field("slots", &TruckDefinition::slots));
+
 }  // namespace longhaul

@@ -17,4 +17,10 @@ void TruckPartRecord::InitColours() {
     if (definition->slot->kind == PartKind::Paint) PaintHelper::InitPaintColours(*this);
 }
 
+ENGINE_REFLECT_DEFINE_CLASS(TruckPartRecord, "TruckPartRecord", Base<PlacedRecord>(),
+                            Field("installed", &TruckPartRecord::installed), Field("definition", &TruckPartRecord::definition),
+                            Field("savedColours", &TruckPartRecord::savedColours),
+                            Field("previewColours", &TruckPartRecord::previewColours),
+                            Field("savedMode", &TruckPartRecord::savedMode), Field("previewMode", &TruckPartRecord::previewMode));
+
 }  // namespace longhaul

@@ -109,4 +109,15 @@ bool TruckRecord::CanBeSelected() const {
     return false;
 }
 
+ENGINE_REFLECT_DEFINE_CLASS(TruckRecord, "TruckRecord", Base<PlacedRecord>(), Field("definition", &TruckRecord::definition),
+                            Field("damage", &TruckRecord::damage), Field("cachedTopSpeed", &TruckRecord::cachedTopSpeed),
+                            Field("cachedFuelCapacity", &TruckRecord::cachedFuelCapacity),
+                            Field("cachedEnginePower", &TruckRecord::cachedEnginePower),
+                            Field("cachedParameter3", &TruckRecord::cachedParameter3),
+                            Field("cachedParameter5", &TruckRecord::cachedParameter5),
+                            Field("cachedParameter4", &TruckRecord::cachedParameter4),
+                            Field("available", &TruckRecord::available), Field("thumbnail", &TruckRecord::thumbnail),
+                            Field("sprite", &TruckRecord::sprite), Field("parts", &TruckRecord::parts),
+                            Field("fuel", &TruckRecord::fuel));
+
 }  // namespace longhaul

@@ -34,4 +34,8 @@ void ChildContainerRoot::Start() {
     }
 }
 
+ENGINE_REFLECT_DEFINE(ChildContainerRoot, "ChildContainerRoot", Base<MonoBehaviour>(),
+               Field("pointObjects", &ChildContainerRoot::pointObjects),
+               Field("extraPointObjects", &ChildContainerRoot::extraPointObjects));
+
 }  // namespace longhaul

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -55,5 +56,7 @@ private:
     Ref<Transform> containerD_;
     Ref<Transform> containerE_;
 };
+
+ENGINE_REFLECT_DECLARE(ChildContainerRoot);
 
 }  // namespace longhaul

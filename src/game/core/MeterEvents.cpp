@@ -22,4 +22,6 @@ bool MeterEvents::TryRaiseOnMeterBChanged(float ratio) { return RaiseIfServiceFo
 
 void MeterEvents::Awake() { PersistentService::KeepGuarded(*this, StaticInstanceSlot<MeterEvents>()); }
 
+ENGINE_REFLECT_DEFINE(MeterEvents, "MeterEvents", Base<MonoBehaviour>());
+
 }  // namespace longhaul

@@ -5,6 +5,7 @@
 
 #include "game/Platform.h"
 #include "game/core/HubEvent.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -31,5 +32,7 @@ public:
     // fetched service lives destroys its own object.
     void Awake() override;
 };
+
+ENGINE_REFLECT_DECLARE(MeterEvents);
 
 }  // namespace longhaul

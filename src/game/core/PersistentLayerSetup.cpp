@@ -26,4 +26,8 @@ void PersistentLayerSetup::MoveMaskedObjectsToLayer() {
 
 void PersistentLayerSetup::CollectMaskedObjects() { collected = MaskedActiveObjects(); }
 
+ENGINE_REFLECT_DEFINE(PersistentLayerSetup, "PersistentLayerSetup", Base<MonoBehaviour>(),
+               Field("layerMask", &PersistentLayerSetup::layerMask),
+               Field("targetLayerName", &PersistentLayerSetup::targetLayerName));
+
 }  // namespace longhaul

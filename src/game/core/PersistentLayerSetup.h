@@ -6,6 +6,7 @@
 
 #include "game/Platform.h"
 #include "platform/math/LayerMask.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -28,5 +29,7 @@ public:
 private:
     std::vector<Ref<GameObject>> MaskedActiveObjects() const;
 };
+
+ENGINE_REFLECT_DECLARE(PersistentLayerSetup);
 
 }  // namespace longhaul

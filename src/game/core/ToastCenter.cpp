@@ -21,4 +21,11 @@ void ToastDebugKey::Update() {
     ToastCenter::GetInstance()->RaiseOnToast(entry);
 }
 
+ENGINE_REFLECT_DEFINE(ToastDefinition, "ToastDefinition", Base<ScriptableObject>(), Field("id", &ToastDefinition::id),
+               Field("kind", &ToastDefinition::kind), Field("message", &ToastDefinition::message));
+
+ENGINE_REFLECT_DEFINE(ToastCenter, "ToastCenter", Base<MonoBehaviour>(), Field("entries", &ToastCenter::entries));
+
+ENGINE_REFLECT_DEFINE(ToastDebugKey, "ToastDebugKey", Base<MonoBehaviour>(), Field("entry", &ToastDebugKey::entry));
+
 }  // namespace longhaul

@@ -10,6 +10,7 @@
 #include "game/core/HubEvent.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/input/KeyCode.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -46,5 +47,9 @@ public:
 
     void Update() override;
 };
+
+ENGINE_REFLECT_DECLARE(ToastDefinition);
+ENGINE_REFLECT_DECLARE(ToastCenter);
+ENGINE_REFLECT_DECLARE(ToastDebugKey);
 
 }  // namespace longhaul

@@ -12,6 +12,7 @@
 #include "game/core/SceneSingleton.h"
 #include "game/core/HubEvent.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -127,5 +128,8 @@ public:
     LONGHAUL_HUB_ALIAS(OnRouteTargetChanged, OnRouteLengthChanged)
     LONGHAUL_HUB_ALIAS(OnActiveTruckChanged, OnJobCancelRequested)
 };
+
+ENGINE_REFLECT_DECLARE(ParkingKind);
+ENGINE_REFLECT_DECLARE(GameEvents);
 
 }  // namespace longhaul

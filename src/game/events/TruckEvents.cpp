@@ -9,4 +9,6 @@ Ref<TruckEvents> TruckEvents::GetInstance() { return FindCachedByName(StaticInst
 
 void TruckEvents::Awake() { PersistentService::KeepAcrossLoads(*this); }
 
+ENGINE_REFLECT_DEFINE(TruckEvents, "TruckEvents", Base<MonoBehaviour>());
+
 }  // namespace longhaul

@@ -9,6 +9,7 @@
 
 #include "game/Platform.h"
 #include "game/core/HubEvent.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 class Collision;
@@ -119,5 +120,7 @@ public:
     LONGHAUL_HUB_ALIAS(OnSteeringCentred, OnSteeringReturned)
     LONGHAUL_HUB_ALIAS(OnGiveWayRequested, OnPlayerVehicleChanged)
 };
+
+ENGINE_REFLECT_DECLARE(TruckEvents);
 
 }  // namespace longhaul

@@ -9,4 +9,6 @@ Ref<UIEvents> UIEvents::GetInstance() { return FindCachedByName(StaticInstanceSl
 
 void UIEvents::Awake() { PersistentService::KeepGuarded(*this, StaticInstanceSlot<UIEvents>()); }
 
+ENGINE_REFLECT_DEFINE(UIEvents, "UIEvents", Base<MonoBehaviour>());
+
 }  // namespace longhaul

@@ -9,6 +9,7 @@
 
 #include "game/Platform.h"
 #include "game/core/HubEvent.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -143,5 +144,7 @@ public:
     LONGHAUL_HUB_ALIAS(OnMapMarkerShown, OnMapMarkerSelected)
     LONGHAUL_HUB_ALIAS(OnMapMarkerChanged, OnMapMarkerSelectionCleared)
 };
+
+ENGINE_REFLECT_DECLARE(UIEvents);
 
 }  // namespace longhaul

@@ -1,4 +1,5 @@
 #include "game/flow/GameClock.h"
+#include "game/flow/FlowTypes.h"
 
 #include <cmath>
 #include <string>
@@ -9,12 +10,10 @@
 #include "game/events/GameEvents.h"
 
 namespace longhaul {
-namespace {
 
-const bool kMessagesRegistered =
-    (Messages<GameClock>::Method(std::string(GameClock::kTickMethodName), &GameClock::Tick), true);
-
-}  // namespace
+void RegisterGameClockMessages() {
+    Messages<GameClock>::Method(std::string(GameClock::kTickMethodName), &GameClock::Tick);
+}
 
 void GameClock::Start() {
     if (Ref<DayNightManager> dayNight = DayNightManager::GetInstance()) dayNight->SetIntensityFactor(TickInterval());

@@ -1,4 +1,5 @@
 #include "game/save/AutoSaveBehaviour.h"
+#include "game/save/SaveRegistration.h"
 
 #include <stdexcept>
 
@@ -6,12 +7,11 @@
 #include "game/save/SaveStorage.h"
 
 namespace longhaul {
-namespace {
 
-const bool registered = (Messages<AutoSaveBehaviour>::Method("OnApplicationQuit", &AutoSaveBehaviour::OnApplicationQuit),
-                         Messages<AutoSaveBehaviour>::Routine("PeriodicSave", &AutoSaveBehaviour::PeriodicSave), true);
-
-}  // namespace
+void RegisterAutoSaveBehaviourMessages() {
+    Messages<AutoSaveBehaviour>::Method("OnApplicationQuit", &AutoSaveBehaviour::OnApplicationQuit);
+    Messages<AutoSaveBehaviour>::Routine("PeriodicSave", &AutoSaveBehaviour::PeriodicSave);
+}
 
 void AutoSaveBehaviour::Awake() {
     if (location < static_cast<int>(SaveLocation::PlayerPrefs) || location > static_cast<int>(SaveLocation::Memory)) {

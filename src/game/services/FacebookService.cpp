@@ -11,7 +11,7 @@
 
 namespace longhaul {
 
-ENGINE_REFLECT(FacebookService, "FacebookService", Base<MonoBehaviour>());
+ENGINE_REFLECT_DEFINE(FacebookService, "FacebookService", Base<MonoBehaviour>());
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "game/Platform.h"
 #include "game/core/HubEvent.h"
 #include "platform/services/SocialService.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -114,5 +115,7 @@ private:
     SocialCallback Bind(void (FacebookService::*handler)(const SocialResult&));
     void SendInviteFailed();
 };
+
+ENGINE_REFLECT_DECLARE(FacebookService);
 
 }  // namespace longhaul

@@ -10,7 +10,7 @@
 
 namespace longhaul {
 
-ENGINE_REFLECT(UploadReporter, "UploadReporter", Base<MonoBehaviour>());
+ENGINE_REFLECT_DEFINE(UploadReporter, "UploadReporter", Base<MonoBehaviour>());
 
 UploadReporter::UploadReporter() : uploadUrl(ServiceConfig::Current().Endpoint(kEndpointName)) {}
 

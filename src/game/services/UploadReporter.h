@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "game/core/SceneSingleton.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -31,5 +32,7 @@ public:
 private:
     IEnumerator Upload(std::string text, bool attachFiles);
 };
+
+ENGINE_REFLECT_DECLARE(UploadReporter);
 
 }  // namespace longhaul

@@ -12,4 +12,6 @@ void TrafficArea::RefreshBounds() {
     boundsCached_ = true;
 }
 
+ENGINE_REFLECT_DEFINE(TrafficArea, "TrafficArea", Base<MonoBehaviour>(), Field("boundsSize", &TrafficArea::boundsSize));
+
 }  // namespace longhaul

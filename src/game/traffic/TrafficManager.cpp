@@ -44,4 +44,6 @@ void TrafficManager::OnSceneUnloaded(Scene scene) {
     areasByScene.Remove(scene.buildIndex());
 }
 
+ENGINE_REFLECT_DEFINE(TrafficManager, "TrafficManager", Base<MonoBehaviour>());
+
 }  // namespace longhaul

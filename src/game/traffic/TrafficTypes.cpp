@@ -1,4 +1,5 @@
-// Type registrations of the traffic's components, so that scene and tile files can build them.
+#include "game/traffic/TrafficTypes.h"
+
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficCarDriver.h"
 #include "game/traffic/TrafficManager.h"
@@ -6,9 +7,8 @@
 
 namespace longhaul {
 
-ENGINE_REFLECT_DEFINE(TrafficArea, "TrafficArea", Base<MonoBehaviour>(), Field("boundsSize", &TrafficArea::boundsSize));
-ENGINE_REFLECT_DEFINE(TrafficCarDriver, "TrafficCarDriver", Base<MonoBehaviour>(),
-                      Field("bodyInterpolation", &TrafficCarDriver::bodyInterpolation));
-ENGINE_REFLECT_DEFINE(TrafficManager, "TrafficManager", Base<MonoBehaviour>());
+void RegisterTrafficTypes() {
+    engine::RegisterTypes<TrafficArea, TrafficCarDriver, TrafficManager>();
+}
 
 }  // namespace longhaul

@@ -6,4 +6,6 @@ namespace longhaul {
 
 void PersistenceHolder::Awake() { PersistentService::KeepAcrossLoads(*this); }
 
+ENGINE_REFLECT_DEFINE(PersistenceHolder, "PersistenceHolder", Base<MonoBehaviour>());
+
 }  // namespace longhaul

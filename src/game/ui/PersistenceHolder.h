@@ -1,5 +1,6 @@
 #pragma once
 #include "game/Platform.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -8,5 +9,7 @@ class PersistenceHolder : public MonoBehaviour {
 public:
     void Awake() override;
 };
+
+ENGINE_REFLECT_DECLARE(PersistenceHolder);
 
 }  // namespace longhaul

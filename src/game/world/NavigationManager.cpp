@@ -22,4 +22,7 @@ void NavigationManager::OnDestroy() {
     if (Registered().get() == this) Registered().reset();
 }
 
+ENGINE_REFLECT_DEFINE(NavigationManager, "NavigationManager", Base<MonoBehaviour>(),
+               Field("relocationPoints", &NavigationManager::relocationPoints));
+
 }  // namespace longhaul

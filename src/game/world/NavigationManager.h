@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -27,5 +28,7 @@ public:
 private:
     static Ref<NavigationManager>& Registered();
 };
+
+ENGINE_REFLECT_DECLARE(NavigationManager);
 
 }  // namespace longhaul

@@ -24,4 +24,12 @@ void StreamingTile::RefreshSharedSceneHandles() {
 
 void StreamingTile::SetAnchorPoints(const std::vector<Vector3>& points) { anchorPoints = Array<Vector3>(points); }
 
+ENGINE_REFLECT_DEFINE_CLASS(SharedScene, "SharedScene", Field("sceneName", &SharedScene::sceneName));
+
+ENGINE_REFLECT_DEFINE_CLASS(StreamingTile, "StreamingTile", Field("sceneName", &StreamingTile::sceneName),
+                            Field("sharedScenes", &StreamingTile::sharedScenes),
+                            Field("anchorPoints", &StreamingTile::anchorPoints));
+
+ENGINE_REFLECT_DEFINE(UnloadMargin, "UnloadMargin", Base<MonoBehaviour>(), Field("distance", &UnloadMargin::distance));
+
 }  // namespace longhaul

@@ -45,4 +45,7 @@ IEnumerator TriggerTile::UnloadRoutine(std::shared_ptr<AsyncOperation> operation
     co_yield nullptr;
 }
 
+ENGINE_REFLECT_DEFINE(TriggerTile, "TriggerTile", Base<MonoBehaviour>(), Field("sceneName", &TriggerTile::sceneName),
+                      Field("radius", &TriggerTile::radius));
+
 }  // namespace longhaul

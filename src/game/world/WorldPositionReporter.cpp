@@ -1,4 +1,5 @@
 #include "game/world/WorldPositionReporter.h"
+#include "game/world/WorldTypes.h"
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
@@ -6,12 +7,8 @@
 #include "platform/core/Messages.h"
 
 namespace longhaul {
-namespace {
 
-const bool registered =
-    (Messages<WorldPositionReporter>::Routine(std::string(WorldPositionReporter::kReportRoutineName),
-                                              &WorldPositionReporter::ReportPositionRoutine),
-     true);
+namespace {
 
 // The driving truck's root object, which carries its controller; none outside the driving scene.
 Ref<Transform> TrackedTransform(const CareerState* career) {
@@ -20,6 +17,11 @@ Ref<Transform> TrackedTransform(const CareerState* career) {
 }
 
 }  // namespace
+
+void RegisterWorldPositionReporterMessages() {
+    Messages<WorldPositionReporter>::Routine(std::string(WorldPositionReporter::kReportRoutineName),
+                                             &WorldPositionReporter::ReportPositionRoutine);
+}
 
 void WorldPositionReporter::Start() {
     StopCoroutine(kReportRoutineName);
@@ -36,5 +38,7 @@ IEnumerator WorldPositionReporter::ReportPositionRoutine() {
         co_yield WaitForSeconds(kReportInterval);
     }
 }
+
+ENGINE_REFLECT_DEFINE(WorldPositionReporter, "WorldPositionReporter", Base<MonoBehaviour>());
 
 }  // namespace longhaul

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -60,5 +61,7 @@ bool AudioClip::SetData(std::span<const float> data, int offsetSamples) {
     }
     return true;
 }
+
+ENGINE_REFLECT_DEFINE(AudioClip, EngineType("AudioClip"), Base<Object>());
 
 }  // namespace engine

@@ -1,4 +1,5 @@
 #include "platform/assets/Material.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -18,5 +19,7 @@ void Material::CopyPropertiesFromMaterial(const Material& other) {
     CopyValuesFrom(other);
     keywords_ = other.keywords_;
 }
+
+ENGINE_REFLECT_DEFINE(Material, EngineType("Material"), Base<Object>());
 
 }  // namespace engine

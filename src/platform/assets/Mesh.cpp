@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -166,5 +167,13 @@ void Mesh::Clear(bool keepVertexLayout) {
     for (auto& submesh : submeshes_) submesh.clear();
     bounds = Bounds();
 }
+
+ENGINE_REFLECT_DEFINE(BoneWeight, EngineType("BoneWeight"), Field("boneIndex0", &BoneWeight::boneIndex0),
+                      Field("boneIndex1", &BoneWeight::boneIndex1), Field("boneIndex2", &BoneWeight::boneIndex2),
+                      Field("boneIndex3", &BoneWeight::boneIndex3), Field("weight0", &BoneWeight::weight0),
+                      Field("weight1", &BoneWeight::weight1), Field("weight2", &BoneWeight::weight2),
+                      Field("weight3", &BoneWeight::weight3));
+
+ENGINE_REFLECT_DEFINE(Mesh, EngineType("Mesh"), Base<Object>());
 
 }  // namespace engine

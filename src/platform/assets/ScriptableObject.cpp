@@ -1,6 +1,7 @@
 #include "platform/assets/ScriptableObject.h"
 
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -12,5 +13,7 @@ void ScriptableObject::OnObjectDestroyed() {
         Debug::LogException(e, this);
     }
 }
+
+ENGINE_REFLECT_DEFINE(ScriptableObject, EngineType("ScriptableObject"), Base<Object>());
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "platform/core/Reset.h"
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -39,5 +40,7 @@ Ref<Shader> Shader::Find(std::string_view name) {
 ShaderPropertySheet& Shader::Globals() { return State().globals; }
 
 KeywordSet& Shader::GlobalKeywords() { return State().keywords; }
+
+ENGINE_REFLECT_DEFINE(Shader, EngineType("Shader"), Base<Object>());
 
 }  // namespace engine

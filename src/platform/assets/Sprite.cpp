@@ -5,6 +5,7 @@
 
 #include "platform/io/Debug.h"
 #include "platform/io/NumberFormat.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -45,5 +46,7 @@ Bounds Sprite::bounds() const {
     const Vector3 center((0.5f - pivot_.x) * size.x, (0.5f - pivot_.y) * size.y, 0.0f);
     return Bounds(center, size);
 }
+
+ENGINE_REFLECT_DEFINE(Sprite, EngineType("Sprite"), Base<Object>());
 
 }  // namespace engine

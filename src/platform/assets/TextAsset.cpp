@@ -1,4 +1,5 @@
 #include "platform/assets/TextAsset.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -8,5 +9,7 @@ std::string TextAsset::text() const {
     if (view.starts_with(kUtf8Bom)) view.remove_prefix(kUtf8Bom.size());
     return std::string(view);
 }
+
+ENGINE_REFLECT_DEFINE(TextAsset, EngineType("TextAsset"), Base<Object>());
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "platform/assets/PngCodec.h"
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -229,5 +230,7 @@ std::vector<uint8_t> Texture2D::EncodePixels() const {
     }
     return PngCodec::Encode(rgba, width_, height_);
 }
+
+ENGINE_REFLECT_DEFINE(Texture2D, EngineType("Texture2D"), Base<Texture>());
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/io/Debug.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -78,5 +79,9 @@ bool Behaviour::isActiveAndEnabled() const {
     GameObject* go = gameObject().get();
     return enabled_ && go && go->activeInHierarchy() && enableDelivered_;
 }
+
+ENGINE_REFLECT_DEFINE(Component, EngineType("Component"), Base<Object>());
+
+ENGINE_REFLECT_DEFINE(Behaviour, EngineType("Behaviour"), Base<Component>());
 
 }  // namespace engine

@@ -1,12 +1,27 @@
 #include "platform/core/Engine.h"
 
+#include "platform/assets/AssetTypes.h"
+#include "platform/core/CoreTypes.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
 #include "platform/io/Application.h"
+#include "platform/math/MathTypes.h"
+#include "platform/reflect/EngineTypes.h"
 #include "platform/scene/SceneRegistry.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/ui/UiTypes.h"
+#include "platform/video/VideoTypes.h"
 
 namespace engine {
+
+void Engine::RegisterTypes() {
+    RegisterReflectTypes();
+    RegisterMathTypes();
+    RegisterCoreTypes();
+    RegisterAssetTypes();
+    RegisterVideoTypes();
+    RegisterUiTypes();
+}
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {
     PlayerLoop::Reset();
@@ -14,6 +29,7 @@ void Engine::Reset(const std::filesystem::path& dataFolder) {
     RunResets();
     SceneRegistry::Reset();
     if (!dataFolder.empty()) Application::SetPersistentDataPath(dataFolder.string());
+    RegisterTypes();
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "platform/core/Reset.h"
 #include "platform/io/Debug.h"
 #include "platform/scene/SceneRegistry.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -347,5 +348,7 @@ ActivationBatch::~ActivationBatch() {
 bool ActivationBatch::active() { return Batch().depth > 0; }
 
 void ActivationBatch::Defer(Component* component) { Batch().deferred.push_back(MakeRef(component)); }
+
+ENGINE_REFLECT_DEFINE(GameObject, EngineType("GameObject"), Base<Object>());
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Debug.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -147,5 +148,7 @@ bool MonoBehaviour::IsInvoking(std::string_view methodName) const {
     std::string name(methodName);
     return invokeCount_ > 0 && PlayerLoop::HasInvoke(this, &name);
 }
+
+ENGINE_REFLECT_DEFINE(MonoBehaviour, EngineType("MonoBehaviour"), Base<Behaviour>());
 
 }  // namespace engine

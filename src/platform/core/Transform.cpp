@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Debug.h"
 #include "platform/scene/SceneRegistry.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -243,5 +244,7 @@ bool Transform::RefuseDestroy() const {
     Debug::LogError("Destroying the transform component is not permitted. Destroy the game object instead.", gameObject().get());
     return true;
 }
+
+ENGINE_REFLECT_DEFINE(Transform, EngineType("Transform"), Base<Component>());
 
 }  // namespace engine

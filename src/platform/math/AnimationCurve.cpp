@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/math/Mathf.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -115,5 +116,13 @@ AnimationCurve AnimationCurve::EaseInOut(float timeStart, float valueStart, floa
     return AnimationCurve({Keyframe(timeStart, valueStart), Keyframe(timeEnd, valueEnd)});
 }
 
-}  // namespace engine
+ENGINE_REFLECT_DEFINE(Keyframe, EngineType("Keyframe"), Field("time", &Keyframe::time), Field("value", &Keyframe::value),
+               Field("inTangent", &Keyframe::inTangent), Field("outTangent", &Keyframe::outTangent));
 
+ENGINE_REFLECT_DEFINE(WrapMode, EngineType("WrapMode"), Enumerator("Clamp", WrapMode::Clamp), Enumerator("Loop", WrapMode::Loop),
+               Enumerator("PingPong", WrapMode::PingPong), Enumerator("ClampForever", WrapMode::ClampForever));
+
+ENGINE_REFLECT_DEFINE(AnimationCurve, EngineType("AnimationCurve"), Property("keys", &AnimationCurve::keys, &AnimationCurve::SetKeys),
+               Field("preWrapMode", &AnimationCurve::preWrapMode), Field("postWrapMode", &AnimationCurve::postWrapMode));
+
+}  // namespace engine

@@ -1,6 +1,7 @@
 #include "platform/math/Color.h"
 
 #include <cmath>
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -49,5 +50,10 @@ void Color::RGBToHSV(Color rgb, float& h, float& s, float& v) {
     h /= 6.0f;
     if (h < 0.0f) h += 1.0f;
 }
+
+ENGINE_REFLECT_DEFINE(Color, EngineType("Color"), Field("r", &Color::r), Field("g", &Color::g), Field("b", &Color::b), Field("a", &Color::a));
+
+ENGINE_REFLECT_DEFINE(Color32, EngineType("Color32"), Field("r", &Color32::r), Field("g", &Color32::g), Field("b", &Color32::b),
+               Field("a", &Color32::a));
 
 }  // namespace engine

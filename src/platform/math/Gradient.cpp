@@ -1,6 +1,7 @@
 #include "platform/math/Gradient.h"
 
 #include <algorithm>
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -52,5 +53,14 @@ Color Gradient::Evaluate(float t) const {
         [](float a, float b, float f) { return Mathf::LerpUnclamped(a, b, f); });
     return color;
 }
+
+ENGINE_REFLECT_DEFINE(GradientColorKey, EngineType("GradientColorKey"), Field("color", &GradientColorKey::color), Field("time", &GradientColorKey::time));
+
+ENGINE_REFLECT_DEFINE(GradientAlphaKey, EngineType("GradientAlphaKey"), Field("alpha", &GradientAlphaKey::alpha), Field("time", &GradientAlphaKey::time));
+
+ENGINE_REFLECT_DEFINE(GradientMode, EngineType("GradientMode"), Enumerator("Blend", GradientMode::Blend), Enumerator("Fixed", GradientMode::Fixed));
+
+ENGINE_REFLECT_DEFINE(Gradient, EngineType("Gradient"), Property("colorKeys", &Gradient::colorKeys, &Gradient::SetColorKeys),
+               Property("alphaKeys", &Gradient::alphaKeys, &Gradient::SetAlphaKeys), Field("mode", &Gradient::mode));
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/core/Reset.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -58,5 +59,7 @@ void LayerMask::SetLayerName(int layer, std::string name) {
     }
     Names()[layer] = std::move(name);
 }
+
+ENGINE_REFLECT_DEFINE(LayerMask, EngineType("LayerMask"), Field("value", &LayerMask::value));
 
 }  // namespace engine

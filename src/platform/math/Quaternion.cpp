@@ -1,4 +1,5 @@
 #include "platform/math/Quaternion.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 namespace {
@@ -148,5 +149,8 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
     float dot = Mathf::Min(std::fabs(Dot(a, b)), 1.0f);
     return dot > 0.999999f ? 0.0f : std::acos(dot) * 2.0f * Mathf::Rad2Deg;
 }
+
+ENGINE_REFLECT_DEFINE(Quaternion, EngineType("Quaternion"), Field("x", &Quaternion::x), Field("y", &Quaternion::y), Field("z", &Quaternion::z),
+               Field("w", &Quaternion::w));
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <typeindex>
 
+#include "platform/math/MathTypes.h"
+
 namespace engine {
 namespace {
 
@@ -166,41 +168,16 @@ void BuildEnumBaseType(TypeSlot& slot) {
 }
 
 void RegisterBuiltinTypes() {
-    TypeOf<Value>();
-    TypeOf<EnumBase>();
-    TypeOf<bool>();
-    TypeOf<uint8_t>();
-    TypeOf<int8_t>();
-    TypeOf<char16_t>();
-    TypeOf<int16_t>();
-    TypeOf<uint16_t>();
-    TypeOf<int32_t>();
-    TypeOf<uint32_t>();
-    TypeOf<int64_t>();
-    TypeOf<uint64_t>();
-    TypeOf<float>();
-    TypeOf<double>();
-    TypeOf<Decimal>();
-    TypeOf<DateTime>();
-    TypeOf<std::string>();
-    TypeOf<Vector2>();
-    TypeOf<Vector3>();
-    TypeOf<Vector4>();
-    TypeOf<Quaternion>();
-    TypeOf<Matrix4x4>();
-    TypeOf<Color>();
-    TypeOf<Color32>();
-    TypeOf<Rect>();
-    TypeOf<Bounds>();
-    TypeOf<LayerMask>();
-    TypeOf<Keyframe>();
-    TypeOf<AnimationCurve>();
-    TypeOf<GradientColorKey>();
-    TypeOf<GradientAlphaKey>();
-    TypeOf<Gradient>();
+    RegisterReflectTypes();
+    RegisterMathTypes();
 }
 
 }  // namespace detail
+
+void RegisterReflectTypes() {
+    RegisterTypes<Value, EnumBase, bool, uint8_t, int8_t, char16_t, int16_t, uint16_t, int32_t, uint32_t, int64_t, uint64_t,
+                  float, double, Decimal, DateTime, std::string>();
+}
 
 const std::string& TypeRegistry::AssemblyName(std::string_view key) {
     static const auto names = [] {
@@ -213,59 +190,5 @@ const std::string& TypeRegistry::AssemblyName(std::string_view key) {
     }
     throw ReflectionError("No assembly '" + std::string(key) + "' in the engine-type table");
 }
-
-// Built-in registrations: the name comes from the table row keyed by the C++ spelling.
-#define ENGINE_BUILTIN(T, ...) ENGINE_REFLECT_DEFINE(T, EngineType(#T) __VA_OPT__(, ) __VA_ARGS__)
-
-ENGINE_BUILTIN(bool);
-ENGINE_BUILTIN(int8_t);
-ENGINE_BUILTIN(uint8_t);
-ENGINE_BUILTIN(char16_t);
-ENGINE_BUILTIN(int16_t);
-ENGINE_BUILTIN(uint16_t);
-ENGINE_BUILTIN(int32_t);
-ENGINE_BUILTIN(uint32_t);
-ENGINE_BUILTIN(int64_t);
-ENGINE_BUILTIN(uint64_t);
-ENGINE_BUILTIN(float);
-ENGINE_BUILTIN(double);
-ENGINE_BUILTIN(std::string);
-ENGINE_BUILTIN(Decimal);
-ENGINE_BUILTIN(DateTime);
-
-ENGINE_BUILTIN(Vector2, Field("x", &Vector2::x), Field("y", &Vector2::y));
-ENGINE_BUILTIN(Vector3, Field("x", &Vector3::x), Field("y", &Vector3::y), Field("z", &Vector3::z));
-ENGINE_BUILTIN(Vector4, Field("x", &Vector4::x), Field("y", &Vector4::y), Field("z", &Vector4::z),
-               Field("w", &Vector4::w));
-ENGINE_BUILTIN(Quaternion, Field("x", &Quaternion::x), Field("y", &Quaternion::y), Field("z", &Quaternion::z),
-               Field("w", &Quaternion::w));
-ENGINE_BUILTIN(Matrix4x4,
-               Field("m00", &Matrix4x4::m00), Field("m10", &Matrix4x4::m10),
-               Field("m20", &Matrix4x4::m20), Field("m30", &Matrix4x4::m30),
-               Field("m01", &Matrix4x4::m01), Field("m11", &Matrix4x4::m11),
-               Field("m21", &Matrix4x4::m21), Field("m31", &Matrix4x4::m31),
-               Field("m02", &Matrix4x4::m02), Field("m12", &Matrix4x4::m12),
-               Field("m22", &Matrix4x4::m22), Field("m32", &Matrix4x4::m32),
-               Field("m03", &Matrix4x4::m03), Field("m13", &Matrix4x4::m13),
-               Field("m23", &Matrix4x4::m23), Field("m33", &Matrix4x4::m33));
-ENGINE_BUILTIN(Color, Field("r", &Color::r), Field("g", &Color::g), Field("b", &Color::b), Field("a", &Color::a));
-ENGINE_BUILTIN(Color32, Field("r", &Color32::r), Field("g", &Color32::g), Field("b", &Color32::b),
-               Field("a", &Color32::a));
-ENGINE_BUILTIN(Rect, Field("x", &Rect::x), Field("y", &Rect::y), Field("width", &Rect::width),
-               Field("height", &Rect::height));
-ENGINE_BUILTIN(Bounds, Property("center", &Bounds::center, &Bounds::SetCenter),
-               Property("extents", &Bounds::extents, &Bounds::SetExtents));
-ENGINE_BUILTIN(LayerMask, Field("value", &LayerMask::value));
-ENGINE_BUILTIN(Keyframe, Field("time", &Keyframe::time), Field("value", &Keyframe::value),
-               Field("inTangent", &Keyframe::inTangent), Field("outTangent", &Keyframe::outTangent));
-ENGINE_BUILTIN(WrapMode, Enumerator("Clamp", WrapMode::Clamp), Enumerator("Loop", WrapMode::Loop),
-               Enumerator("PingPong", WrapMode::PingPong), Enumerator("ClampForever", WrapMode::ClampForever));
-ENGINE_BUILTIN(AnimationCurve, Property("keys", &AnimationCurve::keys, &AnimationCurve::SetKeys),
-               Field("preWrapMode", &AnimationCurve::preWrapMode), Field("postWrapMode", &AnimationCurve::postWrapMode));
-ENGINE_BUILTIN(GradientColorKey, Field("color", &GradientColorKey::color), Field("time", &GradientColorKey::time));
-ENGINE_BUILTIN(GradientAlphaKey, Field("alpha", &GradientAlphaKey::alpha), Field("time", &GradientAlphaKey::time));
-ENGINE_BUILTIN(GradientMode, Enumerator("Blend", GradientMode::Blend), Enumerator("Fixed", GradientMode::Fixed));
-ENGINE_BUILTIN(Gradient, Property("colorKeys", &Gradient::colorKeys, &Gradient::SetColorKeys),
-               Property("alphaKeys", &Gradient::alphaKeys, &Gradient::SetAlphaKeys), Field("mode", &Gradient::mode));
 
 }  // namespace engine

@@ -20,6 +20,10 @@
 
 namespace engine {
 
+// Registers System.Object, System.Enum and the primitives. The type registry also registers them
+// (with the math types) on its first lookup.
+void RegisterReflectTypes();
+
 ENGINE_REFLECT_DECLARE(bool);
 ENGINE_REFLECT_DECLARE(int8_t);
 ENGINE_REFLECT_DECLARE(uint8_t);

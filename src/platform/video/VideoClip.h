@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/assets/ScriptableObject.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -11,5 +12,7 @@ public:
     // Seconds the clip takes to play once. Zero or negative: it ends on its first frame.
     double length = 0.0;
 };
+
+ENGINE_REFLECT_DECLARE(VideoClip);
 
 }  // namespace engine

@@ -58,8 +58,8 @@ void VideoPlayer::OnDisable() {
     if (playing_) Pause();
 }
 
-ENGINE_REFLECT(VideoClip, "VideoClip", Base<ScriptableObject>(), Field("length", &VideoClip::length));
-ENGINE_REFLECT(VideoPlayer, "VideoPlayer", Base<MonoBehaviour>(), Field("clip", &VideoPlayer::clip),
+ENGINE_REFLECT_DEFINE(VideoClip, "VideoClip", Base<ScriptableObject>(), Field("length", &VideoClip::length));
+ENGINE_REFLECT_DEFINE(VideoPlayer, "VideoPlayer", Base<MonoBehaviour>(), Field("clip", &VideoPlayer::clip),
                Field("playOnAwake", &VideoPlayer::playOnAwake), Field("isLooping", &VideoPlayer::isLooping));
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "platform/core/Event.h"
 #include "platform/core/MonoBehaviour.h"
 #include "platform/video/VideoClip.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -41,5 +42,7 @@ private:
     bool paused_ = false;
     double time_ = 0.0;
 };
+
+ENGINE_REFLECT_DECLARE(VideoPlayer);
 
 }  // namespace engine

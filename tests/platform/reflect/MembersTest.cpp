@@ -134,6 +134,7 @@ TEST(Members, ReferenceAndObjectMembersTakeCompatibleValues) {
 
 class EngineObjectMembers : public ::testing::Test {
 protected:
+    void SetUp() override { RegisterReflectTestTypes(); }
     void TearDown() override { ObjectRegistry::Clear(); }
 };
 

@@ -111,4 +111,9 @@ ENGINE_REFLECT(Holder, "Tests.Holder",
     Field("position", &Holder::position),
     Field("probe", &Holder::probe));
 
+// The test types, registered as a module registers its own, so that lookups by name find them.
+inline void RegisterReflectTestTypes() {
+    engine::RegisterTypes<Gear, SpeedLimit, Bare, Outer::Inner, Record, CargoRecord, Abstract, Probe, FastProbe, Holder>();
+}
+
 }  // namespace reflecttest

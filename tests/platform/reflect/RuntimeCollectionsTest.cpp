@@ -14,6 +14,7 @@ namespace {
 using namespace reflecttest;
 
 TEST(RuntimeCollections, ListOfARegisteredTypeFilledThroughItsDescriptor) {
+    RegisterReflectTestTypes();
     // As a reader does: the element type is known only at run time.
     const Type* element = TypeRegistry::FindByFullName("Tests.SpeedLimit");
     ASSERT_NE(element, nullptr);
@@ -117,6 +118,7 @@ TEST(RuntimeCollections, SetsQueuesAndStacksAppendWithTheirOwnOperation) {
 }
 
 TEST(RuntimeCollections, DictionariesResolveFromTheirArgumentTypes) {
+    RegisterReflectTestTypes();
     Value counts = TypeRegistry::CreateDictionary(TypeOf<std::string>(), TypeOf<int32_t>());
     const Type* type = counts.type();
     EXPECT_EQ(type, (TypeOf<Dictionary<std::string, int32_t>>()));

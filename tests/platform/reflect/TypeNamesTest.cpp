@@ -27,6 +27,11 @@ ENGINE_REFLECT(SharedNameA, "Tests.A.Shared");
 struct SharedNameB {};
 ENGINE_REFLECT(SharedNameB, "Tests.B.Shared");
 
+void RegisterTestTypes() {
+    engine::RegisterTypes<OnlyByName, Unlisted, SharedNameA, SharedNameB>();
+    RegisterReflectTestTypes();
+}
+
 }  // namespace reflecttest
 
 namespace engine {
@@ -118,6 +123,7 @@ TEST(TypeNames, FullNamesFollowTheRuntimeRules) {
 }
 
 TEST(TypeNames, EveryNameResolvesBackToItsType) {
+    RegisterTestTypes();
     for (const auto& c : NameCases()) {
         SCOPED_TRACE(c.fullName);
         EXPECT_EQ(TypeRegistry::FindByFullName(c.fullName), c.type);
@@ -151,7 +157,8 @@ TEST(TypeNames, ArrayAndGenericDescriptorsExposeTheirArguments) {
     EXPECT_FALSE(TypeOf<Record>()->IsCollection());
 }
 
-TEST(TypeNames, TypesRegisterAtStartUpAndOneLineEach) {
+TEST(TypeNames, TypesRegisterByTheirModuleOnceAndOneLineEach) {
+    RegisterTestTypes();
     const Type* type = TypeRegistry::FindByFullName("Tests.OnlyByName");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->cppType(), typeid(OnlyByName));
@@ -160,9 +167,15 @@ TEST(TypeNames, TypesRegisterAtStartUpAndOneLineEach) {
     auto all = TypeRegistry::All();
     EXPECT_NE(std::find(all.begin(), all.end(), type), all.end());
     EXPECT_NE(std::find(all.begin(), all.end(), TypeOf<int32_t>()), all.end());
+
+    // Registering again (every test's reset does) adds nothing and keeps the descriptors.
+    RegisterTestTypes();
+    EXPECT_EQ(TypeRegistry::All(), all);
+    EXPECT_EQ(TypeRegistry::FindByFullName("Tests.OnlyByName"), type);
 }
 
 TEST(TypeNames, CollectionsOfAnyRegisteredTypeResolveByName) {
+    RegisterTestTypes();
     // No C++ code names these collections; the element's makers build them on demand.
     const std::string element = "[[Tests.Unlisted, " + kGame + "]]";
     struct Case {
@@ -188,6 +201,7 @@ TEST(TypeNames, CollectionsOfAnyRegisteredTypeResolveByName) {
 }
 
 TEST(TypeNames, BadOrUnknownNamesFindNothing) {
+    RegisterTestTypes();
     const std::string list = "System.Collections.Generic.List`1";
     std::string deep = "System.Int32";
     for (int i = 0; i < 12; ++i) deep = list + "[[" + deep + "]]";
@@ -215,6 +229,7 @@ TEST(TypeNames, BadOrUnknownNamesFindNothing) {
 }
 
 TEST(TypeNames, ShortNameLookup) {
+    RegisterTestTypes();
     EXPECT_EQ(TypeRegistry::FindByName("SpeedLimit"), TypeOf<SpeedLimit>());
     EXPECT_EQ(TypeRegistry::FindByName("Inner"), TypeOf<Outer::Inner>());
     EXPECT_EQ(TypeRegistry::FindByName("NoSuchType"), nullptr);
@@ -281,6 +296,7 @@ void ExpectAllMisnamedRefused(std::integer_sequence<int, N...>) {
 }
 
 TEST(TypeNames, BadDeclarationsAreRefusedAndRegisterNothing) {
+    reflecttest::RegisterTestTypes();
     ExpectAllMisnamedRefused(std::make_integer_sequence<int, std::size(reflecttest::kBadNames)>());
     EXPECT_THROW(TypeOf<reflecttest::TakenName>(), ReflectionError);
     EXPECT_THROW(TypeOf<reflecttest::NotInTable>(), ReflectionError);

@@ -69,6 +69,7 @@ class ContentTest : public test::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
+        RegisterTypes<Tuning, Cargo, Manifest, Definition, Driver>();
         pack = dataDir() / "pack";
         std::filesystem::create_directories(pack);
         Application::SetStreamingAssetsPath(pack.string());

@@ -1,0 +1,27 @@
+#include "game/flow/FlowTypes.h"
+
+#include "game/flow/AdditiveSceneLoader.h"
+#include "game/flow/BootstrapSceneLoader.h"
+#include "game/flow/EditorAwareStarter.h"
+#include "game/flow/FrameRateKeeper.h"
+#include "game/flow/GameClock.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GameSceneLoader.h"
+#include "game/flow/GameStarter.h"
+#include "game/flow/HeadlessSession.h"
+#include "game/flow/IntroVideoPlayer.h"
+#include "game/flow/LowFpsDetector.h"
+#include "game/flow/SceneListLoader.h"
+#include "game/flow/SceneTransition.h"
+#include "platform/reflect/Reflect.h"
+
+namespace longhaul {
+
+void RegisterFlowTypes() {
+    engine::RegisterTypes<AdditiveSceneLoader, BootstrapSceneLoader, SceneLoadEntry, SceneListLoader, SceneTransition, EditorAwareStarter, FrameRateKeeper, GameClock, GameManager, GameSceneLoader, GameStarter, HeadlessSession, IntroVideoPlayer, LowFpsDetector>();
+    // Message tables only grow: the methods are added once per run.
+    static const bool messages = (RegisterGameClockMessages(), true);
+    (void)messages;
+}
+
+}  // namespace longhaul

@@ -1,0 +1,10 @@
+#pragma once
+// Registration of the traffic's components: run-time lookups by name (content files, saves) find
+// them once it has run. Boot and the test fixtures call it, after the folders below; calling it
+// again changes nothing.
+
+namespace longhaul {
+
+void RegisterTrafficTypes();
+
+}  // namespace longhaul

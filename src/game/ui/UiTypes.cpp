@@ -1,0 +1,17 @@
+#include "game/ui/UiTypes.h"
+
+#include "game/ui/DialogBox.h"
+#include "game/ui/PersistenceHolder.h"
+#include "game/ui/RateAppPopup.h"
+#include "game/ui/ToastView.h"
+#include "game/ui/TutorialManager.h"
+#include "game/ui/UIWindowManager.h"
+#include "platform/reflect/Reflect.h"
+
+namespace longhaul {
+
+void RegisterUiTypes() {
+    engine::RegisterTypes<DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+}
+
+}  // namespace longhaul
