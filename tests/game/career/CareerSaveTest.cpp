@@ -2,6 +2,7 @@
 // profile's save version, and saved asset names that no longer (or must not) resolve.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "game/save/SaveTypeTable.h"
 #include "game/career/ShownHintsRecord.h"
 #include "platform/assets/Resources.h"
+#include "platform/io/FileUtil.h"
 #include "platform/core/ObjectRegistry.h"
 
 namespace longhaul::test {
@@ -581,6 +583,55 @@ TEST_F(CareerSaveTest, ATruckRecordDestroysOnlyWhatItOwns) {
     EXPECT_FALSE(blank);
     EXPECT_TRUE(shared);
 }
+
+// Careers written by earlier builds, one file per save version the loader reads: each loads field
+// by field into the career it was written from (the fixture's FillProfile, thumbnails included).
+struct GoldenCareer {
+    const char* file;
+    const char* saveVersion;
+};
+
+class CareerGoldenTest : public CareerSaveTest, public ::testing::WithParamInterface<GoldenCareer> {};
+
+TEST_P(CareerGoldenTest, AStoredCareerLoadsFieldByField) {
+    FillProfile();
+    const char* dir = std::getenv("LONGHAUL_TEST_DATA");
+    const fs::path golden = fs::path(dir ? dir : "tests/data") / "save" / GetParam().file;
+    auto bytes = FileUtil::ReadAllBytes(golden);
+    ASSERT_TRUE(bytes) << bytes.error();
+    fs::create_directories(dataDir() / "careers");
+    ASSERT_TRUE(FileUtil::WriteAllBytes(dataDir() / "careers" / "career.sav", *bytes));
+    const int errorsBefore = CountLog(LogType::Error);
+
+    auto loaded = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
+
+    EXPECT_EQ(CountLog(LogType::Error), errorsBefore);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->saveVersion, GetParam().saveVersion);
+    EXPECT_EQ(loaded->id, profile->id);
+    EXPECT_EQ(loaded->name, profile->name);
+    EXPECT_EQ(loaded->lastSaveTime, profile->lastSaveTime);
+    const PlayerStats& s = *loaded->GetStats();
+    EXPECT_EQ(s.money, 54321);
+    EXPECT_EQ(s.clock, 777);
+    EXPECT_EQ(s.selectedTruckIndex, 1);
+    EXPECT_EQ(s.meterB, 1200.25f);
+    ASSERT_EQ(loaded->trucks.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("truck " + std::to_string(i));
+        ExpectSameTruck(*loaded->trucks[i], *profile->trucks[i]);
+        EXPECT_EQ(loaded->trucks[i]->thumbnail->GetPixels32(), profile->trucks[i]->thumbnail->GetPixels32());
+    }
+    ASSERT_EQ(loaded->assistants.size(), 2u);
+    ExpectSameAssistant(*loaded->assistants[0], *profile->assistants[0]);
+    EXPECT_EQ(loaded->GetSkillLevels(), profile->GetSkillLevels());
+    ASSERT_TRUE(loaded->currentJob);
+    ExpectSameJob(*loaded->currentJob, *profile->currentJob);
+    EXPECT_EQ(loaded->GetShownHints()->pageIds, profile->GetShownHints()->pageIds);
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveVersions, CareerGoldenTest, ::testing::Values(GoldenCareer{"career_v1.sav", "1"}),
+                         [](const auto& info) { return "Version" + std::string(info.param.saveVersion); });
 
 }  // namespace
 }  // namespace longhaul::test
