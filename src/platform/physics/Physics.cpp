@@ -146,7 +146,15 @@ bool Physics::LoadSettings(const std::filesystem::path& file, PhysicsSettings& o
     for (int i = 0; i < 32; ++i) names[size_t(i)] = LayerMask::LayerToName(i);
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& key = it.key();
-        const nlohmann::json& v = it.value();
+        if (key != "layers" && key != "ignoredPairs" && key != "gravity" && key != "queriesHitTriggers") {
+            return fail(key, "unknown field");
+        }
+    }
+    // Layers first: the pairs name them.
+    for (const char* name : {"layers", "ignoredPairs", "gravity", "queriesHitTriggers"}) {
+        if (!j.contains(name)) continue;
+        const std::string key = name;
+        const nlohmann::json& v = j[key];
         if (key == "layers") {
             if (!v.is_array()) return fail("layers", "not a list");
             for (size_t i = 0; i < v.size(); ++i) {
@@ -192,8 +200,6 @@ bool Physics::LoadSettings(const std::filesystem::path& file, PhysicsSettings& o
         } else if (key == "queriesHitTriggers") {
             if (!v.is_boolean()) return fail("queriesHitTriggers", "not true or false");
             s.queriesHitTriggers = v.get<bool>();
-        } else {
-            return fail(key, "unknown field");
         }
     }
     out = std::move(s);

@@ -18,6 +18,7 @@ struct PhysicsWorld::BodyRec {
     bool dirty = true;
     bool built = false;
     bool wasKinematic = false;
+    bool shapesChanged = false;  // the collider set or a shape changed since the last build
     uint64_t stamp = 0;
     btTransform prevPose = btTransform::getIdentity();
     btTransform currPose = btTransform::getIdentity();

@@ -436,6 +436,7 @@ void PhysicsWorld::DetachCollider(int slot) {
         BodyRec& body = *bodies_[size_t(rec.body)];
         RemoveBodyFromWorld(body);
         body.dirty = true;
+        body.shapesChanged = true;
         anyDirty_ = true;
     } else if (rec.body >= 0) {
         bodies_[size_t(rec.body)]->dirty = true;  // wheel set or trigger set changed
@@ -464,6 +465,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
         if (it != b->children.end()) {
             RemoveBodyFromWorld(*b);
             b->dirty = true;
+            b->shapesChanged = true;
             // The compound must not reach the shape that goes now.
             b->compound.reset();
             b->body->setCollisionShape(&emptyShape_);
@@ -675,6 +677,7 @@ void PhysicsWorld::RebuildShape(ColliderRec& rec) {
 
     if (rec.body >= 0 && !rec.trigger) {
         bodies_[size_t(rec.body)]->dirty = true;
+        bodies_[size_t(rec.body)]->shapesChanged = true;
         anyDirty_ = true;
         return;
     }
@@ -750,7 +753,12 @@ void PhysicsWorld::RebuildBody(int slot) {
     };
     visit(visit, *rb->gameObject());
 
-    // Mass properties, uniform density.
+    // Mass properties, uniform density. A changed collider set or shape drops explicit values.
+    if (rec.built && rec.shapesChanged) {
+        rb->explicitCenterOfMass_ = false;
+        rb->explicitInertia_ = false;
+    }
+    rec.shapesChanged = false;
     const float mass = rb->mass();
     float totalVolume = 0.0f;
     for (int s : children) totalVolume += colliders_[size_t(s)]->volume;
@@ -889,6 +897,12 @@ void PhysicsWorld::Teleport(BodyRec& rec) {
         return;
     }
     btTransform pivot(ToBt(q), ToBt(p));
+    if (rec.interpWritten) {
+        // The transform showed an interpolated pose: the simulated pose makes the same move.
+        pivot = pivot * rec.writtenPose.inverse() * rec.currPose;
+        rec.writtenPose = PivotOf(*rb->transform());
+        rec.interpStamp = rb->transform()->changeStamp();
+    }
     rec.body->setCenterOfMassTransform(pivot * rec.localFrame);
     if (rec.inWorld) world_->updateSingleAabb(rec.body.get());
     rec.prevPose = rec.currPose = pivot;
@@ -1058,7 +1072,10 @@ void PhysicsWorld::Sync() {
                 DetachCollider(int(i));
                 c->body = owner;
                 c->shapeDirty = true;
-                if (owner >= 0) bodies_[size_t(owner)]->dirty = true;
+                if (owner >= 0) {
+                    bodies_[size_t(owner)]->dirty = true;
+                    bodies_[size_t(owner)]->shapesChanged = true;
+                }
                 continue;
             }
             if (c->kind == ColliderRec::Wheel || c->kind == ColliderRec::Data) continue;
