@@ -16,6 +16,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     if (!options.realtime && !options.dt) options.dt = kHeadlessDt;
 
     engine::Engine::Reset();
+    engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
 

@@ -261,7 +261,8 @@ void PhysicsWorld::StepWheels(float dt) {
             sumS += fs;
         }
         const float meanF = sumF / float(steps), meanS = sumS / float(steps);
-        Vector3 force = up * suspension + fwd * meanF + side * meanS;
+        // The suspension pushes along the ground's normal, so a pitched body does not creep.
+        Vector3 force = n * suspension + fwd * meanF + side * meanS;
         btVector3 at = p + ToBt(up * w->forceAppPointDistance);
         body->body->applyForce(ToBt(force), at - body->body->getCenterOfMassPosition());
         if (groundBody && !groundBody->isStaticOrKinematicObject()) {

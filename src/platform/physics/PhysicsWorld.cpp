@@ -979,8 +979,8 @@ void PhysicsWorld::RebuildJoint(int slot) {
         if (hinge->useSpring()) {
             JointSpring s = hinge->spring();
             c.enableSpring(3, true);
-            c.setStiffness(3, s.spring, false);
-            c.setDamping(3, s.damper, false);
+            c.setStiffness(3, s.spring);
+            c.setDamping(3, s.damper);
             c.setEquilibriumPoint(3, -s.targetPosition * Mathf::Deg2Rad);
         }
     } else if (auto* cj = dynamic_cast<CharacterJoint*>(joint)) {

@@ -26,8 +26,9 @@
 // - Spin: motor torque minus road torque minus damping (wheelDampingRate × spin); the brake
 //   slows the spin to 0 and never reverses it. The spin and friction integration is divided
 //   into sub-steps by ConfigureVehicleSubsteps (by the body's speed); the ray is not.
-// - The forces go to the body at the contact point plus forceAppPointDistance along up; their
-//   reaction goes to the ground's body when that is dynamic.
+// - The forces go to the body at the contact point plus forceAppPointDistance along up (the
+//   suspension force along the ground's normal, so a pitched body at rest does not creep);
+//   their reaction goes to the ground's body when that is dynamic.
 // - A body with any wheel whose motorTorque is not 0 is kept awake.
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"

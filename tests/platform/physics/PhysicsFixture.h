@@ -18,6 +18,7 @@ protected:
         Time::SetFixedDeltaTime(0.02f);
     }
 
+public:
     static Ref<GameObject> Box(const Vector3& position, const Vector3& size = Vector3::one, bool body = false,
                                float mass = 1.0f) {
         auto go = GameObject::Create("Box");
@@ -26,6 +27,7 @@ protected:
         if (body) go->AddComponent<Rigidbody>()->SetMass(mass);
         return go;
     }
+protected:
     static void Steps(int n) {
         for (int i = 0; i < n; ++i) Physics::Simulate(0.02f);
     }
