@@ -17,6 +17,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     // The platform's types, then the game's: content and saves name them from here on.
     engine::Engine::Reset();
     longhaul::RegisterGameTypes();
+    engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
 

@@ -7,6 +7,7 @@
 #include "platform/io/Application.h"
 #include "platform/math/MathTypes.h"
 #include "platform/reflect/EngineTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/scene/SceneRegistry.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/ui/UiTypes.h"
@@ -21,6 +22,7 @@ void Engine::RegisterTypes() {
     RegisterAssetTypes();
     RegisterVideoTypes();
     RegisterUiTypes();
+    RegisterPhysicsTypes();
 }
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {

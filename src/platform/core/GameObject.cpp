@@ -47,6 +47,7 @@ void GameObject::SetLayer(int layer) {
         Debug::LogError("A game object can only be in one layer. The layer needs to be in the range [0...31]", this);
         return;
     }
+    if (layer_ != layer) ++s_layerChanges;
     layer_ = layer;
 }
 

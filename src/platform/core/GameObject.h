@@ -1,5 +1,6 @@
 #pragma once
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ public:
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
+    // Counts layer changes of every object (systems that filter by layer compare it).
+    static uint64_t layerChangeCount() { return s_layerChanges; }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -119,6 +122,7 @@ private:
     int sceneHandle_ = 0;
     Ref<Transform> transform_;
     std::vector<Component*> components_;  // owned by the registry; removed when destroyed
+    static inline uint64_t s_layerChanges = 0;
 };
 
 // While one exists, objects that become active wait with their Awake and OnEnable until the

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+class Collider;
+struct Collision;
+
 // Base of the game's scripts. Override the messages you need; the player loop calls them:
 // Awake and OnEnable when the object becomes active (Awake once), Start once before the first
 // Update (StartRoutine, when it returns a routine, runs as a coroutine right after Start), then
@@ -29,6 +32,14 @@ public:
     virtual void Start() {}
     virtual IEnumerator StartRoutine() { return {}; }
     virtual void FixedUpdate() {}
+    // Physics messages, after each fixed step's world step (see platform/physics/Physics.h).
+    // Trigger messages carry the other collider; Exit may carry one that was destroyed (null).
+    virtual void OnTriggerEnter(const Ref<Collider>& /*other*/) {}
+    virtual void OnTriggerStay(const Ref<Collider>& /*other*/) {}
+    virtual void OnTriggerExit(const Ref<Collider>& /*other*/) {}
+    virtual void OnCollisionEnter(const Collision& /*collision*/) {}
+    virtual void OnCollisionStay(const Collision& /*collision*/) {}
+    virtual void OnCollisionExit(const Collision& /*collision*/) {}
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void OnGUI() {}

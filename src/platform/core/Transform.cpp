@@ -18,6 +18,7 @@ Vector3 Divide(const Vector3& a, const Vector3& b) {
 
 void Transform::MarkChanged() {
     hasChanged = true;
+    changeStamp_ = ++s_changeCount;
     for (Transform* child : children_) child->MarkChanged();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
 
     // Set by any change of this transform or of a parent; cleared by its reader.
     bool hasChanged = true;
+    // Renewed by every change of this transform or of a parent (never cleared), and the count of
+    // changes anywhere: systems that mirror transforms compare them.
+    uint64_t changeStamp() const { return changeStamp_; }
+    static uint64_t changeCount() { return s_changeCount; }
 
     Transform* parentRaw() const { return parent_; }
     const std::vector<Transform*>& children() const { return children_; }
@@ -94,6 +99,8 @@ private:
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    uint64_t changeStamp_ = 0;
+    static inline uint64_t s_changeCount = 0;
 };
 
 }  // namespace engine

@@ -468,6 +468,7 @@ void PlayerLoop::RunFrame(double unscaledDelta) {
     RunHooks(LoopPhase::FrameStart);
     RunPendingStarts();
     RunFixedSteps();
+    RunHooks(LoopPhase::AfterFixedSteps);
     ForEachBehaviour([](MonoBehaviour& b) { b.Update(); });
     RunInvokes();
     ResumeCoroutines(ResumePoint::AfterUpdate);

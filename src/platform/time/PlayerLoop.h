@@ -13,6 +13,7 @@ class MonoBehaviour;
 enum class LoopPhase {
     FrameStart,     // after the clock and input advanced, before Start messages
     PhysicsStep,    // once per fixed step, after FixedUpdate
+    AfterFixedSteps,  // after the frame's fixed steps (also when none ran), before Update
     PreLateUpdate,  // after Update and coroutines
     Render,         // after LateUpdate
     GUI,            // before OnGUI messages

@@ -10,6 +10,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/io/Application.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -67,6 +68,12 @@ TEST_F(ContentFilesTest, EveryDataAssetFileBuilds) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
+        if (file.filename() == "Physics.asset.json") {
+            // The physics settings have a reader of their own, which names the faulty field.
+            engine::PhysicsSettings settings;
+            EXPECT_TRUE(engine::Physics::LoadSettings(file, settings));
+            continue;
+        }
         std::string error;
         EXPECT_TRUE(engine::SceneFile::LoadDataAsset(file, error)) << error;
     }
