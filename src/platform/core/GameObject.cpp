@@ -190,9 +190,11 @@ void GameObject::ForEachInScenesImpl(const std::function<bool(GameObject&)>& vis
         }
         return true;
     };
+    SceneRegistry::RootWalk guard;
     auto walkScene = [&](SceneData& scene) {
-        for (GameObject* root : scene.roots) {
-            if (!walk(*root)) return false;
+        for (size_t i = 0; i < scene.roots.size(); ++i) {
+            GameObject* root = scene.roots[i];
+            if (root && !walk(*root)) return false;
         }
         return true;
     };
@@ -212,7 +214,7 @@ Ref<GameObject> GameObject::Find(std::string_view name) {
         Ref<GameObject> found;
         auto search = [&](SceneData& scene) {
             for (GameObject* root : scene.roots) {
-                if (root->name() != first) continue;
+                if (!root || root->name() != first) continue;
                 Ref<Transform> t = rest.empty() ? root->transform() : root->transform()->Find(rest);
                 if (t && t->gameObject()->activeInHierarchy()) {
                     found = t->gameObject();

@@ -11,6 +11,7 @@ Ref<T> GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component type");
     static_assert(!std::is_same_v<T, Transform>, "every game object already has a Transform");
     auto owned = std::make_unique<T>();
+    PrepareObject(*owned);
     T* raw = owned.get();
     AttachComponent(std::move(owned));
     return raw->IsAlive() ? MakeRef(raw) : Ref<T>();

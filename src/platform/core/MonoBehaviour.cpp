@@ -18,7 +18,8 @@ void Guarded(MonoBehaviour* self, F&& message) {
 }  // namespace
 
 MonoBehaviour::~MonoBehaviour() {
-    if (loopIndex_ >= 0) PlayerLoop::Unregister(this);
+    if (inLoop_) PlayerLoop::Unregister(this);
+    if (firstCoroutine_) PlayerLoop::ForgetOwner(this);
 }
 
 void MonoBehaviour::OnComponentAwake() { Guarded(this, [&] { Awake(); }); }

@@ -3,12 +3,29 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Component.h"
 #include "platform/core/Messages.h"
 #include "platform/time/Coroutine.h"
 
 namespace engine {
+
+class MonoBehaviour;
+
+namespace detail {
+struct CoroutineRecord;
+// Whether T takes a message from MonoBehaviour itself. Anything else (an override in T or a class
+// between, an overload, a private declaration) counts as overridden, so the loop calls it.
+template <class T>
+concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour::*)()>;
+}  // namespace detail
 
 // Base of the game's scripts. Override the messages you need; the player loop calls them:
 // Awake and OnEnable when the object becomes active (Awake once), Start once before the first
@@ -60,6 +77,28 @@ public:
 
     bool started() const { return started_; }
 
+    // Per-frame messages, as bits of loopMessages().
+    enum LoopMessage : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8, kAllLoopMessages = 15 };
+    // The per-frame messages the loop calls on this behaviour: those its class overrides, when the
+    // class was known at creation (AddComponent, creation by type); all of them otherwise.
+    unsigned loopMessages() const { return loopMessages_; }
+
+    // The per-frame messages class T overrides.
+    template <class T>
+    static constexpr unsigned LoopMessagesOf() {
+        unsigned m = 0;
+        if (!detail::InheritsFixedUpdate<T>) m |= kFixedUpdate;
+        if (!detail::InheritsUpdate<T>) m |= kUpdate;
+        if (!detail::InheritsLateUpdate<T>) m |= kLateUpdate;
+        if (!detail::InheritsOnGUI<T>) m |= kOnGUI;
+        return m;
+    }
+    // Called on every new instance of a known class (see Object::Create).
+    template <class T>
+    static void PrepareInstance(MonoBehaviour& instance) {
+        instance.loopMessages_ = LoopMessagesOf<T>();
+    }
+
 protected:
     void OnComponentAwake() override;
     void OnComponentEnable() override;
@@ -70,9 +109,14 @@ protected:
 private:
     friend class PlayerLoop;
     friend struct PlayerLoopAccess;
+
     bool started_ = false;
     bool startQueued_ = false;
-    int loopIndex_ = -1;       // slot in the update list, -1 when not in it
+    bool inLoop_ = false;                 // registered with the loop (active, enabled, started)
+    unsigned loopMessages_ = kAllLoopMessages;
+    int loopSlot_[5] = {-1, -1, -1, -1, -1};  // slot in each loop list (the four messages, all), -1 if none
+    detail::CoroutineRecord* firstCoroutine_ = nullptr;  // live coroutines in start order
+    detail::CoroutineRecord* lastCoroutine_ = nullptr;
     int coroutineCount_ = 0;   // live coroutines owned by this behaviour
     int invokeCount_ = 0;      // pending invokes owned by this behaviour
 };

@@ -12,7 +12,8 @@ namespace engine {
 enum class Space { World, Self };
 
 // Position, rotation and scale of a game object, and its place in the hierarchy.
-// Local values are stored; world values are derived through the parents.
+// Local values are stored; world values are derived through the parents and kept until this
+// transform or one above it changes, so reading them again costs nothing.
 class Transform final : public Component {
 public:
     Vector3 localPosition() const { return localPosition_; }
@@ -88,12 +89,25 @@ private:
     friend class GameObject;
     void MarkChanged();
     void Unlink();
+    // The inverse of the world matrix, or null when it has none (a zero scale somewhere above).
+    const Matrix4x4* WorldInverse() const;
+
+    enum CacheBit : unsigned { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4, kMatrixCached = 8, kInverseCached = 16 };
 
     Vector3 localPosition_{};
     Quaternion localRotation_ = Quaternion::identity;
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+
+    // World values derived from the local ones; a bit of cached_ says which are current.
+    mutable unsigned cached_ = 0;
+    mutable bool invertible_ = false;
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_ = Quaternion::identity;
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Matrix4x4 worldMatrix_;
+    mutable Matrix4x4 worldInverse_;
 };
 
 }  // namespace engine

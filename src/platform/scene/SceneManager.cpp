@@ -74,9 +74,11 @@ std::vector<SceneEntry> ReadBuildList() {
 void UnloadNow(int handle) {
     SceneData* data = SceneRegistry::Find(handle);
     if (!data) return;
-    auto roots = data->roots;
     std::vector<Ref<GameObject>> refs;
-    for (GameObject* go : roots) refs.push_back(MakeRef(go));
+    refs.reserve(data->rootCount());
+    for (GameObject* go : data->roots) {
+        if (go) refs.push_back(MakeRef(go));
+    }
     for (auto& ref : refs) {
         if (GameObject* go = ref.get()) ObjectRegistry::DestroyNow(go);
     }
