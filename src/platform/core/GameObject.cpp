@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/MonoBehaviour.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
@@ -20,6 +21,7 @@ GameObject::GameObject(std::string name) {
     raw->awakened_ = true;
     raw->enableDelivered_ = true;
     components_.push_back(raw);
+    detail::ComponentIndex::Add(raw);
     transform_ = MakeRef(raw);
     ObjectRegistry::Adopt(std::move(transform));
     sceneHandle_ = SceneRegistry::ActiveHandle();
@@ -33,6 +35,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = MakeRef(this);
     components_.push_back(raw);
+    detail::ComponentIndex::Add(raw);
     ObjectRegistry::Adopt(std::move(component));
     if (activeInHierarchy_) {
         if (ActivationBatch::active()) ActivationBatch::Defer(raw);
@@ -146,11 +149,15 @@ void GameObject::RetireSubtree() {
         go->RetireSubtree();
         ObjectRegistry::Retire(go);
     }
-    for (Component* c : components_) ObjectRegistry::Retire(c);
+    for (Component* c : components_) {
+        detail::ComponentIndex::Remove(c);
+        ObjectRegistry::Retire(c);
+    }
     components_.clear();
 }
 
 void GameObject::RemoveComponent(Component* component) {
+    detail::ComponentIndex::Remove(component);
     components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
 }
 

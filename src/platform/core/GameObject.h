@@ -99,6 +99,7 @@ private:
     friend class Behaviour;
     friend class ActivationBatch;
     friend class SceneRegistry;
+    friend struct ComponentIndexAccess;
 
     static void ForEachInScenesImpl(const std::function<bool(GameObject&)>& visit);
     void RefreshActiveInHierarchy();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/Reset.h"
 #include "platform/time/Time.h"
 
@@ -105,6 +106,7 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
 }
 
 void ObjectRegistry::Clear() {
+    detail::ComponentIndex::Clear();
     auto& s = State();
     s.pending.clear();
     s.delayed.clear();
