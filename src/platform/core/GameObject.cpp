@@ -267,6 +267,7 @@ std::vector<Ref<GameObject>> GameObject::FindGameObjectsWithTag(std::string_view
 // ---- messages ---------------------------------------------------------------------------
 
 void GameObject::SendToBehaviours(std::string_view method, const std::any* value, bool& received) {
+    ObjectRegistry::ScriptScope scope;
     std::vector<Ref<Component>> comps = GetAllComponents();
     for (auto& ref : comps) {
         auto* behaviour = dynamic_cast<MonoBehaviour*>(ref.get());

@@ -1,6 +1,7 @@
 #include "platform/core/MonoBehaviour.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/io/Debug.h"
 #include "platform/time/PlayerLoop.h"
 
@@ -9,6 +10,7 @@ namespace engine {
 namespace {
 template <class F>
 void Guarded(MonoBehaviour* self, F&& message) {
+    ObjectRegistry::ScriptScope scope;
     try {
         message();
     } catch (const std::exception& e) {

@@ -563,6 +563,7 @@ bool PlayerLoop::HasInvoke(const MonoBehaviour* owner, const std::string* name) 
 
 void PlayerLoop::RunFrame(double unscaledDelta) {
     if (!(unscaledDelta >= 0.0)) unscaledDelta = 0.0;
+    ObjectRegistry::ScriptScope scope;
     auto& ts = PlayerLoopAccess::Clock();
     ++ts.frameCount;
     ts.unscaledDeltaTime = static_cast<float>(unscaledDelta);
