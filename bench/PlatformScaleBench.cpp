@@ -54,6 +54,12 @@ double Time(F&& f) {
 
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
+std::string Label(const char* text, int n) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%s %d", text, n);
+    return buffer;
+}
+
 void FreshEngine() { Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-scale-bench"); }
 
 // ---- engine types -----------------------------------------------------------------------
@@ -219,7 +225,7 @@ void BM_UnloadSceneBaseline(benchmark::State& state) {
         std::vector<std::unique_ptr<PlainBase>> behaviours;
         for (int i = 0; i < n; ++i) {
             auto o = std::make_unique<PlainObject>();
-            o->name = "o";
+            o->name.push_back('o');
             registry.emplace(o.get(), std::move(o));
             behaviours.push_back(std::make_unique<PlainSpinner>());
         }
@@ -281,8 +287,7 @@ void BM_FrameUpdate(benchmark::State& state) {
     FreshEngine();
     const size_t before = HeapInUse();
     for (int i = 0; i < n; ++i) GameObject::Create("spinner")->AddComponent<Spinner>();
-    Notes()["bytes per behaviour (object, transform, behaviour) at " + std::to_string(n)] =
-        static_cast<double>(HeapInUse() - before) / n;
+    Notes()[Label("bytes per behaviour (object, transform, behaviour) at", n)] = static_cast<double>(HeapInUse() - before) / n;
     PlayerLoop::RunFrame(1.0 / 60);  // Start messages
     for (auto _ : state) Record(state, "frame, behaviours with Update", Time([] { PlayerLoop::RunFrame(1.0 / 60); }));
     state.SetItemsProcessed(state.iterations() * n);
@@ -308,7 +313,7 @@ void BM_FrameCoroutines(benchmark::State& state) {
     auto host = GameObject::Create("host")->AddComponent<Ticker>();
     const size_t before = HeapInUse();
     for (int i = 0; i < n; ++i) host->StartCoroutine(host->Tick());
-    Notes()["bytes per coroutine at " + std::to_string(n)] = static_cast<double>(HeapInUse() - before) / n;
+    Notes()[Label("bytes per coroutine at", n)] = static_cast<double>(HeapInUse() - before) / n;
     for (auto _ : state) Record(state, "frame, coroutines yielding null", Time([] { PlayerLoop::RunFrame(1.0 / 60); }));
     state.SetItemsProcessed(state.iterations() * n);
     FreshEngine();

@@ -1,6 +1,8 @@
 #pragma once
 #include <any>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,6 +42,15 @@ concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour:
 class MonoBehaviour : public Behaviour {
 public:
     ~MonoBehaviour() override;
+
+    // Behaviours come from pools by size, so that those made one after another lie side by side
+    // and the loop walks them in memory order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(memory, size, align);
+    }
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -84,15 +84,6 @@ Matrix4x4 Transform::localToWorldMatrix() const {
     return worldMatrix_;
 }
 
-const Matrix4x4* Transform::WorldInverse() const {
-    if (!(cached_ & kInverseCached)) {
-        const Matrix4x4 world = localToWorldMatrix();
-        invertible_ = world.determinant() != 0.0f;
-        if (invertible_) worldInverse_ = world.inverse();
-        cached_ |= kInverseCached;
-    }
-    return invertible_ ? &worldInverse_ : nullptr;
-}
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     Vector3 p = localRotation_ * Vector3::Scale(localScale_, point) + localPosition_;
@@ -254,9 +245,13 @@ void Transform::SetParent(const Ref<Transform>& newParentRef, bool worldPosition
     if (worldPositionStays) {
         // The new parent's world values are cached; its inverse world matrix maps the position
         // in one step (a parent with a zero scale has none and goes through its chain).
-        if (!parent_) localPosition_ = worldPos;
-        else if (const Matrix4x4* inverse = parent_->WorldInverse()) localPosition_ = inverse->MultiplyPoint3x4(worldPos);
-        else localPosition_ = parent_->InverseTransformPoint(worldPos);
+        if (!parent_) {
+            localPosition_ = worldPos;
+        } else {
+            const Matrix4x4 world = parent_->localToWorldMatrix();
+            if (world.determinant() != 0.0f) localPosition_ = world.inverse().MultiplyPoint3x4(worldPos);
+            else localPosition_ = parent_->InverseTransformPoint(worldPos);
+        }
         localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * worldRot : worldRot).normalized();
         localScale_ = parent_ ? Divide(worldScale, parent_->lossyScale()) : worldScale;
     }

@@ -89,10 +89,7 @@ private:
     friend class GameObject;
     void MarkChanged();
     void Unlink();
-    // The inverse of the world matrix, or null when it has none (a zero scale somewhere above).
-    const Matrix4x4* WorldInverse() const;
-
-    enum CacheBit : unsigned { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4, kMatrixCached = 8, kInverseCached = 16 };
+    enum CacheBit : unsigned { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4, kMatrixCached = 8 };
 
     Vector3 localPosition_{};
     Quaternion localRotation_ = Quaternion::identity;
@@ -102,12 +99,10 @@ private:
 
     // World values derived from the local ones; a bit of cached_ says which are current.
     mutable unsigned cached_ = 0;
-    mutable bool invertible_ = false;
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_ = Quaternion::identity;
     mutable Vector3 worldScale_{1, 1, 1};
     mutable Matrix4x4 worldMatrix_;
-    mutable Matrix4x4 worldInverse_;
 };
 
 }  // namespace engine
