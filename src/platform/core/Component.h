@@ -65,7 +65,10 @@ private:
     friend class GameObject;
     friend class Behaviour;
     friend class ActivationBatch;
+    friend struct ComponentIndexAccess;
     Ref<GameObject> gameObject_;
+    int indexClass_ = -1;  // place in the index of components by class
+    int indexSlot_ = -1;
     bool awakened_ = false;
     bool enableDelivered_ = false;
     bool destroyDelivered_ = false;

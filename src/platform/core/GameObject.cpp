@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/MonoBehaviour.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
@@ -21,6 +22,7 @@ GameObject::GameObject(std::string name) {
     raw->awakened_ = true;
     raw->enableDelivered_ = true;
     components_.push_back(raw);
+    detail::ComponentIndex::Add(raw);
     transform_ = MakeRef(raw);
     ObjectRegistry::Adopt(std::move(transform));
     sceneHandle_ = SceneRegistry::ActiveHandle();
@@ -34,6 +36,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->gameObject_ = MakeRef(this);
     components_.push_back(raw);
+    detail::ComponentIndex::Add(raw);
     ObjectRegistry::Adopt(std::move(component));
     if (activeInHierarchy_) {
         if (ActivationBatch::active()) ActivationBatch::Defer(raw);
@@ -148,11 +151,15 @@ void GameObject::RetireSubtree() {
         go->RetireSubtree();
         ObjectRegistry::Retire(go);
     }
-    for (Component* c : components_) ObjectRegistry::Retire(c);
+    for (Component* c : components_) {
+        detail::ComponentIndex::Remove(c);
+        ObjectRegistry::Retire(c);
+    }
     components_.clear();
 }
 
 void GameObject::RemoveComponent(Component* component) {
+    detail::ComponentIndex::Remove(component);
     components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
 }
 
@@ -192,9 +199,11 @@ void GameObject::ForEachInScenesImpl(const std::function<bool(GameObject&)>& vis
         }
         return true;
     };
+    SceneRegistry::RootWalk guard;
     auto walkScene = [&](SceneData& scene) {
-        for (GameObject* root : scene.roots) {
-            if (!walk(*root)) return false;
+        for (size_t i = 0; i < scene.roots.size(); ++i) {
+            GameObject* root = scene.roots[i];
+            if (root && !walk(*root)) return false;
         }
         return true;
     };
@@ -214,7 +223,7 @@ Ref<GameObject> GameObject::Find(std::string_view name) {
         Ref<GameObject> found;
         auto search = [&](SceneData& scene) {
             for (GameObject* root : scene.roots) {
-                if (root->name() != first) continue;
+                if (!root || root->name() != first) continue;
                 Ref<Transform> t = rest.empty() ? root->transform() : root->transform()->Find(rest);
                 if (t && t->gameObject()->activeInHierarchy()) {
                     found = t->gameObject();
@@ -260,6 +269,7 @@ std::vector<Ref<GameObject>> GameObject::FindGameObjectsWithTag(std::string_view
 // ---- messages ---------------------------------------------------------------------------
 
 void GameObject::SendToBehaviours(std::string_view method, const std::any* value, bool& received) {
+    ObjectRegistry::ScriptScope scope;
     std::vector<Ref<Component>> comps = GetAllComponents();
     for (auto& ref : comps) {
         auto* behaviour = dynamic_cast<MonoBehaviour*>(ref.get());

@@ -101,6 +101,8 @@ private:
     friend class Component;
     friend class Behaviour;
     friend class ActivationBatch;
+    friend class SceneRegistry;
+    friend struct ComponentIndexAccess;
 
     static void ForEachInScenesImpl(const std::function<bool(GameObject&)>& visit);
     void RefreshActiveInHierarchy();
@@ -120,6 +122,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     int sceneHandle_ = 0;
+    int rootSlot_ = -1;  // slot in the scene's root list while a root
     Ref<Transform> transform_;
     std::vector<Component*> components_;  // owned by the registry; removed when destroyed
     static inline uint64_t s_layerChanges = 0;

@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/Transform.h"
 
 namespace engine {
@@ -11,6 +12,7 @@ Ref<T> GameObject::AddComponent() {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a component type");
     static_assert(!std::is_same_v<T, Transform>, "every game object already has a Transform");
     auto owned = std::make_unique<T>();
+    PrepareObject(*owned);
     T* raw = owned.get();
     AttachComponent(std::move(owned));
     return raw->IsAlive() ? MakeRef(raw) : Ref<T>();
@@ -132,26 +134,29 @@ std::vector<Ref<T>> Component::GetComponentsInChildren(bool includeInactive) con
 template <class T>
 Ref<T> Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
 
+namespace detail {
+template <class T>
+TypeQuery& QueryFor() {
+    static TypeQuery query([](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+    return query;
+}
+}  // namespace detail
+
+// Both go through the index of components by class: the cost follows the matches, not the scene.
 template <class T>
 std::vector<Ref<T>> Object::FindObjectsOfType(bool includeInactive) {
+    std::vector<Component*> found = detail::FindComponents(detail::QueryFor<T>(), includeInactive, false);
     std::vector<Ref<T>> out;
-    GameObject::ForEachInScenes([&](GameObject& go) {
-        if (!includeInactive && !go.activeInHierarchy()) return true;
-        for (auto& found : go.GetComponents<T>()) out.push_back(found);
-        return true;
-    });
+    out.reserve(found.size());
+    for (Component* c : found) out.emplace_back(dynamic_cast<T*>(c), c->state());
     return out;
 }
 
 template <class T>
 Ref<T> Object::FindObjectOfType(bool includeInactive) {
-    Ref<T> result;
-    GameObject::ForEachInScenes([&](GameObject& go) {
-        if (!includeInactive && !go.activeInHierarchy()) return true;
-        result = go.GetComponent<T>();
-        return !result;
-    });
-    return result;
+    std::vector<Component*> found = detail::FindComponents(detail::QueryFor<T>(), includeInactive, true);
+    if (found.empty()) return {};
+    return Ref<T>(dynamic_cast<T*>(found.front()), found.front()->state());
 }
 
 }  // namespace engine

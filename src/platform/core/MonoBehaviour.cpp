@@ -1,6 +1,10 @@
 #include "platform/core/MonoBehaviour.h"
 
+#include <mutex>
+#include <new>
+
 #include "platform/core/GameObject.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/io/Debug.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/reflect/Reflect.h"
@@ -10,6 +14,7 @@ namespace engine {
 namespace {
 template <class F>
 void Guarded(MonoBehaviour* self, F&& message) {
+    ObjectRegistry::ScriptScope scope;
     try {
         message();
     } catch (const std::exception& e) {
@@ -18,8 +23,62 @@ void Guarded(MonoBehaviour* self, F&& message) {
 }
 }  // namespace
 
+// ---- pooled memory ------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kLargest = 2048;          // larger behaviours use the global heap
+constexpr std::size_t kChunkBytes = 64 * 1024;  // pool memory is taken in chunks and kept
+
+struct Pools {
+    std::mutex mutex;
+    void* free[kLargest / kGrain + 1] = {};  // free blocks per size class, linked through themselves
+    char* chunk = nullptr;
+    std::size_t left = 0;
+};
+
+Pools& P() {
+    static Pools* pools = new Pools;  // outlives every behaviour, including those freed at exit
+    return *pools;
+}
+}  // namespace
+
+void* MonoBehaviour::operator new(std::size_t size) {
+    if (size > kLargest) return ::operator new(size);
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    const std::size_t bytes = cls * kGrain;
+    Pools& p = P();
+    std::lock_guard lock(p.mutex);
+    if (void* block = p.free[cls]) {
+        p.free[cls] = *static_cast<void**>(block);
+        return block;
+    }
+    if (p.left < bytes) {
+        p.chunk = static_cast<char*>(::operator new(kChunkBytes));
+        p.left = kChunkBytes;
+    }
+    void* block = p.chunk;
+    p.chunk += bytes;
+    p.left -= bytes;
+    return block;
+}
+
+void MonoBehaviour::operator delete(void* memory, std::size_t size) noexcept {
+    if (!memory) return;
+    if (size > kLargest) {
+        ::operator delete(memory, size);
+        return;
+    }
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    Pools& p = P();
+    std::lock_guard lock(p.mutex);
+    *static_cast<void**>(memory) = p.free[cls];
+    p.free[cls] = memory;
+}
+
 MonoBehaviour::~MonoBehaviour() {
-    if (loopIndex_ >= 0) PlayerLoop::Unregister(this);
+    if (inLoop_) PlayerLoop::Unregister(this);
+    if (firstCoroutine_) PlayerLoop::ForgetOwner(this);
 }
 
 void MonoBehaviour::OnComponentAwake() { Guarded(this, [&] { Awake(); }); }

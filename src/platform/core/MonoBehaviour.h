@@ -1,8 +1,11 @@
 #pragma once
 #include <any>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Component.h"
 #include "platform/core/Messages.h"
@@ -12,6 +15,21 @@ namespace engine {
 
 class Collider;
 struct Collision;
+class MonoBehaviour;
+
+namespace detail {
+struct CoroutineRecord;
+// Whether T takes a message from MonoBehaviour itself. Anything else (an override in T or a class
+// between, an overload, a private declaration) counts as overridden, so the loop calls it.
+template <class T>
+concept InheritsFixedUpdate = std::is_same_v<decltype(&T::FixedUpdate), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsUpdate = std::is_same_v<decltype(&T::Update), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour::*)()>;
+}  // namespace detail
 
 // Base of the game's scripts. Override the messages you need; the player loop calls them:
 // Awake and OnEnable when the object becomes active (Awake once), Start once before the first
@@ -26,6 +44,15 @@ struct Collision;
 class MonoBehaviour : public Behaviour {
 public:
     ~MonoBehaviour() override;
+
+    // Behaviours come from pools by size, so that those made one after another lie side by side
+    // and the loop walks them in memory order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
+        ::operator delete(memory, size, align);
+    }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -71,6 +98,28 @@ public:
 
     bool started() const { return started_; }
 
+    // Per-frame messages, as bits of loopMessages().
+    enum LoopMessage : unsigned { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kOnGUI = 8, kAllLoopMessages = 15 };
+    // The per-frame messages the loop calls on this behaviour: those its class overrides, when the
+    // class was known at creation (AddComponent, creation by type); all of them otherwise.
+    unsigned loopMessages() const { return loopMessages_; }
+
+    // The per-frame messages class T overrides.
+    template <class T>
+    static constexpr unsigned LoopMessagesOf() {
+        unsigned m = 0;
+        if (!detail::InheritsFixedUpdate<T>) m |= kFixedUpdate;
+        if (!detail::InheritsUpdate<T>) m |= kUpdate;
+        if (!detail::InheritsLateUpdate<T>) m |= kLateUpdate;
+        if (!detail::InheritsOnGUI<T>) m |= kOnGUI;
+        return m;
+    }
+    // Called on every new instance of a known class (see Object::Create).
+    template <class T>
+    static void PrepareInstance(MonoBehaviour& instance) {
+        instance.loopMessages_ = LoopMessagesOf<T>();
+    }
+
 protected:
     void OnComponentAwake() override;
     void OnComponentEnable() override;
@@ -81,9 +130,14 @@ protected:
 private:
     friend class PlayerLoop;
     friend struct PlayerLoopAccess;
+
     bool started_ = false;
     bool startQueued_ = false;
-    int loopIndex_ = -1;       // slot in the update list, -1 when not in it
+    bool inLoop_ = false;                 // registered with the loop (active, enabled, started)
+    unsigned loopMessages_ = kAllLoopMessages;
+    int loopSlot_[5] = {-1, -1, -1, -1, -1};  // slot in each loop list (the four messages, all), -1 if none
+    detail::CoroutineRecord* firstCoroutine_ = nullptr;  // live coroutines in start order
+    detail::CoroutineRecord* lastCoroutine_ = nullptr;
     int coroutineCount_ = 0;   // live coroutines owned by this behaviour
     int invokeCount_ = 0;      // pending invokes owned by this behaviour
 };

@@ -94,9 +94,18 @@ namespace detail {
 void AdoptObject(std::unique_ptr<Object> object);
 }  // namespace detail
 
+// Lets a class see each new instance made with its static type known (Object::Create,
+// AddComponent, creation by type): a class with `template <class T> static void
+// PrepareInstance(Base&)` gets it called with the most derived type.
+template <class T>
+void PrepareObject(T& object) {
+    if constexpr (requires { T::template PrepareInstance<T>(object); }) T::template PrepareInstance<T>(object);
+}
+
 template <class T, class... Args>
 Ref<T> Object::Create(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    PrepareObject(*owned);
     T* raw = owned.get();
     detail::AdoptObject(std::move(owned));
     return MakeRef(raw);

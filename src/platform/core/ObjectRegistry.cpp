@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/core/ComponentIndex.h"
 #include "platform/core/Reset.h"
 #include "platform/time/Time.h"
 
@@ -20,6 +21,7 @@ struct RegistryState {
     std::vector<DelayedDestroy> delayed;         // Destroy() with a delay
     std::vector<std::unique_ptr<Object>> retired;  // destroyed this frame, freed at its end
     int nextInstanceId = 1;
+    int scriptDepth = 0;
 };
 
 RegistryState& State() {
@@ -98,13 +100,23 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
         s.pending.clear();
         for (auto& ref : batch) DestroyNow(ref.get());
     }
+    ReleaseRetired();
+}
+
+void ObjectRegistry::ReleaseRetired() {
+    auto& s = State();
     // Destructors may touch the registry, so release outside the container.
     auto retired = std::move(s.retired);
     s.retired.clear();
     retired.clear();
 }
 
+ObjectRegistry::ScriptScope::ScriptScope() { ++State().scriptDepth; }
+ObjectRegistry::ScriptScope::~ScriptScope() { --State().scriptDepth; }
+int ObjectRegistry::scriptDepth() { return State().scriptDepth; }
+
 void ObjectRegistry::Clear() {
+    detail::ComponentIndex::Clear();
     auto& s = State();
     s.pending.clear();
     s.delayed.clear();

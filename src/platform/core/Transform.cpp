@@ -19,6 +19,7 @@ Vector3 Divide(const Vector3& a, const Vector3& b) {
 void Transform::MarkChanged() {
     hasChanged = true;
     changeStamp_ = ++s_changeCount;
+    cached_ = 0;
     for (Transform* child : children_) child->MarkChanged();
 }
 
@@ -40,7 +41,11 @@ void Transform::SetLocalScale(const Vector3& value) {
 }
 
 Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+    if (!(cached_ & kPositionCached)) {
+        worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+        cached_ |= kPositionCached;
+    }
+    return worldPosition_;
 }
 
 void Transform::SetPosition(const Vector3& value) {
@@ -48,7 +53,11 @@ void Transform::SetPosition(const Vector3& value) {
 }
 
 Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!(cached_ & kRotationCached)) {
+        worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+        cached_ |= kRotationCached;
+    }
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const Quaternion& value) {
@@ -61,13 +70,22 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    if (!(cached_ & kScaleCached)) {
+        worldScale_ = parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+        cached_ |= kScaleCached;
+    }
+    return worldScale_;
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (!(cached_ & kMatrixCached)) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        worldMatrix_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        cached_ |= kMatrixCached;
+    }
+    return worldMatrix_;
 }
+
 
 Vector3 Transform::TransformPoint(const Vector3& point) const {
     Vector3 p = localRotation_ * Vector3::Scale(localScale_, point) + localPosition_;
@@ -170,9 +188,7 @@ int Transform::GetSiblingIndex() const {
         return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
     }
     if (SceneData* scene = SceneRegistry::Find(gameObject()->scene().handle())) {
-        auto& roots = scene->roots;
-        auto it = std::find(roots.begin(), roots.end(), gameObject().get());
-        return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+        return std::max(0, SceneRegistry::RootIndex(*scene, gameObject().get()));
     }
     return 0;
 }
@@ -187,7 +203,7 @@ void Transform::SetSiblingIndex(int index) {
     if (parent_) {
         move(parent_->children_, this);
     } else if (SceneData* scene = SceneRegistry::Find(go->scene().handle())) {
-        move(scene->roots, go);
+        if (SceneRegistry::RootIndex(*scene, go) >= 0) SceneRegistry::MoveRoot(*scene, go, index);
     }
 }
 
@@ -204,7 +220,8 @@ void Transform::SetParent(const Ref<Transform>& newParentRef, bool worldPosition
     Transform* newParent = newParentRef.get();
     if (newParent == parent_) return;
     GameObject* go = gameObject().get();
-    if (newParent && newParent->IsChildOf(*this)) {
+    // Only a transform with children can be above another one.
+    if (newParent && (newParent == this || (!children_.empty() && newParent->IsChildOf(*this)))) {
         Debug::LogError("Cannot make a transform a child of itself or of one of its children", go);
         return;
     }
@@ -228,7 +245,15 @@ void Transform::SetParent(const Ref<Transform>& newParentRef, bool worldPosition
     }
 
     if (worldPositionStays) {
-        localPosition_ = parent_ ? parent_->InverseTransformPoint(worldPos) : worldPos;
+        // The new parent's world values are cached; its inverse world matrix maps the position
+        // in one step (a parent with a zero scale has none and goes through its chain).
+        if (!parent_) {
+            localPosition_ = worldPos;
+        } else {
+            const Matrix4x4 world = parent_->localToWorldMatrix();
+            if (world.determinant() != 0.0f) localPosition_ = world.inverse().MultiplyPoint3x4(worldPos);
+            else localPosition_ = parent_->InverseTransformPoint(worldPos);
+        }
         localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * worldRot : worldRot).normalized();
         localScale_ = parent_ ? Divide(worldScale, parent_->lossyScale()) : worldScale;
     }

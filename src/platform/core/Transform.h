@@ -13,7 +13,8 @@ namespace engine {
 enum class Space { World, Self };
 
 // Position, rotation and scale of a game object, and its place in the hierarchy.
-// Local values are stored; world values are derived through the parents.
+// Local values are stored; world values are derived through the parents and kept until this
+// transform or one above it changes, so reading them again costs nothing.
 class Transform final : public Component {
 public:
     Vector3 localPosition() const { return localPosition_; }
@@ -93,6 +94,7 @@ private:
     friend class GameObject;
     void MarkChanged();
     void Unlink();
+    enum CacheBit : unsigned { kPositionCached = 1, kRotationCached = 2, kScaleCached = 4, kMatrixCached = 8 };
 
     Vector3 localPosition_{};
     Quaternion localRotation_ = Quaternion::identity;
@@ -101,6 +103,13 @@ private:
     std::vector<Transform*> children_;
     uint64_t changeStamp_ = 0;
     static inline uint64_t s_changeCount = 0;
+
+    // World values derived from the local ones; a bit of cached_ says which are current.
+    mutable unsigned cached_ = 0;
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_ = Quaternion::identity;
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Matrix4x4 worldMatrix_;
 };
 
 }  // namespace engine

@@ -74,14 +74,17 @@ std::vector<SceneEntry> ReadBuildList() {
 void UnloadNow(int handle) {
     SceneData* data = SceneRegistry::Find(handle);
     if (!data) return;
-    auto roots = data->roots;
     std::vector<Ref<GameObject>> refs;
-    for (GameObject* go : roots) refs.push_back(MakeRef(go));
+    refs.reserve(data->rootCount());
+    for (GameObject* go : data->roots) {
+        if (go) refs.push_back(MakeRef(go));
+    }
     for (auto& ref : refs) {
         if (GameObject* go = ref.get()) ObjectRegistry::DestroyNow(go);
     }
     Scene scene(handle);
     data->isLoaded = false;
+    ObjectRegistry::ScriptScope scope;
     SceneManager::sceneUnloaded.Raise(scene);
     SceneRegistry::Remove(handle);
 }
@@ -90,6 +93,7 @@ void Activate(int handle) {
     int before = SceneRegistry::ActiveHandle();
     if (before == handle) return;
     SceneRegistry::SetActiveHandle(handle);
+    ObjectRegistry::ScriptScope scope;
     SceneManager::activeSceneChanged.Raise(Scene(before), Scene(handle));
 }
 
@@ -102,8 +106,9 @@ bool ResolveBuildIndex(int buildIndex, const char* operation) {
 }
 
 // Builds the scene with that build index. On failure nothing stays loaded of it; in single mode
-// the old scenes are unloaded only once the new file has been read.
-bool LoadNow(int buildIndex, LoadSceneMode mode, std::string& error) {
+// the old scenes are unloaded only once the new file has been read. With `releaseEarly` (no code
+// of an engine object on the stack) the unloaded objects are freed before the new ones are made.
+bool LoadNow(int buildIndex, LoadSceneMode mode, std::string& error, bool releaseEarly) {
     const SceneEntry& entry = SceneManager::buildList()[static_cast<size_t>(buildIndex)];
     std::filesystem::path file;
     if (!entry.build) {
@@ -118,6 +123,7 @@ bool LoadNow(int buildIndex, LoadSceneMode mode, std::string& error) {
         std::vector<int> handles;
         for (auto& s : SceneRegistry::Loaded()) handles.push_back(s->handle);
         for (int h : handles) UnloadNow(h);
+        if (releaseEarly) ObjectRegistry::ReleaseRetired();
     }
     SceneData& data = SceneRegistry::Create(entry.name, entry.file.string(), buildIndex);
     const int handle = data.handle;
@@ -156,6 +162,7 @@ bool LoadNow(int buildIndex, LoadSceneMode mode, std::string& error) {
     } else {
         SceneRegistry::SetActiveHandle(SceneRegistry::Find(previousActive) ? previousActive : handle);
     }
+    ObjectRegistry::ScriptScope scope;
     SceneManager::sceneLoaded.Raise(Scene(handle), mode);
     return true;
 }
@@ -180,7 +187,8 @@ void TickPending() {
         return;
     }
     std::string error;
-    if (LoadNow(done.buildIndex, done.mode, error)) {
+    // The queue runs from the loop's own frame-start pass: nothing of an engine object is below.
+    if (LoadNow(done.buildIndex, done.mode, error, true)) {
         done.op->Complete();
     } else {
         Debug::LogError("Scene '" + SceneManager::buildList()[static_cast<size_t>(done.buildIndex)].name +
@@ -240,7 +248,7 @@ bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
 bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     if (!ResolveBuildIndex(buildIndex, "LoadScene")) return false;
     std::string error;
-    if (LoadNow(buildIndex, mode, error)) return true;
+    if (LoadNow(buildIndex, mode, error, ObjectRegistry::scriptDepth() == 0)) return true;
     Debug::LogError("Scene '" + buildList()[static_cast<size_t>(buildIndex)].name + "' failed to load: " + error);
     return false;
 }

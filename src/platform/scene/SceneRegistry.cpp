@@ -9,6 +9,7 @@ namespace engine {
 namespace {
 
 struct Registry {
+    int walks = 0;  // RootWalk depth
     std::vector<std::unique_ptr<SceneData>> loaded;
     std::unique_ptr<SceneData> persistent;
     std::unique_ptr<SceneData> assets;
@@ -82,19 +83,69 @@ void SceneRegistry::Remove(int handle) {
     if (r.active == handle) r.active = r.loaded.empty() ? 0 : r.loaded.front()->handle;
 }
 
+SceneRegistry::RootWalk::RootWalk() { ++R().walks; }
+SceneRegistry::RootWalk::~RootWalk() { --R().walks; }
+
+void SceneRegistry::CompactRoots(SceneData& scene) {
+    if (scene.removedRoots == 0) return;
+    auto& roots = scene.roots;
+    size_t out = 0;
+    for (GameObject* go : roots) {
+        if (!go) continue;
+        go->rootSlot_ = static_cast<int>(out);
+        roots[out++] = go;
+    }
+    roots.resize(out);
+    scene.removedRoots = 0;
+}
+
 void SceneRegistry::AddRoot(int handle, GameObject* root, int index) {
     SceneData* scene = Find(handle);
     if (!scene) return;
     auto& roots = scene->roots;
-    if (index < 0 || static_cast<size_t>(index) >= roots.size()) roots.push_back(root);
-    else roots.insert(roots.begin() + index, root);
+    if (index < 0 || static_cast<size_t>(index) >= scene->rootCount()) {
+        root->rootSlot_ = static_cast<int>(roots.size());
+        roots.push_back(root);
+        return;
+    }
+    CompactRoots(*scene);
+    roots.insert(roots.begin() + index, root);
+    for (size_t i = static_cast<size_t>(index); i < roots.size(); ++i) roots[i]->rootSlot_ = static_cast<int>(i);
 }
 
 void SceneRegistry::RemoveRoot(int handle, GameObject* root) {
     SceneData* scene = Find(handle);
     if (!scene) return;
     auto& roots = scene->roots;
+    const int slot = root->rootSlot_;
+    if (slot < 0 || static_cast<size_t>(slot) >= roots.size() || roots[static_cast<size_t>(slot)] != root) return;
+    roots[static_cast<size_t>(slot)] = nullptr;
+    root->rootSlot_ = -1;
+    ++scene->removedRoots;
+    if (scene->removedRoots == roots.size()) {
+        roots.clear();
+        scene->removedRoots = 0;
+    } else if (scene->removedRoots > 16 && scene->removedRoots * 2 > roots.size() && R().walks == 0) {
+        CompactRoots(*scene);
+    }
+}
+
+int SceneRegistry::RootIndex(const SceneData& scene, const GameObject* root) {
+    const int slot = root->rootSlot_;
+    if (slot < 0 || static_cast<size_t>(slot) >= scene.roots.size() || scene.roots[static_cast<size_t>(slot)] != root) return -1;
+    if (scene.removedRoots == 0) return slot;
+    int index = 0;
+    for (int i = 0; i < slot; ++i) index += scene.roots[static_cast<size_t>(i)] ? 1 : 0;
+    return index;
+}
+
+void SceneRegistry::MoveRoot(SceneData& scene, GameObject* root, int index) {
+    CompactRoots(scene);
+    auto& roots = scene.roots;
     roots.erase(std::remove(roots.begin(), roots.end(), root), roots.end());
+    size_t at = index < 0 || static_cast<size_t>(index) > roots.size() ? roots.size() : static_cast<size_t>(index);
+    roots.insert(roots.begin() + static_cast<std::ptrdiff_t>(at), root);
+    for (size_t i = 0; i < roots.size(); ++i) roots[i]->rootSlot_ = static_cast<int>(i);
 }
 
 void SceneRegistry::Reset() {
@@ -136,13 +187,16 @@ bool Scene::isLoaded() const {
 
 int Scene::rootCount() const {
     SceneData* s = SceneRegistry::Find(handle_);
-    return s ? static_cast<int>(s->roots.size()) : 0;
+    return s ? static_cast<int>(s->rootCount()) : 0;
 }
 
 std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     std::vector<Ref<GameObject>> out;
     if (SceneData* s = SceneRegistry::Find(handle_)) {
-        for (GameObject* go : s->roots) out.push_back(MakeRef(go));
+        out.reserve(s->rootCount());
+        for (GameObject* go : s->roots) {
+            if (go) out.push_back(MakeRef(go));
+        }
     }
     return out;
 }

@@ -15,7 +15,12 @@ struct SceneData {
     std::string path;
     int buildIndex = -1;
     bool isLoaded = false;
-    std::vector<GameObject*> roots;  // sibling order
+    // Root objects in sibling order. A removed root leaves a null (each root knows its slot, so
+    // removal is O(1)); the nulls are compacted away once they are half the list, or on demand.
+    std::vector<GameObject*> roots;
+    size_t removedRoots = 0;
+
+    size_t rootCount() const { return roots.size() - removedRoots; }
 };
 
 class SceneRegistry {
@@ -38,6 +43,20 @@ public:
 
     static void AddRoot(int handle, GameObject* root, int index = -1);
     static void RemoveRoot(int handle, GameObject* root);
+    // Takes the nulls of removed roots out of the list.
+    static void CompactRoots(SceneData& scene);
+    // The root's place among the scene's live roots.
+    static int RootIndex(const SceneData& scene, const GameObject* root);
+    // Moves a root to another place among the live roots (-1 or past the end: last).
+    static void MoveRoot(SceneData& scene, GameObject* root, int index);
+
+    // While one exists, the root lists are not compacted, so walks by slot stay valid.
+    struct RootWalk {
+        RootWalk();
+        ~RootWalk();
+        RootWalk(const RootWalk&) = delete;
+        RootWalk& operator=(const RootWalk&) = delete;
+    };
 
     // Back to one untitled, active scene.
     static void Reset();

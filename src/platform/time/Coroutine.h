@@ -119,7 +119,10 @@ struct RoutinePromise {
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    std::suspend_always yield_value(std::nullptr_t) { return Set(NextFrame{}); }
+    std::suspend_always yield_value(std::nullptr_t) {
+        if (!std::holds_alternative<NextFrame>(current)) current = NextFrame{};
+        return {};
+    }
     std::suspend_always yield_value(WaitForSeconds w) { return Set(w); }
     std::suspend_always yield_value(WaitForSecondsRealtime w) { return Set(w); }
     std::suspend_always yield_value(WaitForEndOfFrame w) { return Set(w); }

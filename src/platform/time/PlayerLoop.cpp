@@ -16,8 +16,10 @@ namespace engine {
 
 // Access to the loop's bookkeeping fields of behaviours and of the clock.
 struct PlayerLoopAccess {
-    static void SetIndex(MonoBehaviour* b, int i) { b->loopIndex_ = i; }
+    static int& Slot(MonoBehaviour* b, size_t list) { return b->loopSlot_[list]; }
     static int& CoroutineCount(MonoBehaviour* b) { return b->coroutineCount_; }
+    static detail::CoroutineRecord*& First(MonoBehaviour* b) { return b->firstCoroutine_; }
+    static detail::CoroutineRecord*& Last(MonoBehaviour* b) { return b->lastCoroutine_; }
     static int& InvokeCount(MonoBehaviour* b) { return b->invokeCount_; }
     static Time::State& Clock() { return Time::s_; }
 };
@@ -41,6 +43,10 @@ struct CoroutineRecord {
     std::shared_ptr<CustomYieldInstruction> custom;
     bool finished = false;
     bool running = false;
+    // The owner's list of its live coroutines (start order); listOwner is null once unlinked.
+    MonoBehaviour* listOwner = nullptr;
+    CoroutineRecord* ownerPrev = nullptr;
+    CoroutineRecord* ownerNext = nullptr;
 
     void DestroyFrames() {
         for (auto it = stack.rbegin(); it != stack.rend(); ++it) it->destroy();
@@ -77,17 +83,32 @@ struct InvokeRecord {
 
 struct Hook {
     int id;
-    LoopPhase phase;
     std::function<void()> fn;
+    bool removed = false;  // removed while hooks ran; erased when they are done
+};
+
+constexpr size_t kPhaseCount = static_cast<size_t>(LoopPhase::EndOfFrame) + 1;
+
+// Lists of behaviours, one per per-frame message (bit i of loopMessages() is list i), and one of
+// every registered behaviour. Each is in enabling order; a removed behaviour leaves a null that
+// the end of the frame compacts away.
+enum : size_t { kFixedList, kUpdateList, kLateList, kGuiList, kAllList, kListCount };
+
+struct BehaviourList {
+    std::vector<MonoBehaviour*> items;
+    size_t removed = 0;
 };
 
 struct LoopState {
-    std::vector<MonoBehaviour*> behaviours;  // active and started, in enabling order; null = free slot
-    size_t freeSlots = 0;
+    BehaviourList lists[kListCount];
     std::vector<Ref<MonoBehaviour>> pendingStarts;
     std::vector<std::shared_ptr<CoroutineRecord>> coroutines;
+    int fixedWaiters = 0;  // live coroutines waiting for the next fixed step
+    int endWaiters = 0;    // live coroutines waiting for the end of the frame
     std::vector<InvokeRecord> invokes;
-    std::vector<Hook> hooks;
+    std::vector<std::unique_ptr<Hook>> hooks[kPhaseCount];
+    int hookDepth = 0;
+    bool hooksRemoved = false;
     int nextHookId = 1;
 };
 
@@ -105,19 +126,33 @@ void Guarded(Object* context, F&& f) {
     }
 }
 
-void RunHooks(LoopPhase phase) {
+void EraseRemovedHooks() {
     auto& s = L();
-    if (s.hooks.empty()) return;
-    auto hooks = s.hooks;  // a hook may add or remove hooks
-    for (auto& h : hooks) {
-        if (h.phase == phase) Guarded(nullptr, h.fn);
+    s.hooksRemoved = false;
+    for (auto& list : s.hooks) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](auto& h) { return h->removed; }), list.end());
     }
 }
 
-// Calls `message` on every behaviour that was active and enabled when the phase began.
+// Hooks of the phase that existed when it began, in registration order. A hook added meanwhile
+// waits for the next pass; one removed meanwhile still runs in this pass.
+void RunHooks(LoopPhase phase) {
+    auto& s = L();
+    auto& list = s.hooks[static_cast<size_t>(phase)];
+    if (list.empty()) return;
+    ++s.hookDepth;
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Hook* h = list[i].get();  // the hook itself stays put when the list grows
+        Guarded(nullptr, h->fn);
+    }
+    if (--s.hookDepth == 0 && s.hooksRemoved) EraseRemovedHooks();
+}
+
+// Calls `message` on every behaviour of the list that was active and enabled when the phase began.
 template <class F>
-void ForEachBehaviour(F&& message) {
-    auto& list = L().behaviours;
+void ForEachBehaviour(size_t which, F&& message) {
+    auto& list = L().lists[which].items;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         MonoBehaviour* b = list[i];
@@ -132,11 +167,13 @@ void ForEachBehaviour(F&& message) {
 
 void Compact() {
     auto& s = L();
-    if (s.freeSlots > 0) {
-        auto& list = s.behaviours;
+    for (size_t k = 0; k < kListCount; ++k) {
+        BehaviourList& bl = s.lists[k];
+        if (bl.removed == 0) continue;
+        auto& list = bl.items;
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-        for (size_t i = 0; i < list.size(); ++i) PlayerLoopAccess::SetIndex(list[i], static_cast<int>(i));
-        s.freeSlots = 0;
+        for (size_t i = 0; i < list.size(); ++i) PlayerLoopAccess::Slot(list[i], k) = static_cast<int>(i);
+        bl.removed = 0;
     }
     auto& cs = s.coroutines;
     cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& r) { return r->finished && !r->running; }), cs.end());
@@ -150,14 +187,53 @@ void Compact() {
 
 namespace {
 
+void CountWaiter(WaitKind wait, int delta) {
+    if (wait == WaitKind::FixedUpdate) L().fixedWaiters += delta;
+    else if (wait == WaitKind::EndOfFrame) L().endWaiters += delta;
+}
+
+void LinkToOwner(CoroutineRecord& r, MonoBehaviour* owner) {
+    r.listOwner = owner;
+    r.ownerPrev = PlayerLoopAccess::Last(owner);
+    r.ownerNext = nullptr;
+    if (r.ownerPrev) r.ownerPrev->ownerNext = &r;
+    else PlayerLoopAccess::First(owner) = &r;
+    PlayerLoopAccess::Last(owner) = &r;
+}
+
+// Takes the record out of its owner's list. Its ownerNext is left as it was, so that a walk
+// standing on it goes on to the records that followed it.
+void UnlinkFromOwner(CoroutineRecord& r) {
+    MonoBehaviour* owner = r.listOwner;
+    if (!owner) return;
+    if (r.ownerPrev) r.ownerPrev->ownerNext = r.ownerNext;
+    else PlayerLoopAccess::First(owner) = r.ownerNext;
+    if (r.ownerNext) r.ownerNext->ownerPrev = r.ownerPrev;
+    else PlayerLoopAccess::Last(owner) = r.ownerPrev;
+    r.listOwner = nullptr;
+    r.ownerPrev = nullptr;
+}
+
 void Finish(CoroutineRecord& r) {
     if (r.finished) return;
     r.finished = true;
+    CountWaiter(r.wait, -1);
+    UnlinkFromOwner(r);
     if (r.ownerRef) --PlayerLoopAccess::CoroutineCount(r.owner);
     if (!r.running) r.DestroyFrames();
 }
 
+void SetNextFrame(CoroutineRecord& r) {
+    CountWaiter(r.wait, -1);
+    r.wait = WaitKind::NextFrame;
+    r.yieldFrame = Time::frameCount();
+    if (r.predicate) r.predicate = nullptr;
+    if (!r.awaited.expired()) r.awaited.reset();
+    if (r.custom) r.custom.reset();
+}
+
 void SetWait(CoroutineRecord& r, detail::Yield&& y) {
+    CountWaiter(r.wait, -1);
     r.yieldFrame = Time::frameCount();
     r.predicate = nullptr;
     r.awaited.reset();
@@ -192,12 +268,12 @@ void SetWait(CoroutineRecord& r, detail::Yield&& y) {
             }
         },
         std::move(y));
+    CountWaiter(r.wait, 1);
 }
 
 // Resumes the top frame; finished nested frames hand control back to the frame below at once,
 // and a newly yielded nested routine runs its first step at once.
-void Step(const std::shared_ptr<CoroutineRecord>& keep) {
-    CoroutineRecord& r = *keep;
+void Step(CoroutineRecord& r) {
     while (!r.finished && !r.stack.empty()) {
         detail::RoutineHandle h = r.stack.back();
         r.running = true;
@@ -226,11 +302,15 @@ void Step(const std::shared_ptr<CoroutineRecord>& keep) {
             if (r.stack.empty()) Finish(r);
             continue;
         }
+        if (std::holds_alternative<detail::NextFrame>(promise.current)) {
+            SetNextFrame(r);
+            return;
+        }
         detail::Yield y = std::move(promise.current);
         promise.current = detail::NextFrame{};
         if (auto* nested = std::get_if<detail::NestedRoutine>(&y)) {
             if (nested->handle) r.stack.push_back(nested->handle);
-            else SetWait(r, detail::NextFrame{});
+            else SetNextFrame(r);
             continue;
         }
         SetWait(r, std::move(y));
@@ -264,10 +344,14 @@ bool Ready(CoroutineRecord& r, ResumePoint point) {
 }
 
 void ResumeCoroutines(ResumePoint point) {
-    auto& list = L().coroutines;
+    auto& s = L();
+    if (point == ResumePoint::AfterFixedStep && s.fixedWaiters == 0) return;
+    if (point == ResumePoint::EndOfFrame && s.endWaiters == 0) return;
+    auto& list = s.coroutines;
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<CoroutineRecord> r = list[i];
+        // Records stay allocated until the end of the frame, however the list grows meanwhile.
+        CoroutineRecord* r = list[i].get();
         if (r->finished || r->running) continue;
         if (!r->ownerRef) {
             Finish(*r);
@@ -281,7 +365,7 @@ void ResumeCoroutines(ResumePoint point) {
             Finish(*r);
             continue;
         }
-        if (ready) Step(r);
+        if (ready) Step(*r);
     }
 }
 
@@ -319,7 +403,7 @@ void RunFixedSteps() {
         ts.fixedTime += step;
         ts.fixedUnscaledTime += step;
         ts.inFixedStep = true;
-        ForEachBehaviour([](MonoBehaviour& b) { b.FixedUpdate(); });
+        ForEachBehaviour(kFixedList, [](MonoBehaviour& b) { b.FixedUpdate(); });
         RunHooks(LoopPhase::PhysicsStep);
         ResumeCoroutines(ResumePoint::AfterFixedStep);
         ts.inFixedStep = false;
@@ -339,18 +423,31 @@ void PlayerLoop::Register(MonoBehaviour* b) {
         }
         return;
     }
-    if (b->loopIndex_ >= 0) return;
-    b->loopIndex_ = static_cast<int>(s.behaviours.size());
-    s.behaviours.push_back(b);
+    if (b->inLoop_) return;
+    b->inLoop_ = true;
+    const unsigned messages = b->loopMessages_ | (1u << kAllList);
+    for (size_t k = 0; k < kListCount; ++k) {
+        if (!(messages & (1u << k))) continue;
+        auto& list = s.lists[k].items;
+        b->loopSlot_[k] = static_cast<int>(list.size());
+        list.push_back(b);
+    }
 }
 
 void PlayerLoop::Unregister(MonoBehaviour* b) {
+    if (!b->inLoop_) return;
+    b->inLoop_ = false;
     auto& s = L();
-    const int i = b->loopIndex_;
-    b->loopIndex_ = -1;
-    if (i < 0 || static_cast<size_t>(i) >= s.behaviours.size() || s.behaviours[static_cast<size_t>(i)] != b) return;
-    s.behaviours[static_cast<size_t>(i)] = nullptr;
-    ++s.freeSlots;
+    for (size_t k = 0; k < kListCount; ++k) {
+        const int i = b->loopSlot_[k];
+        if (i < 0) continue;
+        b->loopSlot_[k] = -1;
+        auto& list = s.lists[k].items;
+        if (static_cast<size_t>(i) < list.size() && list[static_cast<size_t>(i)] == b) {
+            list[static_cast<size_t>(i)] = nullptr;
+            ++s.lists[k].removed;
+        }
+    }
 }
 
 void PlayerLoop::RunPendingStarts() {
@@ -382,9 +479,10 @@ Coroutine PlayerLoop::Start(MonoBehaviour* owner, IEnumerator routine, std::stri
     r->name = std::move(name);
     r->stack.push_back(routine.Release());
     ++owner->coroutineCount_;
+    LinkToOwner(*r, owner);
     L().coroutines.push_back(r);
     Coroutine handle{std::weak_ptr<CoroutineRecord>(r)};
-    Step(r);  // the first step runs at once
+    Step(*r);  // the first step runs at once
     return handle;
 }
 
@@ -393,18 +491,29 @@ void PlayerLoop::Stop(MonoBehaviour* owner, const Coroutine& coroutine) {
     if (r && r->owner == owner) Finish(*r);
 }
 
+// Both walk the owner's own list in start order. Ending a routine destroys its frame, which may
+// run code that stops or starts coroutines; records stay allocated until the end of the frame.
 void PlayerLoop::StopByName(MonoBehaviour* owner, std::string_view name) {
-    auto list = L().coroutines;
-    for (auto& r : list) {
-        if (r->owner == owner && !r->finished && !r->name.empty() && r->name == name) Finish(*r);
+    for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
+        CoroutineRecord* next = r->ownerNext;
+        if (!r->finished && !r->name.empty() && r->name == name) Finish(*r);
+        r = next;
     }
 }
 
 void PlayerLoop::StopAll(MonoBehaviour* owner) {
-    auto list = L().coroutines;
-    for (auto& r : list) {
-        if (r->owner == owner && !r->finished) Finish(*r);
+    while (CoroutineRecord* r = owner->firstCoroutine_) Finish(*r);
+}
+
+void PlayerLoop::ForgetOwner(MonoBehaviour* owner) {
+    for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
+        CoroutineRecord* next = r->ownerNext;
+        r->listOwner = nullptr;
+        r->ownerPrev = nullptr;
+        r = next;
     }
+    owner->firstCoroutine_ = nullptr;
+    owner->lastCoroutine_ = nullptr;
 }
 
 void PlayerLoop::AddInvoke(MonoBehaviour* owner, std::string name, std::function<void()> action, float delay,
@@ -454,6 +563,7 @@ bool PlayerLoop::HasInvoke(const MonoBehaviour* owner, const std::string* name) 
 
 void PlayerLoop::RunFrame(double unscaledDelta) {
     if (!(unscaledDelta >= 0.0)) unscaledDelta = 0.0;
+    ObjectRegistry::ScriptScope scope;
     auto& ts = PlayerLoopAccess::Clock();
     ++ts.frameCount;
     ts.unscaledDeltaTime = static_cast<float>(unscaledDelta);
@@ -469,14 +579,14 @@ void PlayerLoop::RunFrame(double unscaledDelta) {
     RunPendingStarts();
     RunFixedSteps();
     RunHooks(LoopPhase::AfterFixedSteps);
-    ForEachBehaviour([](MonoBehaviour& b) { b.Update(); });
+    ForEachBehaviour(kUpdateList, [](MonoBehaviour& b) { b.Update(); });
     RunInvokes();
     ResumeCoroutines(ResumePoint::AfterUpdate);
     RunHooks(LoopPhase::PreLateUpdate);
-    ForEachBehaviour([](MonoBehaviour& b) { b.LateUpdate(); });
+    ForEachBehaviour(kLateList, [](MonoBehaviour& b) { b.LateUpdate(); });
     RunHooks(LoopPhase::Render);
     RunHooks(LoopPhase::GUI);
-    ForEachBehaviour([](MonoBehaviour& b) { b.OnGUI(); });
+    ForEachBehaviour(kGuiList, [](MonoBehaviour& b) { b.OnGUI(); });
     ResumeCoroutines(ResumePoint::EndOfFrame);
     RunHooks(LoopPhase::EndOfFrame);
     ObjectRegistry::ProcessEndOfFrame(Time::timeAsDouble());
@@ -496,16 +606,31 @@ void PlayerLoop::RunSeconds(double seconds, double unscaledDelta) {
 int PlayerLoop::AddHook(LoopPhase phase, std::function<void()> hook) {
     auto& s = L();
     int id = s.nextHookId++;
-    s.hooks.push_back({id, phase, std::move(hook)});
+    s.hooks[static_cast<size_t>(phase)].push_back(std::make_unique<Hook>(Hook{id, std::move(hook)}));
     return id;
 }
 
 void PlayerLoop::RemoveHook(int id) {
-    auto& hooks = L().hooks;
-    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const Hook& h) { return h.id == id; }), hooks.end());
+    auto& s = L();
+    for (auto& list : s.hooks) {
+        for (auto& h : list) {
+            if (h->id != id || h->removed) continue;
+            h->removed = true;
+            s.hooksRemoved = true;
+        }
+    }
+    if (s.hookDepth == 0 && s.hooksRemoved) EraseRemovedHooks();
 }
 
-size_t PlayerLoop::activeBehaviourCount() { return L().behaviours.size() - L().freeSlots; }
+size_t PlayerLoop::activeBehaviourCount() {
+    const auto& all = L().lists[kAllList];
+    return all.items.size() - all.removed;
+}
+
+size_t PlayerLoop::updatingBehaviourCount() {
+    const auto& list = L().lists[kUpdateList];
+    return list.items.size() - list.removed;
+}
 
 size_t PlayerLoop::runningCoroutineCount() {
     size_t n = 0;
@@ -515,10 +640,13 @@ size_t PlayerLoop::runningCoroutineCount() {
 
 void PlayerLoop::Reset() {
     auto& s = L();
-    for (MonoBehaviour* b : s.behaviours) {
-        if (b) b->loopIndex_ = -1;
+    for (MonoBehaviour* b : s.lists[kAllList].items) {
+        if (!b) continue;
+        b->inLoop_ = false;
+        for (int& slot : b->loopSlot_) slot = -1;
     }
     for (auto& r : s.coroutines) {
+        if (r->listOwner) PlayerLoop::ForgetOwner(r->listOwner);
         r->finished = true;
         r->DestroyFrames();
     }

@@ -43,6 +43,8 @@ public:
     // Counts for tests and benchmarks.
     static size_t activeBehaviourCount();
     static size_t runningCoroutineCount();
+    // Behaviours the loop calls for Update (those that override it).
+    static size_t updatingBehaviourCount();
 
     // Drops every behaviour, coroutine, invoke and hook and puts the clock at zero (Engine::Reset).
     static void Reset();
@@ -55,6 +57,7 @@ private:
     static void Stop(MonoBehaviour* owner, const Coroutine& coroutine);
     static void StopByName(MonoBehaviour* owner, std::string_view name);
     static void StopAll(MonoBehaviour* owner);
+    static void ForgetOwner(MonoBehaviour* owner);  // the owner's memory goes away
     static void AddInvoke(MonoBehaviour* owner, std::string name, std::function<void()> action, float delay,
                           float interval, bool repeating);
     static void CancelInvokes(MonoBehaviour* owner, const std::string* name);

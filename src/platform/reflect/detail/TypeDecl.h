@@ -49,7 +49,11 @@ public:
         Type* type = detail::RegisterType(std::move(owned));
         slot.type = type;
         if constexpr (K == TypeKind::EngineObject && std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
-            detail::RegisterObjectMaker(typeid(T), []() -> std::unique_ptr<Object> { return std::make_unique<T>(); });
+            detail::RegisterObjectMaker(typeid(T), []() -> std::unique_ptr<Object> {
+                auto made = std::make_unique<T>();
+                PrepareObject(*made);
+                return made;
+            });
         }
 
         if (base_) data.base = base_();
