@@ -199,6 +199,33 @@ public:
     template <class K, class V>
     engine::Dictionary<K, V> ReadDictionaryBody(const SaveTypeHandler& keyHandler, const SaveTypeHandler& valueHandler);
 
+    // Length-guarded reads of the bodies SaveWriter's *WithLength forms write (defined in
+    // SaveLengthPrefixed.h). A body that fails to read is skipped: the stream moves to its end
+    // and the result is the default (an empty collection; the target as far as it was filled). A
+    // length that does not fit the bytes left raises SaveFormatException.
+    template <class T>
+    T ReadWithLength();
+    template <class T>
+    void ReadIntoWithLength(T& target);
+    template <class T>
+    engine::Array<T> ReadArrayWithLength();
+    template <class T>
+    void ReadArrayIntoWithLength(engine::Array<T>& target);
+    template <class T>
+    engine::Array2<T> ReadArray2DWithLength();
+    template <class T>
+    engine::Array3<T> ReadArray3DWithLength();
+    template <class K, class V>
+    engine::Dictionary<K, V> ReadDictionaryWithLength();
+    template <class T>
+    std::vector<T> ReadListWithLength();
+    template <class T>
+    engine::HashSet<T> ReadHashSetWithLength();
+    template <class T>
+    std::deque<T> ReadQueueWithLength();
+    template <class T>
+    engine::Stack<T> ReadStackWithLength();
+
     // One body through the handler (deciphered first inside an enciphered entry); without a
     // handler, logs and returns null.
     Value ReadValue(const SaveTypeHandler* handler);
@@ -227,6 +254,15 @@ private:
 
     template <class F>
     auto ReadBody(F&& body);
+    // Runs `read` over one length-prefixed body; on any failure moves to the body's end and
+    // returns `fallback`.
+    template <class R, class F>
+    R ReadGuarded(F&& read, R fallback);
+    // A sequence body (byte 0, count, elements) at the position, add(element) per element.
+    template <class T, class Add>
+    void ReadUntaggedSequence(Add&& add);
+    template <class T, int Rank>
+    engine::MultiArray<T, Rank> ReadMultiArrayBody(const SaveTypeHandler& handler, std::string_view tag);
     template <class T>
     engine::Array<T> ReadElements();
     template <class T, int Rank>
