@@ -88,8 +88,9 @@ public:
     // Limitation: untyped reads (ReadObject, ReadAll, SaveApi::LoadObject and LoadAll) read every
     // array in the rank-and-bounds form. A one-dimensional array written by the typed writer
     // (Write(const engine::Array<T>&, tag)) stores a plain count instead, and the stored bytes
-    // cannot tell the two apart, so such an entry is read with ReadArray<T> only. An untyped read
-    // of it raises SaveFormatException naming the entry instead of giving another array. Rare
+    // cannot tell the two apart, so such an entry is read with ReadArray<T> only. ReadObject of it
+    // raises SaveUntypedArrayException naming the entry instead of giving another array; ReadAll
+    // leaves such entries out and names them in one error line. Rare
     // bodies are whole arrays in both forms and cannot be caught: a count-form array of up to
     // three int32 values one of which is -1 reads as an empty array.
     Value ReadObject();
@@ -99,7 +100,8 @@ public:
     // Every entry's header / tag / value, in stream order (a repeated tag keeps its last one).
     engine::Dictionary<std::string, TarnHeader> GetHeaders();
     std::vector<std::string> GetTags();
-    // Every entry's value (see ReadObject for the arrays it cannot read).
+    // Every entry's value; the arrays only a typed read can take (see ReadObject) are left out and
+    // named by tag in one error line.
     SaveValueCache ReadAll();
 
     // int32 n, then n cipher bytes deciphered with the current entry's cipher.
