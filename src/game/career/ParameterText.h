@@ -7,6 +7,7 @@
 #include "game/Platform.h"
 #include "game/career/PartDefinition.h"
 #include "game/career/TruckRecord.h"
+#include "platform/ui/Text.h"
 
 namespace longhaul {
 
@@ -52,6 +53,15 @@ public:
     // positive prefix when above 0. No unit text.
     DifferenceLabel DescribeDifference(const TruckRecord& truck, TruckParameter parameter,
                                        const PartDefinition* candidate) const;
+
+    // The difference label on a text object (a game object with a Text): DescribeDifference's text
+    // and colour, the object shown or hidden by it. A null object or one without a Text is left
+    // alone.
+    void ShowDifference(const Ref<GameObject>& label, const TruckRecord& truck, TruckParameter parameter,
+                        const PartDefinition* candidate) const;
+    static void SetText(const Ref<GameObject>& label, std::string_view text);
+    // kPositiveColour when true, kNegativeColour when false.
+    static void SetPositive(const Ref<GameObject>& label, bool positive);
 
     // A float in its shortest decimal form, without an exponent (7.5, 120).
     static std::string FormatNumber(float value);

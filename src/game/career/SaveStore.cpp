@@ -244,7 +244,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     profile->GetStats()->SetLastSaveSeconds(WholeSecondsText(TimeUtil::GetSecondsSince2017()));
 
     // An atomic replace: a failed write leaves the previous file as it was.
-    SaveApi::SaveToCloudFile(profile, id + std::string(kSaveSuffix), kProfileTag);
+    CloudFiles::SaveAndUpload(profile, id + std::string(kSaveSuffix), kProfileTag);
     profiles.TryAdd(id, profile);
     StoreIdList();
 
@@ -325,7 +325,7 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
             result.error = "There is no file " + file;
             return result;
         }
-        ProfilePtr profile = SaveApi::Load<ProfilePtr>(LoadIdentifier(file));
+        ProfilePtr profile = CloudFiles::LoadLocal<ProfilePtr>(LoadIdentifier(file));
         if (!profile) return unreadable("The file " + file + " holds no profile");
         result.status = ProfileLoadStatus::Loaded;
         result.profile = std::move(profile);

@@ -1,6 +1,24 @@
 #include "game/career/ShownHintsRecord.h"
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
+#include "game/save/CloudPrefs.h"
+
 namespace longhaul {
+
+void ShownHintsRecord::SyncWithPrefs() {
+    const CareerState* game = CareerContext::Get();
+    if (!game) return;
+    CloudScope cloud;
+    for (const std::string& page : game->config.tutorialPages) {
+        if (page.empty()) continue;
+        if (CloudPrefs::GetInt(page) == 1) {
+            if (!Contains(page)) pageIds.push_back(page);
+        } else if (Contains(page)) {
+            CloudPrefs::SetInt(page, 1);
+        }
+    }
+}
 
 ENGINE_REFLECT_DEFINE_CLASS(ShownHintsRecord, "ShownHintsRecord", Field("pageIds", &ShownHintsRecord::pageIds));
 

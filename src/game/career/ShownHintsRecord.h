@@ -1,6 +1,6 @@
 #pragma once
-// The tutorial pages a profile has already been shown, by page id. Matching it with the cloud
-// preferences comes with the tutorial manager's pages.
+// The tutorial pages a profile has already been shown, by page id. The cloud preferences keep one
+// key per page id too, 1 once the page was shown.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -18,6 +18,11 @@ public:
     bool Contains(std::string_view pageId) const {
         return std::find(pageIds.begin(), pageIds.end(), pageId) != pageIds.end();
     }
+
+    // For each of the configuration's tutorial pages (GameConfig::tutorialPages): adds it here when
+    // the cloud preferences mark it shown, and marks it there when it is here. Nothing without a
+    // career state.
+    void SyncWithPrefs();
 };
 
 ENGINE_REFLECT_DECLARE_CLASS(ShownHintsRecord);

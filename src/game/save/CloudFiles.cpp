@@ -29,6 +29,8 @@ std::string CloudFiles::FileIdentifier(std::string_view file, std::string_view t
     return SaveSettings::TagIdentifier(CheckName(file), tag);
 }
 
+bool CloudFiles::IsDocumentStoreAvailable() { return engine::CloudStore::enabled(); }
+
 bool CloudFiles::Exists(std::string_view name, bool forceCloud) {
     if (!CloudPrefs::useCloud && !forceCloud) return ExistsLocal(name);
     return ExistsInCloud(name);
@@ -113,9 +115,11 @@ CloudFiles::CloudCopy CloudFiles::CopyDocumentToLocal(std::string_view document,
     return CloudCopy::Copied;
 }
 
-void CloudFiles::MirrorToCloud(std::string_view name) {
+std::size_t CloudFiles::MirrorToCloud(std::string_view name) {
     const std::string file = SaveFileName(name);
-    engine::CloudStore::WriteDocument(CloudName(file), ReadLocalBytes(file));
+    const std::vector<uint8_t> bytes = ReadLocalBytes(file);
+    engine::CloudStore::WriteDocument(CloudName(file), bytes);
+    return bytes.size();
 }
 
 }  // namespace longhaul

@@ -32,6 +32,8 @@ public:
     static constexpr std::string_view kUploadSuffix = ".upload.sav";
 
     static bool GetUseCloud() { return CloudPrefs::useCloud; }
+    // Whether this device has a cloud document store (a cloud back end is switched on).
+    static bool IsDocumentStoreAvailable();
     static bool Exists(std::string_view name, bool forceCloud = false);
     static bool ExistsInCloud(std::string_view name);
     static bool ExistsLocal(std::string_view name);
@@ -57,6 +59,23 @@ public:
     static std::string FileIdentifier(std::string_view file, std::string_view tag);
 
     // --- save files -----------------------------------------------------------------------------
+
+    // The entry `tag` of the local save file `name` + kSaveExtension is written (the file's other
+    // entries kept); then, while useCloud is on or with `force`, the file's bytes are copied to its
+    // cloud document. True when that document is then in the cloud; false when nothing was copied.
+    template <class T>
+    static bool SaveAndUpload(const T& value, std::string_view name, std::string_view tag, bool force = false);
+    // The same for a list entry; the copy is logged with its size.
+    template <class T>
+    static bool SaveListAndUpload(const std::vector<T>& items, std::string_view name, std::string_view tag,
+                                  bool force = false);
+    // The value of a local save file identifier (a checked file name, optionally '?' and its
+    // parameters): null when the file does not exist.
+    template <SaveNullable T>
+    static T LoadLocal(std::string_view identifier);
+    // The list of a local save file identifier; an empty list when the file does not exist.
+    template <class T>
+    static std::vector<T> LoadListLocal(std::string_view identifier);
 
     // The cloud document name + kUploadSuffix becomes a copy of the local save file, whatever
     // useCloud says; true when the document is then in the cloud (false without a cloud).
@@ -99,14 +118,50 @@ private:
 
     enum class CloudCopy { Absent, TimedOut, Empty, Copied };
 
+    // The file part of an identifier (before its first '?'), checked.
+    static std::string_view IdentifierFile(std::string_view identifier) {
+        return CheckName(identifier.substr(0, identifier.find('?')));
+    }
     static std::string SaveFileName(std::string_view name) { return std::string(name) + std::string(kSaveExtension); }
     static std::string CloudName(std::string_view name) { return std::string(CheckName(name)) + std::string(cloudSuffix); }
     static std::filesystem::path LocalPath(std::string_view name);
-    static void MirrorToCloud(std::string_view name);
+    // Copies the local save file to its cloud document; its size in bytes.
+    static std::size_t MirrorToCloud(std::string_view name);
     static std::vector<uint8_t> ReadCloudBytes(std::string_view name);
     // Waits for the cloud document, then makes the local file a copy of it.
     static CloudCopy CopyDocumentToLocal(std::string_view document, std::string_view localFile);
 };
+
+template <class T>
+bool CloudFiles::SaveAndUpload(const T& value, std::string_view name, std::string_view tag, bool force) {
+    SaveApi::Save(value, SaveIdentifier(name, tag));
+    if (!CloudPrefs::useCloud && !force) return false;
+    MirrorToCloud(name);
+    return engine::CloudStore::IsInCloud(CloudName(SaveFileName(name)));
+}
+
+template <class T>
+bool CloudFiles::SaveListAndUpload(const std::vector<T>& items, std::string_view name, std::string_view tag,
+                                   bool force) {
+    SaveApi::SaveList(items, SaveIdentifier(name, tag));
+    if (!CloudPrefs::useCloud && !force) return false;
+    const std::size_t size = MirrorToCloud(name);
+    engine::Debug::Log("Copied the save file '" + SaveFileName(name) + "' of " + std::to_string(size) +
+                       " bytes to the cloud");
+    return engine::CloudStore::IsInCloud(CloudName(SaveFileName(name)));
+}
+
+template <SaveNullable T>
+T CloudFiles::LoadLocal(std::string_view identifier) {
+    if (!ExistsLocal(IdentifierFile(identifier))) return T();
+    return SaveApi::Load<T>(identifier);
+}
+
+template <class T>
+std::vector<T> CloudFiles::LoadListLocal(std::string_view identifier) {
+    if (!ExistsLocal(IdentifierFile(identifier))) return {};
+    return SaveApi::LoadList<T>(identifier);
+}
 
 template <SaveNullable T>
 T CloudFiles::RestoreFromCloud(std::string_view name, std::string_view tag) {

@@ -1,8 +1,17 @@
 #pragma once
-// Save handlers of engine objects: transforms, audio clips, sprites and textures declared by
-// their base type.
+// Save handlers of engine objects: materials, meshes, transforms, audio clips, sprites and
+// textures declared by their base type.
 //
-// Bodies (little-endian, nested values as their own handler's body):
+// Bodies (little-endian, nested values as their own handler's body; an array is int32 count and
+// the element bodies):
+//   Material   string shader name; byte 3 (group count); group 0: bool + Color main colour;
+//              group 1: int32 count, per 2D texture string property, Texture2D, Vector2 offset,
+//              Vector2 scale; group 2: four (bool + Color) colours, two (bool + float) floats
+//   Mesh       byte 7; seven flag bytes (normals, uv, uv2, tangents, sub-meshes, skinning,
+//              colours); Vector3 array of vertices; int32 array of all triangles; then as the
+//              flags say: int32 sub-mesh count and an int32 array per sub-mesh; Matrix4x4 array of
+//              bind poses and BoneWeight array; Vector3 array of normals; Vector2 arrays of uv and
+//              uv2; Vector4 array of tangents; Color32 array of colours
 //   Transform  byte 4; Vector3 local position; Quaternion local rotation; Vector3 local scale;
 //              string tag of its game object
 //   AudioClip  byte 5; string name; int32 samples per channel; int32 channels; int32 frequency;
@@ -18,6 +27,8 @@
 
 #include "game/save/SaveTypeHandler.h"
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/Texture.h"
 #include "platform/assets/Texture2D.h"
@@ -25,12 +36,39 @@
 
 namespace longhaul {
 
+class MaterialSaveHandler final : public TypedSaveHandler<Ref<engine::Material>> {
+public:
+    static constexpr uint8_t kKey = 27;
+    static constexpr uint8_t kGroupCount = 3;
+    // The shader a plain read makes its material on, before the stored shader replaces it.
+    static constexpr std::string_view kDefaultShader = "Standard";
+
+    MaterialSaveHandler();
+    void WriteTyped(const Ref<engine::Material>& value, SaveWriter& writer) const override;
+    Ref<engine::Material> ReadTyped(SaveReader& reader) const override;
+    void ReadIntoTyped(SaveReader& reader, Ref<engine::Material>& target) const override;
+    std::size_t MinimumBodySize() const override { return 2; }
+};
+
+// Which parts of a mesh its body carries, from the writer's settings; a reader copies the stored
+// flags into its own settings, where they stay for its later reads.
+class MeshSaveHandler final : public TypedSaveHandler<Ref<engine::Mesh>> {
+public:
+    static constexpr uint8_t kKey = 15;
+    static constexpr uint8_t kFlagCount = 7;
+
+    MeshSaveHandler();
+    void WriteTyped(const Ref<engine::Mesh>& value, SaveWriter& writer) const override;
+    Ref<engine::Mesh> ReadTyped(SaveReader& reader) const override;
+    // Replaces the target's vertex data and triangles with the stored ones.
+    void ReadIntoTyped(SaveReader& reader, Ref<engine::Mesh>& target) const override;
+    std::size_t MinimumBodySize() const override { return 17; }
+};
+
 class TransformSaveHandler final : public TypedSaveHandler<Ref<engine::Transform>> {
 public:
     static constexpr uint8_t kKey = 16;
     static constexpr uint8_t kPropertyCount = 4;
-    // The object a plain read creates to hold the transform.
-    static constexpr std::string_view kReadObjectName = "Loaded Transform";
 
     TransformSaveHandler();
     void WriteTyped(const Ref<engine::Transform>& value, SaveWriter& writer) const override;

@@ -7,6 +7,7 @@
 
 #include "game/Platform.h"
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
@@ -79,6 +80,23 @@ void SaveApi::AppendRaw(std::span<const uint8_t> bytes, std::string_view identif
 
 void SaveApi::AppendRaw(std::string_view text, std::string_view identifier, const SaveSettings& settings) {
     WriteRawBytes(TextBytes(text), identifier, settings, true);
+}
+
+namespace {
+
+std::span<const uint8_t> AssetBytes(const Ref<TextAsset>& asset, const char* operation) {
+    if (!asset) throw std::invalid_argument(std::string("SaveApi::") + operation + ": no text asset");
+    return asset->bytes();
+}
+
+}  // namespace
+
+void SaveApi::SaveRaw(const Ref<TextAsset>& asset, std::string_view identifier, const SaveSettings& settings) {
+    WriteRawBytes(AssetBytes(asset, "SaveRaw"), identifier, settings, false);
+}
+
+void SaveApi::AppendRaw(const Ref<TextAsset>& asset, std::string_view identifier, const SaveSettings& settings) {
+    WriteRawBytes(AssetBytes(asset, "AppendRaw"), identifier, settings, true);
 }
 
 std::vector<uint8_t> SaveApi::LoadRaw(std::string_view identifier, const SaveSettings& settings) {

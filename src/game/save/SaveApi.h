@@ -22,6 +22,7 @@
 
 namespace engine {
 class AudioClip;
+class TextAsset;
 class Texture2D;
 }  // namespace engine
 
@@ -165,6 +166,11 @@ public:
     static void AppendRaw(std::span<const uint8_t> bytes, std::string_view identifier,
                           const SaveSettings& settings = SaveSettings());
     static void AppendRaw(std::string_view text, std::string_view identifier,
+                          const SaveSettings& settings = SaveSettings());
+    // The bytes of a text asset, as they are (std::invalid_argument for no asset).
+    static void SaveRaw(const engine::Ref<engine::TextAsset>& asset, std::string_view identifier,
+                        const SaveSettings& settings = SaveSettings());
+    static void AppendRaw(const engine::Ref<engine::TextAsset>& asset, std::string_view identifier,
                           const SaveSettings& settings = SaveSettings());
     static std::vector<uint8_t> LoadRaw(std::string_view identifier, const SaveSettings& settings = SaveSettings());
     static void SaveRawBytes(std::span<const uint8_t> bytes, std::string_view identifier,

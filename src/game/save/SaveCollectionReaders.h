@@ -19,22 +19,25 @@ engine::MultiArray<T, Rank> SaveReader::ReadMultiArray(std::string_view tag) {
         return engine::MultiArray<T, Rank>(typename engine::MultiArray<T, Rank>::Lengths{});
     }
     OpenEntry(SaveCollectionKind::Array, handler.get(), nullptr, tag);
-    return ReadBody([&](SaveReader& reader) {
-        const int32_t rank = reader.ReadInt32();
-        if (rank != Rank) {
-            LogRankMismatch(tag, rank, Rank);
-        }
-        typename engine::MultiArray<T, Rank>::Lengths lengths{};
-        for (int d = 0; d < Rank; ++d) {
-            const int32_t upperBound = reader.ReadInt32();
-            if (upperBound < -1) reader.Fail("an array dimension with upper bound " + std::to_string(upperBound));
-            lengths[d] = static_cast<std::size_t>(upperBound + 1);
-        }
-        const uint64_t total = reader.CheckArrayTotal(lengths, handler->MinimumBodySize());
-        engine::MultiArray<T, Rank> array(lengths);
-        for (uint64_t n = 0; n < total; ++n) array.At(n) = save_detail::ReadWith<T>(*handler, reader);
-        return array;
-    });
+    return ReadBody([&](SaveReader& reader) { return reader.ReadMultiArrayBody<T, Rank>(*handler, tag); });
+}
+
+template <class T, int Rank>
+engine::MultiArray<T, Rank> SaveReader::ReadMultiArrayBody(const SaveTypeHandler& handler, std::string_view tag) {
+    const int32_t rank = ReadInt32();
+    if (rank != Rank) {
+        LogRankMismatch(tag, rank, Rank);
+    }
+    typename engine::MultiArray<T, Rank>::Lengths lengths{};
+    for (int d = 0; d < Rank; ++d) {
+        const int32_t upperBound = ReadInt32();
+        if (upperBound < -1) Fail("an array dimension with upper bound " + std::to_string(upperBound));
+        lengths[d] = static_cast<std::size_t>(upperBound + 1);
+    }
+    const uint64_t total = CheckArrayTotal(lengths, handler.MinimumBodySize());
+    engine::MultiArray<T, Rank> array(lengths);
+    for (uint64_t n = 0; n < total; ++n) array.At(n) = save_detail::ReadWith<T>(handler, *this);
+    return array;
 }
 
 template <class T>

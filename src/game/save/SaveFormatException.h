@@ -18,6 +18,13 @@ public:
     using SaveException::SaveException;
 };
 
+// An entry that only a typed read can take: a one-dimensional array stored with its element type
+// holds a plain count, which an untyped read cannot tell from a rank. The data is sound.
+class SaveUntypedArrayException : public SaveFormatException {
+public:
+    using SaveFormatException::SaveFormatException;
+};
+
 // A typed read of a tag that the stream does not hold.
 class SaveTagNotFoundException : public SaveException {
 public:

@@ -285,7 +285,7 @@ Value SaveReader::ReadWholeArray(const SaveTypeHandler* elementHandler) {
     // the rank form or does not end where its entry ends.
     const std::string tag = current_.tag;
     auto notWhole = [&](const std::string& reason) {
-        return SaveFormatException("The array entry '" + tag + "' of '" + settings_.identifier.relativePath +
+        return SaveUntypedArrayException("The array entry '" + tag + "' of '" + settings_.identifier.relativePath +
                                    "' cannot be read without its element type (" + reason +
                                    "); a one-dimensional array saved with its element type stores only its "
                                    "count and is read with ReadArray<T>");
@@ -331,10 +331,21 @@ std::vector<std::string> SaveReader::GetTags() {
 
 SaveValueCache SaveReader::ReadAll() {
     SaveValueCache values;
+    std::vector<std::string> unreadable;
     Reset();
     while (NextTag()) {
         const std::string tag = current_.tag;
-        values.Set(tag, ReadObject());
+        try {
+            values.Set(tag, ReadObject());
+        } catch (const SaveUntypedArrayException&) {
+            unreadable.push_back(tag);
+        }
+    }
+    if (!unreadable.empty()) {
+        std::string tags;
+        for (const std::string& tag : unreadable) tags += (tags.empty() ? "'" : ", '") + tag + "'";
+        Debug::LogError("Left out of the values of '" + settings_.identifier.relativePath +
+                        "', as only a read with their element type can take them: " + tags);
     }
     return values;
 }

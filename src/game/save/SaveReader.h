@@ -88,8 +88,9 @@ public:
     // Limitation: untyped reads (ReadObject, ReadAll, SaveApi::LoadObject and LoadAll) read every
     // array in the rank-and-bounds form. A one-dimensional array written by the typed writer
     // (Write(const engine::Array<T>&, tag)) stores a plain count instead, and the stored bytes
-    // cannot tell the two apart, so such an entry is read with ReadArray<T> only. An untyped read
-    // of it raises SaveFormatException naming the entry instead of giving another array. Rare
+    // cannot tell the two apart, so such an entry is read with ReadArray<T> only. ReadObject of it
+    // raises SaveUntypedArrayException naming the entry instead of giving another array; ReadAll
+    // leaves such entries out and names them in one error line. Rare
     // bodies are whole arrays in both forms and cannot be caught: a count-form array of up to
     // three int32 values one of which is -1 reads as an empty array.
     Value ReadObject();
@@ -99,7 +100,8 @@ public:
     // Every entry's header / tag / value, in stream order (a repeated tag keeps its last one).
     engine::Dictionary<std::string, TarnHeader> GetHeaders();
     std::vector<std::string> GetTags();
-    // Every entry's value (see ReadObject for the arrays it cannot read).
+    // Every entry's value; the arrays only a typed read can take (see ReadObject) are left out and
+    // named by tag in one error line.
     SaveValueCache ReadAll();
 
     // int32 n, then n cipher bytes deciphered with the current entry's cipher.
@@ -199,6 +201,33 @@ public:
     template <class K, class V>
     engine::Dictionary<K, V> ReadDictionaryBody(const SaveTypeHandler& keyHandler, const SaveTypeHandler& valueHandler);
 
+    // Length-guarded reads of the bodies SaveWriter's *WithLength forms write (defined in
+    // SaveLengthPrefixed.h). A body that fails to read is skipped: the stream moves to its end
+    // and the result is the default (an empty collection; the target as far as it was filled). A
+    // length that does not fit the bytes left raises SaveFormatException.
+    template <class T>
+    T ReadWithLength();
+    template <class T>
+    void ReadIntoWithLength(T& target);
+    template <class T>
+    engine::Array<T> ReadArrayWithLength();
+    template <class T>
+    void ReadArrayIntoWithLength(engine::Array<T>& target);
+    template <class T>
+    engine::Array2<T> ReadArray2DWithLength();
+    template <class T>
+    engine::Array3<T> ReadArray3DWithLength();
+    template <class K, class V>
+    engine::Dictionary<K, V> ReadDictionaryWithLength();
+    template <class T>
+    std::vector<T> ReadListWithLength();
+    template <class T>
+    engine::HashSet<T> ReadHashSetWithLength();
+    template <class T>
+    std::deque<T> ReadQueueWithLength();
+    template <class T>
+    engine::Stack<T> ReadStackWithLength();
+
     // One body through the handler (deciphered first inside an enciphered entry); without a
     // handler, logs and returns null.
     Value ReadValue(const SaveTypeHandler* handler);
@@ -227,6 +256,15 @@ private:
 
     template <class F>
     auto ReadBody(F&& body);
+    // Runs `read` over one length-prefixed body; on any failure moves to the body's end and
+    // returns `fallback`.
+    template <class R, class F>
+    R ReadGuarded(F&& read, R fallback);
+    // A sequence body (byte 0, count, elements) at the position, add(element) per element.
+    template <class T, class Add>
+    void ReadUntaggedSequence(Add&& add);
+    template <class T, int Rank>
+    engine::MultiArray<T, Rank> ReadMultiArrayBody(const SaveTypeHandler& handler, std::string_view tag);
     template <class T>
     engine::Array<T> ReadElements();
     template <class T, int Rank>

@@ -16,6 +16,7 @@
 #include <typeindex>
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -101,6 +102,20 @@ public:
 
     // The fewest bytes one value's body takes; counts read from a stream are checked against it.
     virtual std::size_t MinimumBodySize() const { return 1; }
+
+    // The name of the game object CreateComponent makes.
+    static constexpr std::string_view kCreatedObjectName = "Loaded Object";
+    // A T on a new game object: the one the object already has (its transform), else a new one.
+    template <class T>
+    static Ref<T> CreateComponent() {
+        Ref<engine::GameObject> object = engine::GameObject::Create(std::string(kCreatedObjectName));
+        if constexpr (std::is_same_v<T, engine::Transform>) {
+            return object->transform();
+        } else {
+            if (Ref<T> existing = object->GetComponent<T>()) return existing;
+            return object->AddComponent<T>();
+        }
+    }
 
 protected:
     explicit SaveTypeHandler(const Type* type, uint8_t key = kNoKey);

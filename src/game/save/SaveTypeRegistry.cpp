@@ -31,7 +31,9 @@ std::array<SaveHandlerFactory, kSaveHandlerSlotCount> BuiltInFactories() {
     set(SaveHandlerSlot::Gradient, Make<GradientSaveHandler>());
     set(SaveHandlerSlot::GradientAlphaKey, Make<GradientAlphaKeySaveHandler>());
     set(SaveHandlerSlot::GradientColorKey, Make<GradientColorKeySaveHandler>());
+    set(SaveHandlerSlot::Material, Make<MaterialSaveHandler>());
     set(SaveHandlerSlot::Matrix4x4, Make<Matrix4x4SaveHandler>());
+    set(SaveHandlerSlot::Mesh, Make<MeshSaveHandler>());
     set(SaveHandlerSlot::Quaternion, Make<QuaternionSaveHandler>());
     set(SaveHandlerSlot::Rect, Make<RectSaveHandler>());
     set(SaveHandlerSlot::Sprite, Make<SpriteSaveHandler>());

@@ -99,6 +99,19 @@ public:
     engine::Array<T> LoadArray(std::string_view tag) const {
         return WithReader([&](SaveReader& r) { return r.ReadArray<T>(tag); });
     }
+    // Fills the first elements of an existing array, which must be long enough.
+    template <class T>
+    void LoadArrayInto(std::string_view tag, engine::Array<T>& target) const {
+        LoadInto(tag, target);
+    }
+    template <class T>
+    engine::Array2<T> LoadArray2D(std::string_view tag) const {
+        return WithReader([&](SaveReader& r) { return r.ReadArray2D<T>(tag); });
+    }
+    template <class T>
+    engine::Array3<T> LoadArray3D(std::string_view tag) const {
+        return WithReader([&](SaveReader& r) { return r.ReadArray3D<T>(tag); });
+    }
     template <class T>
     std::vector<T> LoadList(std::string_view tag) const {
         return WithReader([&](SaveReader& r) { return r.ReadList<T>(tag); });

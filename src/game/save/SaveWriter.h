@@ -157,6 +157,29 @@ public:
     void WriteDictionaryBody(const engine::Dictionary<K, V>& items, const SaveTypeHandler& keyHandler,
                              const SaveTypeHandler& valueHandler);
 
+    // Length-prefixed bodies (defined in SaveLengthPrefixed.h): int32 m, then the body as the
+    // untagged write of the kind gives it (enciphered when the settings ask), m counting from its
+    // own first byte to the end of the body. SaveReader's *WithLength reads skip such a body when
+    // it cannot be read.
+    template <class T>
+    void WriteWithLength(const T& value);
+    template <class T>
+    void WriteArrayWithLength(const engine::Array<T>& array);
+    template <class T>
+    void WriteArray2DWithLength(const engine::Array2<T>& array);
+    template <class T>
+    void WriteArray3DWithLength(const engine::Array3<T>& array);
+    template <class K, class V>
+    void WriteDictionaryWithLength(const engine::Dictionary<K, V>& items);
+    template <class T>
+    void WriteListWithLength(const std::vector<T>& items);
+    template <class T>
+    void WriteHashSetWithLength(const engine::HashSet<T>& items);
+    template <class T>
+    void WriteQueueWithLength(const std::deque<T>& items);
+    template <class T>
+    void WriteStackWithLength(const engine::Stack<T>& items);
+
     // One value's body through the given handler (enciphered when the settings ask for it).
     // Without a handler, a non-null value is logged by its type and nothing is written.
     void WriteValue(const Value& value, const SaveTypeHandler* handler);
@@ -193,6 +216,9 @@ private:
                             const Range& items);
     template <class T>
     bool FindHandler(SaveTypeTable::Handler& handler) const;
+    // BeginBlock, body, EndBlock.
+    template <class F>
+    void WriteWithLengthBlock(F&& body);
 
     SaveSettings settings_;
     std::unique_ptr<SaveStorage> storage_;

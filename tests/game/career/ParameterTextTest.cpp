@@ -112,5 +112,37 @@ TEST_F(ParameterTextTest, DifferencesToTheInstalledPartAreSignedAndColoured) {
         << "nothing installed in the slot: the candidate's whole value";
 }
 
+TEST_F(ParameterTextTest, ADifferenceLabelOnATextObjectIsShownInItsColourOrHidden) {
+    auto truck = MakeTruck(MakeTruckDefinition({}), {{stock, true}, {limiterOn, true}});
+    Ref<GameObject> object = GameObject::Create("Difference");
+    Ref<engine::Text> label = object->AddComponent<engine::Text>();
+    SettingsStore::SetDistanceUnit(0);
+
+    texts().ShowDifference(object, *truck, TruckParameter::TopSpeed, faster.get());
+    EXPECT_TRUE(object->activeSelf());
+    EXPECT_EQ(label->text, "+10");
+    EXPECT_EQ(Color32(label->color), Color32(36, 137, 1, 255));
+
+    texts().ShowDifference(object, *truck, TruckParameter::TopSpeed, slower.get());
+    EXPECT_EQ(label->text, "-2.5");
+    EXPECT_EQ(label->color, Color(1.0f, 0.0f, 0.0f, 1.0f));
+
+    texts().ShowDifference(object, *truck, TruckParameter::TopSpeed, nullptr);
+    EXPECT_FALSE(object->activeSelf());
+    EXPECT_EQ(label->text, "-2.5") << "a hidden label keeps its last text";
+
+    ParameterText::SetText(object, "Unlocked");
+    ParameterText::SetPositive(object, true);
+    EXPECT_EQ(label->text, "Unlocked");
+    EXPECT_EQ(Color32(label->color), ParameterText::kPositiveColour);
+
+    // An object without a text, and no object, are left alone.
+    Ref<GameObject> bare = GameObject::Create("Bare");
+    texts().ShowDifference(bare, *truck, TruckParameter::TopSpeed, nullptr);
+    EXPECT_TRUE(bare->activeSelf());
+    ParameterText::SetText(Ref<GameObject>(), "x");
+    ParameterText::SetPositive(Ref<GameObject>(), false);
+}
+
 }  // namespace
 }  // namespace longhaul::test

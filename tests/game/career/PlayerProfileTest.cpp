@@ -8,6 +8,8 @@
 #include "game/career/AssistantRecord.h"
 #include "game/core/MeterEvents.h"
 #include "game/career/ShownHintsRecord.h"
+#include "game/save/CloudPrefs.h"
+#include "platform/services/CloudStore.h"
 
 namespace longhaul::test {
 namespace {
@@ -193,6 +195,27 @@ TEST_F(PlayerProfileTest, ResettingMeterBAnnouncesTheEmptyMeterWithoutSaving) {
     EXPECT_FLOAT_EQ(stats().meterB, 0.0f);
     EXPECT_EQ(ratios, std::vector<float>{0.0f});
     EXPECT_EQ(saves, 0);
+}
+
+TEST_F(PlayerProfileTest, ShownHintsAndTheCloudPreferencesShareTheConfiguredPages) {
+    engine::CloudStore::UseFolder(dataDir() / "cloud");
+    manager->config.tutorialPages = {"intro", "fuel", "routes"};
+    {
+        CloudScope cloud;
+        CloudPrefs::SetInt("fuel", 1);
+    }
+    ShownHintsRecord hints;
+    hints.pageIds = {"routes", "other"};
+    hints.SyncWithPrefs();
+
+    EXPECT_EQ(hints.pageIds, (std::vector<std::string>{"routes", "other", "fuel"}));
+    EXPECT_EQ(CloudPrefs::GetInt("routes", true), 1) << "marked in the cloud too";
+    EXPECT_FALSE(CloudPrefs::HasKey("intro", true));
+    EXPECT_FALSE(CloudPrefs::HasKey("other", true)) << "not a configured page";
+    EXPECT_FALSE(CloudPrefs::useCloud);
+
+    hints.SyncWithPrefs();  // nothing more to share
+    EXPECT_EQ(hints.pageIds.size(), 3u);
 }
 
 }  // namespace

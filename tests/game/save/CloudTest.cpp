@@ -251,6 +251,70 @@ TEST_F(CloudTest, ObjectFilesFollowTheCloudFlag) {
     EXPECT_THROW(CloudFiles::SaveLocalBinary(CloudRecord{}, "../escape.bin"), std::invalid_argument);
 }
 
+TEST_F(CloudTest, SaveAndUploadCopiesTheFileOnlyWhileTheCloudIsInUseOrForced) {
+    struct Case {
+        const char* name;
+        bool cloudBackEnd;
+        bool useCloud;
+        bool force;
+        bool uploaded;
+    };
+    const Case cases[] = {
+        {"cloud not in use", true, false, false, false},
+        {"forced", true, false, true, true},
+        {"cloud in use", true, true, false, true},
+        {"no cloud on this device", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::CloudStore::UseFolder({});
+        std::filesystem::remove_all(CloudFolder());
+        if (c.cloudBackEnd) engine::CloudStore::UseFolder(CloudFolder());
+        const std::string document = "garage/p1.sav" + std::string(CloudFiles::cloudSuffix);
+        CloudScope cloud(c.useCloud);
+        EXPECT_EQ(CloudFiles::SaveAndUpload(Record(120, "Ann"), "garage/p1", "record", c.force), c.uploaded);
+        EXPECT_EQ(CloudFiles::LoadLocal<RecordPtr>("garage/p1.sav?tag=record")->odometer, 120);
+        if (c.uploaded) {
+            EXPECT_EQ(CloudDocument(document), LocalFile("garage/p1.sav"));
+        } else if (c.cloudBackEnd) {
+            EXPECT_EQ(CloudFileCount(), 0u);
+        }
+    }
+
+    engine::CloudStore::UseFolder(CloudFolder());
+    EXPECT_TRUE(CloudFiles::SaveListAndUpload(std::vector<int32_t>{1, 2, 3}, "garage/p1", "odometers", true));
+    const std::size_t size = LocalFile("garage/p1.sav").size();
+    EXPECT_EQ(CountLog(engine::LogType::Log, std::to_string(size) + " bytes"), 1);
+    EXPECT_EQ(CloudDocument("garage/p1.sav" + std::string(CloudFiles::cloudSuffix)), LocalFile("garage/p1.sav"));
+}
+
+TEST_F(CloudTest, LocalLoadsTestTheFilePartOfTheIdentifier) {
+    EXPECT_FALSE(CloudFiles::LoadLocal<RecordPtr>("garage/p2.sav?tag=record"));
+    EXPECT_TRUE(CloudFiles::LoadListLocal<int32_t>("garage/p2.sav?tag=odometers").empty());
+
+    SaveApi::Save(Record(7, "Bo"), "garage/p2.sav?tag=record");
+    SaveApi::SaveList(std::vector<int32_t>{4, 5}, "garage/p2.sav?tag=odometers");
+    const RecordPtr record = CloudFiles::LoadLocal<RecordPtr>("garage/p2.sav?tag=record");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->driver, "Bo");
+    EXPECT_EQ(CloudFiles::LoadListLocal<int32_t>("garage/p2.sav?tag=odometers"), (std::vector<int32_t>{4, 5}));
+
+    // The file part stays inside the data folder.
+    for (const char* identifier : {"../p2.sav?tag=record", "/tmp/p2.sav", "a&b?tag=record"}) {
+        SCOPED_TRACE(identifier);
+        EXPECT_THROW(CloudFiles::LoadLocal<RecordPtr>(identifier), std::invalid_argument);
+        EXPECT_THROW(CloudFiles::LoadListLocal<int32_t>(identifier), std::invalid_argument);
+    }
+}
+
+TEST_F(CloudTest, TheDocumentStoreIsAvailableWhileACloudBackEndIsOn) {
+    EXPECT_FALSE(CloudFiles::IsDocumentStoreAvailable());
+    engine::CloudStore::UseFolder(CloudFolder());
+    EXPECT_TRUE(CloudFiles::IsDocumentStoreAvailable());
+    engine::CloudStore::UseFolder({});
+    EXPECT_FALSE(CloudFiles::IsDocumentStoreAvailable());
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace longhaul

@@ -3,6 +3,7 @@
 
 #include "game/save/SaveApi.h"
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/io/PlayerPrefs.h"
 #include "SaveTestUtil.h"
@@ -57,6 +58,17 @@ TEST_F(SaveApiTest, RawBytesReplaceOrExtendTheTarget) {
     SaveApi::AppendRaw(Bytes{'c'}, "raw.sav");
     EXPECT_EQ(SaveApi::LoadRawBytes("raw.sav"), (Bytes{'a', 'b', 'c'}));
     EXPECT_EQ(FileBytes("raw.sav"), (Bytes{'a', 'b', 'c'}));
+
+    // A text asset's bytes go as they are, a byte-order mark included.
+    const Bytes assetBytes{0xEF, 0xBB, 0xBF, 'x', 0};
+    engine::Ref<engine::TextAsset> asset = engine::Object::Create<engine::TextAsset>(std::span<const uint8_t>(assetBytes));
+    SaveApi::AppendRaw(asset, "raw.sav");
+    EXPECT_EQ(FileBytes("raw.sav"), Concat({Bytes{'a', 'b', 'c'}, assetBytes}));
+    SaveApi::SaveRaw(asset, "raw.sav");
+    EXPECT_EQ(FileBytes("raw.sav"), assetBytes);
+    EXPECT_THROW(SaveApi::SaveRaw(engine::Ref<engine::TextAsset>(), "raw.sav"), std::invalid_argument);
+    EXPECT_THROW(SaveApi::AppendRaw(engine::Ref<engine::TextAsset>(), "raw.sav"), std::invalid_argument);
+    EXPECT_EQ(FileBytes("raw.sav"), assetBytes);
 }
 
 TEST_F(SaveApiTest, LoadAllGivesTheTypedSnapshot) {

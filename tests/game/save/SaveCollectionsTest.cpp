@@ -250,6 +250,7 @@ TEST_F(SaveCollectionsTest, ByHandlerBodiesMatchTheReaders) {
 
 // A one-dimensional array saved with its element type stores only its count, which untyped reads
 // cannot tell from a rank: they refuse the entry, naming it, instead of returning another array.
+// Reading every entry leaves it out and names it in one error line.
 TEST_F(SaveCollectionsTest, UntypedReadsRefuseCountFormArrays) {
     struct Case {
         const char* name;
@@ -268,15 +269,26 @@ TEST_F(SaveCollectionsTest, UntypedReadsRefuseCountFormArrays) {
             SaveWriter writer(Target(encrypt));
             writer.Write(int32_t{1}, "before");
             c.write(writer);
+            writer.Write(int32_t{2}, "after");
             SaveReader reader(MemoryBytes(writer), Target(encrypt));
             try {
-                reader.ReadAll();
-                ADD_FAILURE() << "ReadAll read a count-form array";
+                ASSERT_TRUE(reader.ScanToTag("route"));
+                reader.ReadObject();
+                ADD_FAILURE() << "ReadObject read a count-form array";
             } catch (const SaveFormatException& error) {
                 EXPECT_NE(std::string(error.what()).find("'route'"), std::string::npos) << error.what();
                 EXPECT_NE(std::string(error.what()).find("ReadArray<T>"), std::string::npos) << error.what();
             }
             EXPECT_EQ(reader.Read<int32_t>("before"), 1);  // the reader stays usable
+
+            const int errors = CountLog(engine::LogType::Error);
+            const int namingRoute = CountLog(engine::LogType::Error, "'route'");
+            const SaveValueCache all = reader.ReadAll();
+            EXPECT_EQ(all.Get<int32_t>("before"), 1);
+            EXPECT_EQ(all.Get<int32_t>("after"), 2);
+            EXPECT_FALSE(all.HasTag("route"));
+            EXPECT_EQ(CountLog(engine::LogType::Error) - errors, 1);
+            EXPECT_EQ(CountLog(engine::LogType::Error, "'route'") - namingRoute, 1);
         }
     }
     SaveWriter writer(Memory());

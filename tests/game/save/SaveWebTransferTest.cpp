@@ -97,6 +97,31 @@ TEST_F(SaveWebTransferTest, DownloadTargetsTheTagOrTheWholeFileAndReadsTypedValu
     EXPECT_EQ(seen[1].Field("tag"), "");
 }
 
+TEST_F(SaveWebTransferTest, DownloadedArraysReadIntoAnArrayAndAsTwoAndThreeDimensions) {
+    SaveWriter writer(SaveSettings(SaveLocation::Memory));
+    writer.Write(engine::Array<int32_t>{1, 2}, "flat");
+    engine::Array2<int32_t> grid(2, 1);
+    grid(1, 0) = 7;
+    writer.Write(grid, "grid");
+    engine::Array3<int32_t> cube(engine::Array3<int32_t>::Lengths{1, 2, 1});
+    cube(0, 1, 0) = 9;
+    writer.Write(cube, "cube");
+    const std::vector<uint8_t> file = writer.storage().ReadAllBytes();
+    LoopbackHttpServer server([&](const HttpRequestRecord&) { return HttpReply{200, Text(file)}; });
+
+    SaveWebTransfer transfer(server.Url());
+    Run(transfer, transfer.Download());
+    engine::Array<int32_t> target{0, 0, 5};
+    transfer.LoadArrayInto("flat", target);
+    EXPECT_EQ(target, (engine::Array<int32_t>{1, 2, 5}));
+    const engine::Array2<int32_t> readGrid = transfer.LoadArray2D<int32_t>("grid");
+    EXPECT_EQ(readGrid.GetLength(0), 2u);
+    EXPECT_EQ(readGrid(1, 0), 7);
+    const engine::Array3<int32_t> readCube = transfer.LoadArray3D<int32_t>("cube");
+    EXPECT_EQ(readCube.GetLength(1), 2u);
+    EXPECT_EQ(readCube(0, 1, 0), 9);
+}
+
 TEST_F(SaveWebTransferTest, DownloadedBytesReplaceOrExtendALocalFileAndLocalFilesUpload) {
     std::string uploaded;
     LoopbackHttpServer server([&](const HttpRequestRecord& r) {
