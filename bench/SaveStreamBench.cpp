@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -157,14 +158,16 @@ void BM_ReadIntList(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadIntList)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-// Baseline of both: the list's bytes copied into a fresh buffer.
+// Baseline of both: the list's bytes copied into a fresh buffer (allocated, not cleared, as the
+// writer's and the reader's are).
 void BM_MemcpyIntList(benchmark::State& state) {
     const auto numbers = Numbers(state.range(0));
     const std::size_t bytes = numbers.size() * sizeof(int32_t);
     for (auto _ : state) {
-        std::vector<uint8_t> out(bytes);
-        std::memcpy(out.data(), numbers.data(), bytes);
-        benchmark::DoNotOptimize(out.data());
+        std::unique_ptr<uint8_t[]> out(new uint8_t[bytes]);
+        std::memcpy(out.get(), numbers.data(), bytes);
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
@@ -250,13 +253,15 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
+        // With repetitions the medians stand in the table, otherwise the single runs.
         for (const Run& run : reports) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
-            const auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            Result& result = results_[name.substr(0, slash)][std::stoll(name.substr(slash + 1))];
-            result.ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+            if (run.error_occurred || run.run_name.args.empty()) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            Result& result = results_[run.run_name.function_name][std::stoll(run.run_name.args)];
+            if (result.median && !median) continue;
+            result.median = median;
+            result.ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const auto bytes = run.counters.find("bytes_per_second");
             result.mbPerSecond = bytes == run.counters.end() ? 0.0 : bytes->second.value / 1e6;
         }
@@ -303,6 +308,7 @@ private:
     struct Result {
         double ns = 0.0;
         double mbPerSecond = 0.0;
+        bool median = false;
     };
     std::map<std::string, std::map<int64_t, Result>> results_;
 };

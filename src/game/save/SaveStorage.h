@@ -3,6 +3,7 @@
 // Writers never touch the target: they fill the storage's own stream, and the target changes only
 // in Commit. Every commit of a file replaces it atomically (temporary file in the same folder,
 // flushed, renamed over the target), so a failed or interrupted save leaves the old file whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,9 @@ public:
     // call); the same effect as the virtual ones.
     void Put(const uint8_t* data, std::size_t count) {
         const auto position = static_cast<std::size_t>(position_);
+        // Room beyond a large block too, so that the bytes after it do not copy it all again.
+        const std::size_t needed = std::max(position + count, bytes_.size());
+        if (needed > bytes_.capacity()) bytes_.reserve(std::max(2 * bytes_.capacity(), needed + needed / 8 + 64));
         if (position == bytes_.size()) {
             bytes_.insert(bytes_.end(), data, data + count);
         } else {
