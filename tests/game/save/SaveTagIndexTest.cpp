@@ -108,7 +108,9 @@ TEST_F(SaveTagIndexTest, AnIndexThatNoLongerMatchesTheFileIsDropped) {
         const int warnings = CountLog(engine::LogType::Warning);
         for (const std::string tag : {"k3", "k1", "k2"}) {
             for (const auto& [stored, value] : c.replacement) {
-                if (stored == tag) EXPECT_EQ(SaveApi::Load<int32_t>(Key(tag)), value) << tag;
+                if (stored == tag) {
+                    EXPECT_EQ(SaveApi::Load<int32_t>(Key(tag)), value) << tag;
+                }
             }
         }
         for (const std::string& tag : c.absent) EXPECT_FALSE(SaveApi::Exists(Key(tag))) << tag;
