@@ -3,6 +3,8 @@
 // dictionaries under a tag, and the bodies of collections nested inside a record's value. Bounded by the current entry like every other read.
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +38,12 @@ engine::MultiArray<T, Rank> SaveReader::ReadMultiArrayBody(const SaveTypeHandler
     }
     const uint64_t total = CheckArrayTotal(lengths, handler.MinimumBodySize());
     engine::MultiArray<T, Rank> array(lengths);
-    for (uint64_t n = 0; n < total; ++n) array.At(n) = save_detail::ReadWith<T>(handler, *this);
+    const save_detail::ElementReader<T> read(handler);
+    if constexpr (std::contiguous_iterator<decltype(array.begin())>) {
+        if (total > 0) read.ReadRun(*this, std::to_address(array.begin()), static_cast<std::size_t>(total));
+    } else {
+        for (uint64_t n = 0; n < total; ++n) array.At(n) = read(*this);
+    }
     return array;
 }
 
@@ -65,20 +72,43 @@ template <class T, class Add>
 void SaveReader::ReadSequenceBody(const SaveTypeHandler& handler, Add&& add) {
     Skip(1);
     const int32_t count = ReadCount(handler.MinimumBodySize());
-    for (int32_t i = 0; i < count; ++i) add(save_detail::ReadWith<T>(handler, *this));
+    const save_detail::ElementReader<T> read(handler);
+    for (int32_t i = 0; i < count; ++i) add(read(*this));
+}
+
+template <class T>
+void SaveReader::ReadListRun(const SaveTypeHandler& handler, std::vector<T>& items) {
+    const save_detail::ElementReader<T> read(handler);
+    if constexpr (save_detail::kPlainReadCandidate<T>) {
+        if (read.plain()) {
+            Skip(1);
+            const auto count = static_cast<std::size_t>(ReadCount(handler.MinimumBodySize()));
+            const std::size_t start = items.size();
+            items.resize(start + count);
+            read.ReadRun(*this, items.data() + start, count);
+            return;
+        }
+    }
+    ReadSequenceBody<T>(handler, [&](T item) { items.push_back(std::move(item)); });
 }
 
 template <class T>
 std::vector<T> SaveReader::ReadListBody(const SaveTypeHandler& handler) {
     std::vector<T> items;
-    ReadSequenceBody<T>(handler, [&](T item) { items.push_back(std::move(item)); });
+    ReadListRun<T>(handler, items);
     return items;
 }
 
 template <class T>
 std::vector<T> SaveReader::ReadList(std::string_view tag) {
     std::vector<T> items;
-    ReadSequence<T>(tag, SaveCollectionKind::List, [&](T item) { items.push_back(std::move(item)); });
+    SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
+    if (!handler) {
+        LogUnsupported(SaveTypeTable::NameOf<T>());
+        return items;
+    }
+    OpenEntry(SaveCollectionKind::List, handler.get(), nullptr, tag);
+    ReadBody([&](SaveReader& reader) { reader.ReadListRun<T>(*handler, items); });
     return items;
 }
 
@@ -123,9 +153,11 @@ engine::Dictionary<K, V> SaveReader::ReadDictionaryBody(const SaveTypeHandler& k
     engine::Dictionary<K, V> items;
     Skip(2);
     const int32_t count = ReadCount(keyHandler.MinimumBodySize() + valueHandler.MinimumBodySize());
+    const save_detail::ElementReader<K> readKey(keyHandler);
+    const save_detail::ElementReader<V> readValue(valueHandler);
     for (int32_t i = 0; i < count; ++i) {
-        K key = save_detail::ReadWith<K>(keyHandler, *this);
-        V value = save_detail::ReadWith<V>(valueHandler, *this);
+        K key = readKey(*this);
+        V value = readValue(*this);
         if (!items.TryAdd(key, std::move(value))) Fail("a dictionary key stored twice");
     }
     return items;

@@ -156,9 +156,8 @@ void SaveReader::ReadArrayIntoWithLength(engine::Array<T>& target) {
             ReadBody([&](SaveReader& reader) {
                 const int32_t count = reader.ReadCount(handler->MinimumBodySize());
                 // The elements that fit are filled; one past the target's end fails the read.
-                for (int32_t i = 0; i < count; ++i) {
-                    save_detail::ReadElementInto<T>(*handler, reader, target.at(static_cast<std::size_t>(i)));
-                }
+                const save_detail::ElementReader<T> read(*handler);
+                for (int32_t i = 0; i < count; ++i) read.ReadElementInto(reader, target.at(static_cast<std::size_t>(i)));
             });
             return true;
         },

@@ -47,16 +47,20 @@ std::string UnknownKeyText(uint8_t key) {
 }  // namespace
 
 SaveReader::SaveReader(const SaveSettings& settings)
-    : settings_(settings),
-      storage_(SaveStorage::OpenStream(settings_, false)),
-      cache_(SaveTagIndex::Find(settings_.identifier.fullPath)) {
+    : settings_(settings), cache_(SaveTagIndex::Find(settings_.identifier.fullPath)) {
+    // With a tag cache a load seeks to its entry: the file is read whole only for a walk.
+    storage_ = cache_ ? SaveStorage::OpenForSeeking(settings_) : SaveStorage::OpenStream(settings_, false);
+    BindStream();
     Reset();
 }
 
 SaveReader::SaveReader(std::vector<uint8_t> bytes, const SaveSettings& settings)
     : settings_(settings), storage_(SaveStorage::OpenBytes(std::move(bytes), settings_)) {
+    BindStream();
     Reset();
 }
+
+void SaveReader::BindStream() { memory_ = dynamic_cast<MemorySaveStream*>(&storage_->stream()); }
 
 std::unique_ptr<SaveReader> SaveReader::Create(const SaveSettings& settings) {
     return std::make_unique<SaveReader>(settings);
@@ -107,6 +111,7 @@ void SaveReader::EnterEntry() {
 }
 
 bool SaveReader::NextTag() {
+    if (!memory_ && storage_->MakeResident()) BindStream();
     const int64_t length = storage_->Length();
     if (current_.nextEntry >= length) return false;
     storage_->SetPosition(current_.nextEntry);
@@ -133,16 +138,7 @@ bool SaveReader::NextTag() {
 
 bool SaveReader::ScanToTag(std::string_view tag) {
     if (GetLength() == 0) return false;
-    if (cache_) {
-        const SaveTagEntry cached = cache_->Find(tag);
-        if (!cached.notFound && cached.entryStart >= 0 && cached.entryStart < cached.dataStart &&
-            cached.dataStart <= GetLength()) {
-            current_ = cached;
-            storage_->SetPosition(current_.dataStart);
-            EnterEntry();
-            return true;
-        }
-    }
+    if (cache_ && SeekCached(tag)) return true;
     Reset();
     while (NextTag()) {
         if (current_.tag == tag) return true;
@@ -154,6 +150,38 @@ bool SaveReader::TagExists(std::string_view tag) {
     const bool found = ScanToTag(tag);
     Reset();
     return found;
+}
+
+bool SaveReader::SeekCached(std::string_view tag) {
+    const SaveTagEntry cached = cache_->Find(tag);
+    if (cached.notFound) return false;
+    const int64_t length = GetLength();
+    bool holds = cache_->MayDescribe(length) && cached.entryStart >= 0 && cached.entryStart < cached.dataStart &&
+                 cached.dataStart <= cached.nextEntry && cached.nextEntry <= length;
+    if (holds) {
+        // The entry's own marker, tag and length must still stand at the cached position.
+        Reset();
+        storage_->SetPosition(cached.entryStart);
+        try {
+            holds = ReadByte() == SaveMarker::kEntry && ReadString() == tag;
+            holds = holds && ReadInt32() == cached.nextEntry - cached.dataStart &&
+                    storage_->Position() == cached.dataStart;
+        } catch (const SaveFormatException&) {
+            holds = false;
+        }
+    }
+    if (!holds) {
+        Debug::LogWarning("The tag index of '" + settings_.identifier.relativePath +
+                          "' no longer matches the stored data; it was dropped");
+        if (SaveTagIndex::Find(settings_.identifier.fullPath) == cache_) SaveTagIndex::Remove(settings_.identifier.fullPath);
+        cache_.reset();
+        return false;
+    }
+    current_ = cached;
+    current_.tag = std::string(tag);
+    storage_->SetPosition(current_.dataStart);
+    EnterEntry();
+    return true;
 }
 
 TarnHeader SaveReader::ReadEntryHeader() {
@@ -440,7 +468,10 @@ bool SaveReader::CopyRenamed(std::string_view oldTag, std::string_view newTag, S
 
 // --- primitives ---------------------------------------------------------------------------------
 
-int64_t SaveReader::BytesLeft() const { return std::max<int64_t>(0, limit_ - storage_->Position()); }
+int64_t SaveReader::BytesLeft() const {
+    const int64_t position = memory_ ? memory_->Position() : storage_->Position();
+    return std::max<int64_t>(0, limit_ - position);
+}
 
 void SaveReader::Need(std::size_t count) const {
     if (count > static_cast<uint64_t>(BytesLeft())) {
@@ -452,14 +483,33 @@ void SaveReader::Need(std::size_t count) const {
 uint8_t SaveReader::ReadByte() {
     Need(1);
     uint8_t value = 0;
-    storage_->stream().Read(std::span<uint8_t>(&value, 1));
+    if (memory_) {
+        memory_->Take(&value, 1);
+    } else {
+        storage_->stream().Read(std::span<uint8_t>(&value, 1));
+    }
     return value;
+}
+
+void SaveReader::ReadRaw(void* out, std::size_t count) {
+    Need(count);
+    if (count == 0) return;
+    auto* bytes = static_cast<uint8_t*>(out);
+    if (memory_) {
+        memory_->Take(bytes, count);
+    } else if (storage_->stream().Read(std::span<uint8_t>(bytes, count)) != count) {
+        Fail("the data ended inside a value");
+    }
 }
 
 uint64_t SaveReader::ReadLittleEndian(int bytes) {
     Need(static_cast<std::size_t>(bytes));
     uint8_t buffer[8] = {};
-    storage_->stream().Read(std::span<uint8_t>(buffer, static_cast<std::size_t>(bytes)));
+    if (memory_) {
+        memory_->Take(buffer, static_cast<std::size_t>(bytes));
+    } else {
+        storage_->stream().Read(std::span<uint8_t>(buffer, static_cast<std::size_t>(bytes)));
+    }
     uint64_t value = 0;
     for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | buffer[i];
     return value;
@@ -510,14 +560,14 @@ std::string SaveReader::ReadString() {
     if (length > static_cast<uint32_t>(INT32_MAX)) Fail("a text length beyond 2^31");
     Need(length);
     std::string text(length, '\0');
-    if (length > 0) storage_->stream().Read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), length));
+    ReadRaw(text.data(), length);
     return text;
 }
 
 std::vector<uint8_t> SaveReader::ReadBytes(std::size_t count) {
     Need(count);
     std::vector<uint8_t> bytes(count);
-    if (count > 0) storage_->stream().Read(bytes);
+    ReadRaw(bytes.data(), count);
     return bytes;
 }
 

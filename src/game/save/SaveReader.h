@@ -18,6 +18,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "game/save/SaveFormatException.h"
@@ -137,6 +139,8 @@ public:
     char16_t ReadChar();
     std::string ReadString();
     std::vector<uint8_t> ReadBytes(std::size_t count);
+    // Exactly `count` bytes into `out` (a run of plain values read at once).
+    void ReadRaw(void* out, std::size_t count);
     void Skip(std::size_t count);
     // Bytes between the position and the end of the current entry (or of the data).
     int64_t BytesLeft() const;
@@ -241,6 +245,11 @@ public:
 private:
     uint64_t ReadLittleEndian(int bytes);
     void Need(std::size_t count) const;
+    // Remembers the storage's stream when it is memory, for the per-value fast path.
+    void BindStream();
+    // Makes the cached entry of the tag current when the bytes at its position still hold it;
+    // a cache that does not match the stored data is dropped.
+    bool SeekCached(std::string_view tag);
     [[noreturn]] void Fail(const std::string& what) const;
     void LogUnsupported(const std::string& typeName) const;
     // The element count of an array with these lengths, checked against the bytes left.
@@ -273,10 +282,14 @@ private:
     // add(element) for each stored one. Without a handler, logs and reads nothing.
     template <class T, class Add>
     void ReadSequence(std::string_view tag, SaveCollectionKind kind, Add&& add);
+    // A list body (reserved byte, count, elements) appended to `items`, plain numbers in one block.
+    template <class T>
+    void ReadListRun(const SaveTypeHandler& handler, std::vector<T>& items);
 
     SaveSettings settings_;
     std::unique_ptr<SaveStorage> storage_;
     std::shared_ptr<SaveFileTags> cache_;
+    MemorySaveStream* memory_ = nullptr;  // the storage's stream when it is memory
     SaveTagEntry current_;
     int64_t limit_ = 0;
     std::optional<int> entryCipher_;  // the cipher type of the current entry's value, when enciphered
@@ -285,49 +298,103 @@ private:
 
 namespace save_detail {
 
+// Element types whose values can be read as one block of their bytes in memory.
+template <class T>
+constexpr bool kPlainReadCandidate = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
+// Reads values of T through one handler: the handler's typed form is found once for a whole run
+// of values, and a run of plain numbers comes in as one block of bytes.
+template <class T>
+class ElementReader {
+public:
+    explicit ElementReader(const SaveTypeHandler& handler) : handler_(handler) {
+        if constexpr (std::is_enum_v<T>) {
+            enums_ = dynamic_cast<const EnumSaveHandler*>(&handler);
+        } else {
+            typed_ = dynamic_cast<const TypedSaveHandler<T>*>(&handler);
+            if constexpr (kPlainReadCandidate<T>) plain_ = typed_ && handler.PlainSize() == sizeof(T);
+        }
+    }
+
+    bool plain() const { return plain_; }
+
+    T operator()(SaveReader& reader) const {
+        if constexpr (kPlainReadCandidate<T>) {
+            if (plain_) {
+                T value;
+                reader.ReadRaw(&value, sizeof(T));
+                return value;
+            }
+        }
+        if constexpr (std::is_enum_v<T>) {
+            if (enums_) return static_cast<T>(enums_->ReadInteger(reader));
+        } else if (typed_) {
+            return typed_->ReadTyped(reader);
+        }
+        if constexpr (kSaveReflectable<T>) {
+            return handler_.Read(reader).template As<T>();
+        } else {
+            throw std::logic_error("The save handler of " + handler_.typeName() + " has no typed read for this C++ type");
+        }
+    }
+
+    // `count` values into out[0], out[1], ...
+    void ReadRun(SaveReader& reader, T* out, std::size_t count) const {
+        if constexpr (kPlainReadCandidate<T>) {
+            if (plain_) {
+                reader.ReadRaw(out, count * sizeof(T));
+                return;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) out[i] = (*this)(reader);
+    }
+
+    // The handler's self-assigning read into an existing value.
+    void ReadInto(SaveReader& reader, T& target) const {
+        if constexpr (!std::is_enum_v<T>) {
+            if (typed_) {
+                typed_->ReadIntoTyped(reader, target);
+                return;
+            }
+        }
+        if constexpr (kSaveReflectable<T>) {
+            Value value(target);
+            handler_.ReadInto(reader, value);
+            target = value.template Get<T>();
+        } else {
+            throw std::logic_error("The save handler of " + handler_.typeName() + " has no typed read for this C++ type");
+        }
+    }
+
+    // One element of an existing array or list: a reference keeps its object and has it filled in
+    // place; a value is replaced by the value read.
+    void ReadElementInto(SaveReader& reader, T& target) const {
+        if constexpr (std::is_same_v<T, Ref<typename SaveDescribed<T>::type>> ||
+                      std::is_same_v<T, std::shared_ptr<typename SaveDescribed<T>::type>>) {
+            if (target) {
+                ReadInto(reader, target);
+                return;
+            }
+        }
+        target = (*this)(reader);
+    }
+
+private:
+    const SaveTypeHandler& handler_;
+    const TypedSaveHandler<T>* typed_ = nullptr;
+    const EnumSaveHandler* enums_ = nullptr;
+    bool plain_ = false;
+};
+
 template <class T>
 T ReadWith(const SaveTypeHandler& handler, SaveReader& reader) {
-    if constexpr (std::is_enum_v<T>) {
-        if (const auto* enums = dynamic_cast<const EnumSaveHandler*>(&handler)) {
-            return static_cast<T>(enums->ReadInteger(reader));
-        }
-    } else if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
-        return typed->ReadTyped(reader);
-    }
-    if constexpr (kSaveReflectable<T>) {
-        return handler.Read(reader).template As<T>();
-    } else {
-        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed read for this C++ type");
-    }
+    return ElementReader<T>(handler)(reader);
 }
 
 template <class T>
 void ReadIntoWith(const SaveTypeHandler& handler, SaveReader& reader, T& target) {
-    if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
-        typed->ReadIntoTyped(reader, target);
-        return;
-    }
-    if constexpr (kSaveReflectable<T>) {
-        Value value(target);
-        handler.ReadInto(reader, value);
-        target = value.template Get<T>();
-    } else {
-        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed read for this C++ type");
-    }
-}
-
-// One element of an existing array or list: a reference keeps its object and has it filled in
-// place; a value is replaced by the value read.
-template <class T>
-void ReadElementInto(const SaveTypeHandler& handler, SaveReader& reader, T& target) {
-    if constexpr (std::is_same_v<T, Ref<typename SaveDescribed<T>::type>> ||
-                  std::is_same_v<T, std::shared_ptr<typename SaveDescribed<T>::type>>) {
-        if (target) {
-            ReadIntoWith<T>(handler, reader, target);
-            return;
-        }
-    }
-    target = ReadWith<T>(handler, reader);
+    const ElementReader<T> read(handler);
+    read.ReadInto(reader, target);
 }
 
 }  // namespace save_detail
@@ -359,7 +426,12 @@ engine::Array<T> SaveReader::ReadElements() {
     return ReadBody([&](SaveReader& reader) {
         const int32_t count = reader.ReadCount(handler->MinimumBodySize());
         engine::Array<T> items(static_cast<std::size_t>(count));
-        for (int32_t i = 0; i < count; ++i) items[i] = save_detail::ReadWith<T>(*handler, reader);
+        const save_detail::ElementReader<T> read(*handler);
+        if constexpr (std::is_same_v<T, bool>) {
+            for (int32_t i = 0; i < count; ++i) items[i] = read(reader);
+        } else {
+            read.ReadRun(reader, items.data(), items.Length());
+        }
         return items;
     });
 }
@@ -425,7 +497,8 @@ void SaveReader::ReadInto(std::string_view tag, engine::Array<T>& target) {
             reader.Fail("The stored array of " + std::to_string(count) + " elements does not fit an array of " +
                         std::to_string(target.Length()));
         }
-        for (int32_t i = 0; i < count; ++i) save_detail::ReadElementInto<T>(*handler, reader, target[i]);
+        const save_detail::ElementReader<T> read(*handler);
+        for (int32_t i = 0; i < count; ++i) read.ReadElementInto(reader, target[i]);
     });
 }
 
@@ -444,7 +517,8 @@ void SaveReader::ReadInto(std::string_view tag, std::vector<T>& target) {
             reader.Fail("The stored list of " + std::to_string(count) + " elements does not fit a list of " +
                         std::to_string(target.size()));
         }
-        for (int32_t i = 0; i < count; ++i) save_detail::ReadElementInto<T>(*handler, reader, target[i]);
+        const save_detail::ElementReader<T> read(*handler);
+        for (int32_t i = 0; i < count; ++i) read.ReadElementInto(reader, target[i]);
     });
 }
 

@@ -171,6 +171,14 @@ std::unique_ptr<SaveStorage> SaveStorage::OpenStream(const SaveSettings& setting
     throw std::invalid_argument("Unknown save location " + std::to_string(static_cast<int>(settings.location)));
 }
 
+std::unique_ptr<SaveStorage> SaveStorage::OpenForSeeking(const SaveSettings& settings) {
+    if (settings.identifier.pathKind != SavePathKind::Web && settings.location == SaveLocation::File &&
+        settings.storageMode != 1) {
+        return std::make_unique<FileSaveStorage>(settings, FileSaveStorage::Seeking{});
+    }
+    return OpenStream(settings, false);
+}
+
 std::unique_ptr<SaveStorage> SaveStorage::OpenBytes(std::vector<uint8_t> bytes, const SaveSettings& settings) {
     return std::make_unique<MemorySaveStorage>(settings, std::move(bytes));
 }
@@ -217,6 +225,23 @@ std::unique_ptr<SaveStream> OpenFileStream(const SaveSettings& settings, bool wr
 
 FileSaveStorage::FileSaveStorage(const SaveSettings& settings, bool write)
     : SaveStorage(settings, OpenFileStream(settings, write)), write_(write) {}
+
+FileSaveStorage::FileSaveStorage(const SaveSettings& settings, Seeking)
+    : SaveStorage(settings, std::make_unique<FileSaveStream>(settings.identifier.fullPath, FileSaveStream::Mode::Read,
+                                                             settings.bufferSize)),
+      write_(false),
+      seeking_(true) {}
+
+bool FileSaveStorage::MakeResident() {
+    if (!seeking_) return false;
+    const int64_t position = stream_->Position();
+    std::vector<uint8_t> bytes = ReadAllBytes();
+    stream_->Close();
+    stream_ = std::make_unique<MemorySaveStream>(std::move(bytes));
+    stream_->Seek(position);
+    seeking_ = false;
+    return true;
+}
 
 bool FileSaveStorage::Exists() { return FileUtil::FileExists(settings_.identifier.fullPath); }
 

@@ -3,8 +3,10 @@
 // Writers never touch the target: they fill the storage's own stream, and the target changes only
 // in Commit. Every commit of a file replaces it atomically (temporary file in the same folder,
 // flushed, renamed over the target), so a failed or interrupted save leaves the old file whole.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,6 +44,27 @@ public:
     void Write(std::span<const uint8_t> bytes) override;
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+    // Inline forms of Write and Read for the writers' and readers' per-value paths (no virtual
+    // call); the same effect as the virtual ones.
+    void Put(const uint8_t* data, std::size_t count) {
+        const auto position = static_cast<std::size_t>(position_);
+        // Room beyond a large block too, so that the bytes after it do not copy it all again.
+        const std::size_t needed = std::max(position + count, bytes_.size());
+        if (needed > bytes_.capacity()) bytes_.reserve(std::max(2 * bytes_.capacity(), needed + needed / 8 + 64));
+        if (position == bytes_.size()) {
+            bytes_.insert(bytes_.end(), data, data + count);
+        } else {
+            if (position + count > bytes_.size()) bytes_.resize(position + count);
+            std::memcpy(bytes_.data() + position, data, count);
+        }
+        position_ += static_cast<int64_t>(count);
+    }
+    // Copies exactly `count` bytes from the position; the caller has checked that they are there.
+    void Take(uint8_t* out, std::size_t count) {
+        std::memcpy(out, bytes_.data() + position_, count);
+        position_ += static_cast<int64_t>(count);
+    }
 
 private:
     std::vector<uint8_t> bytes_;
@@ -95,6 +118,9 @@ public:
     static std::unique_ptr<SaveStorage> OpenStream(const SaveSettings& settings, bool write);
     // Memory holding the given bytes.
     static std::unique_ptr<SaveStorage> OpenBytes(std::vector<uint8_t> bytes, const SaveSettings& settings);
+    // Like OpenStream for reading, except that a file the settings would read into memory at once
+    // is opened for seeking instead, until MakeResident.
+    static std::unique_ptr<SaveStorage> OpenForSeeking(const SaveSettings& settings);
 
     static SaveLocation GetDefaultLocation();
     // The persistent data path, asked once and kept (until the platform reset).
@@ -106,6 +132,10 @@ public:
     virtual bool Exists() = 0;
     // All bytes of the stream.
     virtual std::vector<uint8_t> ReadAllBytes();
+    // A storage opened for seeking reads the target's bytes where they are asked for; this loads
+    // them all into memory at once (the position is kept), for walks over the whole stream.
+    // Nothing to do for every other storage. True when the stream was replaced.
+    virtual bool MakeResident() { return false; }
 
     SaveStream& stream() { return *stream_; }
     int64_t Length() const { return stream_->Length(); }
@@ -130,12 +160,17 @@ protected:
 class FileSaveStorage final : public SaveStorage {
 public:
     FileSaveStorage(const SaveSettings& settings, bool write);
+    // A storage for reading over the file opened for seeking (see OpenForSeeking).
+    struct Seeking {};
+    FileSaveStorage(const SaveSettings& settings, Seeking);
     void Commit() override;
     bool Exists() override;
+    bool MakeResident() override;
 
 private:
     void CommitStreamed(FileSaveStream& temporary);
     bool write_;
+    bool seeking_ = false;
 };
 
 class PrefsSaveStorage final : public SaveStorage {

@@ -44,6 +44,7 @@ void SaveTagIndex::Build(const SaveSettings& settings) {
     auto cache = std::make_shared<SaveFileTags>();
     reader.Reset();
     while (reader.NextTag()) cache->Set(reader.currentEntry().tag, reader.currentEntry());
+    cache->SetTargetLength(reader.GetLength());
     caches[settings.identifier.fullPath] = std::move(cache);
 }
 

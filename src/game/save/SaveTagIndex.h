@@ -2,6 +2,7 @@
 // An optional cache of tag positions per save target, built on request. Every commit of a target
 // drops its cache (SaveWriter::Commit), so cached positions never point into an old layout; a
 // deletion of the target drops it too (Remove).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,9 +21,14 @@ public:
     void Remove(std::string_view tag) { entries_.erase(std::string(tag)); }
     void Rename(std::string_view oldTag, std::string_view newTag);
     std::size_t Count() const { return entries_.size(); }
+    // The length of the target when the positions were taken (unknown for a cache filled by
+    // hand); a reader that finds another length does not trust the positions.
+    void SetTargetLength(int64_t length) { targetLength_ = length; }
+    bool MayDescribe(int64_t length) const { return targetLength_ < 0 || targetLength_ == length; }
 
 private:
     std::unordered_map<std::string, SaveTagEntry> entries_;
+    int64_t targetLength_ = -1;
 };
 
 namespace SaveTagIndex {

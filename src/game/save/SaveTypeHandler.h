@@ -102,6 +102,9 @@ public:
 
     // The fewest bytes one value's body takes; counts read from a stream are checked against it.
     virtual std::size_t MinimumBodySize() const { return 1; }
+    // Non-zero when one value's body is exactly the held C++ value's bytes in memory, this many
+    // (a little-endian number): runs of such values are written and read as one block.
+    virtual std::size_t PlainSize() const { return 0; }
 
     // The name of the game object CreateComponent makes.
     static constexpr std::string_view kCreatedObjectName = "Loaded Object";

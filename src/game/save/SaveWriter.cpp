@@ -13,7 +13,9 @@
 namespace longhaul {
 
 SaveWriter::SaveWriter(const SaveSettings& settings)
-    : settings_(settings), storage_(SaveStorage::OpenStream(settings_, true)) {}
+    : settings_(settings),
+      storage_(SaveStorage::OpenStream(settings_, true)),
+      memory_(dynamic_cast<MemorySaveStream*>(&storage_->stream())) {}
 
 std::unique_ptr<SaveWriter> SaveWriter::Create(const SaveSettings& settings) {
     return std::make_unique<SaveWriter>(settings);
@@ -81,7 +83,11 @@ void SaveWriter::CloseEntry() {
 }
 
 void SaveWriter::WriteRaw(std::span<const uint8_t> bytes) {
-    if (!bytes.empty()) storage_->stream().Write(bytes);
+    if (!bytes.empty()) Put(bytes.data(), bytes.size());
+}
+
+void SaveWriter::PutToStream(const uint8_t* data, std::size_t count) {
+    storage_->stream().Write(std::span<const uint8_t>(data, count));
 }
 
 void SaveWriter::Commit(bool merge) {
@@ -128,14 +134,6 @@ std::vector<uint8_t> SaveWriter::EncipherBytes(SaveWriter& memoryWriter, std::st
     return std::move(SaveCipher::XorWithPassword(bytes, password));
 }
 
-void SaveWriter::WriteByte(uint8_t value) { storage_->stream().Write(std::span<const uint8_t>(&value, 1)); }
-
-void SaveWriter::WriteLittleEndian(uint64_t value, int bytes) {
-    uint8_t buffer[8];
-    for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(value >> (8 * i));
-    storage_->stream().Write(std::span<const uint8_t>(buffer, static_cast<std::size_t>(bytes)));
-}
-
 void SaveWriter::WriteFloat(float value) { WriteUInt32(std::bit_cast<uint32_t>(value)); }
 
 void SaveWriter::WriteDouble(double value) { WriteUInt64(std::bit_cast<uint64_t>(value)); }
@@ -150,7 +148,7 @@ void SaveWriter::WriteDecimal(const engine::Decimal& value) {
 void SaveWriter::WriteChar(char16_t value) {
     uint8_t bytes[3];
     const int count = SaveEncoding::EncodeUtf8(value, bytes);
-    storage_->stream().Write(std::span<const uint8_t>(bytes, static_cast<std::size_t>(count)));
+    Put(bytes, static_cast<std::size_t>(count));
 }
 
 void SaveWriter::Write7BitEncodedInt(uint32_t value) {
@@ -161,7 +159,7 @@ void SaveWriter::Write7BitEncodedInt(uint32_t value) {
         value >>= 7;
     }
     buffer[count++] = static_cast<uint8_t>(value);
-    storage_->stream().Write(std::span<const uint8_t>(buffer, count));
+    Put(buffer, count);
 }
 
 void SaveWriter::WriteString(std::string_view text) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <deque>
 #include <iterator>
+#include <stdexcept>
+#include <type_traits>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,15 +79,15 @@ public:
 
     // --- primitives (little-endian) -------------------------------------------------------------
 
-    void WriteByte(uint8_t value);
+    void WriteByte(uint8_t value) { Put(&value, 1); }
     void WriteSByte(int8_t value) { WriteByte(static_cast<uint8_t>(value)); }
     void WriteBool(bool value) { WriteByte(value ? 1 : 0); }
-    void WriteInt16(int16_t value) { WriteLittleEndian(static_cast<uint16_t>(value), 2); }
-    void WriteUInt16(uint16_t value) { WriteLittleEndian(value, 2); }
-    void WriteInt32(int32_t value) { WriteLittleEndian(static_cast<uint32_t>(value), 4); }
-    void WriteUInt32(uint32_t value) { WriteLittleEndian(value, 4); }
-    void WriteInt64(int64_t value) { WriteLittleEndian(static_cast<uint64_t>(value), 8); }
-    void WriteUInt64(uint64_t value) { WriteLittleEndian(value, 8); }
+    void WriteInt16(int16_t value) { PutLittleEndian(static_cast<uint16_t>(value)); }
+    void WriteUInt16(uint16_t value) { PutLittleEndian(value); }
+    void WriteInt32(int32_t value) { PutLittleEndian(static_cast<uint32_t>(value)); }
+    void WriteUInt32(uint32_t value) { PutLittleEndian(value); }
+    void WriteInt64(int64_t value) { PutLittleEndian(static_cast<uint64_t>(value)); }
+    void WriteUInt64(uint64_t value) { PutLittleEndian(value); }
     void WriteFloat(float value);
     void WriteDouble(double value);
     void WriteDecimal(const engine::Decimal& value);
@@ -198,7 +200,21 @@ public:
 private:
     friend class SaveReader;
 
-    void WriteLittleEndian(uint64_t value, int bytes);
+    // Bytes into the stream: straight into memory without a virtual call when it is memory.
+    void Put(const uint8_t* data, std::size_t count) {
+        if (memory_) {
+            memory_->Put(data, count);
+        } else {
+            PutToStream(data, count);
+        }
+    }
+    void PutToStream(const uint8_t* data, std::size_t count);
+    template <class U>
+    void PutLittleEndian(U value) {
+        uint8_t buffer[sizeof(U)];
+        for (std::size_t i = 0; i < sizeof(U); ++i) buffer[i] = static_cast<uint8_t>(value >> (8 * i));
+        Put(buffer, sizeof(U));
+    }
     void CheckCipherPassword() const;
     void LogUnsupported(const std::string& typeName) const;
 
@@ -222,6 +238,7 @@ private:
 
     SaveSettings settings_;
     std::unique_ptr<SaveStorage> storage_;
+    MemorySaveStream* memory_ = nullptr;  // the storage's stream when it is memory
     std::vector<std::string> writtenTags_;
     std::optional<int64_t> lengthPosition_;
     bool disposed_ = false;
@@ -229,25 +246,78 @@ private:
 
 namespace save_detail {
 
+// Element types whose values can be stored as one block of their bytes in memory.
+template <class T>
+constexpr bool kPlainCandidate = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
+
+// Writes values of T through one handler: the handler's typed form is found once for a whole run
+// of values, and a run of plain numbers goes out as one block of bytes.
+template <class T>
+class ElementWriter {
+public:
+    explicit ElementWriter(const SaveTypeHandler& handler) : handler_(handler) {
+        if constexpr (std::is_enum_v<T>) {
+            static_assert(std::is_same_v<std::underlying_type_t<T>, int32_t>,
+                          "only enums over a 32-bit signed integer can be saved");
+            enums_ = dynamic_cast<const EnumSaveHandler*>(&handler);
+        } else {
+            typed_ = dynamic_cast<const TypedSaveHandler<T>*>(&handler);
+            if constexpr (kPlainCandidate<T>) plain_ = typed_ && handler.PlainSize() == sizeof(T);
+        }
+    }
+
+    void operator()(const T& value, SaveWriter& writer) const {
+        if constexpr (kPlainCandidate<T>) {
+            if (plain_) {
+                writer.WriteRaw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&value), sizeof(T)));
+                return;
+            }
+        }
+        if constexpr (std::is_enum_v<T>) {
+            if (enums_) {
+                enums_->WriteInteger(static_cast<int32_t>(value), writer);
+                return;
+            }
+        } else if (typed_) {
+            typed_->WriteTyped(value, writer);
+            return;
+        }
+        if constexpr (kSaveReflectable<T>) {
+            handler_.Write(Value(value), writer);
+        } else {
+            throw std::logic_error("The save handler of " + handler_.typeName() +
+                                   " has no typed write for this C++ type");
+        }
+    }
+
+    // Every value of the range in order.
+    template <class Range>
+    void WriteRun(const Range& items, SaveWriter& writer) const {
+        if constexpr (kPlainCandidate<T> && std::contiguous_iterator<decltype(std::begin(items))>) {
+            if (plain_) {
+                const std::size_t count = static_cast<std::size_t>(std::distance(std::begin(items), std::end(items)));
+                if (count > 0) {
+                    writer.WriteRaw(std::span<const uint8_t>(
+                        reinterpret_cast<const uint8_t*>(std::to_address(std::begin(items))), count * sizeof(T)));
+                }
+                return;
+            }
+        }
+        for (const auto& item : items) (*this)(item, writer);
+    }
+
+private:
+    const SaveTypeHandler& handler_;
+    const TypedSaveHandler<T>* typed_ = nullptr;
+    const EnumSaveHandler* enums_ = nullptr;
+    bool plain_ = false;
+};
+
 // One value of T through the handler: its typed form when the handler has one, else by Value.
 template <class T>
 void WriteWith(const SaveTypeHandler& handler, const T& value, SaveWriter& writer) {
-    if constexpr (std::is_enum_v<T>) {
-        static_assert(std::is_same_v<std::underlying_type_t<T>, int32_t>,
-                      "only enums over a 32-bit signed integer can be saved");
-        if (const auto* enums = dynamic_cast<const EnumSaveHandler*>(&handler)) {
-            enums->WriteInteger(static_cast<int32_t>(value), writer);
-            return;
-        }
-    } else if (const auto* typed = dynamic_cast<const TypedSaveHandler<T>*>(&handler)) {
-        typed->WriteTyped(value, writer);
-        return;
-    }
-    if constexpr (kSaveReflectable<T>) {
-        handler.Write(Value(value), writer);
-    } else {
-        throw std::logic_error("The save handler of " + handler.typeName() + " has no typed write for this C++ type");
-    }
+    const ElementWriter<T> write(handler);
+    write(value, writer);
 }
 
 }  // namespace save_detail
@@ -293,7 +363,7 @@ void SaveWriter::WriteElements(const Range& items) {
     }
     WriteBody([&](SaveWriter& writer) {
         writer.WriteInt32(static_cast<int32_t>(items.size()));
-        for (const auto& item : items) save_detail::WriteWith<T>(*handler, item, writer);
+        save_detail::ElementWriter<T>(*handler).WriteRun(items, writer);
     });
 }
 
@@ -332,7 +402,7 @@ void SaveWriter::Write(const engine::Array<T>& array, std::string_view tag) {
     }
     WriteEntry(tag, SaveCollectionKind::Array, *handler, nullptr, [&](SaveWriter& writer) {
         writer.WriteInt32(static_cast<int32_t>(array.Length()));
-        for (const auto& item : array) save_detail::WriteWith<T>(*handler, item, writer);
+        save_detail::ElementWriter<T>(*handler).WriteRun(array, writer);
     });
 }
 
@@ -350,7 +420,7 @@ void SaveWriter::Write(const engine::MultiArray<T, Rank>& array, std::string_vie
     WriteEntry(tag, SaveCollectionKind::Array, *handler, nullptr, [&](SaveWriter& writer) {
         writer.WriteInt32(Rank);
         for (int d = 0; d < Rank; ++d) writer.WriteInt32(static_cast<int32_t>(array.GetLength(d)) - 1);
-        for (const auto& item : array) save_detail::WriteWith<T>(*handler, item, writer);
+        save_detail::ElementWriter<T>(*handler).WriteRun(array, writer);
     });
 }
 
@@ -364,7 +434,7 @@ template <class T, class Range>
 void SaveWriter::WriteSequenceBody(const Range& items, const SaveTypeHandler& handler) {
     WriteByte(0);
     WriteInt32(static_cast<int32_t>(std::size(items)));
-    for (const auto& item : items) save_detail::WriteWith<T>(handler, item, *this);
+    save_detail::ElementWriter<T>(handler).WriteRun(items, *this);
 }
 
 template <class T>
@@ -425,9 +495,11 @@ void SaveWriter::WriteDictionaryBody(const engine::Dictionary<K, V>& items, cons
     WriteByte(0);
     WriteByte(0);
     WriteInt32(static_cast<int32_t>(items.Count()));
+    const save_detail::ElementWriter<K> writeKey(keyHandler);
+    const save_detail::ElementWriter<V> writeValue(valueHandler);
     for (const auto& [key, value] : items) {
-        save_detail::WriteWith<K>(keyHandler, key, *this);
-        save_detail::WriteWith<V>(valueHandler, value, *this);
+        writeKey(key, *this);
+        writeValue(value, *this);
     }
 }
 template <class K, class V>

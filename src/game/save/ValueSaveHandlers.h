@@ -9,7 +9,9 @@
 // to 3 (Vector4 each); BoneWeight four int32 indices, four float weights; GradientColorKey Color
 // and time; GradientAlphaKey alpha and time; Gradient an array of colour keys, then an array of
 // alpha keys (count, elements).
+#include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,13 @@ LONGHAUL_SAVE_BODY(engine::Gradient, 255, 8, "Gradient");
 
 #undef LONGHAUL_SAVE_BODY
 
+// Numbers whose body is their little-endian bytes (not bool, whose body is any byte, nor char16_t,
+// stored in UTF-8).
+template <class H>
+constexpr bool kSavePlainNumber = (std::is_integral_v<H> || std::is_floating_point_v<H>) &&
+                                  !std::is_same_v<H, bool> && !std::is_same_v<H, char16_t> &&
+                                  std::endian::native == std::endian::little;
+
 template <class H>
 class ValueSaveHandler final : public TypedSaveHandler<H> {
 public:
@@ -83,6 +92,7 @@ public:
     void WriteTyped(const H& value, SaveWriter& writer) const override { SaveBody<H>::Write(value, writer); }
     H ReadTyped(SaveReader& reader) const override { return SaveBody<H>::Read(reader); }
     std::size_t MinimumBodySize() const override { return SaveBody<H>::kMinimumSize; }
+    std::size_t PlainSize() const override { return kSavePlainNumber<H> ? sizeof(H) : 0; }
 };
 
 using BoolSaveHandler = ValueSaveHandler<bool>;
