@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const fs::path data = fs::temp_directory_path() / ("longhaul-profile-fuzz-" + std::to_string(::getpid()));
     engine::Application::SetPersistentDataPath(data.string());
     longhaul::GameConfig::EnsureSaveFolders();
-    g_file = fs::path(longhaul::GameConfig::GetSaveFolderPath()) / kId / longhaul::SaveStore::kProfileFileName;
+    g_file = data / kId / longhaul::SaveStore::kProfileFileName;
     fs::create_directories(g_file.parent_path());
     return 0;
 }
