@@ -1,6 +1,7 @@
 #include "platform/io/PlayerPrefs.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -288,10 +289,12 @@ void EnsureLoaded(PrefsState& state) {
     if (!Exists(path)) return;
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(path, error);
-    const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    const bool tooLarge = regular && !error && size > kMaxFileBytes;
     auto text = FileUtil::ReadAllText(path, kMaxFileBytes);
     if (!text) {
-        if (!regular || size > kMaxFileBytes) return MoveAsideUnreadable(state, path, text.error(), 0);
+        // Not a file, or too large to be one of ours: moved aside like a file that does not parse.
+        if (!regular || tooLarge) return MoveAsideUnreadable(state, path, text.error(), 0);
         // A file that is there but cannot be read now may read next time: keep it as it is.
         state.readFailed = true;
         Debug::LogError("PlayerPrefs: could not read " + path.string() + " (" + text.error() +
