@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <span>
+#include <fstream>
 #include <string>
 
 #include "game/flow/GameTypes.h"
@@ -13,7 +13,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
-#include "platform/io/FileUtil.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 
@@ -37,7 +36,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path file = g_folder / "input.json";
-    if (!engine::FileUtil::WriteAllBytes(file, std::span<const uint8_t>(data, size))) return 0;
+    {
+        // A plain write: the atomic, flushed one would cost most of each run.
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) return 0;
+    }
     std::string error;
     if (auto asset = engine::SceneFile::LoadDataAsset(file, error)) engine::Object::DestroyImmediate(asset);
     if (auto prefab = engine::SceneFile::LoadPrefab(file, error)) engine::Object::DestroyImmediate(prefab);

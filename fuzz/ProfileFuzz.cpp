@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <span>
+#include <fstream>
 #include <string>
 
 #include "game/career/GameConfig.h"
@@ -14,7 +14,6 @@
 #include "platform/core/Engine.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
-#include "platform/io/FileUtil.h"
 
 namespace {
 
@@ -38,7 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!engine::FileUtil::WriteAllBytes(g_file, std::span<const uint8_t>(data, size))) return 0;
+    {
+        // A plain write: the atomic, flushed one would cost most of each run.
+        std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) return 0;
+    }
     (void)longhaul::SaveStore::TryLoadProfile(kId, longhaul::SaveStore::kProfileFileName, false);
     return 0;
 }
