@@ -126,7 +126,7 @@ TEST_F(PrefsFaultsTest, ADamagedKeyIsDroppedAndEveryOtherKeyKept) {
 }
 
 TEST_F(PrefsFaultsTest, AZeroLengthFileStartsEmptyAndIsSavedOver) {
-    for (const std::string bytes : {std::string(), std::string("  \n")}) {
+    for (const std::string& bytes : {std::string(), std::string("  \n")}) {
         ASSERT_TRUE(FileUtil::WriteAllText(prefsFile(), bytes));
         Restart();
         LogCapture capture;
