@@ -16,6 +16,7 @@
 #include "game/events/GameEvents.h"
 #include "game/flow/FlowText.h"
 #include "game/flow/GameSceneLoader.h"
+#include "game/flow/EditorAwareStarter.h"
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/world/WorldManager.h"
@@ -34,6 +35,29 @@ std::string PointName(const Ref<DeliveryPoint>& point) {
     if (point->city) name = (point->city->displayName.empty() ? point->city->name() : point->city->displayName) + " / " + name;
     return name;
 }
+
+template <class T>
+bool SceneHolds(const Scene& scene) {
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        if (root && root->GetComponentInChildren<T>(true)) return true;
+    }
+    return false;
+}
+
+// The scenes the start-up runs through and what each must hold for the next step to come: the
+// intro's player, the start scene's starter, the menu's play button and the game scene's loader.
+struct StartupScene {
+    std::string_view name;
+    std::string_view holds;
+    bool (*check)(const Scene&);
+};
+
+constexpr StartupScene kStartupScenes[] = {
+    {"Intro", "IntroVideoPlayer", SceneHolds<IntroVideoPlayer>},
+    {"Start", "EditorAwareStarter", SceneHolds<EditorAwareStarter>},
+    {"Menu", "GameStarter", SceneHolds<GameStarter>},
+    {"Game", "GameSceneLoader", SceneHolds<GameSceneLoader>},
+};
 
 }  // namespace
 
@@ -89,6 +113,15 @@ void HeadlessSession::Update() {
 
 void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {
     Say("Scene " + scene.name() + (mode == LoadSceneMode::Additive ? " added" : " loaded"));
+    for (const StartupScene& startup : kStartupScenes) {
+        if (scene.name() != startup.name || startup.check(scene)) continue;
+        // Nothing would ever move the session on from here.
+        const std::string line = "The scene " + scene.name() + " (" + scene.path() + ") holds no " +
+                                 std::string(startup.holds) + "; the start-up cannot go on";
+        Debug::LogError(line);
+        Finish(false, line);
+        return;
+    }
     for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
         Ref<IntroVideoPlayer> intro = root->GetComponentInChildren<IntroVideoPlayer>();
         Ref<VideoPlayer> video = intro ? intro->GetComponent<VideoPlayer>() : nullptr;

@@ -8,8 +8,9 @@
 // The session is complete once the current job has lapsed (or, for a job already begun, which
 // never lapses, at once), the next offer has been taken and a save followed; it then asks the
 // application to quit with 0, so the next run continues with that job. It
-// quits with 1 when the game scene cannot be loaded or the session is not complete within
-// maxGameSeconds of game time.
+// quits with 1 at once when a start-up scene (Intro, Start, Menu, Game) holds none of the object
+// the next step waits for, when the game scene cannot be loaded, or when the session is not
+// complete within maxGameSeconds of game time.
 //
 // The object is kept across scene loads; main creates it before the first scene loads.
 #include <functional>

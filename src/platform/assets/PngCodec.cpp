@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/io/ReadProbe.h"
+
 namespace engine {
 namespace {
 
@@ -70,7 +72,7 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
 
 }  // namespace
 
-bool PngCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error) {
+bool PngCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& error, std::size_t pixelBudget) {
     constexpr size_t kSignatureSize = 8;
     if (bytes.size() < kSignatureSize || png_sig_cmp(bytes.data(), 0, kSignatureSize) != 0) {
         error = "not a PNG image";
@@ -92,10 +94,17 @@ bool PngCodec::Decode(std::span<const uint8_t> bytes, Image& out, std::string& e
         error = std::string("bad PNG header: ") + text.message;
         return false;
     }
+    const size_t pixelBytes = size_t(width) * height * 4;
+    if (pixelBytes > pixelBudget) {
+        error = "the PNG image is " + std::to_string(width) + "x" + std::to_string(height) + ", " +
+                std::to_string(pixelBytes) + " bytes of pixels, above the budget of " + std::to_string(pixelBudget);
+        return false;
+    }
     Image image;
     image.width = int(width);
     image.height = int(height);
-    image.rgba.resize(size_t(width) * height * 4);
+    ReadProbe::NoteAllocation("PngCodec", pixelBytes);
+    image.rgba.resize(pixelBytes);
     // PNG rows run top-down; point each at its bottom-up place in the buffer.
     std::vector<png_bytep> rows(height);
     for (png_uint_32 i = 0; i < height; ++i) rows[i] = image.rgba.data() + size_t(height - 1 - i) * width * 4;

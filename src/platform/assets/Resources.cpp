@@ -87,8 +87,19 @@ const Kind* KindOf(const std::string& fileName, std::string& stem) {
     return nullptr;
 }
 
+// References between assets may lead this many files deep before the load gives up.
+constexpr std::size_t kMaxLoadChain = 32;
+
+// A file whose load has begun and not ended, with the object it builds once that exists.
+struct Loading {
+    std::string key;
+    fs::path file;
+    Ref<Object> object;
+};
+
 struct Cache {
     std::map<std::string, Ref<Object>> byFile;  // relative file path -> asset
+    std::vector<Loading> chain;                 // the loads under way, outermost first
     int unloadCalls = 0;
 };
 
@@ -110,10 +121,52 @@ bool CheckName(std::string_view path, std::string& error) {
     return true;
 }
 
+// "a -> b -> c", ending with `next`.
+std::string ChainText(const std::vector<Loading>& chain, const std::string& next) {
+    std::string text;
+    for (const Loading& loading : chain) text += loading.key + " -> ";
+    return text + next;
+}
+
+// Files found by walking a folder; a folder that cannot be read (or read to its end) gives what
+// was found, and walking never throws.
+template <class Iterator>
+std::vector<fs::path> RegularFiles(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return files;
+    Iterator it(folder, ec);
+    for (; !ec && it != Iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 Ref<Object> LoadFile(const fs::path& file, const Kind& kind, const std::string& name) {
     auto& cache = C();
-    std::string key = fs::relative(file, Root()).generic_string();
+    std::error_code ec;
+    fs::path relative = fs::relative(file, Root(), ec);
+    const std::string key = ec || relative.empty() ? file.generic_string() : relative.generic_string();
     if (auto it = cache.byFile.find(key); it != cache.byFile.end() && it->second) return it->second;
+    // A file already being loaded (a cycle of references) gives the object it is building.
+    for (const Loading& loading : cache.chain) {
+        if (loading.key != key) continue;
+        // Not built yet (a prefab whose root is a copy of itself): the file that asked reports it.
+        return loading.object;
+    }
+    if (cache.chain.size() >= kMaxLoadChain) {
+        Debug::LogError("The asset " + key + " could not be loaded: its references lead more than " +
+                        std::to_string(kMaxLoadChain) + " files deep (" + ChainText(cache.chain, key) + ")");
+        return {};
+    }
+    cache.chain.push_back({key, file, {}});
+    struct Pop {
+        ~Pop() {
+            if (!C().chain.empty()) C().chain.pop_back();
+        }
+    } pop;
     std::string error;
     Ref<Object> asset;
     try {
@@ -156,14 +209,7 @@ std::vector<Ref<Object>> Resources::LoadCandidates(std::string_view path) {
     }
     const fs::path folder = resolved->parent_path();
     const std::string wanted = resolved->filename().string();
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return out;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (entry.is_regular_file(ec)) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const fs::path& file : RegularFiles<fs::directory_iterator>(folder)) {
         std::string stem;
         const Kind* kind = KindOf(file.filename().string(), stem);
         if (kind && stem == wanted) {
@@ -190,14 +236,7 @@ std::vector<Ref<Object>> Resources::LoadFolder(std::string_view folderName) {
         }
         folder = *resolved;
     }
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return out;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-        if (entry.is_regular_file(ec)) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const fs::path& file : RegularFiles<fs::recursive_directory_iterator>(folder)) {
         std::string stem;
         if (const Kind* kind = KindOf(file.filename().string(), stem)) {
             if (file.filename().string().ends_with(".scene.json")) continue;
@@ -205,6 +244,11 @@ std::vector<Ref<Object>> Resources::LoadFolder(std::string_view folderName) {
         }
     }
     return out;
+}
+
+void Resources::NoteObjectBeingLoaded(const fs::path& file, const Ref<Object>& object) {
+    auto& chain = C().chain;
+    if (!chain.empty() && chain.back().file == file && !chain.back().object) chain.back().object = object;
 }
 
 void Resources::UnloadUnusedAssets() { ++C().unloadCalls; }

@@ -15,7 +15,9 @@ namespace engine {
 //   .prefab.json    GameObject (a prefab: copy it with Object::Instantiate)
 //   .asset.json     a data asset (ScriptableObject) built through the type registry
 //   .txt .json .bytes .csv .xml .preset   TextAsset
-// An asset is loaded once and shared: loading it again returns the same object.
+// An asset is loaded once and shared: loading it again returns the same object. Assets may refer
+// to each other in a cycle: a reference to a file that is still being loaded resolves to the
+// object that file builds. A chain of references more than 32 files deep is an error naming it.
 //
 // Names come from content files and saved data, so they are checked: an absolute path, a drive
 // letter, a '..' that leaves the pack, a backslash or a NUL is refused with an error line.
@@ -47,6 +49,10 @@ public:
 
     // The file of a checked resource name with the given ending, or an empty path with `error`.
     static std::filesystem::path ResolveFile(std::string_view path, std::string_view ending, std::string& error);
+
+    // For the content-file loaders: the object that `file`, now being loaded, builds, as soon as
+    // it exists, so that references back to the file resolve to it.
+    static void NoteObjectBeingLoaded(const std::filesystem::path& file, const Ref<Object>& object);
 
 private:
     static std::vector<Ref<Object>> LoadCandidates(std::string_view path);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/io/ReadProbe.h"
+
 namespace engine {
 namespace {
 
@@ -80,7 +82,7 @@ float ReadSample(const uint8_t* p, const Format& f) {
 
 }  // namespace
 
-WavCodec::Sound WavCodec::Decode(std::span<const uint8_t> bytes) {
+WavCodec::Sound WavCodec::Decode(std::span<const uint8_t> bytes, std::size_t sampleBudget) {
     const uint8_t* data = bytes.data();
     if (bytes.size() < 12) Fail("file is " + std::to_string(bytes.size()) + " bytes, too short for a header");
     if (!IsId(data, "RIFF")) Fail("not a RIFF file (starts with " + IdText(data) + ")");
@@ -127,6 +129,11 @@ WavCodec::Sound WavCodec::Decode(std::span<const uint8_t> bytes) {
     sound.channels = format.channels;
     sound.frequency = format.frequency;
     const size_t step = size_t(format.bits / 8);
+    const size_t decodedBytes = sampleBytes / step * sizeof(float);
+    if (decodedBytes > sampleBudget)
+        Fail("data chunk decodes to " + std::to_string(decodedBytes) + " bytes of samples, above the budget of " +
+             std::to_string(sampleBudget));
+    ReadProbe::NoteAllocation("WavCodec", decodedBytes);
     sound.samples.resize(sampleBytes / step);
     for (size_t i = 0; i < sound.samples.size(); ++i) sound.samples[i] = ReadSample(samples + i * step, format);
     return sound;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -22,8 +23,11 @@ public:
         std::vector<float> samples;  // interleaved, -1..1
     };
 
-    // Throws WavFormatError.
-    static Sound Decode(std::span<const uint8_t> bytes);
+    // Largest sample buffer (in bytes of floats) a decode allocates unless told otherwise.
+    static constexpr std::size_t kDefaultSampleBudget = std::size_t(256) << 20;
+
+    // Throws WavFormatError, also when the samples would take more than `sampleBudget` bytes.
+    static Sound Decode(std::span<const uint8_t> bytes, std::size_t sampleBudget = kDefaultSampleBudget);
 };
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/io/ReadProbe.h"
+
 namespace engine {
 namespace fs = std::filesystem;
 namespace {
@@ -70,35 +72,64 @@ int WriteFully(int fd, const std::uint8_t* data, size_t size) {
     return 0;
 }
 
+// The outcome of one attempt at reading a file: the data, or the failure and its errno.
 template <class Container>
-FileResult<Container> ReadInto(const fs::path& path, size_t maxBytes) {
-    Descriptor file(OpenRetrying(path, O_RDONLY));
-    if (!file.valid()) return Fail("Could not open", path, errno);
+struct ReadAttempt {
+    FileResult<Container> result;
+    int error = 0;  // errno of a failed open or read; 0 otherwise
+};
+
+template <class Container>
+ReadAttempt<Container> ReadOnce(const fs::path& path, size_t maxBytes) {
+    auto failed = [&path](std::string_view what, int error) {
+        return ReadAttempt<Container>{Fail(what, path, error), error};
+    };
+    int injected = ReadProbe::Fault(path, ReadProbe::Step::Open);
+    Descriptor file(injected ? -1 : OpenRetrying(path, O_RDONLY));
+    if (!file.valid()) return failed("Could not open", injected ? injected : errno);
     Container data;
     // Files under /proc report a size of 0, so read until the end rather than trusting fstat.
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-            return FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
-                                       " bytes");
+            return {FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
+                                        " bytes"),
+                    0};
         }
+        ReadProbe::NoteAllocation("FileUtil", static_cast<size_t>(info.st_size));
         data.reserve(static_cast<size_t>(info.st_size));
     }
     char buffer[65536];
     for (;;) {
+        if ((injected = ReadProbe::Fault(path, ReadProbe::Step::Read)) != 0) return failed("Could not read", injected);
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            return Fail("Could not read", path, errno);
+            return failed("Could not read", errno);
         }
         if (got == 0) break;
         if (data.size() + static_cast<size_t>(got) > maxBytes) {
-            return FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
-                                       " bytes");
+            return {FileStatus::Failure("File " + Quoted(path) + " is larger than " + std::to_string(maxBytes) +
+                                        " bytes"),
+                    0};
         }
         data.insert(data.end(), buffer, buffer + got);
     }
-    return data;
+    return {std::move(data), 0};
+}
+
+bool IsTransient(int error) { return error == EIO || error == EINTR || error == EAGAIN || error == EWOULDBLOCK; }
+
+// Reads the whole file; an open or read that fails with a transient error is tried again from the
+// start a few times, a little later each time, before the failure counts.
+template <class Container>
+FileResult<Container> ReadInto(const fs::path& path, size_t maxBytes) {
+    constexpr int kAttempts = 4;
+    for (int attempt = 1;; ++attempt) {
+        ReadAttempt<Container> read = ReadOnce<Container>(path, maxBytes);
+        if (read.result || !IsTransient(read.error) || attempt == kAttempts) return std::move(read.result);
+        ::usleep(static_cast<useconds_t>(2000 * attempt));
+    }
 }
 
 fs::path FolderOf(const fs::path& path) {

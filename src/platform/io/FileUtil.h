@@ -66,7 +66,8 @@ public:
     using Path = std::filesystem::path;
     static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
-    // Reads the whole file; fails if it is larger than `maxBytes`.
+    // Reads the whole file; fails if it is larger than `maxBytes`. An open or read that fails with
+    // EIO, EINTR or EAGAIN is tried again a few times before the failure counts.
     static FileResult<std::vector<std::uint8_t>> ReadAllBytes(const Path& path, std::size_t maxBytes = kNoLimit);
     static FileResult<std::string> ReadAllText(const Path& path, std::size_t maxBytes = kNoLimit);
 

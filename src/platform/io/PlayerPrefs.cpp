@@ -1,6 +1,7 @@
 #include "platform/io/PlayerPrefs.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <variant>
+#include <vector>
 
 #include "platform/core/Reset.h"
 #include "platform/io/Application.h"
@@ -34,8 +36,10 @@ struct PrefsState {
     std::recursive_mutex mutex;
     bool loaded = false;
     Values values;
-    // A prefs file that could not be read nor moved aside; Save must not overwrite it.
+    // A prefs file that could not be parsed nor moved aside; Save must not overwrite it.
     bool unreadableFileInPlace = false;
+    // The prefs file could not be read (an I/O error): it is never written over in this session.
+    bool readFailed = false;
 };
 
 PrefsState& State() {
@@ -93,17 +97,152 @@ FileResult<Value> ParseEntry(const std::string& key, const Json& entry) {
     return bad("unknown type '" + type + "'");
 }
 
-FileResult<Values> Parse(const std::string& text) {
-    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return FileResult<Values>::Failure("not valid JSON");
-    if (!doc.is_object()) return FileResult<Values>::Failure("not a JSON object");
-    Values values;
-    for (const auto& [key, entry] : doc.items()) {
-        auto value = ParseEntry(key, entry);
-        if (!value) return FileResult<Values>::Failure(value.error());
-        values.emplace(key, std::move(*value));
+// A key as it can be shown in a log line, even when it is not valid UTF-8.
+std::string Shown(std::string_view key) {
+    return Json(std::string(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// One "key": value member of the file's object, as raw JSON texts.
+struct RawMember {
+    std::string_view key;
+    std::string_view value;
+};
+
+// The members of a damaged prefs file that are still whole, read without parsing their contents:
+// a value that is damaged inside (invalid UTF-8, a wrong type) does not stop the members after it.
+// `complete` is true when the object closes and nothing but white space follows it.
+struct Scan {
+    std::vector<RawMember> members;
+    bool complete = false;
+};
+
+class MemberScanner {
+public:
+    explicit MemberScanner(std::string_view text) : text_(text) {}
+
+    Scan Run() {
+        Scan scan;
+        SkipSpace();
+        if (!Take('{')) return scan;
+        SkipSpace();
+        if (Take('}')) return Finish(scan);
+        for (;;) {
+            SkipSpace();
+            const size_t keyStart = pos_;
+            if (!SkipString()) return scan;
+            const std::string_view key = text_.substr(keyStart, pos_ - keyStart);
+            SkipSpace();
+            if (!Take(':')) return scan;
+            SkipSpace();
+            const size_t valueStart = pos_;
+            if (!SkipValue()) return scan;
+            scan.members.push_back({key, text_.substr(valueStart, pos_ - valueStart)});
+            SkipSpace();
+            if (Take(',')) continue;
+            if (Take('}')) return Finish(scan);
+            return scan;
+        }
     }
-    return values;
+
+private:
+    Scan& Finish(Scan& scan) {
+        SkipSpace();
+        scan.complete = pos_ == text_.size();
+        return scan;
+    }
+    bool Take(char c) {
+        if (pos_ < text_.size() && text_[pos_] == c) return ++pos_, true;
+        return false;
+    }
+    void SkipSpace() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) ++pos_;
+    }
+    // A string with its quotes; false when it does not close.
+    bool SkipString() {
+        if (!Take('"')) return false;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            if (c == '\\') ++pos_;
+            else if (c == '"') return true;
+        }
+        return false;
+    }
+    // An object, array, string or bare literal; false when it does not end before the text does.
+    bool SkipValue() {
+        if (pos_ >= text_.size()) return false;
+        if (text_[pos_] == '"') return SkipString();
+        if (text_[pos_] != '{' && text_[pos_] != '[') {
+            const size_t start = pos_;
+            while (pos_ < text_.size() && std::string_view(",}] \n\r\t").find(text_[pos_]) == std::string_view::npos) {
+                ++pos_;
+            }
+            return pos_ > start && pos_ < text_.size();
+        }
+        int depth = 0;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c == '"') {
+                if (!SkipString()) return false;
+                continue;
+            }
+            ++pos_;
+            if (c == '{' || c == '[') ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0) return true;
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
+// The keys of a prefs file. A key whose entry is invalid is dropped with one warning naming it;
+// `whole` is false when the file is not a complete JSON object (keys that are whole in it are
+// still returned).
+struct Parsed {
+    Values values;
+    bool whole = false;
+    std::string problem;  // why the file is not whole
+};
+
+Parsed Parse(const std::string& text, const std::filesystem::path& path) {
+    Parsed parsed;
+    auto keep = [&](const std::string& key, const Json& entry) {
+        auto value = ParseEntry(key, entry);
+        if (!value) {
+            Debug::LogWarning("PlayerPrefs: dropped the " + value.error() + " in " + path.string());
+            return;
+        }
+        parsed.values.insert_or_assign(key, std::move(*value));
+    };
+    const Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded()) {
+        if (!doc.is_object()) {
+            parsed.problem = "not a JSON object";
+            return parsed;
+        }
+        for (const auto& [key, entry] : doc.items()) keep(key, entry);
+        parsed.whole = true;
+        return parsed;
+    }
+    // Not valid JSON as a whole: keep each member that reads on its own.
+    const Scan scan = MemberScanner(text).Run();
+    for (const RawMember& member : scan.members) {
+        const Json key = Json::parse(member.key, nullptr, false);
+        const Json entry = Json::parse(member.value, nullptr, false);
+        if (key.is_discarded() || !key.is_string()) {
+            Debug::LogWarning("PlayerPrefs: dropped the key " + Shown(member.key) + " in " + path.string() +
+                              ": it is not valid UTF-8");
+        } else if (entry.is_discarded()) {
+            Debug::LogWarning("PlayerPrefs: dropped the key " + Shown(key.get<std::string>()) + " in " +
+                              path.string() + ": its value is not valid JSON (or not valid UTF-8)");
+        } else {
+            keep(key.get<std::string>(), entry);
+        }
+    }
+    parsed.whole = scan.complete;
+    if (!parsed.whole) parsed.problem = "not valid JSON";
+    return parsed;
 }
 
 std::string Serialize(const Values& values) {
@@ -126,16 +265,19 @@ std::string Serialize(const Values& values) {
     return doc.dump(2) + "\n";
 }
 
-// Moves an unreadable prefs file out of the way so that it is never overwritten.
-void MoveAsideUnreadable(PrefsState& state, const std::filesystem::path& path, const std::string& problem) {
+// Moves a prefs file that does not parse out of the way, so that it is never overwritten.
+void MoveAsideUnreadable(PrefsState& state, const std::filesystem::path& path, const std::string& problem,
+                         size_t keptKeys) {
     auto aside = FileUtil::MoveAside(path, "corrupt");
     state.unreadableFileInPlace = !aside;
+    const std::string kept = keptKeys == 0 ? std::string("started with empty prefs")
+                                           : "kept the " + std::to_string(keptKeys) + " whole keys in it";
     if (aside) {
         Debug::LogError("PlayerPrefs: could not read " + path.string() + " (" + problem + "); moved it to " +
-                        aside->string() + " and started with empty prefs");
+                        aside->string() + " and " + kept);
     } else {
         Debug::LogError("PlayerPrefs: could not read " + path.string() + " (" + problem + ") and " + aside.error() +
-                        "; started with empty prefs, which will not be saved over it");
+                        "; " + kept + ", which will not be saved over it");
     }
 }
 
@@ -145,11 +287,27 @@ void EnsureLoaded(PrefsState& state) {
     state.values.clear();
     const std::filesystem::path path = PrefsPath();
     if (!Exists(path)) return;
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const std::uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    const bool tooLarge = regular && !error && size > kMaxFileBytes;
     auto text = FileUtil::ReadAllText(path, kMaxFileBytes);
-    if (!text) return MoveAsideUnreadable(state, path, text.error());
-    auto values = Parse(*text);
-    if (!values) return MoveAsideUnreadable(state, path, values.error());
-    state.values = std::move(*values);
+    if (!text) {
+        // Not a file, or too large to be one of ours: moved aside like a file that does not parse.
+        if (!regular || tooLarge) return MoveAsideUnreadable(state, path, text.error(), 0);
+        // A file that is there but cannot be read now may read next time: keep it as it is.
+        state.readFailed = true;
+        Debug::LogError("PlayerPrefs: could not read " + path.string() + " (" + text.error() +
+                        "); started with empty prefs, which will not be saved over it in this session");
+        return;
+    }
+    if (text->find_first_not_of(" \t\r\n") == std::string::npos) {
+        Debug::LogWarning("PlayerPrefs: " + path.string() + " is empty; started with empty prefs");
+        return;
+    }
+    Parsed parsed = Parse(*text, path);
+    state.values = std::move(parsed.values);
+    if (!parsed.whole) MoveAsideUnreadable(state, path, parsed.problem, state.values.size());
 }
 
 // Runs `action` on the loaded prefs under the lock.
@@ -185,6 +343,7 @@ static ResetHook resetHook([] {
     state.loaded = false;
     state.values.clear();
     state.unreadableFileInPlace = false;
+    state.readFailed = false;
 });
 
 }  // namespace
@@ -228,6 +387,10 @@ bool PlayerPrefs::Save() {
     std::lock_guard lock(state.mutex);
     EnsureLoaded(state);
     const std::filesystem::path path = PrefsPath();
+    if (state.readFailed && Exists(path)) {
+        Debug::LogError("PlayerPrefs.Save: not saving over " + path.string() + ", which could not be read");
+        return false;
+    }
     if (state.unreadableFileInPlace && Exists(path)) {
         // Try once more to get the unreadable file out of the way before writing.
         auto aside = FileUtil::MoveAside(path, "corrupt");

@@ -26,6 +26,7 @@
 // Fields are set once every object of the file exists, so references may point forward.
 #include "platform/scene/SceneFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -66,9 +67,24 @@ std::string Describe(const json& j) {
     }
 }
 
+// Roots of the prefabs whose files are being read: a prefab may refer to itself, never hold a
+// copy of itself.
+std::vector<const GameObject*>& PrefabsBeingBuilt() {
+    static std::vector<const GameObject*> roots;
+    return roots;
+}
+
 class Reader {
 public:
     explicit Reader(fs::path file) : file_(std::move(file)) {}
+    ~Reader() {
+        if (prefabRoot_) std::erase(PrefabsBeingBuilt(), prefabRoot_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The root object built next is this file's prefab (see PrefabsBeingBuilt).
+    void BuildsPrefab() { buildsPrefab_ = true; }
 
     json Parse() {
         auto bytes = FileUtil::ReadAllBytes(file_, kMaxContentFileBytes);
@@ -98,6 +114,11 @@ public:
         }
         created_.push_back(MakeRef(go));
         byPath_.emplace(path, go);
+        if (buildsPrefab_ && !parent && !prefabRoot_) {
+            prefabRoot_ = go;
+            PrefabsBeingBuilt().push_back(go);
+            Resources::NoteObjectBeingLoaded(file_, MakeRef(static_cast<Object*>(go)));
+        }
 
         if (j.contains("tag")) go->SetTag(Text(j.at("tag"), "tag"));
         if (j.contains("layer")) go->SetLayer(Int(j.at("layer"), "layer"));
@@ -210,7 +231,12 @@ private:
     GameObject* InstantiatePrefab(const json& j, Transform* parent) {
         std::string path = Text(j, "prefab");
         Ref<GameObject> prefab = Resources::Load<GameObject>(path);
-        if (!prefab) throw ContentError(At("prefab") + "no prefab '" + path + "' in the content pack");
+        if (!prefab) {
+            throw ContentError(At("prefab") + "no prefab '" + path + "' in the content pack (or it is a copy of itself)");
+        }
+        if (std::find(PrefabsBeingBuilt().begin(), PrefabsBeingBuilt().end(), prefab.get()) != PrefabsBeingBuilt().end()) {
+            throw ContentError(At("prefab") + "the prefab '" + path + "' would hold a copy of itself");
+        }
         Ref<GameObject> copy = parent ? Object::Instantiate(prefab, MakeRef(parent), false) : Object::Instantiate(prefab);
         if (!copy) throw ContentError(At("prefab") + "the prefab '" + path + "' could not be copied");
         copy->SetName(prefab->name());
@@ -408,6 +434,8 @@ private:
         }
         if (j.contains("asset")) {
             std::string path = Text(j.at("asset"), "asset");
+            std::string refused;
+            if (Resources::ResolveFile(path, "", refused).empty()) throw ContentError(At(field_) + refused);
             Ref<Object> asset = LoadAsset(path, type);
             if (!asset) throw ContentError(At(field_) + "no " + type->name() + " '" + path + "' in the content pack");
             return ObjectValue(type, asset);
@@ -432,6 +460,8 @@ private:
     std::map<std::string, GameObject*> byPath_;
     std::map<std::string, Component*> byId_;
     std::vector<PendingFields> fields_;
+    bool buildsPrefab_ = false;
+    const GameObject* prefabRoot_ = nullptr;
 };
 
 }  // namespace
@@ -460,6 +490,7 @@ bool SceneFile::LoadInto(const fs::path& file, int sceneHandle, std::string& err
 
 Ref<GameObject> SceneFile::LoadPrefab(const fs::path& file, std::string& error) {
     Reader reader(file);
+    reader.BuildsPrefab();
     const int previous = SceneRegistry::ActiveHandle();
     SceneRegistry::SetActiveHandle(SceneRegistry::AssetStore().handle);
     Ref<GameObject> root;
@@ -488,6 +519,7 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         if (!type || !IsTypeOf<ScriptableObject>(type)) throw ContentError("'" + typeName + "' is not a data asset type");
         Ref<Object> asset = CreateObject(type);
         if (!asset) throw ContentError("'" + typeName + "' could not be created");
+        Resources::NoteObjectBeingLoaded(file, asset);
         Value target = ObjectValue(type, asset);
         auto* data = dynamic_cast<ScriptableObject*>(asset.get());
         try {

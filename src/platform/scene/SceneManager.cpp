@@ -114,8 +114,9 @@ bool LoadNow(int buildIndex, LoadSceneMode mode, std::string& error, bool releas
     if (!entry.build) {
         file = entry.file.is_absolute() ? entry.file
                                         : std::filesystem::path(Application::streamingAssetsPath()) / entry.file;
-        if (!std::filesystem::is_regular_file(file)) {
-            error = "the scene file " + file.string() + " does not exist";
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            error = "the scene file " + file.string() + (ec ? " cannot be read: " + ec.message() : " does not exist");
             return false;
         }
     }

@@ -1,12 +1,25 @@
 #include "platform/video/VideoPlayer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 #include "platform/io/Debug.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/time/Time.h"
 
 namespace engine {
+
+void VideoClip::SetLength(double seconds) {
+    if (!std::isfinite(seconds) || seconds > kMaxLength) {
+        char text[96];
+        std::snprintf(text, sizeof text, "a clip length of %.6g s is not a finite number of seconds up to %g", seconds,
+                      kMaxLength);
+        throw std::invalid_argument(text);
+    }
+    length = seconds;
+}
 
 void VideoPlayer::Play() {
     if (!clip) {
@@ -58,7 +71,8 @@ void VideoPlayer::OnDisable() {
     if (playing_) Pause();
 }
 
-ENGINE_REFLECT_DEFINE(VideoClip, "VideoClip", Base<ScriptableObject>(), Field("length", &VideoClip::length));
+ENGINE_REFLECT_DEFINE(VideoClip, "VideoClip", Base<ScriptableObject>(), Property("length", [](const VideoClip& clip) { return clip.length; },
+                               [](VideoClip& clip, double seconds) { clip.SetLength(seconds); }));
 ENGINE_REFLECT_DEFINE(VideoPlayer, "VideoPlayer", Base<MonoBehaviour>(), Field("clip", &VideoPlayer::clip),
                Field("playOnAwake", &VideoPlayer::playOnAwake), Field("isLooping", &VideoPlayer::isLooping));
 

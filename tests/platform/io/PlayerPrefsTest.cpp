@@ -123,13 +123,6 @@ TEST_F(PlayerPrefsTest, UnreadableFileIsReportedAndKeptAsideUnchanged) {
     } cases[] = {
         {"truncated JSON", R"({"a": {"type": "int", "val)"},
         {"not an object", R"([1, 2, 3])"},
-        {"entry without type", R"({"a": {"value": 1}})"},
-        {"unknown type", R"({"a": {"type": "bool", "value": true}})"},
-        {"int out of range", R"({"a": {"type": "int", "value": 4294967296}})"},
-        {"int given as float", R"({"a": {"type": "int", "value": 1.5}})"},
-        {"float given as text", R"({"a": {"type": "float", "value": "fast"}})"},
-        {"string given as number", R"({"a": {"type": "string", "value": 3}})"},
-        {"invalid UTF-8", "{\"a\": {\"type\": \"string\", \"value\": \"\xFF\"}}"},
         {"binary junk", std::string("\0\x01\x02 garbage", 11)},
     };
     for (const auto& c : cases) {
@@ -145,6 +138,36 @@ TEST_F(PlayerPrefsTest, UnreadableFileIsReportedAndKeptAsideUnchanged) {
         EXPECT_TRUE(capture.Contains(LogType::Error, prefsFile().string()));
         EXPECT_EQ(FolderNames(dataDir()), std::vector<std::string>{"prefs.json.corrupt-1"});
         EXPECT_EQ(ReadText(dataDir() / "prefs.json.corrupt-1"), c.bytes);
+    }
+}
+
+TEST_F(PlayerPrefsTest, AnInvalidEntryIsDroppedWithAWarningNamingIt) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"entry without type", R"({"a": {"value": 1}, "b": {"type": "int", "value": 2}})"},
+        {"unknown type", R"({"a": {"type": "bool", "value": true}, "b": {"type": "int", "value": 2}})"},
+        {"int out of range", R"({"a": {"type": "int", "value": 4294967296}, "b": {"type": "int", "value": 2}})"},
+        {"int given as float", R"({"a": {"type": "int", "value": 1.5}, "b": {"type": "int", "value": 2}})"},
+        {"float given as text", R"({"a": {"type": "float", "value": "fast"}, "b": {"type": "int", "value": 2}})"},
+        {"string given as number", R"({"a": {"type": "string", "value": 3}, "b": {"type": "int", "value": 2}})"},
+        {"invalid UTF-8", "{\"a\": {\"type\": \"string\", \"value\": \"\xFF\"}, \"b\": {\"type\": \"int\", \"value\": 2}}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dataDir());
+        fs::create_directories(dataDir());
+        Restart();
+        ASSERT_TRUE(FileUtil::WriteAllText(prefsFile(), c.bytes));
+        LogCapture capture;
+
+        EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+        EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+        ASSERT_EQ(capture.entries().size(), 1u);
+        EXPECT_TRUE(capture.Contains(LogType::Warning, prefsFile().string()));
+        EXPECT_TRUE(capture.Contains(LogType::Warning, "'a'") || capture.Contains(LogType::Warning, "\"a\""));
+        EXPECT_EQ(FolderNames(dataDir()), std::vector<std::string>{"prefs.json"});
     }
 }
 
