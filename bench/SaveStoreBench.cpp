@@ -1,5 +1,7 @@
 // Saving a career of 20 trucks through the save store (file, id list, backup) and loading it
-// back from its file; medians of repeated runs.
+// back from its file; medians of repeated runs. The autosave's main-thread time (the bytes built,
+// the files handed to the background writer) runs beside the synchronous save, its baseline; the
+// background writes are finished outside the timed part.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -49,6 +51,19 @@ void BM_SaveProfileWithTwentyTrucks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveProfileWithTwentyTrucks)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_AutosaveMainThreadWithTwentyTrucks(benchmark::State& state) {
+    const auto profile = FreshCareer();
+    SaveStore& store = SaveStore::GetInstance();
+    if (!store.SaveProfile(profile)) state.SkipWithError("the first save failed");
+    for (auto _ : state) {
+        if (!store.SaveProfileInBackground(profile)) state.SkipWithError("the save failed");
+        state.PauseTiming();
+        store.FinishWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AutosaveMainThreadWithTwentyTrucks)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_LoadProfileWithTwentyTrucks(benchmark::State& state) {
     const auto profile = FreshCareer();
