@@ -1,6 +1,9 @@
 #include "game/career/SaveStore.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +26,8 @@
 #include "game/save/SaveApi.h"
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeTable.h"
+#include "game/save/Md5Digest.h"
+#include "game/career/CareerSaveHandlers.h"
 #include "platform/io/BackgroundFileWriter.h"
 #include "platform/io/FileUtil.h"
 #include "platform/services/MainThreadQueue.h"
@@ -260,6 +265,11 @@ std::vector<std::uint8_t> SaveStore::SerialiseProfile(const std::shared_ptr<Play
     memory.append = false;
     SaveWriter writer(memory);
     writer.Write(profile, writer.settings().tag());
+    // The digest of the profile entry's bytes, as one more entry after it.
+    const std::int64_t end = writer.storage().Position();
+    const std::vector<std::uint8_t> entry = writer.storage().ReadAllBytes();
+    writer.storage().SetPosition(end);
+    writer.Write(Md5Digest::ComputeHex(entry), kDigestTag);
     const std::string& path = fileSettings.identifier.fullPath;
     // The file's other entries are carried over: from the bytes last handed to the writer, or,
     // when this session has written none, from the file itself.
@@ -437,6 +447,45 @@ std::string SaveStore::GetProfileIdList() const {
 
 // --- loading ---------------------------------------------------------------------------------------
 
+int SaveStore::ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    bytes.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    return error;
+}
+
+FileResult<std::vector<std::uint8_t>> SaveStore::ReadProfileBytes(const std::string& path) {
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError && size > maxProfileBytes) {
+        return FileStatus::Failure("The file '" + path + "' holds " + Shortest(static_cast<std::uint64_t>(size)) +
+                                   " bytes, more than a profile may (" + Shortest(static_cast<std::uint64_t>(maxProfileBytes)) + ")");
+    }
+    std::vector<std::uint8_t> bytes;
+    int error = 0;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        error = readFile ? readFile(path, bytes) : ReadFileOnce(path, bytes);
+        if (error != EIO && error != EINTR && error != EAGAIN) break;
+    }
+    if (error != 0) return FileStatus::Failure("Could not read '" + path + "': " + std::generic_category().message(error));
+    if (bytes.size() > maxProfileBytes) return FileStatus::Failure("The file '" + path + "' is larger than a profile may be");
+    return bytes;
+}
+
 ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
     ProfileLoadResult result;
     auto unreadable = [&](std::string why) {
@@ -455,14 +504,56 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
             result.error = "There is no file " + file;
             return result;
         }
-        ProfilePtr profile = SaveApi::Load<ProfilePtr>(LoadIdentifier(file));
+        auto bytes = ReadProfileBytes(LocalFile(file).string());
+        if (!bytes) return unreadable(bytes.error());
+        std::vector<std::uint8_t> copy = *bytes;
+        SaveReader reader(std::move(copy), SaveApi::SettingsFor(LoadIdentifier(file)));
+        ProfilePtr profile = reader.Read<ProfilePtr>(kProfileTag);
         if (!profile) return unreadable("The file " + file + " holds no profile");
+        if (std::string damage = CheckDigest(reader, *bytes, *profile); !damage.empty()) {
+            return unreadable("The file " + file + " is damaged: " + damage);
+        }
+        if (std::string range = CheckRanges(*profile); !range.empty()) {
+            return unreadable("The file " + file + " holds a value out of range: " + range);
+        }
         result.status = ProfileLoadStatus::Loaded;
         result.profile = std::move(profile);
         return result;
     } catch (const std::exception& e) {
         return unreadable(e.what());
     }
+}
+
+std::string SaveStore::CheckDigest(SaveReader& reader, const std::vector<std::uint8_t>& bytes, const PlayerProfile& profile) {
+    if (!reader.ScanToTag(kProfileTag)) return "it holds no profile entry";
+    const SaveTagEntry entry = reader.currentEntry();
+    if (entry.nextEntry > static_cast<std::int64_t>(bytes.size())) return "the profile entry is cut short";
+    const bool hasDigest = reader.TagExists(kDigestTag);
+    if (!hasDigest) {
+        if (PlayerProfileSaveHandler::ParseSaveVersion(profile.saveVersion) >= kFirstDigestVersion) {
+            return "the digest of its profile entry is missing";
+        }
+        return {};
+    }
+    const std::string stored = reader.Read<std::string>(kDigestTag);
+    const std::string computed = Md5Digest::ComputeHex(std::span<const std::uint8_t>(
+        bytes.data() + entry.entryStart, static_cast<std::size_t>(entry.nextEntry - entry.entryStart)));
+    if (stored != computed) return "its profile entry does not match its digest";
+    return {};
+}
+
+std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
+    const auto stats = profile.GetStats();
+    if (profile.saveCount < 0) return "the save count " + Shortest(profile.saveCount);
+    if (!stats) return {};
+    const int trucks = static_cast<int>(profile.trucks.size());
+    if (stats->selectedTruckIndex < -1 || stats->selectedTruckIndex >= trucks) {
+        return "the selected truck index " + Shortest(stats->selectedTruckIndex) + " (the career has " +
+               Shortest(trucks) + " trucks)";
+    }
+    if (stats->money < 0) return "the money " + Shortest(stats->money);
+    if (stats->clock < 0) return "the career clock " + Shortest(stats->clock);
+    return {};
 }
 
 std::shared_ptr<PlayerProfile> SaveStore::LoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
@@ -489,13 +580,13 @@ void SaveStore::LoadAllProfiles() {
             continue;
         }
         if (profiles.ContainsKey(id)) continue;
-        ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+        ProfileLoadResult result = LoadOrRepair(id);
+        if (result.status == ProfileLoadStatus::Loaded && result.profile->GetId() != id) {
+            result.status = ProfileLoadStatus::Unreadable;
+            result.error = "the file names the id '" + result.profile->GetId() + "'; it is not continued under " + id;
+            result.profile = MakeFallback();
+        }
         if (result.status == ProfileLoadStatus::Loaded) {
-            if (result.profile->GetId() != id) {
-                Debug::LogWarning("The file of profile " + id + " names the id '" + result.profile->GetId() +
-                                  "'; it is kept under " + id);
-                result.profile->SetId(id);
-            }
             unreadable_.erase(id);
         } else {
             Debug::LogError(std::string(kLoadErrorText) + " (" + id + "): " + result.error);
@@ -507,7 +598,46 @@ void SaveStore::LoadAllProfiles() {
     }
 }
 
+ProfileLoadResult SaveStore::LoadOrRepair(std::string_view id) {
+    ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+    if (result.status != ProfileLoadStatus::Unreadable || !IsValidId(id)) return result;
+    // The newest backup that reads cleanly and passes the checks takes the damaged file's place.
+    std::vector<std::pair<std::int64_t, std::string>> backups;
+    try {
+        for (const std::string& name : ListSaveFiles(id)) {
+            if (auto seconds = BackupSeconds(name)) backups.emplace_back(*seconds, name);
+        }
+    } catch (const std::exception&) {
+        return result;
+    }
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::string file = ProfileFile(id);
+    for (const auto& [seconds, name] : backups) {
+        ProfileLoadResult backup = TryLoadProfile(id, name, true);
+        if (backup.status != ProfileLoadStatus::Loaded || backup.profile->GetId() != id) continue;
+        const std::string backupFile = std::string(id) + std::string(kBackupInfix) + name;
+        auto bytes = ReadProfileBytes(LocalFile(backupFile).string());
+        if (!bytes) continue;
+        auto aside = FileUtil::MoveAside(LocalFile(file), kDamagedTag);
+        if (!aside) {
+            result.error += "; the damaged file could not be moved aside for its backup: " + aside.error();
+            return result;
+        }
+        if (FileStatus written = FileUtil::WriteAllBytes(LocalFile(file), *bytes); !written) {
+            Debug::LogError("The repaired profile " + std::string(id) + " could not be written back: " + written.error());
+        }
+        Debug::LogError(std::string(kLoadErrorText) + " (" + std::string(id) + "): " + result.error +
+                        "; it is restored from the backup " + backupFile + " and the damaged file is kept as " +
+                        aside->string());
+        repaired_.push_back(std::string(id));
+        return backup;
+    }
+    return result;
+}
+
 void SaveStore::ReloadProfiles() {
+    FinishWrites();
+    lastBytes_.clear();  // the files are read again, and so is what later saves carry over
     profiles.Clear();
     unreadable_.clear();
     LoadAllProfiles();

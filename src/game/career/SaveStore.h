@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -32,10 +33,13 @@
 #include "game/career/PlayerProfile.h"
 #include "game/core/HubEvent.h"
 #include "game/save/SaveSettings.h"
+#include "platform/io/FileUtil.h"
 #include "platform/reflect/Collections.h"
 #include "platform/reflect/DateTime.h"
 
 namespace longhaul {
+
+class SaveReader;
 
 // How a profile load went.
 enum class ProfileLoadStatus { Loaded, Missing, Unreadable };
@@ -55,6 +59,12 @@ public:
     static constexpr std::string_view kPathSeparator = "/";
     static constexpr std::string_view kProfileFileName = "profile.sav";
     static constexpr std::string_view kProfileTag = "profile";           // the entry in the file
+    // The entry after it: the MD5 (hex) of the profile entry's bytes, in files of save version
+    // kFirstDigestVersion and later.
+    static constexpr std::string_view kDigestTag = "profileDigest";
+    static constexpr int kFirstDigestVersion = 2;
+    // Reads that fail with EIO, EINTR or EAGAIN are tried this often before they count.
+    static constexpr int kReadAttempts = 4;
     static constexpr std::string_view kSaveSuffix = "/profile";          // id + this: the save name
     static constexpr std::string_view kCopySuffix = "/profile.sav";      // id + this: the file
     static constexpr std::string_view kBackupInfix = "/backups/";
@@ -106,6 +116,13 @@ public:
     // Loads every id of the id-list preference into `profiles` under that id; ids already held
     // keep their profile. Ids that are not ids are dropped with an error line.
     void LoadAllProfiles();
+    // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
+    // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
+    // moved aside as "profile.sav.damaged-<n>", one error line) and is the result. Unreadable
+    // only when no copy loads.
+    ProfileLoadResult LoadOrRepair(std::string_view id);
+    // The ids repaired from a backup by loads since the last call; the list is emptied.
+    std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
     // Clears `profiles`, then LoadAllProfiles.
     void ReloadProfiles();
 
@@ -181,6 +198,15 @@ public:
     // Blocks until the background writes of the profile `id` are on disk.
     static void WaitForWrites(std::string_view id);
 
+    // For tests: reads a whole file into `bytes`; returns 0 or the errno of the failure. Unset:
+    // the store's own read.
+    static inline std::function<int(const std::string& path, std::vector<std::uint8_t>& bytes)> readFile;
+    // A profile file's bytes: refused above maxProfileBytes before it is read, transient errors
+    // retried.
+    static engine::FileResult<std::vector<std::uint8_t>> ReadProfileBytes(const std::string& path);
+    // A value of the record layouts outside what the game can produce, named; empty when none.
+    static std::string CheckRanges(const PlayerProfile& profile);
+
     // For tests: called by the file work of a save before each step ("profile", "backup"), on
     // the thread that does it.
     static inline std::function<void(std::string_view step)> writeStepHook;
@@ -209,6 +235,11 @@ private:
     // The profile file's bytes: the profile entry, then the entries of the file's earlier content.
     std::vector<std::uint8_t> SerialiseProfile(const std::shared_ptr<PlayerProfile>& profile,
                                                const SaveSettings& fileSettings);
+    static int ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& bytes);
+    // Why the file's profile entry does not match its digest; empty when it does (or a file of an
+    // earlier save version has none).
+    static std::string CheckDigest(SaveReader& reader, const std::vector<std::uint8_t>& bytes,
+                                   const PlayerProfile& profile);
     // Moves a damaged file aside with one error line naming it and the offset.
     static void SetAsideDamaged(const std::string& path, std::int64_t offset);
     // The file work of one save; runs on the background writer or, when waited for, here.
@@ -221,6 +252,7 @@ private:
     static void PruneBackups(std::string_view id, std::vector<std::string>& warnings);
 
     std::unordered_set<std::string> unreadable_;
+    std::vector<std::string> repaired_;
     // Per profile file, the bytes last handed to the writer.
     std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> lastBytes_;
     std::shared_ptr<Outcomes> outcomes_ = std::make_shared<Outcomes>();

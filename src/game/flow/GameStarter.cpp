@@ -48,7 +48,7 @@ std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile() {
     if (auto held = store.GetProfile(id); held && !store.IsUnreadable(id) && !SaveStore::IsLoadFallback(held)) {
         return held;
     }
-    ProfileLoadResult result = SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false);
+    ProfileLoadResult result = SaveStore::GetInstance().LoadOrRepair(id);
     if (result.status != ProfileLoadStatus::Loaded || !result.profile) {
         Debug::LogError("GameStarter: the last career '" + id + "' " +
                         (result.status == ProfileLoadStatus::Missing ? "has no save file" : "could not be read") +

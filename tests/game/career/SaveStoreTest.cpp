@@ -328,6 +328,9 @@ TEST_F(SaveStoreTest, AnUnreadableProfileStaysListedAndIsNeverWrittenOver) {
         auto a = Saved("Ada");
         auto c2 = Saved("Cyd");
         const std::string idA = a->GetId(), idC = c2->GetId();
+        // No backup to repair from: the profiles have no copy that reads.
+        fs::remove_all(BackupFolder(idA));
+        fs::remove_all(BackupFolder(idC));
         c.damage(ProfilePath(idA));
         c.damage(ProfilePath(idC));
         const bool missing = !fs::exists(ProfilePath(idA));
