@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "game/career/SaveStore.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
         elapsed += dt;
         ++frame;
     }
+    // The saves still being written reach the disk, and their outcome the log, before the exit.
+    longhaul::SaveStore::GetInstance().FinishWrites();
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
     if (engine::Application::quitRequested()) return engine::Application::quitExitCode();
     return 0;

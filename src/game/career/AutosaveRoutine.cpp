@@ -16,7 +16,7 @@ void AutosaveRoutine::OnDisable() { StopAllCoroutines(); }
 IEnumerator AutosaveRoutine::Autosave() {
     for (;;) {
         CareerState* manager = CareerContext::Get();
-        if (manager && manager->profile) SaveStore::GetInstance().SaveProfile(manager->profile);
+        if (manager && manager->profile) SaveStore::GetInstance().SaveProfileInBackground(manager->profile);
         co_yield wait_;
     }
 }

@@ -1,6 +1,9 @@
 #include "game/career/SaveStore.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +26,11 @@
 #include "game/save/SaveApi.h"
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveTypeTable.h"
+#include "game/save/Md5Digest.h"
+#include "game/career/CareerSaveHandlers.h"
+#include "platform/io/BackgroundFileWriter.h"
 #include "platform/io/FileUtil.h"
+#include "platform/services/MainThreadQueue.h"
 #include "platform/io/NumberFormat.h"
 #include "platform/io/PlayerPrefs.h"
 
@@ -45,6 +52,8 @@ std::mt19937 ClockSeeded() {
 }
 
 engine::ResetHook randomReset([] { SaveStore::random = ClockSeeded(); });
+// Writes of the previous data folder finish before the next test or session starts.
+engine::ResetHook writesReset([] { engine::BackgroundFileWriter::Shared().WaitAll(); });
 
 // The fallback profiles handed out by failed loads, so that none is ever written over a file.
 std::vector<std::weak_ptr<PlayerProfile>>& Fallbacks() {
@@ -108,18 +117,6 @@ fs::path DataFolder() { return fs::path(Application::persistentDataPath()); }
 fs::path LocalFile(std::string_view name) { return DataFolder() / std::string(name); }
 
 bool LocalFileExists(std::string_view name) { return FileUtil::FileExists(LocalFile(name)); }
-
-// Copies a local file (atomically at the destination); a missing or empty source copies nothing.
-void CopyLocalFile(std::string_view source, std::string_view destination) {
-    if (!LocalFileExists(source)) return;
-    auto bytes = FileUtil::ReadAllBytes(LocalFile(source));
-    if (!bytes) throw SaveIOException("Reading '" + std::string(source) + "' failed: " + bytes.error());
-    if (bytes->empty()) return;
-    const fs::path target = LocalFile(destination);
-    FileUtil::CreateDirectories(target.parent_path());
-    const engine::FileStatus written = FileUtil::WriteAllBytes(target, *bytes);
-    if (!written) throw SaveIOException("Writing '" + std::string(destination) + "' failed: " + written.error());
-}
 
 fs::path BackupFolder(std::string_view id) {
     std::string relative = std::string(id) + std::string(SaveStore::kBackupInfix);
@@ -211,20 +208,94 @@ engine::DateTime SaveStore::LocalNow() {
 // --- saving ----------------------------------------------------------------------------------------
 
 bool SaveStore::SaveProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
+    return Save(profile, origin, false);
+}
+
+bool SaveStore::SaveProfileInBackground(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
+    return Save(profile, origin, true);
+}
+
+bool SaveStore::Save(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin, bool background) {
+    DeliverWriteOutcomes();
     OnSaveStarted.Raise();
     try {
-        WriteProfile(profile, origin);
-        OnSaved.Raise();
-        if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnProfileSaved();
+        WriteProfile(profile, origin, background);
         return true;
     } catch (const std::exception& e) {
-        Debug::Log(std::string("Saving the profile failed: ") + e.what());
-        OnSaveFailed.Raise(e.what());
+        ReportSaveFailure(e.what());
         return false;
     }
 }
 
-void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin) {
+void SaveStore::ReportSaveFailure(const std::string& message) {
+    Debug::LogError("Saving the profile failed: " + message);
+    OnSaveFailed.Raise(message);
+}
+
+SaveStore::WriteOutcome SaveStore::WriteProfileFiles(const ProfileWrite& write) {
+    WriteOutcome outcome;
+    outcome.id = write.id;
+    const fs::path target(write.path);
+    if (FileStatus made = FileUtil::CreateDirectories(target.parent_path()); !made) {
+        outcome.error = made.error();
+        return outcome;
+    }
+    if (writeStepHook) writeStepHook("profile");
+    if (FileStatus written = FileUtil::WriteAllBytes(target, *write.bytes); !written) {
+        outcome.error = written.error();
+        return outcome;
+    }
+    if (writeStepHook) writeStepHook("backup");
+    const fs::path backup = LocalFile(write.backupName);
+    FileStatus copied = FileUtil::CreateDirectories(backup.parent_path());
+    if (copied) copied = FileUtil::WriteAllBytes(backup, *write.bytes);
+    if (!copied) {
+        outcome.backupError = "Writing '" + write.backupName + "' failed: " + copied.error();
+        return outcome;
+    }
+    PruneBackups(write.id, outcome.warnings);
+    return outcome;
+}
+
+std::vector<std::uint8_t> SaveStore::SerialiseProfile(const std::shared_ptr<PlayerProfile>& profile,
+                                                      const SaveSettings& fileSettings) {
+    SaveSettings memory = fileSettings;
+    memory.location = SaveLocation::Memory;
+    memory.storageMode = 0;
+    memory.append = false;
+    SaveWriter writer(memory);
+    writer.Write(profile, writer.settings().tag());
+    // The digest of the profile entry's bytes, as one more entry after it.
+    const std::int64_t end = writer.storage().Position();
+    const std::vector<std::uint8_t> entry = writer.storage().ReadAllBytes();
+    writer.storage().SetPosition(end);
+    writer.Write(Md5Digest::ComputeHex(entry), kDigestTag);
+    const std::string& path = fileSettings.identifier.fullPath;
+    // The file's other entries are carried over: from the bytes last handed to the writer, or,
+    // when this session has written none, from the file itself.
+    if (auto last = lastBytes_.find(path); last != lastBytes_.end()) {
+        writer.CommitOver(*last->second);
+    } else if (FileUtil::FileExists(path)) {
+        auto old = FileUtil::ReadAllBytes(path, maxProfileBytes);
+        if (!old) throw SaveIOException("Reading '" + path + "' failed: " + old.error());
+        writer.CommitOver(*old);
+        if (writer.damageOffset()) SetAsideDamaged(path, *writer.damageOffset());
+    } else {
+        writer.Commit(false);
+    }
+    return writer.storage().ReadAllBytes();
+}
+
+void SaveStore::SetAsideDamaged(const std::string& path, std::int64_t offset) {
+    auto aside = FileUtil::MoveAside(path, kDamagedTag);
+    if (!aside) {
+        throw SaveIOException("The damaged file '" + path + "' could not be moved aside: " + aside.error());
+    }
+    Debug::LogError("The save file '" + path + "' is damaged at byte " + Shortest(offset) + "; it is kept as '" +
+                    aside->string() + "' and the save writes the entries before the damage anew");
+}
+
+void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin, bool background) {
     if (!profile) throw std::invalid_argument("SaveStore.SaveProfile: no profile to save");
     if (profile->GetId().empty()) profile->SetId(NewProfileId());
     const std::string id = profile->GetId();
@@ -243,37 +314,105 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     profile->lastSaveTime = FormatLocalTime(TimeUtil::LocalMicrosecondsSinceEpoch());
     profile->GetStats()->SetLastSaveSeconds(WholeSecondsText(TimeUtil::GetSecondsSince2017()));
 
-    // An atomic replace: a failed write leaves the previous file as it was.
-    CloudFiles::SaveAndUpload(profile, id + std::string(kSaveSuffix), kProfileTag);
+    const std::string name = id + std::string(kSaveSuffix);
+    const SaveSettings settings = SaveApi::SettingsFor(CloudFiles::SaveIdentifier(name, kProfileTag));
+    ProfileWrite write;
+    write.id = id;
+    write.path = settings.identifier.fullPath;
+    const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
+    write.backupName = id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension);
+    write.bytes = std::make_shared<const std::vector<std::uint8_t>>(SerialiseProfile(profile, settings));
+    lastBytes_[write.path] = write.bytes;
+
+    // A career the id list does not name yet, and a save mirrored to the cloud, are written at
+    // once: the file must be on disk before the list names it, or before the cloud copies it.
+    const auto stored = SplitIds(PlayerPrefs::GetString(kIdListKey));
+    const bool listed = std::find(stored.begin(), stored.end(), id) != stored.end();
+    if (!background || !listed || CloudPrefs::useCloud) {
+        engine::BackgroundFileWriter::Shared().WaitFor(FolderKey(id));
+        WriteOutcome outcome = WriteProfileFiles(write);
+        if (!outcome.error.empty()) {
+            lastBytes_.erase(write.path);
+            throw SaveIOException(outcome.error);
+        }
+        profiles.TryAdd(id, profile);
+        StoreIdList();
+        if (CloudPrefs::useCloud) CloudFiles::MirrorToCloud(name);
+        Deliver(std::move(outcome));
+        return;
+    }
     profiles.TryAdd(id, profile);
     StoreIdList();
-
-    try {
-        const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
-        CopyLocalFile(ProfileFile(id),
-                                  id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension));
-        PruneBackups(id);
-    } catch (const std::exception& e) {
-        Debug::LogError("The backup of profile " + id + " failed: " + e.what());
-    }
+    std::weak_ptr<Outcomes> outcomes = outcomes_;
+    engine::BackgroundFileWriter::Shared().Post(FolderKey(id), [write = std::move(write), outcomes] {
+        WriteOutcome outcome = WriteProfileFiles(write);
+        const auto sink = outcomes.lock();
+        if (!sink) return;
+        {
+            std::lock_guard lock(sink->mutex);
+            sink->done.push_back(std::move(outcome));
+        }
+        engine::MainThreadQueue::Post([] { SaveStore::GetInstance().DeliverWriteOutcomes(); });
+    });
 }
+
+std::string SaveStore::FolderKey(std::string_view id) { return (DataFolder() / std::string(id)).string(); }
+
+void SaveStore::Deliver(WriteOutcome outcome) {
+    for (const std::string& warning : outcome.warnings) Debug::LogWarning(warning);
+    if (!outcome.error.empty()) {
+        // The file on disk is the one before this save; later saves carry over from it.
+        for (auto it = lastBytes_.begin(); it != lastBytes_.end();) {
+            it = it->first == LocalFile(ProfileFile(outcome.id)).string() ? lastBytes_.erase(it) : std::next(it);
+        }
+        ReportSaveFailure(outcome.error);
+        return;
+    }
+    if (!outcome.backupError.empty()) {
+        Debug::LogError("The backup of profile " + outcome.id + " failed: " + outcome.backupError);
+    }
+    OnSaved.Raise();
+    if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnProfileSaved();
+}
+
+void SaveStore::DeliverWriteOutcomes() {
+    std::vector<WriteOutcome> done;
+    {
+        std::lock_guard lock(outcomes_->mutex);
+        done.swap(outcomes_->done);
+    }
+    for (WriteOutcome& outcome : done) Deliver(std::move(outcome));
+}
+
+void SaveStore::FinishWrites() {
+    engine::BackgroundFileWriter::Shared().WaitAll();
+    DeliverWriteOutcomes();
+}
+
+void SaveStore::WaitForWrites(std::string_view id) { engine::BackgroundFileWriter::Shared().WaitFor(FolderKey(id)); }
 
 void SaveStore::StoreIdList(std::string_view dropped) {
     std::vector<std::string> ids;
     auto add = [&](const std::string& id) {
         if (id != dropped && IsValidId(id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     };
-    for (const std::string& id : SplitIds(PlayerPrefs::GetString(kIdListKey))) add(id);
+    const std::string stored = PlayerPrefs::GetString(kIdListKey);
+    for (const std::string& id : SplitIds(stored)) add(id);
     for (const auto& [id, profile] : profiles) add(id);
     std::string text;
     for (const std::string& id : ids) text += (text.empty() ? "" : std::string(1, separator)) + id;
+    // An unchanged list is already on disk.
+    if (text == stored && PlayerPrefs::HasKey(kIdListKey)) return;
     PlayerPrefs::SetString(kIdListKey, text);
     if (!PlayerPrefs::Save()) throw SaveIOException("The list of profiles could not be stored");
 }
 
-void SaveStore::PruneBackups(std::string_view id) {
+void SaveStore::PruneBackups(std::string_view id, std::vector<std::string>& warnings) {
     const auto listed = FileUtil::ListFiles(BackupFolder(id), kBackupPattern);
-    if (!listed) throw SaveIOException(listed.error());
+    if (!listed) {
+        warnings.push_back(listed.error());
+        return;
+    }
     std::vector<std::pair<std::int64_t, fs::path>> backups;
     for (const fs::path& file : *listed) {
         if (auto seconds = BackupSeconds(file.filename().string())) backups.emplace_back(*seconds, file);
@@ -291,7 +430,7 @@ void SaveStore::PruneBackups(std::string_view id) {
     }
     for (std::size_t i = 0; i < backups.size(); ++i) {
         if (keep[i]) continue;
-        if (FileStatus status = FileUtil::Delete(backups[i].second); !status) Debug::LogWarning(status.error());
+        if (FileStatus status = FileUtil::Delete(backups[i].second); !status) warnings.push_back(status.error());
     }
 }
 
@@ -308,6 +447,45 @@ std::string SaveStore::GetProfileIdList() const {
 
 // --- loading ---------------------------------------------------------------------------------------
 
+int SaveStore::ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    bytes.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    int error = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            error = errno;
+            break;
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    ::close(fd);
+    return error;
+}
+
+FileResult<std::vector<std::uint8_t>> SaveStore::ReadProfileBytes(const std::string& path) {
+    std::error_code sizeError;
+    const auto size = fs::file_size(path, sizeError);
+    if (!sizeError && size > maxProfileBytes) {
+        return FileStatus::Failure("The file '" + path + "' holds " + Shortest(static_cast<std::uint64_t>(size)) +
+                                   " bytes, more than a profile may (" + Shortest(static_cast<std::uint64_t>(maxProfileBytes)) + ")");
+    }
+    std::vector<std::uint8_t> bytes;
+    int error = 0;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        error = readFile ? readFile(path, bytes) : ReadFileOnce(path, bytes);
+        if (error != EIO && error != EINTR && error != EAGAIN) break;
+    }
+    if (error != 0) return FileStatus::Failure("Could not read '" + path + "': " + std::generic_category().message(error));
+    if (bytes.size() > maxProfileBytes) return FileStatus::Failure("The file '" + path + "' is larger than a profile may be");
+    return bytes;
+}
+
 ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
     ProfileLoadResult result;
     auto unreadable = [&](std::string why) {
@@ -321,18 +499,61 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
         if (!IsPlainFileName(fileName)) throw std::invalid_argument("Not a profile file name: '" + std::string(fileName) + "'");
         const std::string file =
             std::string(id) + std::string(fromBackup ? kBackupInfix : kPathSeparator) + std::string(fileName);
+        WaitForWrites(id);
         if (!LocalFileExists(file)) {
             result.error = "There is no file " + file;
             return result;
         }
-        ProfilePtr profile = CloudFiles::LoadLocal<ProfilePtr>(LoadIdentifier(file));
+        auto bytes = ReadProfileBytes(LocalFile(file).string());
+        if (!bytes) return unreadable(bytes.error());
+        std::vector<std::uint8_t> copy = *bytes;
+        SaveReader reader(std::move(copy), SaveApi::SettingsFor(LoadIdentifier(file)));
+        ProfilePtr profile = reader.Read<ProfilePtr>(kProfileTag);
         if (!profile) return unreadable("The file " + file + " holds no profile");
+        if (std::string damage = CheckDigest(reader, *bytes, *profile); !damage.empty()) {
+            return unreadable("The file " + file + " is damaged: " + damage);
+        }
+        if (std::string range = CheckRanges(*profile); !range.empty()) {
+            return unreadable("The file " + file + " holds a value out of range: " + range);
+        }
         result.status = ProfileLoadStatus::Loaded;
         result.profile = std::move(profile);
         return result;
     } catch (const std::exception& e) {
         return unreadable(e.what());
     }
+}
+
+std::string SaveStore::CheckDigest(SaveReader& reader, const std::vector<std::uint8_t>& bytes, const PlayerProfile& profile) {
+    if (!reader.ScanToTag(kProfileTag)) return "it holds no profile entry";
+    const SaveTagEntry entry = reader.currentEntry();
+    if (entry.nextEntry > static_cast<std::int64_t>(bytes.size())) return "the profile entry is cut short";
+    const bool hasDigest = reader.TagExists(kDigestTag);
+    if (!hasDigest) {
+        if (PlayerProfileSaveHandler::ParseSaveVersion(profile.saveVersion) >= kFirstDigestVersion) {
+            return "the digest of its profile entry is missing";
+        }
+        return {};
+    }
+    const std::string stored = reader.Read<std::string>(kDigestTag);
+    const std::string computed = Md5Digest::ComputeHex(std::span<const std::uint8_t>(
+        bytes.data() + entry.entryStart, static_cast<std::size_t>(entry.nextEntry - entry.entryStart)));
+    if (stored != computed) return "its profile entry does not match its digest";
+    return {};
+}
+
+std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
+    const auto stats = profile.GetStats();
+    if (profile.saveCount < 0) return "the save count " + Shortest(profile.saveCount);
+    if (!stats) return {};
+    const int trucks = static_cast<int>(profile.trucks.size());
+    if (stats->selectedTruckIndex < -1 || stats->selectedTruckIndex >= trucks) {
+        return "the selected truck index " + Shortest(stats->selectedTruckIndex) + " (the career has " +
+               Shortest(trucks) + " trucks)";
+    }
+    if (stats->money < 0) return "the money " + Shortest(stats->money);
+    if (stats->clock < 0) return "the career clock " + Shortest(stats->clock);
+    return {};
 }
 
 std::shared_ptr<PlayerProfile> SaveStore::LoadProfile(std::string_view id, std::string_view fileName, bool fromBackup) {
@@ -359,13 +580,13 @@ void SaveStore::LoadAllProfiles() {
             continue;
         }
         if (profiles.ContainsKey(id)) continue;
-        ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+        ProfileLoadResult result = LoadOrRepair(id);
+        if (result.status == ProfileLoadStatus::Loaded && result.profile->GetId() != id) {
+            result.status = ProfileLoadStatus::Unreadable;
+            result.error = "the file names the id '" + result.profile->GetId() + "'; it is not continued under " + id;
+            result.profile = MakeFallback();
+        }
         if (result.status == ProfileLoadStatus::Loaded) {
-            if (result.profile->GetId() != id) {
-                Debug::LogWarning("The file of profile " + id + " names the id '" + result.profile->GetId() +
-                                  "'; it is kept under " + id);
-                result.profile->SetId(id);
-            }
             unreadable_.erase(id);
         } else {
             Debug::LogError(std::string(kLoadErrorText) + " (" + id + "): " + result.error);
@@ -377,7 +598,46 @@ void SaveStore::LoadAllProfiles() {
     }
 }
 
+ProfileLoadResult SaveStore::LoadOrRepair(std::string_view id) {
+    ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+    if (result.status != ProfileLoadStatus::Unreadable || !IsValidId(id)) return result;
+    // The newest backup that reads cleanly and passes the checks takes the damaged file's place.
+    std::vector<std::pair<std::int64_t, std::string>> backups;
+    try {
+        for (const std::string& name : ListSaveFiles(id)) {
+            if (auto seconds = BackupSeconds(name)) backups.emplace_back(*seconds, name);
+        }
+    } catch (const std::exception&) {
+        return result;
+    }
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::string file = ProfileFile(id);
+    for (const auto& [seconds, name] : backups) {
+        ProfileLoadResult backup = TryLoadProfile(id, name, true);
+        if (backup.status != ProfileLoadStatus::Loaded || backup.profile->GetId() != id) continue;
+        const std::string backupFile = std::string(id) + std::string(kBackupInfix) + name;
+        auto bytes = ReadProfileBytes(LocalFile(backupFile).string());
+        if (!bytes) continue;
+        auto aside = FileUtil::MoveAside(LocalFile(file), kDamagedTag);
+        if (!aside) {
+            result.error += "; the damaged file could not be moved aside for its backup: " + aside.error();
+            return result;
+        }
+        if (FileStatus written = FileUtil::WriteAllBytes(LocalFile(file), *bytes); !written) {
+            Debug::LogError("The repaired profile " + std::string(id) + " could not be written back: " + written.error());
+        }
+        Debug::LogError(std::string(kLoadErrorText) + " (" + std::string(id) + "): " + result.error +
+                        "; it is restored from the backup " + backupFile + " and the damaged file is kept as " +
+                        aside->string());
+        repaired_.push_back(std::string(id));
+        return backup;
+    }
+    return result;
+}
+
 void SaveStore::ReloadProfiles() {
+    FinishWrites();
+    lastBytes_.clear();  // the files are read again, and so is what later saves carry over
     profiles.Clear();
     unreadable_.clear();
     LoadAllProfiles();
@@ -415,6 +675,8 @@ bool SaveStore::DeleteProfileFiles(const std::shared_ptr<PlayerProfile>& profile
         Debug::LogError("Not deleting the profile " + id + ": its folder is not inside the data folder");
         return false;
     }
+    WaitForWrites(id);
+    lastBytes_.erase(LocalFile(ProfileFile(id)).string());
     if (FileStatus status = FileUtil::DeleteDirectory(*resolved, true); !status) {
         Debug::LogError("Deleting the profile " + id + " failed: " + status.error());
         return false;
@@ -439,6 +701,7 @@ bool SaveStore::UploadProfileToCloud(const std::shared_ptr<PlayerProfile>& profi
         if (GetInstance().IsUnreadable(id) || IsLoadFallback(profile)) {
             throw std::runtime_error("profile " + id + " did not load, so its file is not uploaded");
         }
+        WaitForWrites(id);
         if (!LocalFileExists(ProfileFile(id))) throw SaveIOException("profile " + id + " has no file yet");
         CloudScope cloud;
         const bool inCloud = CloudFiles::UploadFile(id + std::string(kSaveSuffix));

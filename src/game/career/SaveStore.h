@@ -18,20 +18,28 @@
 //   store.LoadAllProfiles();
 //   for (const auto& p : store.GetProfiles()) { if (!store.IsUnreadable(p->GetId())) ... }
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
 #include "game/Platform.h"
 #include "game/career/PlayerProfile.h"
 #include "game/core/HubEvent.h"
+#include "game/save/SaveSettings.h"
+#include "platform/io/FileUtil.h"
 #include "platform/reflect/Collections.h"
 #include "platform/reflect/DateTime.h"
 
 namespace longhaul {
+
+class SaveReader;
 
 // How a profile load went.
 enum class ProfileLoadStatus { Loaded, Missing, Unreadable };
@@ -51,6 +59,12 @@ public:
     static constexpr std::string_view kPathSeparator = "/";
     static constexpr std::string_view kProfileFileName = "profile.sav";
     static constexpr std::string_view kProfileTag = "profile";           // the entry in the file
+    // The entry after it: the MD5 (hex) of the profile entry's bytes, in files of save version
+    // kFirstDigestVersion and later.
+    static constexpr std::string_view kDigestTag = "profileDigest";
+    static constexpr int kFirstDigestVersion = 2;
+    // Reads that fail with EIO, EINTR or EAGAIN are tried this often before they count.
+    static constexpr int kReadAttempts = 4;
     static constexpr std::string_view kSaveSuffix = "/profile";          // id + this: the save name
     static constexpr std::string_view kCopySuffix = "/profile.sav";      // id + this: the file
     static constexpr std::string_view kBackupInfix = "/backups/";
@@ -65,6 +79,10 @@ public:
     // kBackupDaysKept most recent days that have backups.
     static constexpr int kBackupsKept = 10;
     static constexpr int kBackupDaysKept = 30;
+    // A damaged file is moved aside as "<name>.<kDamagedTag>-<n>" and never deleted by the game.
+    static constexpr std::string_view kDamagedTag = "damaged";
+    // A profile file above this size is damaged and is not read.
+    static inline std::size_t maxProfileBytes = std::size_t{64} << 20;
 
     // The store, created on first use.
     static SaveStore& GetInstance();
@@ -77,18 +95,34 @@ public:
     Dictionary<std::string, std::shared_ptr<PlayerProfile>> profiles;
 
     // Saves the profile: OnSaveStarted; a new id on the first save, the save count, an empty job
-    // in place of none, the origin, the save times; the file (atomically replaced); the id list;
-    // a backup of the written file with older backups pruned; then OnSaved and
-    // GameEvents::OnProfileSaved. Any failure is logged and reported through OnSaveFailed with
-    // its message; what changed in memory before it stays changed. Refused (a failure) for a
-    // profile whose listed file could not be read, and for a fallback profile whose id names an
-    // existing profile file. Returns whether the save succeeded.
+    // in place of none, the origin, the save times; the file (atomically replaced, after the
+    // background writes of the profile before it); the id list (stored when it changed, after
+    // the file); an independent backup copy of the written bytes with older backups pruned; then
+    // OnSaved and GameEvents::OnProfileSaved. Any failure is logged as an error and reported
+    // through OnSaveFailed with its message; what changed in memory before it stays changed.
+    // Refused (a failure) for a profile whose listed file could not be read, and for a fallback
+    // profile whose id names an existing profile file. Returns whether the save succeeded.
     bool SaveProfile(const std::shared_ptr<PlayerProfile>& profile,
                      ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
+    // The same save with the files written by the background writer, for saves in the middle of
+    // play (the autosave): only the bytes are built here. The outcome (OnSaved, or the error
+    // line and OnSaveFailed) is reported on the main thread when the write is done: at the next
+    // frame, the next save or FinishWrites. The file and the backups stay whole when it fails.
+    // A career the id list does not name yet, and a save mirrored to the cloud, are written
+    // before this returns. Returns false when the save failed before its bytes were handed on.
+    bool SaveProfileInBackground(const std::shared_ptr<PlayerProfile>& profile,
+                                 ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
 
     // Loads every id of the id-list preference into `profiles` under that id; ids already held
     // keep their profile. Ids that are not ids are dropped with an error line.
     void LoadAllProfiles();
+    // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
+    // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
+    // moved aside as "profile.sav.damaged-<n>", one error line) and is the result. Unreadable
+    // only when no copy loads.
+    ProfileLoadResult LoadOrRepair(std::string_view id);
+    // The ids repaired from a backup by loads since the last call; the list is emptied.
+    std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
     // Clears `profiles`, then LoadAllProfiles.
     void ReloadProfiles();
 
@@ -148,16 +182,80 @@ public:
 
 private:
     // The save steps; throws on failure.
-    void WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin);
+    bool Save(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin, bool background);
+    void WriteProfile(const std::shared_ptr<PlayerProfile>& profile, ProfileSaveOrigin origin, bool background);
     // A fresh id that names no held profile and no folder.
     std::string NewProfileId() const;
     // Stores the id list: the listed ids in order, then the held ids not listed yet, without
     // `dropped`.
     void StoreIdList(std::string_view dropped = {});
-    // Keeps the newest backups of the profile and one per recent day.
-    static void PruneBackups(std::string_view id);
+public:
+    // Waits for every background write and reports the outcomes. Main thread only; the quit
+    // path calls it, and a load of a profile waits for that profile's writes by itself.
+    void FinishWrites();
+    // Reports the outcomes of the background writes that are done. Main thread only.
+    void DeliverWriteOutcomes();
+    // Blocks until the background writes of the profile `id` are on disk.
+    static void WaitForWrites(std::string_view id);
+
+    // For tests: reads a whole file into `bytes`; returns 0 or the errno of the failure. Unset:
+    // the store's own read.
+    static inline std::function<int(const std::string& path, std::vector<std::uint8_t>& bytes)> readFile;
+    // A profile file's bytes: refused above maxProfileBytes before it is read, transient errors
+    // retried.
+    static engine::FileResult<std::vector<std::uint8_t>> ReadProfileBytes(const std::string& path);
+    // A value of the record layouts outside what the game can produce, named; empty when none.
+    static std::string CheckRanges(const PlayerProfile& profile);
+
+    // For tests: called by the file work of a save before each step ("profile", "backup"), on
+    // the thread that does it.
+    static inline std::function<void(std::string_view step)> writeStepHook;
+
+    // One save's files, as the background writer gets them.
+    struct ProfileWrite {
+        std::string id;
+        std::string path;        // the profile file
+        std::string backupName;  // the backup, relative to the data folder
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    };
+    // What a background write reports back.
+    struct WriteOutcome {
+        std::string id;
+        std::string error;        // the profile file was not written
+        std::string backupError;  // the file was written, its backup was not
+        std::vector<std::string> warnings;
+    };
+
+private:
+    struct Outcomes {
+        std::mutex mutex;
+        std::vector<WriteOutcome> done;
+    };
+
+    // The profile file's bytes: the profile entry, then the entries of the file's earlier content.
+    std::vector<std::uint8_t> SerialiseProfile(const std::shared_ptr<PlayerProfile>& profile,
+                                               const SaveSettings& fileSettings);
+    static int ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& bytes);
+    // Why the file's profile entry does not match its digest; empty when it does (or a file of an
+    // earlier save version has none).
+    static std::string CheckDigest(SaveReader& reader, const std::vector<std::uint8_t>& bytes,
+                                   const PlayerProfile& profile);
+    // Moves a damaged file aside with one error line naming it and the offset.
+    static void SetAsideDamaged(const std::string& path, std::int64_t offset);
+    // The file work of one save; runs on the background writer or, when waited for, here.
+    static WriteOutcome WriteProfileFiles(const ProfileWrite& write);
+    // The background writer's key of the profile's files.
+    static std::string FolderKey(std::string_view id);
+    void Deliver(WriteOutcome outcome);
+    void ReportSaveFailure(const std::string& message);
+    // Keeps the newest backups of the profile and one per recent day; failures become warnings.
+    static void PruneBackups(std::string_view id, std::vector<std::string>& warnings);
 
     std::unordered_set<std::string> unreadable_;
+    std::vector<std::string> repaired_;
+    // Per profile file, the bytes last handed to the writer.
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> lastBytes_;
+    std::shared_ptr<Outcomes> outcomes_ = std::make_shared<Outcomes>();
 };
 
 }  // namespace longhaul

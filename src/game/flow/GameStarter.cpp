@@ -4,6 +4,7 @@
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/SaveStore.h"
 #include "game/flow/GameManager.h"
+#include "platform/io/PlayerPrefs.h"
 #include "platform/scene/SceneManager.h"
 
 namespace longhaul {
@@ -47,7 +48,7 @@ std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile() {
     if (auto held = store.GetProfile(id); held && !store.IsUnreadable(id) && !SaveStore::IsLoadFallback(held)) {
         return held;
     }
-    ProfileLoadResult result = SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false);
+    ProfileLoadResult result = SaveStore::GetInstance().LoadOrRepair(id);
     if (result.status != ProfileLoadStatus::Loaded || !result.profile) {
         Debug::LogError("GameStarter: the last career '" + id + "' " +
                         (result.status == ProfileLoadStatus::Missing ? "has no save file" : "could not be read") +
@@ -67,8 +68,11 @@ std::shared_ptr<PlayerProfile> GameStarter::CreateNewProfile(const std::string& 
     DefaultTruckFactory::CreateDefaultTruck();
     profile->SetName(name);
     SaveStore::GetInstance().SaveProfile(profile);
-    // The next start continues this career.
-    if (manager->profileSlot && SaveStore::IsValidId(profile->GetId())) manager->profileSlot->SetProfileId(profile->GetId());
+    // The next start continues this career: the slot reaches the disk after the file and the list.
+    if (manager->profileSlot && SaveStore::IsValidId(profile->GetId())) {
+        manager->profileSlot->SetProfileId(profile->GetId());
+        if (!PlayerPrefs::Save()) Debug::LogError("The last career could not be stored; the next start may not continue it");
+    }
     return profile;
 }
 

@@ -113,6 +113,10 @@ public:
     template <class T>
     static T LoadLocalBinary(std::string_view name);
 
+    // The cloud document of the local save file `name` becomes a copy of the whole file; its size
+    // in bytes.
+    static std::size_t MirrorToCloud(std::string_view name);
+
 private:
     friend class SaveApi;
 
@@ -125,8 +129,6 @@ private:
     static std::string SaveFileName(std::string_view name) { return std::string(name) + std::string(kSaveExtension); }
     static std::string CloudName(std::string_view name) { return std::string(CheckName(name)) + std::string(cloudSuffix); }
     static std::filesystem::path LocalPath(std::string_view name);
-    // Copies the local save file to its cloud document; its size in bytes.
-    static std::size_t MirrorToCloud(std::string_view name);
     static std::vector<uint8_t> ReadCloudBytes(std::string_view name);
     // Waits for the cloud document, then makes the local file a copy of it.
     static CloudCopy CopyDocumentToLocal(std::string_view document, std::string_view localFile);

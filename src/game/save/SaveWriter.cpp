@@ -1,5 +1,6 @@
 #include "game/save/SaveWriter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveTagIndex.h"
+#include "platform/io/FileUtil.h"
 
 namespace longhaul {
 
@@ -90,10 +92,49 @@ void SaveWriter::PutToStream(const uint8_t* data, std::size_t count) {
     storage_->stream().Write(std::span<const uint8_t>(data, count));
 }
 
+namespace {
+
+// Copies the reader's entries whose tags are not written, up to the first entry that cannot be
+// walked; returns where that entry starts, with none of it copied.
+std::optional<int64_t> CarryOver(SaveReader& reader, const std::vector<std::string>& written, SaveWriter& writer) {
+    reader.Reset();
+    for (;;) {
+        const int64_t start = reader.currentEntry().notFound ? 0 : reader.currentEntry().nextEntry;
+        const int64_t kept = writer.storage().Position();
+        try {
+            if (!reader.NextTag()) return {};
+            if (reader.currentEntry().nextEntry > reader.GetLength()) return start;
+            if (std::find(written.begin(), written.end(), reader.currentEntry().tag) == written.end()) {
+                reader.CopyCurrentEntry(writer);
+            }
+        } catch (const SaveFormatException&) {
+            writer.storage().SetLength(kept);
+            writer.storage().SetPosition(kept);
+            return start;
+        }
+    }
+}
+
+}  // namespace
+
 void SaveWriter::Commit(bool merge) {
+    damageOffset_.reset();
     if (merge && storage_->Exists()) {
-        SaveReader reader(settings_);
-        reader.CopyEntriesExcept(writtenTags_, *this);
+        {
+            SaveReader reader(settings_);
+            damageOffset_ = CarryOver(reader, writtenTags_, *this);
+        }
+        if (damageOffset_) {
+            const std::string& path = settings_.identifier.fullPath;
+            std::string kept = "it is written anew";
+            if (settings_.location == SaveLocation::File && settings_.identifier.pathKind != SavePathKind::Web) {
+                auto aside = FileUtil::MoveAside(path, "damaged");
+                if (!aside) throw SaveIOException("The damaged save file '" + path + "' could not be moved aside: " + aside.error());
+                kept = "it is kept as '" + aside->string() + "'";
+            }
+            Debug::LogError("The save file '" + path + "' is damaged at byte " + std::to_string(*damageOffset_) + "; " +
+                            kept + " and the save holds the entries before the damage");
+        }
     }
     storage_->Commit();
     SaveTagIndex::Remove(settings_.identifier.fullPath);
@@ -102,7 +143,7 @@ void SaveWriter::Commit(bool merge) {
 void SaveWriter::CommitOver(std::span<const uint8_t> bytes) {
     {
         SaveReader reader(std::vector<uint8_t>(bytes.begin(), bytes.end()), settings_);
-        reader.CopyEntriesExcept(writtenTags_, *this);
+        damageOffset_ = CarryOver(reader, writtenTags_, *this);
     }
     storage_->Commit();
     SaveTagIndex::Remove(settings_.identifier.fullPath);

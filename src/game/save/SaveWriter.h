@@ -60,11 +60,17 @@ public:
     void MarkTagWritten(std::string tag) { writtenTags_.push_back(std::move(tag)); }
 
     // With `merge`, when the target exists, copies its entries whose tags this writer did not
-    // write after the new ones; then commits the storage. Drops the target's tag cache.
+    // write after the new ones; then commits the storage. Drops the target's tag cache. A target
+    // that cannot be walked to its end is damaged: its entries before the damage are carried
+    // over, a damaged file is moved aside as "<name>.damaged-<n>" first (one error line names it
+    // and the offset), and the save goes on.
     void Commit(bool merge);
     void Save() { Commit(true); }
-    // Merges the entries of `bytes` instead of the stored target, then commits.
+    // Merges the entries of `bytes` instead of the stored target, then commits; damaged bytes
+    // carry over the entries before the damage and set damageOffset.
     void CommitOver(std::span<const uint8_t> bytes);
+    // Where the merged content was found damaged at the last commit; none when it was whole.
+    const std::optional<int64_t>& damageOffset() const { return damageOffset_; }
     // Copies the stored target into this writer with one entry's tag changed; false (and nothing
     // written) when the old tag is absent. Does not commit.
     bool RenameTag(std::string_view oldTag, std::string_view newTag);
@@ -241,6 +247,7 @@ private:
     MemorySaveStream* memory_ = nullptr;  // the storage's stream when it is memory
     std::vector<std::string> writtenTags_;
     std::optional<int64_t> lengthPosition_;
+    std::optional<int64_t> damageOffset_;
     bool disposed_ = false;
 };
 

@@ -270,7 +270,7 @@ TEST_F(SaveStoreTest, IdsFromOutsideAreCheckedBeforeAnyPathIsBuilt) {
     const auto withKey = Snapshot(dataDir());
     EXPECT_FALSE(store().RestoreProfileFromCloud());
     EXPECT_FALSE(CloudPrefs::useCloud);
-    EXPECT_EQ(CountLog(LogType::Error, "Not a profile id: '../x'"), 1);
+    EXPECT_EQ(CountLog(LogType::Error, "Restoring the profile from the cloud failed: Not a profile id: '../x'"), 1);
     EXPECT_EQ(Snapshot(dataDir()), withKey) << "the refused restore wrote nothing";
     EXPECT_FALSE(fs::exists(dataDir().parent_path() / "x"));
 }
@@ -328,6 +328,9 @@ TEST_F(SaveStoreTest, AnUnreadableProfileStaysListedAndIsNeverWrittenOver) {
         auto a = Saved("Ada");
         auto c2 = Saved("Cyd");
         const std::string idA = a->GetId(), idC = c2->GetId();
+        // No backup to repair from: the profiles have no copy that reads.
+        fs::remove_all(BackupFolder(idA));
+        fs::remove_all(BackupFolder(idC));
         c.damage(ProfilePath(idA));
         c.damage(ProfilePath(idC));
         const bool missing = !fs::exists(ProfilePath(idA));
@@ -518,26 +521,31 @@ TEST_F(SaveStoreTest, ARestoreWithoutACloudCopyStopsWithAnError) {
 // --- autosave ------------------------------------------------------------------------------------
 
 TEST_F(SaveStoreTest, TheAutosaveSavesAtOnceThenEveryThirtySecondsAndSkipsWithoutAProfile) {
+    // The autosave's files are written in the background; its outcome is counted once written.
+    auto FinishedSaves = [this] {
+        store().FinishWrites();
+        return saves;
+    };
     manager->profile = nullptr;
     auto routine = GameObject::Create("Autosave")->AddComponent<AutosaveRoutine>();
     Seconds(65.0);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(FinishedSaves(), 0);
     EXPECT_TRUE(failures.empty()) << "no profile is no failure";
 
     manager->profile = profile;
     Seconds(30.0);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(FinishedSaves(), 1);
     routine->gameObject()->SetActive(false);
     routine->gameObject()->SetActive(true);  // starts again with a save at once
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(FinishedSaves(), 2);
     Seconds(29.0);
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(FinishedSaves(), 2);
     Seconds(2.0);
-    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(FinishedSaves(), 3);
     EXPECT_EQ(profile->GetSaveCount(), 3);
     routine->gameObject()->SetActive(false);
     Seconds(65.0);
-    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(FinishedSaves(), 3);
     EXPECT_TRUE(failures.empty());
 }
 

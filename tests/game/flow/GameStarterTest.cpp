@@ -142,6 +142,8 @@ TEST_F(GameStarterTest, ALastCareerThatCannotBeLoadedStartsANewCareerInstead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto last = SaveLastCareer("Dee", 55);
+        // No backup to repair from (repairs are the fault suite's).
+        fs::remove_all(fs::path(ProfileFile(last->GetId())).parent_path() / "backups");
         c.damage(last->GetId());
         SaveStore::GetInstance().profiles.Clear();
         manager->profile = nullptr;
