@@ -1,7 +1,9 @@
 // Physics costs: rays into a world of static boxes and a ground mesh, and vehicle steps of our
 // Rigidbody + WheelCollider cars beside Bullet's own raycast vehicle in a world built the same
 // way (dbvt broadphase, sequential-impulse solver, the same gravity, step, wheel radius and
-// suspension). The ratio to read is ours / Bullet's for the same N, wheel count and step.
+// suspension). The ratio to read is ours / Bullet's for the same N, wheel count and step. Each
+// series reports as "grounded" the share of wheel-steps whose ray found the ground, so both are
+// seen to measure cars on their wheels.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -92,6 +94,7 @@ void BM_OurVehicles(benchmark::State& state) {
         }
     }
     int step = 0;
+    long grounded = 0;
     for (auto _ : state) {
         for (size_t i = 0; i < all.size(); ++i) {
             all[i]->motorTorque = 400.0f;
@@ -99,7 +102,9 @@ void BM_OurVehicles(benchmark::State& state) {
         }
         Physics::Simulate(dt);
         ++step;
+        for (auto& w : all) grounded += w->isGrounded();
     }
+    state.counters["grounded"] = double(grounded) / double(step * all.size());
     state.SetItemsProcessed(state.iterations() * count);
     Engine::Reset();
 }
@@ -151,6 +156,7 @@ void BM_BulletVehicles(benchmark::State& state) {
         vehicles.push_back(std::move(vehicle));
     }
     int step = 0;
+    long grounded = 0;
     for (auto _ : state) {
         for (auto& vehicle : vehicles) {
             for (int w = 0; w < vehicle->getNumWheels(); ++w) {
@@ -160,7 +166,11 @@ void BM_BulletVehicles(benchmark::State& state) {
         }
         world.stepSimulation(dt, 0);
         ++step;
+        for (auto& vehicle : vehicles) {
+            for (int w = 0; w < vehicle->getNumWheels(); ++w) grounded += vehicle->getWheelInfo(w).m_raycastInfo.m_isInContact;
+        }
     }
+    state.counters["grounded"] = double(grounded) / double(step * count * wheels);
     state.SetItemsProcessed(state.iterations() * count);
     for (auto& vehicle : vehicles) world.removeAction(vehicle.get());
     for (auto& body : bodies) world.removeRigidBody(body.get());

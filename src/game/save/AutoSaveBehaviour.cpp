@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "game/save/ColliderSaveHandlers.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveStorage.h"
 
@@ -63,7 +64,25 @@ void AutoSaveBehaviour::SaveAll() {
     if (savePosition) SaveApi::Save(t->position(), GetTagIdentifier(kPositionSuffix), Settings());
     if (saveRotation) SaveApi::Save(t->rotation(), GetTagIdentifier(kRotationSuffix), Settings());
     if (saveScale) SaveApi::Save(t->localScale(), GetTagIdentifier(kScaleSuffix), Settings());
+    auto saveCollider = [&]<class C>(bool wanted, std::string_view suffix, const Ref<C>& collider) {
+        if (wanted && collider) SaveApi::Save(collider, GetTagIdentifier(suffix), Settings());
+    };
+    saveCollider(saveSphereCollider, kSphereColliderSuffix, gameObject()->GetComponent<SphereCollider>());
+    saveCollider(saveBoxCollider, kBoxColliderSuffix, gameObject()->GetComponent<BoxCollider>());
+    saveCollider(saveCapsuleCollider, kCapsuleColliderSuffix, gameObject()->GetComponent<CapsuleCollider>());
+    saveCollider(saveMeshCollider, kMeshColliderSuffix, gameObject()->GetComponent<MeshCollider>());
 }
+
+namespace {
+
+// The object's collider of that kind, added when it has none.
+template <class C>
+Ref<C> ColliderOf(GameObject& object) {
+    if (Ref<C> existing = object.GetComponent<C>()) return existing;
+    return object.AddComponent<C>();
+}
+
+}  // namespace
 
 void AutoSaveBehaviour::LoadAll() {
     if (disabled) return;
@@ -77,6 +96,16 @@ void AutoSaveBehaviour::LoadAll() {
     load(saveRotation, kRotationSuffix,
          [&](const std::string& id) { t->SetRotation(SaveApi::Load<Quaternion>(id, Settings())); });
     load(saveScale, kScaleSuffix, [&](const std::string& id) { t->SetLocalScale(SaveApi::Load<Vector3>(id, Settings())); });
+    auto loadCollider = [&]<class C>(bool wanted, std::string_view suffix, C*) {
+        load(wanted, suffix, [&](const std::string& id) {
+            Ref<C> collider = ColliderOf<C>(*gameObject());
+            SaveApi::LoadInto(id, collider, Settings());
+        });
+    };
+    loadCollider(saveSphereCollider, kSphereColliderSuffix, static_cast<SphereCollider*>(nullptr));
+    loadCollider(saveBoxCollider, kBoxColliderSuffix, static_cast<BoxCollider*>(nullptr));
+    loadCollider(saveCapsuleCollider, kCapsuleColliderSuffix, static_cast<CapsuleCollider*>(nullptr));
+    loadCollider(saveMeshCollider, kMeshColliderSuffix, static_cast<MeshCollider*>(nullptr));
 }
 
 IEnumerator AutoSaveBehaviour::PeriodicSave() {

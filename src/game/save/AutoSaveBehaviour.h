@@ -6,8 +6,9 @@
 //
 //   <fileIdentifier>?tag=<uniqueId><part suffix>
 //
-// The parts kept are the world position, the world rotation and the local scale. A missing entry
-// is skipped on load.
+// The parts kept are the world position, the world rotation, the local scale and the object's
+// sphere, box, capsule and mesh colliders. A missing entry is skipped on load; a collider entry
+// is loaded into the object's collider of that kind, which is added when there is none.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ public:
     static constexpr std::string_view kPositionSuffix = ".position";
     static constexpr std::string_view kRotationSuffix = ".rotation";
     static constexpr std::string_view kScaleSuffix = ".scale";
+    static constexpr std::string_view kSphereColliderSuffix = ".sphereCollider";
+    static constexpr std::string_view kBoxColliderSuffix = ".boxCollider";
+    static constexpr std::string_view kCapsuleColliderSuffix = ".capsuleCollider";
+    static constexpr std::string_view kMeshColliderSuffix = ".meshCollider";
     // The location code that stands for the default storage location.
     static constexpr int kDefaultLocationCode = 1;
 
@@ -40,6 +45,10 @@ public:
     bool savePosition = false;
     bool saveRotation = false;
     bool saveScale = false;
+    bool saveSphereCollider = false;
+    bool saveBoxCollider = false;
+    bool saveCapsuleCollider = false;
+    bool saveMeshCollider = false;
     std::string fileIdentifier = std::string(kDefaultFileIdentifier);
     // A SaveLocation code; kDefaultLocationCode means the default storage location.
     int location = kDefaultLocationCode;
@@ -59,7 +68,8 @@ public:
     // Reached by name as "OnApplicationQuit": marks quitting and saves everything.
     void OnApplicationQuit();
 
-    // The parts whose flags are set: position, rotation, scale.
+    // The parts whose flags are set: position, rotation, scale, then the sphere, box, capsule and
+    // mesh colliders.
     void SaveAll();
     void LoadAll();
     std::string GetTagIdentifier(std::string_view suffix);

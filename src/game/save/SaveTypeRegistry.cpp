@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "game/save/ColliderSaveHandlers.h"
 #include "game/save/EngineObjectSaveHandlers.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveTypeTable.h"
@@ -42,6 +43,11 @@ std::array<SaveHandlerFactory, kSaveHandlerSlotCount> BuiltInFactories() {
     set(SaveHandlerSlot::Vector2, Make<Vector2SaveHandler>());
     set(SaveHandlerSlot::Vector3, Make<Vector3SaveHandler>());
     set(SaveHandlerSlot::Vector4, Make<Vector4SaveHandler>());
+    set(SaveHandlerSlot::BoxCollider, Make<BoxColliderSaveHandler>());
+    set(SaveHandlerSlot::CapsuleCollider, Make<CapsuleColliderSaveHandler>());
+    set(SaveHandlerSlot::MeshCollider, Make<MeshColliderSaveHandler>());
+    set(SaveHandlerSlot::PolygonCollider2D, Make<PolygonCollider2DSaveHandler>());
+    set(SaveHandlerSlot::SphereCollider, Make<SphereColliderSaveHandler>());
     set(SaveHandlerSlot::Transform, Make<TransformSaveHandler>());
     set(SaveHandlerSlot::Bool, Make<BoolSaveHandler>());
     set(SaveHandlerSlot::Byte, Make<ByteSaveHandler>());

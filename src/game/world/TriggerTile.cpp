@@ -1,12 +1,15 @@
 #include "game/world/TriggerTile.h"
 
 #include "platform/assets/Resources.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/scene/SceneManager.h"
 
 namespace longhaul {
 
 bool TriggerTile::Contains(const Vector3& scenePosition) const {
-    return radius > 0.0f && Vector3::Distance(transform()->position(), scenePosition) < radius;
+    const SphereCollider* sphere = collider.get();
+    if (!sphere) return false;
+    return Vector3::Distance(sphere->transform()->position(), scenePosition) < sphere->radius();
 }
 
 std::shared_ptr<AsyncOperation> TriggerTile::Load() {
@@ -46,6 +49,6 @@ IEnumerator TriggerTile::UnloadRoutine(std::shared_ptr<AsyncOperation> operation
 }
 
 ENGINE_REFLECT_DEFINE(TriggerTile, "TriggerTile", Base<MonoBehaviour>(), Field("sceneName", &TriggerTile::sceneName),
-                      Field("radius", &TriggerTile::radius));
+                      Field("collider", &TriggerTile::collider));
 
 }  // namespace longhaul

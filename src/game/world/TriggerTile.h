@@ -1,16 +1,20 @@
 #pragma once
-// A tile scene streamed by a sphere around a placed object: while the truck's scene position lies
-// inside the sphere the tile's scene is loaded, outside it is unloaded. The world manager lists
-// its trigger tiles in WorldManager::triggerTiles and checks them at every position report.
+// A tile scene streamed by a sphere collider around a placed object: while the truck's scene
+// position lies inside the sphere the tile's scene is loaded, outside it is unloaded. The world
+// manager lists its trigger tiles in WorldManager::triggerTiles and checks them at every position
+// report.
 //
-// What a scene file authors on the tile's object: its position (the sphere's centre; absolute, as
-// the rest of the scene), and the component fields
-//   { "type": "TriggerTile", "fields": { "sceneName": "TileHarbour", "radius": 600 } }
-// A radius of 0 (the default) means the tile has no sphere: it counts as out of range.
+// The sphere is centred on the collider object's transform position, with the collider's radius
+// as set: neither its object's scale nor its center moves or sizes it. A tile without a collider
+// counts as out of range. What a scene file authors on the tile's object: its position
+// (absolute, as the rest of the scene), a trigger SphereCollider and the component fields
+//   { "type": "SphereCollider", "fields": { "isTrigger": true, "radius": 600 } },
+//   { "type": "TriggerTile", "fields": { "sceneName": "TileHarbour", "collider": { "ref": "Harbour" } } }
 #include <memory>
 #include <string>
 
 #include "game/Platform.h"
+#include "platform/physics/Collider.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/AsyncOperation.h"
 
@@ -19,11 +23,11 @@ namespace longhaul {
 class TriggerTile : public MonoBehaviour {
 public:
     std::string sceneName;  // the tile scene; an empty name loads nothing (the tile stays busy)
-    float radius = 0.0f;    // the sphere's radius in metres, around the tile's position
+    Ref<SphereCollider> collider;  // the tile's sphere; none: out of range
     bool busy = false;      // a load or unload is running
     bool loaded = false;
 
-    // Whether the scene position lies strictly inside the sphere; false without a sphere.
+    // Whether the scene position lies strictly inside the sphere; false without a collider.
     bool Contains(const Vector3& scenePosition) const;
 
     // Starts loading the tile scene additively unless the tile is busy or loaded. Returns the

@@ -126,6 +126,17 @@ bool PhysicsWorld::QueryAccepts(int slot, int layerMask, bool hitTriggers, int i
     return true;
 }
 
+const std::vector<int>* PhysicsWorld::BodyChildren(int bodySlot) const {
+    if (bodySlot < 0 || size_t(bodySlot) >= bodies_.size() || !bodies_[size_t(bodySlot)]) return nullptr;
+    return &bodies_[size_t(bodySlot)]->children;
+}
+
+bool PhysicsWorld::IsPrimitive(int slot) const {
+    if (slot < 0 || size_t(slot) >= colliders_.size() || !colliders_[size_t(slot)]) return false;
+    const ColliderRec::Kind kind = colliders_[size_t(slot)]->kind;
+    return kind == ColliderRec::Box || kind == ColliderRec::Sphere || kind == ColliderRec::Capsule;
+}
+
 int PhysicsWorld::RefineRay(int slot, const btVector3& from, const btVector3& dir, float length, float& distance,
                             btVector3& normal) const {
     const ColliderRec& c = *colliders_[size_t(slot)];
@@ -223,10 +234,34 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     bool accepts(int slot) const { return world.QueryAccepts(slot, mask, triggers, ignoreBody); }
     int refine(int slot, float& d, btVector3& n) const { return world.RefineRay(slot, from, dir, length, d, n); }
 
+    // Primitive shapes (a collider of its own, or a body whose compound holds only primitives)
+    // are tested exactly here and Bullet's general convex cast is skipped for them: the exact
+    // entry is what the hit reports anyway, and the convex cast misses large boxes.
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex2() == kColliderObject) return accepts(o->getUserIndex());
-        if (o->getUserIndex2() == kBodyObject) return o->getUserIndex() != ignoreBody;
+        auto* self = const_cast<RayCollector*>(this);
+        if (o->getUserIndex2() == kColliderObject) {
+            const int slot = o->getUserIndex();
+            if (!accepts(slot)) return false;
+            float distance;
+            btVector3 normal;
+            const int refined = refine(slot, distance, normal);
+            if (refined < 0) return true;
+            if (refined > 0) self->record(slot, -1, distance, normal, o);
+            return false;
+        }
+        if (o->getUserIndex2() != kBodyObject || o->getUserIndex() == ignoreBody) return false;
+        const std::vector<int>* children = world.BodyChildren(o->getUserIndex());
+        if (!children) return true;
+        for (int slot : *children) {
+            if (!world.IsPrimitive(slot)) return true;
+        }
+        for (int slot : *children) {
+            if (!accepts(slot)) continue;
+            float distance;
+            btVector3 normal;
+            if (refine(slot, distance, normal) > 0) self->record(slot, -1, distance, normal, o);
+        }
         return false;
     }
 
@@ -249,6 +284,11 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
             distance = r.m_hitFraction * length;
             normal = normalInWorldSpace ? r.m_hitNormalLocal : o->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         }
+        return record(slot, triangle, distance, normal, o);
+    }
+
+    // Keeps a hit: the nearest (ties keep the first), or the nearest per collider.
+    btScalar record(int slot, int triangle, float distance, const btVector3& normal, const btCollisionObject* o) {
         if (!all) {
             if (distance / length >= m_closestHitFraction && best.slot >= 0) return m_closestHitFraction;
             best = {slot, distance, normal, triangle};

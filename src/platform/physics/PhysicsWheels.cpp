@@ -85,19 +85,21 @@ float WheelFrictionCurve::Evaluate(float slip) const {
 
 void PhysicsWorld::StepWheels(float dt) {
     if (wheels_.empty()) return;
-    // Sprung masses per body, from the current wheel set.
-    std::vector<int> bodyOf(wheels_.size(), -1);
+    // Sprung masses per body, from the current wheel set (scratch buffers kept between steps).
+    static std::vector<int> bodyOf;
+    static std::vector<float> xs, zs, shares;
+    static std::vector<size_t> members;
+    static std::vector<char> done;
+    bodyOf.resize(wheels_.size());
     for (size_t i = 0; i < wheels_.size(); ++i) bodyOf[i] = colliders_[size_t(wheels_[i])]->body;
-    std::vector<float> xs, zs, shares;
-    std::vector<size_t> members;
-    std::vector<bool> done(wheels_.size(), false);
+    done.assign(wheels_.size(), 0);
     for (size_t i = 0; i < wheels_.size(); ++i) {
         if (done[i]) continue;
         members.clear();
         for (size_t k = i; k < wheels_.size(); ++k) {
             if (bodyOf[k] == bodyOf[i]) {
                 members.push_back(k);
-                done[k] = true;
+                done[k] = 1;
             }
         }
         int b = bodyOf[i];

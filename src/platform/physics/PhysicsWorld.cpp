@@ -1334,7 +1334,7 @@ enum class EventKind { Enter, Stay, Exit };
 
 template <class F>
 void DeliverTo(GameObject* go, bool exit, F&& call) {
-    if (!go || !go->IsAlive()) return;
+    if (!go || !go->IsAlive() || !go->GetComponent<MonoBehaviour>()) return;
     for (auto& b : go->GetComponents<MonoBehaviour>()) {
         MonoBehaviour* mb = b.get();
         if (!mb) continue;
@@ -1481,6 +1481,9 @@ void PhysicsWorld::Dispatch() {
                 if (bodyObj != obj) DeliverTo(bodyObj, exit, call);
                 continue;
             }
+            // Objects without behaviours receive nothing: no message is built for them.
+            auto receives = [](GameObject* go) { return go && go->IsAlive() && go->GetComponent<MonoBehaviour>(); };
+            if (!receives(obj) && (bodyObj == obj || !receives(bodyObj))) continue;
             Collision collision;
             collision.collider = other;
             if (Collider* oc = other.get()) {

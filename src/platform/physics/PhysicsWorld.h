@@ -102,6 +102,10 @@ public:
     // misses); -1: not a primitive, Bullet's hit stands.
     int RefineRay(int colliderSlot, const btVector3& from, const btVector3& dir, float length, float& distance,
                   btVector3& normal) const;
+    // A body's compound children (collider slots), or null; whether a collider's shape is a box,
+    // sphere or capsule, which RefineRay tests exactly.
+    const std::vector<int>* BodyChildren(int bodySlot) const;
+    bool IsPrimitive(int colliderSlot) const;
 
     struct BodyRec;
     struct ColliderRec;

@@ -2,6 +2,7 @@
 
 #include "game/save/AutoSaveBehaviour.h"
 #include "game/save/SaveApi.h"
+#include "platform/physics/Collider.h"
 #include "SaveTestUtil.h"
 
 namespace longhaul::test {
@@ -43,6 +44,43 @@ TEST_F(AutoSaveBehaviourTest, SavesOnDestroyAndLoadsOnStart) {
     again->SaveAll();
     EXPECT_EQ(StoredPosition("Crate"), Vector3(4, 0, 0));
     EXPECT_EQ(CountLog(engine::LogType::Error), 0);
+}
+
+TEST_F(AutoSaveBehaviourTest, ASphereColliderIsSavedAndLoadedIntoTheExistingOne) {
+    Ref<GameObject> go = GameObject::Create("Zone");
+    Ref<SphereCollider> sphere = go->AddComponent<SphereCollider>();
+    sphere->SetCenter(Vector3(0, 1, 2));
+    sphere->SetRadius(7.5f);
+    sphere->SetIsTrigger(true);
+    Ref<AutoSaveBehaviour> saver = go->AddComponent<AutoSaveBehaviour>();
+    saver->saveSphereCollider = true;
+    saver->saveBoxCollider = true;  // no box on the object: nothing saved for it
+    Frames(1);
+    saver->SaveAll();
+    EXPECT_TRUE(SaveApi::Exists(Part("Zone", AutoSaveBehaviour::kSphereColliderSuffix)));
+    EXPECT_FALSE(SaveApi::Exists(Part("Zone", AutoSaveBehaviour::kBoxColliderSuffix)));
+
+    sphere->SetCenter(Vector3::zero);
+    sphere->SetRadius(1);
+    sphere->SetIsTrigger(false);
+    saver->LoadAll();
+    EXPECT_EQ(go->GetComponents<SphereCollider>().size(), 1u) << "loaded into the existing collider";
+    EXPECT_EQ(sphere->center(), Vector3(0, 1, 2));
+    EXPECT_EQ(sphere->radius(), 7.5f);
+    EXPECT_TRUE(sphere->isTrigger());
+    EXPECT_FALSE(go->GetComponent<BoxCollider>()) << "a missing entry adds nothing";
+
+    // An object without the collider gets one on load.
+    Ref<GameObject> other = GameObject::Create("Other");
+    Ref<AutoSaveBehaviour> loader = other->AddComponent<AutoSaveBehaviour>();
+    loader->uniqueId = "Zone";
+    loader->saveSphereCollider = true;
+    loader->saveOnDestroy = false;
+    Frames(1);
+    Ref<SphereCollider> added = other->GetComponent<SphereCollider>();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->radius(), 7.5f);
+    saver->saveOnDestroy = false;
 }
 
 TEST_F(AutoSaveBehaviourTest, QuittingSavesOnceAndTheDestroyAfterDoesNot) {

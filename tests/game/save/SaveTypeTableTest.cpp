@@ -116,7 +116,10 @@ TEST_F(SaveTypeTableTest, LookupsByTypeHashAndKeyFindTheRegisteredHandler) {
     EXPECT_EQ(SaveTypeTable::GetHandlerByKey(11)->typeName(), "UnityEngine.Vector3");
     EXPECT_EQ(SaveTypeTable::GetHandler(engine::TypeOf<engine::LayerMask>()), nullptr);
     EXPECT_EQ(SaveTypeTable::GetHandlerByHash(12345), nullptr);
-    EXPECT_EQ(SaveTypeTable::GetHandlerByKey(21), nullptr);  // the collider rows are not built yet
+    // Key 21 is shared by the polygon and sphere collider rows: the first in table order wins.
+    ASSERT_NE(SaveTypeTable::GetHandlerByKey(21), nullptr);
+    EXPECT_EQ(SaveTypeTable::GetHandlerByKey(21)->typeName(), "UnityEngine.PolygonCollider2D");
+    EXPECT_EQ(SaveTypeTable::GetHandlerByKey(22)->typeName(), "UnityEngine.BoxCollider");
     EXPECT_THROW(SaveTypeTable::GetHandler(static_cast<const engine::Type*>(nullptr)), std::invalid_argument);
 }
 

@@ -7,6 +7,8 @@
 #include "game/flow/GameManager.h"
 #include "game/events/GameEvents.h"
 #include "game/world/WorldManager.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
 
@@ -126,6 +128,39 @@ TEST_F(FloatingOriginTest, AShiftByTheTrucksPositionKeepsEveryAbsolutePosition) 
         EXPECT_EQ(shifts, shiftsBefore + 1);
         Object::DestroyImmediate(trailer);
         Object::DestroyImmediate(truck);
+    }
+}
+
+// A body moving at 10 m/s below a tile root moves by the shift and keeps its velocity; an
+// interpolated one shows no swing back through the shift.
+TEST_F(FloatingOriginTest, ABodyBelowAShiftedRootMovesByTheShiftAndKeepsItsVelocity) {
+    for (auto mode : {RigidbodyInterpolation::None, RigidbodyInterpolation::Interpolate}) {
+        SCOPED_TRACE(mode == RigidbodyInterpolation::None ? "not interpolated" : "interpolated");
+        Ref<GameObject> root = MakeIn("Body root", Place::Tile, Vector3(300, 0, 0));
+        Ref<GameObject> body = GameObject::Create("Body");
+        body->transform()->SetParent(root->transform(), false);
+        body->AddComponent<BoxCollider>();
+        Ref<Rigidbody> rb = body->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetInterpolation(mode);
+        rb->SetVelocity(Vector3(10, 0, 0));
+        Frames(3, 1.0 / 30.0);
+        const float shown = body->transform()->position().x;
+        const float simulated = rb->position().x;
+
+        world->ShiftOrigin(Vector3(1000, 0, 0));
+        EXPECT_NEAR(body->transform()->position().x, shown - 1000.0f, 1e-3f);
+        EXPECT_NEAR(rb->position().x, simulated - 1000.0f, 1e-3f);
+        EXPECT_EQ(rb->position().y, 0.0f);
+        EXPECT_EQ(rb->position().z, 0.0f);
+        EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f);
+
+        Frames(1, 1.0 / 30.0);
+        const float after = body->transform()->position().x;
+        EXPECT_GT(after, shown - 1000.0f) << "no swing back";
+        EXPECT_LT(after, shown - 1000.0f + 0.7f) << "at most two steps at 10 m/s";
+        EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f);
+        Object::DestroyImmediate(root);
     }
 }
 

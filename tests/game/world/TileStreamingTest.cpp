@@ -10,6 +10,7 @@
 #include "game/traffic/TrafficManager.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
 
@@ -232,9 +233,12 @@ TEST_F(TileStreamingTest, ATriggerTileLoadsInsideItsSphereAndTheWorldWaitsForIt)
     SetUpWorld({}, {"Harbour"});
     Ref<GameObject> marker = GameObject::Create("Harbour trigger");
     marker->transform()->SetPosition(Vector3(300, 0, 0));
+    Ref<SphereCollider> sphere = marker->AddComponent<SphereCollider>();
+    sphere->SetIsTrigger(true);
+    sphere->SetRadius(100);
     Ref<TriggerTile> trigger = marker->AddComponent<TriggerTile>();
     trigger->sceneName = "Harbour";
-    trigger->radius = 100;
+    trigger->collider = sphere;
     world->triggerTiles = {trigger, Ref<TriggerTile>()};
     std::vector<std::string> tileLoads;
     GameEvents::AddOnWorldTileLoaded([&](Scene scene, LoadSceneMode) { tileLoads.push_back(scene.name()); });
@@ -255,6 +259,44 @@ TEST_F(TileStreamingTest, ATriggerTileLoadsInsideItsSphereAndTheWorldWaitsForIt)
     EXPECT_FALSE(trigger->busy);
     EXPECT_TRUE(LoadedTiles().empty());
     EXPECT_EQ(readyEvents, 1);
+}
+
+// The sphere is the collider's radius as set around its object's position: the object's scale
+// and the collider's center change nothing, and a tile without a collider never loads.
+TEST_F(TileStreamingTest, ATriggerTileTestsItsColliderRadiusAsSetAroundTheObject) {
+    SetUpWorld({}, {"Harbour"});
+    struct Case {
+        Vector3 position;
+        bool withCollider;
+        bool loads;
+    };
+    const Case cases[] = {
+        {Vector3(-99, 0, 0), true, true},
+        {Vector3(-100, 0, 0), true, false},
+        {Vector3(120, 0, 0), true, false},
+        {Vector3(0, 0, 0), false, false},
+        {Vector3(-99, 0, 0), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.position.x << (c.withCollider ? " with" : " without") << " a collider");
+        Ref<GameObject> marker = GameObject::Create("Harbour trigger");
+        marker->transform()->SetLocalScale(Vector3(2, 2, 2));
+        Ref<TriggerTile> trigger = marker->AddComponent<TriggerTile>();
+        trigger->sceneName = "Harbour";
+        if (c.withCollider) {
+            Ref<SphereCollider> sphere = marker->AddComponent<SphereCollider>();
+            sphere->SetIsTrigger(true);
+            sphere->SetRadius(100);
+            sphere->SetCenter(Vector3(50, 0, 0));
+            trigger->collider = sphere;
+        }
+        world->triggerTiles = {trigger};
+        EXPECT_EQ(trigger->Contains(c.position), c.loads);
+        world->ReportPlayerPosition(c.position);
+        EXPECT_EQ(trigger->busy, c.loads) << "a load starts only inside the sphere";
+        world->triggerTiles = {};
+        GameObject::DestroyImmediate(marker);
+    }
 }
 
 TEST_F(TileStreamingTest, StandingStillFreesUnusedAssetsOnceEvery181Reports) {

@@ -8,6 +8,7 @@
 #include "game/traffic/TrafficManager.h"
 #include "game/world/WorldManager.h"
 #include "game/world/WorldPositionReporter.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
 
@@ -33,7 +34,8 @@ TEST_F(WorldSceneFileTest, SceneFilesBuildTheStreamingAndTrafficComponents) {
                   "sharedScenes": [ { "sceneName": "RiverBridge" } ] } ],
             "triggerTiles": [ { "ref": "Harbour" } ] } } ] },
         { "name": "Harbour", "position": [300, 0, 0],
-          "components": [ { "type": "TriggerTile", "fields": { "sceneName": "TileHarbour", "radius": 600 } } ] },
+          "components": [ { "type": "SphereCollider", "fields": { "isTrigger": true, "radius": 600 } },
+                          { "type": "TriggerTile", "fields": { "sceneName": "TileHarbour", "collider": { "ref": "Harbour" } } } ] },
         { "name": "Reporter", "components": [ { "type": "WorldPositionReporter" } ] },
         { "name": "Truck", "components": [ { "type": "UnloadMargin", "fields": { "distance": 40 } } ] },
         { "name": "Traffic", "components": [ { "type": "TrafficManager" } ] },
@@ -55,7 +57,9 @@ TEST_F(WorldSceneFileTest, SceneFilesBuildTheStreamingAndTrafficComponents) {
     ASSERT_EQ(world->triggerTiles.size(), 1u);
     ASSERT_TRUE(world->triggerTiles[0]);
     EXPECT_EQ(world->triggerTiles[0]->sceneName, "TileHarbour");
-    EXPECT_EQ(world->triggerTiles[0]->radius, 600.0f);
+    ASSERT_TRUE(world->triggerTiles[0]->collider);
+    EXPECT_EQ(world->triggerTiles[0]->collider->radius(), 600.0f);
+    EXPECT_TRUE(world->triggerTiles[0]->collider->isTrigger());
     EXPECT_TRUE(GameObject::Find("Reporter")->GetComponent<WorldPositionReporter>());
     EXPECT_EQ(GameObject::Find("Truck")->GetComponent<UnloadMargin>()->distance, 40.0f);
     EXPECT_TRUE(TrafficManager::GetInstance());

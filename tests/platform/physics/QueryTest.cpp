@@ -48,6 +48,24 @@ TEST_F(QueryTest, Raycasts) {
     EXPECT_EQ(buffer[0].collider, near->GetComponent<BoxCollider>());
 }
 
+// A wheel's ray from just above a wide ground box must land on it, static or part of a body.
+TEST_F(QueryTest, RaysHitWideBoxes) {
+    for (bool body : {false, true}) {
+        for (float width : {1.0f, 100.0f, 4000.0f}) {
+            SCOPED_TRACE(testing::Message() << (body ? "body" : "static") << " box " << width);
+            auto ground = Box({0, -0.5f, 0}, {width, 1, width}, body);
+            if (body) ground->GetComponent<Rigidbody>()->SetIsKinematic(true);
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast({0.3f, 0.75f, 0.2f}, Vector3::down, hit, 0.8f));
+            EXPECT_NEAR(hit.distance, 0.75f, 1e-4f);
+            EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+            EXPECT_EQ(Physics::RaycastAll({0.3f, 0.75f, 0.2f}, Vector3::down, 0.8f).size(), 1u);
+            EXPECT_FALSE(Physics::Raycast({0.3f, 0.75f, 0.2f}, Vector3::down, hit, 0.7f));
+            Object::DestroyImmediate(ground);
+        }
+    }
+}
+
 TEST_F(QueryTest, MeshHitReportsTriangleAndTextureCoordinate) {
     auto mesh = Object::Create<Mesh>();
     mesh->SetVertices({{0, 0, 0}, {0, 0, 4}, {4, 0, 4}, {4, 0, 0}});
