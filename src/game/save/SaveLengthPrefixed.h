@@ -221,48 +221,35 @@ void SaveReader::ReadUntaggedSequence(Add&& add) {
     ReadBody([&](SaveReader& reader) { reader.ReadSequenceBody<T>(*handler, add); });
 }
 
-template <class T>
-std::vector<T> SaveReader::ReadListWithLength() {
-    return ReadGuarded<std::vector<T>>(
+template <class C, class T, class Put>
+C SaveReader::ReadSequenceWithLength(Put put) {
+    return ReadGuarded<C>(
         [&] {
-            std::vector<T> items;
-            ReadUntaggedSequence<T>([&](T item) { items.push_back(std::move(item)); });
+            C items;
+            ReadUntaggedSequence<T>([&](T item) { put(items, std::move(item)); });
             return items;
         },
-        {});
+        C());
+}
+
+template <class T>
+std::vector<T> SaveReader::ReadListWithLength() {
+    return ReadSequenceWithLength<std::vector<T>, T>([](auto& items, T item) { items.push_back(std::move(item)); });
 }
 
 template <class T>
 engine::HashSet<T> SaveReader::ReadHashSetWithLength() {
-    return ReadGuarded<engine::HashSet<T>>(
-        [&] {
-            engine::HashSet<T> items;
-            ReadUntaggedSequence<T>([&](T item) { items.Add(item); });
-            return items;
-        },
-        {});
+    return ReadSequenceWithLength<engine::HashSet<T>, T>([](auto& items, T item) { items.Add(item); });
 }
 
 template <class T>
 std::deque<T> SaveReader::ReadQueueWithLength() {
-    return ReadGuarded<std::deque<T>>(
-        [&] {
-            std::deque<T> items;
-            ReadUntaggedSequence<T>([&](T item) { items.push_back(std::move(item)); });
-            return items;
-        },
-        {});
+    return ReadSequenceWithLength<std::deque<T>, T>([](auto& items, T item) { items.push_back(std::move(item)); });
 }
 
 template <class T>
 engine::Stack<T> SaveReader::ReadStackWithLength() {
-    return ReadGuarded<engine::Stack<T>>(
-        [&] {
-            engine::Stack<T> items;
-            ReadUntaggedSequence<T>([&](T item) { items.Push(std::move(item)); });
-            return items;
-        },
-        {});
+    return ReadSequenceWithLength<engine::Stack<T>, T>([](auto& items, T item) { items.Push(std::move(item)); });
 }
 
 }  // namespace longhaul

@@ -272,6 +272,9 @@ private:
     // A sequence body (byte 0, count, elements) at the position, add(element) per element.
     template <class T, class Add>
     void ReadUntaggedSequence(Add&& add);
+    // A length-prefixed sequence body into a new collection C, put(collection, element) per element.
+    template <class C, class T, class Put>
+    C ReadSequenceWithLength(Put put);
     template <class T, int Rank>
     engine::MultiArray<T, Rank> ReadMultiArrayBody(const SaveTypeHandler& handler, std::string_view tag);
     template <class T>
