@@ -45,9 +45,12 @@ void VehicleChassis::Awake() {
     body = GetComponent<Rigidbody>();
     axleSetup = GetComponent<VehicleAxleSetup>();
     // Every wheel divides by the wheel count and reads the body: without them there is no truck.
-    const char* missing = !body ? "a Rigidbody" : !axleSetup ? "a VehicleAxleSetup" : axleSetup->allWheels.empty() ? "wheels" : nullptr;
+    const char* missing = !body                         ? "Rigidbody"
+                          : !axleSetup                  ? "VehicleAxleSetup"
+                          : axleSetup->allWheels.empty() ? "wheels"
+                                                         : nullptr;
     if (missing) {
-        Debug::LogError("VehicleChassis on truck '" + gameObject()->name() + "' has no " + missing +
+        Debug::LogError("VehicleChassis on truck '" + gameObject()->name() + "' is missing its " + std::string(missing) +
                             "; the chassis is disabled",
                         this);
         ready_ = false;
