@@ -50,9 +50,11 @@ void VehicleChassis::Awake() {
                           : axleSetup->allWheels.empty() ? "wheels"
                                                          : nullptr;
     if (missing) {
-        Debug::LogError("VehicleChassis on truck '" + gameObject()->name() + "' is missing its " + std::string(missing) +
-                            "; the chassis is disabled",
-                        this);
+        // A bare truck object (no body or wheels yet) is a normal state, not a fault: one plain
+        // line, and the chassis steps aside.
+        Debug::Log("VehicleChassis on truck '" + gameObject()->name() + "' has no " + std::string(missing) +
+                       "; the chassis is disabled",
+                   this);
         ready_ = false;
         SetEnabled(false);
         return;
