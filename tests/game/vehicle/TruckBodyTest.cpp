@@ -1,6 +1,8 @@
 // Truck bodies on their wheels: standing, rolling, braking and parking, and the chassis guards.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TruckBodyFixture.h"
 
 namespace longhaul::test {
@@ -93,13 +95,31 @@ TEST_F(TruckOnGround, ATriggerUnderAWheelCarriesNothing) {
     EXPECT_NEAR(t.wheels[0]->load, before[0], 0.01f * before[0]);
 }
 
-TEST_F(TruckOnGround, ChassisWithoutWheelsLogsOnceAndDisables) {
-    auto bare = GameObject::Create("BareTruck");
-    auto chassis = bare->AddComponent<VehicleChassis>();
-    EXPECT_FALSE(chassis->enabled());
-    EXPECT_EQ(CountLog(LogType::Error, "BareTruck"), 1);
-    Steps(3);
-    EXPECT_EQ(CountLog(LogType::Error), 1);
+// A chassis without its body, its axle set-up or any wheel says so once, without an error, and
+// disables itself; its steps never divide by the wheel count.
+TEST_F(TruckOnGround, ChassisWithoutBodyOrWheelsSaysSoOnceAndDisables) {
+    struct Case {
+        const char* name;
+        bool body;
+        bool axles;
+        const char* missing;
+    };
+    for (const Case c : {Case{"BareTruck", false, false, "Rigidbody"}, Case{"NoAxles", true, false, "VehicleAxleSetup"},
+                         Case{"NoWheels", true, true, "wheels"}}) {
+        auto truck = GameObject::Create(c.name);
+        truck->SetActive(false);
+        if (c.body) truck->AddComponent<Rigidbody>();
+        if (c.axles) truck->AddComponent<VehicleAxleSetup>();
+        auto chassis = truck->AddComponent<VehicleChassis>();
+        truck->SetActive(true);
+        EXPECT_FALSE(chassis->enabled()) << c.name;
+        EXPECT_FALSE(chassis->ready()) << c.name;
+        EXPECT_EQ(CountLog(LogType::Log, std::string("'") + c.name + "' has no " + c.missing), 1) << c.name;
+        Steps(3);
+        EXPECT_EQ(CountLog(LogType::Error), 0) << c.name;
+        EXPECT_EQ(CountLog(LogType::Log, c.name), 1) << c.name;
+        EXPECT_TRUE(std::isfinite(chassis->GetAverageSlip())) << c.name;
+    }
 }
 
 TEST_F(TruckOnGround, AirborneSpinDecaysByTheResistanceAndNeverReverses) {
