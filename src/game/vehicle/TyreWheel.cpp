@@ -168,7 +168,14 @@ void TyreWheel::FixedUpdate() {
     }
 
     const bool vertical = tyreModelActive();
-    if (!vertical) hubOffset = hitDistance - rollingRadius;
+    if (!vertical) {
+        hubOffset = hitDistance - rollingRadius;
+    } else if (const float rimContact = hitDistance - (radius - sidewall); hubOffset > rimContact) {
+        // A fully deflected tyre puts its rim on the ground: from there the rim carries the hub,
+        // so the spring takes any further load instead of the hub sinking through the ground.
+        hubOffset = rimContact;
+        hubVelocity = 0.0f;
+    }
 
     compression = travel - hubOffset;
     predictedCompression = compression + predictedCompressionSpeed * dt;
@@ -351,20 +358,43 @@ void TyreWheel::LookUpSurface() {
     surfaceType = s.surfaceId;
 }
 
-float TyreWheel::StaticLoadShare() const {
-    float f = chassis ? chassis->frontWeightShare : 0.5f;
-    if (f == 0.0f || f == 1.0f) f = 0.5f;
-    int front = 0;
-    int back = 0;
+namespace {
+
+// The front share f and the wheel counts behind the holding-force shares.
+struct LoadShareBasis {
+    float f = 0.5f;
+    int front = 0;  // front-axle wheels
+    int back = 0;   // rear- and extra-axle wheels
+    float sum() const { return float(front) * f + float(back) * (1.0f - f); }
+};
+
+LoadShareBasis ShareBasis(const VehicleChassis* chassis, const VehicleAxleSetup* axleSetup) {
+    LoadShareBasis b;
+    if (chassis) b.f = chassis->frontWeightShare;
+    if (b.f == 0.0f || b.f == 1.0f) b.f = 0.5f;
     if (axleSetup) {
-        if (axleSetup->frontAxle) front = int(axleSetup->frontAxle->wheels.size());
-        if (axleSetup->rearAxle) back = int(axleSetup->rearAxle->wheels.size());
-        back += int(axleSetup->extraWheels.size());
+        if (axleSetup->frontAxle) b.front = int(axleSetup->frontAxle->wheels.size());
+        if (axleSetup->rearAxle) b.back = int(axleSetup->rearAxle->wheels.size());
+        b.back += int(axleSetup->extraWheels.size());
     }
+    return b;
+}
+
+}  // namespace
+
+float TyreWheel::StaticLoadShare() const {
+    const LoadShareBasis b = ShareBasis(chassis.get(), axleSetup.get());
     // Normalised over all wheels so that the shares sum to 1 with any number of axles.
-    const float sum = float(front) * f + float(back) * (1.0f - f);
-    const float share = sum > 0.0f ? (wheelIndex > 1 ? 1.0f - f : f) / sum : 0.0f;
+    const float sum = b.sum();
+    const float share = sum > 0.0f ? (wheelIndex > 1 ? 1.0f - b.f : b.f) / sum : 0.0f;
     return share * (body ? body->mass() : 0.0f);
+}
+
+float TyreWheel::GroupLoadShare(bool front) const {
+    const LoadShareBasis b = ShareBasis(chassis.get(), axleSetup.get());
+    const float sum = b.sum();
+    if (!(sum > 0.0f)) return 0.0f;
+    return front ? float(b.front) * b.f / sum : float(b.back) * (1.0f - b.f) / sum;
 }
 
 void TyreWheel::HoldingForces() {
@@ -385,21 +415,31 @@ void TyreWheel::HoldingForces() {
                                  Mathf::Abs(sideLimit));
     body->AddForceAtPosition(side * -s, visualPosition);
 
-    if (!(slow && braking)) return;
+    // A wheel whose brakes take no torque (the front axle under a rear-only handbrake) holds
+    // nothing: the braked wheels already hold the whole truck.
+    if (!(slow && braking) || brakeTorque * brakeInput + handbrakeTorque * handbrakeInput <= 0.0f) return;
     const Vector3 roll = Vector3::Cross(own->right(), contactNormal);
     const float slope = Vector3::Dot(roll, up);
     const float b = chassis ? chassis->brakeBalance : 0.65f;
     const float hb = chassis ? chassis->handbrakeBalance : 0.0f;
     const bool middle = b > 0.1f && b < 0.9f;
+    const bool front = wheelIndex <= 1;
     float d;
     float e;
-    if (wheelIndex > 1) {
+    if (!front) {
         d = middle ? 1.0f : brakeInput * (1.0f - b) * 2.0f;
         e = handbrakeInput * (1.0f - hb) * 2.0f;
     } else {
         d = middle ? 1.0f : b * 2.0f * brakeInput;
         e = hb * 2.0f * handbrakeInput;
     }
+    // A group of wheels that brakes alone (a factor of 2) holds the whole truck: 1 over the share
+    // of the weight it carries, which is 2 only for an evenly loaded two-axle truck.
+    const float groupShare = GroupLoadShare(front);
+    const float alone = groupShare > 0.0f ? 1.0f / groupShare : 2.0f;
+    const auto scaled = [alone](float x) { return x > 1.0f ? 1.0f + (x - 1.0f) * (alone - 1.0f) : x; };
+    d = scaled(d);
+    e = scaled(e);
     const float factor = Mathf::Max(Mathf::Max(d, 1.0f), Mathf::Max(e, 1.0f));
     const float f = Mathf::Clamp(slope * weight * grip * longitudinalGripScale * factor, -resistingTorque,
                                  resistingTorque);

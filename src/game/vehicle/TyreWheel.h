@@ -197,6 +197,8 @@ public:
     float BumpStopForce(float overTravel);
     // This wheel's share of the body's weight (kg) for the low-speed holding forces.
     float StaticLoadShare() const;
+    // Share of the weight that the front-axle wheels (front) or all the others carry together.
+    float GroupLoadShare(bool front) const;
     static float ClampedDriveImpulse(float limit, float roadImpulse, float inertia, float spin);
 
     static float FastAtan(float x);
