@@ -10,10 +10,10 @@ namespace {
 
 using TruckOnGround = TruckBodyTest;
 
-// The 6x4 body still settles over several seconds (about 2 cm of rise in 10 s): its case and
-// the slope case below stay disabled until that slow mode is found.
+// The 6x4 front tyres carry more than their sidewall can (13.6 kN at 200 kPa): they stand on
+// their rims, which must hold the hub instead of letting it sink slowly through the ground.
 TEST_F(TruckOnGround, StandingWheelsCarryTheWeightAndTheBodyStaysPut) {
-    for (bool extra : {false}) {
+    for (bool extra : {false, true}) {
         SetUp();
         Ground();
         const float mass = extra ? 6000.0f : 4000.0f;
@@ -62,19 +62,26 @@ TEST_F(TruckOnGround, FullBrakeStopsWithinTheTyresGrip) {
     EXPECT_LT(worst, 1.1f * 9.81f * 1.1f);
 }
 
-TEST_F(TruckOnGround, DISABLED_SixByFourParksOnATenPercentSlope) {
+// Parked on a 10 % slope with the handbrake (rear and extra axles only) or the brake, the holding
+// forces balance the pull of the weight: neither the extra axle nor a rear axle that carries more
+// than half the weight pushes the truck up the slope.
+TEST_F(TruckOnGround, ParksOnATenPercentSlope) {
     const float slope = std::atan(0.1f) * Mathf::Rad2Deg;
-    for (int mode : {0, 1}) {
-        SetUp();
-        Ground(-slope);
-        TruckBody t = Truck(6000.0f, true, Vector3(0.0f, 1.0f, 0.0f), Quaternion::Euler(-slope, 0.0f, 0.0f));
-        t.Set(mode == 1 ? 1.0f : 0.0f, mode == 0 ? 1.0f : 0.0f, 0.0f);
-        Run(3.0f);
-        const Vector3 start = t.body->position();
-        Run(10.0f);
-        EXPECT_LT(Vector3::Distance(t.body->position(), start), 0.01f) << (mode ? "brake" : "handbrake");
-        for (const auto& w : t.wheels) EXPECT_LT(w->load, 20000.0f);
-        TearDown();
+    for (bool extra : {true, false}) {
+        for (bool handbrake : {true, false}) {
+            SetUp();
+            Ground(-slope);
+            TruckBody t = Truck(extra ? 6000.0f : 4000.0f, extra, Vector3(0.0f, 1.0f, 0.0f),
+                                Quaternion::Euler(-slope, 0.0f, 0.0f));
+            t.Set(handbrake ? 0.0f : 1.0f, handbrake ? 1.0f : 0.0f, 0.0f);
+            Run(3.0f);
+            const Vector3 start = t.body->position();
+            Run(10.0f);
+            const char* what = handbrake ? "handbrake" : "brake";
+            EXPECT_LT(Vector3::Distance(t.body->position(), start), 0.01f) << what << " extra axle " << extra;
+            for (const auto& w : t.wheels) EXPECT_LT(w->load, 20000.0f);
+            TearDown();
+        }
     }
 }
 
