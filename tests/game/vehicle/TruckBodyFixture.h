@@ -99,6 +99,36 @@ protected:
         return t;
     }
 
+    // After 2 s the wheel loads sum to the weight and the body stays put for 10 s more. The 6x4
+    // front tyres carry more than their sidewall can (13.6 kN at 200 kPa) and stand on their
+    // rims, which hold the hub instead of letting it sink slowly through the ground.
+    static void ExpectStands(bool extraAxle) {
+        Ground();
+        const float mass = extraAxle ? 6000.0f : 4000.0f;
+        TruckBody t = Truck(mass, extraAxle);
+        Run(2.0f);
+        EXPECT_NEAR(t.LoadSum(), mass * 9.81f, mass * 9.81f * 0.005f) << extraAxle;
+        const Vector3 start = t.body->position();
+        Run(10.0f);
+        EXPECT_LT(Vector3::Distance(t.body->position(), start), 0.001f) << extraAxle;
+        for (const auto& w : t.wheels) EXPECT_LT(w->load, 20000.0f);
+    }
+
+    // Pushed to 20 m/s without a brake, the body slows by rolling resistance alone, straight on.
+    static void ExpectRollsFreely() {
+        Ground();
+        TruckBody t = Truck(4000.0f, false);
+        Run(2.0f);
+        t.body->SetVelocity(Vector3(0.0f, 0.0f, 20.0f));
+        for (const auto& w : t.wheels) w->angularVelocity = 20.0f / w->radius;
+        Run(1.0f);
+        const float v0 = t.body->velocity().z;
+        Run(4.0f);
+        const float decel = (v0 - t.body->velocity().z) / 4.0f;
+        EXPECT_NEAR(decel, 0.018f * 9.81f, 0.2f * 0.018f * 9.81f);
+        EXPECT_LT(Mathf::Abs(t.body->position().x), 0.05f);
+    }
+
     static void Steps(int n) { Frames(n, double(Time::fixedDeltaTime())); }
     static void Run(float seconds) { Steps(int(seconds / Time::fixedDeltaTime() + 0.5f)); }
 

@@ -10,37 +10,15 @@ namespace {
 
 using TruckOnGround = TruckBodyTest;
 
-// The 6x4 front tyres carry more than their sidewall can (13.6 kN at 200 kPa): they stand on
-// their rims, which must hold the hub instead of letting it sink slowly through the ground.
 TEST_F(TruckOnGround, StandingWheelsCarryTheWeightAndTheBodyStaysPut) {
     for (bool extra : {false, true}) {
         SetUp();
-        Ground();
-        const float mass = extra ? 6000.0f : 4000.0f;
-        TruckBody t = Truck(mass, extra);
-        Run(2.0f);
-        EXPECT_NEAR(t.LoadSum(), mass * 9.81f, mass * 9.81f * 0.005f) << extra;
-        const Vector3 start = t.body->position();
-        Run(10.0f);
-        EXPECT_LT(Vector3::Distance(t.body->position(), start), 0.001f) << extra;
-        for (const auto& w : t.wheels) EXPECT_LT(w->load, 20000.0f);
+        ExpectStands(extra);
         TearDown();
     }
 }
 
-TEST_F(TruckOnGround, RollingSlowsByRollingResistanceAloneInAStraightLine) {
-    Ground();
-    TruckBody t = Truck(4000.0f, false);
-    Run(2.0f);
-    t.body->SetVelocity(Vector3(0.0f, 0.0f, 20.0f));
-    for (const auto& w : t.wheels) w->angularVelocity = 20.0f / w->radius;
-    Run(1.0f);
-    const float v0 = t.body->velocity().z;
-    Run(4.0f);
-    const float decel = (v0 - t.body->velocity().z) / 4.0f;
-    EXPECT_NEAR(decel, 0.018f * 9.81f, 0.2f * 0.018f * 9.81f);
-    EXPECT_LT(Mathf::Abs(t.body->position().x), 0.05f);
-}
+TEST_F(TruckOnGround, RollingSlowsByRollingResistanceAloneInAStraightLine) { ExpectRollsFreely(); }
 
 TEST_F(TruckOnGround, FullBrakeStopsWithinTheTyresGrip) {
     Ground();
