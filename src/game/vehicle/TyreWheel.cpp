@@ -277,7 +277,16 @@ float TyreWheel::SpringDamperForce(float x) {
     float b = 0.0f;
     if (tyreModelActive()) {
         const float scale = ChassisStepScale();
-        hubVelocity += (a - tyreForce) / Mathf::Max(wheelMass, 150.0f * scale) * dt;
+        const float hubMass = Mathf::Max(wheelMass, 150.0f * scale);
+        float gain = dt / hubMass;
+        if (scale < 1.0f) {
+            // The hub keeps its velocity between steps: take the damping on it implicitly, as
+            // the explicit step turns unstable once damping x step / hub mass reaches 2.
+            const float slope = v > 0.0f ? (v < c ? bumpDamper : bumpDamper * fastBumpFactor)
+                                         : (v > -c ? reboundDamper : reboundDamper * fastReboundFactor);
+            gain /= 1.0f + (slope + tyreDamping) * gain;
+        }
+        hubVelocity += (a - tyreForce) * gain;
         hubOffset += (hubVelocity - v) * dt;
         if (hubOffset <= 0.0f) {
             hubOffset = 0.0f;

@@ -167,9 +167,17 @@ protected:
     AtHalfStep() { step = 0.01f; }
 };
 
-// Standing at this step is left out: the wheel loads overshoot the weight (about 60 kN on the
-// 4000 kg body) and the body does not settle; see the hub model at a step below 0.02 s.
-TEST_F(AtHalfStep, BodyRollsAsAtTheFullStep) { ExpectRollsFreely(); }
+// Below 0.02 s the hub keeps its velocity between steps; with the fixture's stiff dampers an
+// explicit hub step chattered at the step rate and the loads swung between 1 and 12 kN.
+TEST_F(AtHalfStep, BodiesStandAndRollAsAtTheFullStep) {
+    for (bool extra : {false, true}) {
+        SetUp();
+        ExpectStands(extra);
+        TearDown();
+    }
+    SetUp();
+    ExpectRollsFreely();
+}
 
 }  // namespace
 }  // namespace longhaul::test
