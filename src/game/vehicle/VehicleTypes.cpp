@@ -2,13 +2,20 @@
 
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterVehicleTypes() {
-    engine::RegisterTypes<TrailerRoot, PlayerTruckController, VehicleChassis>();
+    engine::RegisterTypes<TrailerRoot, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
+                          VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
+                          VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
+                          MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
+                          SpeedGaugeGUI, TruckAudio>();
 }
 
 }  // namespace longhaul
