@@ -12,7 +12,7 @@
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
-class Collision;
+struct Collision;
 }
 
 namespace longhaul {

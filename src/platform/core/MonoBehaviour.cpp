@@ -66,7 +66,7 @@ void* MonoBehaviour::operator new(std::size_t size) {
 void MonoBehaviour::operator delete(void* memory, std::size_t size) noexcept {
     if (!memory) return;
     if (size > kLargest) {
-        ::operator delete(memory, size);
+        ::operator delete(memory);  // unsized: clang builds without sized deallocation by default
         return;
     }
     const std::size_t cls = (size + kGrain - 1) / kGrain;

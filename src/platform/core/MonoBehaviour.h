@@ -50,8 +50,10 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size) noexcept;
     static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    static void operator delete(void* memory, std::size_t size, std::align_val_t align) noexcept {
-        ::operator delete(memory, size, align);
+    // The unsized global form: compilers without sized deallocation (clang's default) lack the
+    // sized one.
+    static void operator delete(void* memory, std::size_t /*size*/, std::align_val_t align) noexcept {
+        ::operator delete(memory, align);
     }
 
     virtual void Awake() {}
