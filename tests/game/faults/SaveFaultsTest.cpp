@@ -1,5 +1,6 @@
 // Damaged career files: a save over a damaged file, damage caught by the digest or the range
 // checks and repaired from the newest clean backup, every copy damaged, transient read errors.
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -200,6 +201,58 @@ TEST_F(SaveFaultsTest, AnOversizedProfileIsRefusedBeforeItIsRead) {
     SaveStore::maxProfileBytes = limit;
     EXPECT_EQ(result.status, ProfileLoadStatus::Unreadable);
     EXPECT_FALSE(read);
+}
+
+TEST_F(SaveFaultsTest, AnEmptyOrLostIdListIsRebuiltFromTheProfileFolders) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const std::string key(SaveStore::kIdListKey);
+    const Case cases[] = {
+        {"the key lost", [&] { PlayerPrefs::DeleteKey(key); }},
+        {"an empty list", [&] { PlayerPrefs::SetString(key, ""); }},
+        {"only separators", [&] { PlayerPrefs::SetString(key, "   "); }},
+        {"a number in its place", [&] { PlayerPrefs::DeleteKey(key); PlayerPrefs::SetInt(key, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids{FixtureCareer()->GetId(), FixtureCareer()->GetId()};
+        std::sort(ids.begin(), ids.end());
+        // Folders that are not careers: a name that is no id, an id without a profile file.
+        fs::create_directories(dataDir() / "Not-An-Id");
+        ASSERT_TRUE(FileUtil::WriteAllBytes(dataDir() / "Not-An-Id" / "profile.sav", Bytes(ProfilePath(ids[0]))));
+        fs::create_directories(dataDir() / "abcdefghij0123456789" / "backups");
+        c.damage();
+        const int warnings = CountLog(LogType::Warning, "rebuilt from the 2 profile folders");
+
+        store().ReloadProfiles();
+
+        EXPECT_EQ(store().GetProfileIds(), ids);
+        EXPECT_EQ(PlayerPrefs::GetString(key), ids[0] + " " + ids[1]) << "the rebuilt list is stored";
+        EXPECT_EQ(CountLog(LogType::Warning, "rebuilt from the 2 profile folders") - warnings, 1);
+        for (const std::string& id : ids) {
+            EXPECT_FALSE(store().IsUnreadable(id));
+            EXPECT_EQ(store().GetProfile(id)->GetStats()->money, 6000);
+            ASSERT_TRUE(store().DeleteProfileFiles(store().GetProfile(id)));
+        }
+        fs::remove_all(dataDir() / "Not-An-Id");
+        fs::remove_all(dataDir() / "abcdefghij0123456789");
+    }
+}
+
+TEST_F(SaveFaultsTest, AStoredIdListDropsIdsWithoutAFolder) {
+    auto p = FixtureCareer();
+    std::string list = p->GetId();
+    for (int i = 0; i < 100; ++i) list += " " + SaveStore::GenerateId(SaveStore::kIdLength);
+    PlayerPrefs::SetString(SaveStore::kIdListKey, list);
+    store().ReloadProfiles();
+    EXPECT_EQ(store().GetProfileIds().size(), 101u) << "listed ids stay held until the list is stored";
+
+    p = store().GetProfile(p->GetId());
+    p->GetStats()->money = 7000;
+    ASSERT_TRUE(store().SaveProfile(p));
+    EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), p->GetId());
 }
 
 }  // namespace
