@@ -411,6 +411,22 @@ void SaveStore::StoreIdList(std::string_view dropped) {
     if (!PlayerPrefs::Save()) throw SaveIOException("The list of profiles could not be stored");
 }
 
+int SaveStore::RemoveStaleTemporaries() {
+    int removed = FileUtil::RemoveStaleTemporaries(DataFolder());
+    if (const auto folders = FileUtil::ListDirectories(DataFolder())) {
+        for (const fs::path& folder : *folders) {
+            if (!IsValidId(folder.filename().string())) continue;
+            removed += FileUtil::RemoveStaleTemporaries(folder);
+            removed += FileUtil::RemoveStaleTemporaries(BackupFolder(folder.filename().string()));
+        }
+    }
+    if (removed > 0) {
+        Debug::LogWarning("Removed " + Shortest(static_cast<std::int64_t>(removed)) +
+                          " temporary files left by interrupted saves in " + DataFolder().string());
+    }
+    return removed;
+}
+
 std::vector<std::string> SaveStore::FindProfileFolders() {
     std::vector<std::string> ids;
     const auto folders = FileUtil::ListDirectories(DataFolder());

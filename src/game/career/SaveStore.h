@@ -127,6 +127,10 @@ public:
     ProfileLoadResult LoadOrRepair(std::string_view id);
     // The ids repaired from a backup by loads since the last call; the list is emptied.
     std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
+    // Removes the temporaries that killed writes left (older than this process) in the data
+    // folder, the profile folders and their backup folders; one warning when any were removed.
+    // Called at start-up, before anything is written.
+    static int RemoveStaleTemporaries();
     // The ids of the folders <data>/<id> that hold a profile file, sorted.
     static std::vector<std::string> FindProfileFolders();
     // Clears `profiles`, then LoadAllProfiles.

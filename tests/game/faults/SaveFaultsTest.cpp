@@ -2,6 +2,7 @@
 // checks and repaired from the newest clean backup, every copy damaged, transient read errors.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -253,6 +254,41 @@ TEST_F(SaveFaultsTest, AStoredIdListDropsIdsWithoutAFolder) {
     p->GetStats()->money = 7000;
     ASSERT_TRUE(store().SaveProfile(p));
     EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), p->GetId());
+}
+
+TEST_F(SaveFaultsTest, StaleTemporariesOfKilledWritesAreRemovedAtStartUp) {
+    const std::string id = FixtureCareer()->GetId();
+    const auto now = fs::file_time_type::clock::now();
+    struct Case {
+        fs::path file;
+        bool old;  // written before this process started
+        bool removed;
+    };
+    const Case cases[] = {
+        {dataDir() / id / ".profile.sav.tmp-4242-3", true, true},
+        {dataDir() / ".prefs.json.tmp-17-1", true, true},
+        {dataDir() / id / "backups" / ".1709251200.sav.tmp-99-12", true, true},
+        {dataDir() / id / ".profile.sav.tmp-4242-4", false, false},      // a write of this process
+        {dataDir() / id / ".profile.sav.tmp-x", true, false},            // not the writers' pattern
+        {dataDir() / id / "notes.tmp-1-2", true, false},
+        {dataDir() / "Not-An-Id" / ".profile.sav.tmp-1-2", true, false},  // not a career folder
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.file.parent_path());
+        ASSERT_TRUE(FileUtil::WriteAllBytes(c.file, std::vector<std::uint8_t>{1, 2, 3}));
+        fs::last_write_time(c.file, c.old ? now - std::chrono::hours(1) : now + std::chrono::minutes(1));
+    }
+    const auto kept = fs::last_write_time(ProfilePath(id));
+    fs::last_write_time(ProfilePath(id), now - std::chrono::hours(1));
+
+    EXPECT_EQ(SaveStore::RemoveStaleTemporaries(), 3);
+
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.removed) << c.file;
+    EXPECT_TRUE(fs::exists(ProfilePath(id)));
+    EXPECT_EQ(CountLog(LogType::Warning, "Removed 3 temporary files"), 1);
+    fs::last_write_time(ProfilePath(id), kept);
+    store().ReloadProfiles();
+    EXPECT_FALSE(store().IsUnreadable(id));
 }
 
 }  // namespace
