@@ -433,7 +433,10 @@ std::vector<std::string> SaveStore::FindProfileFolders() {
     if (!folders) return ids;
     for (const fs::path& folder : *folders) {
         const std::string id = folder.filename().string();
-        if (IsValidId(id) && FileUtil::FileExists(folder / std::string(kProfileFileName))) ids.push_back(id);
+        std::error_code error;
+        // A link is no folder of the store's (it is never followed, as in DeleteProfileFiles).
+        if (!IsValidId(id) || fs::is_symlink(folder, error) || error) continue;
+        if (FileUtil::FileExists(folder / std::string(kProfileFileName))) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
@@ -615,6 +618,15 @@ void SaveStore::LoadAllProfiles() {
             Debug::LogWarning("The list of profiles is empty or unreadable; it is rebuilt from the " +
                               Shortest(static_cast<std::int64_t>(listed.size())) + " profile folders in " +
                               DataFolder().string());
+        }
+    } else {
+        // A first save killed between its file and the list leaves a folder the list lacks.
+        const std::unordered_set<std::string> known(listed.begin(), listed.end());
+        for (const std::string& id : FindProfileFolders()) {
+            if (known.count(id) != 0) continue;
+            Debug::LogWarning("The profile folder " + id + " was not in the list of profiles; it is listed");
+            listed.push_back(id);
+            rebuilt = true;
         }
     }
     for (const std::string& id : listed) {

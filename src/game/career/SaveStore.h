@@ -118,7 +118,8 @@ public:
     // Loads every id of the id-list preference into `profiles` under that id; ids already held
     // keep their profile. Ids that are not ids are dropped with an error line. When the list is
     // empty or unreadable, the ids of FindProfileFolders are loaded and stored as the list (one
-    // warning).
+    // warning); otherwise the ids of FindProfileFolders it lacks (a first save killed before the
+    // list was stored) are added to it, a warning each.
     void LoadAllProfiles();
     // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
     // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
@@ -131,7 +132,7 @@ public:
     // folder, the profile folders and their backup folders; one warning when any were removed.
     // Called at start-up, before anything is written.
     static int RemoveStaleTemporaries();
-    // The ids of the folders <data>/<id> that hold a profile file, sorted.
+    // The ids of the folders <data>/<id> (not links) that hold a profile file, sorted.
     static std::vector<std::string> FindProfileFolders();
     // Clears `profiles`, then LoadAllProfiles.
     void ReloadProfiles();

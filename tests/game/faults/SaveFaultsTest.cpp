@@ -291,5 +291,20 @@ TEST_F(SaveFaultsTest, StaleTemporariesOfKilledWritesAreRemovedAtStartUp) {
     EXPECT_FALSE(store().IsUnreadable(id));
 }
 
+// A first save killed after its file and before the list leaves a folder that the list lacks.
+TEST_F(SaveFaultsTest, AProfileFolderMissingFromAListIsListedAtTheNextLoad) {
+    const std::string listed = FixtureCareer()->GetId();
+    const std::string unlisted = FixtureCareer()->GetId();
+    PlayerPrefs::SetString(SaveStore::kIdListKey, listed);
+    ASSERT_TRUE(PlayerPrefs::Save());
+
+    store().ReloadProfiles();
+
+    EXPECT_EQ(store().GetProfileIds(), (std::vector<std::string>{listed, unlisted}));
+    EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), listed + " " + unlisted);
+    EXPECT_FALSE(store().IsUnreadable(unlisted));
+    EXPECT_EQ(CountLog(LogType::Warning, "The profile folder " + unlisted + " was not in the list"), 1);
+}
+
 }  // namespace
 }  // namespace longhaul::test
