@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
+    longhaul::SaveStore::RemoveStaleTemporaries();  // left by writes of killed sessions
 
     // The session stands in for the player; it lives across every scene load.
     engine::Ref<longhaul::HeadlessSession> session =

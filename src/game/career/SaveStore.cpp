@@ -393,8 +393,12 @@ void SaveStore::WaitForWrites(std::string_view id) { engine::BackgroundFileWrite
 
 void SaveStore::StoreIdList(std::string_view dropped) {
     std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    // Ids without a folder name no career any more and are dropped.
     auto add = [&](const std::string& id) {
-        if (id != dropped && IsValidId(id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        if (id == dropped || !IsValidId(id) || seen.count(id) != 0) return;
+        seen.insert(id);
+        if (FileUtil::DirectoryExists(DataFolder() / id)) ids.push_back(id);
     };
     const std::string stored = PlayerPrefs::GetString(kIdListKey);
     for (const std::string& id : SplitIds(stored)) add(id);
@@ -405,6 +409,37 @@ void SaveStore::StoreIdList(std::string_view dropped) {
     if (text == stored && PlayerPrefs::HasKey(kIdListKey)) return;
     PlayerPrefs::SetString(kIdListKey, text);
     if (!PlayerPrefs::Save()) throw SaveIOException("The list of profiles could not be stored");
+}
+
+int SaveStore::RemoveStaleTemporaries() {
+    int removed = FileUtil::RemoveStaleTemporaries(DataFolder());
+    if (const auto folders = FileUtil::ListDirectories(DataFolder())) {
+        for (const fs::path& folder : *folders) {
+            if (!IsValidId(folder.filename().string())) continue;
+            removed += FileUtil::RemoveStaleTemporaries(folder);
+            removed += FileUtil::RemoveStaleTemporaries(BackupFolder(folder.filename().string()));
+        }
+    }
+    if (removed > 0) {
+        Debug::LogWarning("Removed " + Shortest(static_cast<std::int64_t>(removed)) +
+                          " temporary files left by interrupted saves in " + DataFolder().string());
+    }
+    return removed;
+}
+
+std::vector<std::string> SaveStore::FindProfileFolders() {
+    std::vector<std::string> ids;
+    const auto folders = FileUtil::ListDirectories(DataFolder());
+    if (!folders) return ids;
+    for (const fs::path& folder : *folders) {
+        const std::string id = folder.filename().string();
+        std::error_code error;
+        // A link is no folder of the store's (it is never followed, as in DeleteProfileFiles).
+        if (!IsValidId(id) || fs::is_symlink(folder, error) || error) continue;
+        if (FileUtil::FileExists(folder / std::string(kProfileFileName))) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 void SaveStore::PruneBackups(std::string_view id, std::vector<std::string>& warnings) {
@@ -573,8 +608,28 @@ bool SaveStore::IsLoadFallback(const std::shared_ptr<PlayerProfile>& profile) {
 }
 
 void SaveStore::LoadAllProfiles() {
-    if (!PlayerPrefs::HasKey(kIdListKey)) return;
-    for (const std::string& id : SplitIds(PlayerPrefs::GetString(kIdListKey))) {
+    std::vector<std::string> listed = SplitIds(PlayerPrefs::GetString(kIdListKey));
+    bool rebuilt = false;
+    if (listed.empty()) {
+        // An empty or lost list: the careers on disk are listed again.
+        listed = FindProfileFolders();
+        rebuilt = !listed.empty();
+        if (rebuilt) {
+            Debug::LogWarning("The list of profiles is empty or unreadable; it is rebuilt from the " +
+                              Shortest(static_cast<std::int64_t>(listed.size())) + " profile folders in " +
+                              DataFolder().string());
+        }
+    } else {
+        // A first save killed between its file and the list leaves a folder the list lacks.
+        const std::unordered_set<std::string> known(listed.begin(), listed.end());
+        for (const std::string& id : FindProfileFolders()) {
+            if (known.count(id) != 0) continue;
+            Debug::LogWarning("The profile folder " + id + " was not in the list of profiles; it is listed");
+            listed.push_back(id);
+            rebuilt = true;
+        }
+    }
+    for (const std::string& id : listed) {
         if (!IsValidId(id)) {
             Debug::LogError("The list of profiles holds '" + id + "', which is not a profile id; it is dropped");
             continue;
@@ -595,6 +650,13 @@ void SaveStore::LoadAllProfiles() {
             unreadable_.insert(id);
         }
         profiles.Add(id, std::move(result.profile));
+    }
+    if (rebuilt) {
+        try {
+            StoreIdList();
+        } catch (const std::exception& e) {
+            Debug::LogError(e.what());
+        }
     }
 }
 
@@ -642,6 +704,8 @@ void SaveStore::ReloadProfiles() {
     unreadable_.clear();
     LoadAllProfiles();
 }
+
+std::string SaveStore::ProfilePath(std::string_view id) { return LocalFile(ProfileFile(id)).string(); }
 
 std::shared_ptr<PlayerProfile> SaveStore::GetProfile(std::string_view id) const {
     ProfilePtr profile;

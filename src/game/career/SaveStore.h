@@ -5,13 +5,15 @@
 //   <data>/<id>/profile.sav                 the profile, one serializer entry "profile"
 //   <data>/<id>/backups/<seconds>.sav       copies made after successful saves (bounded)
 //
-// The ids of all saved profiles are kept, space separated, in one preference. Ids are exactly
-// kIdLength characters of kIdAlphabet; every id that comes from outside the store (preferences,
-// slot keys, the cloud) is checked before it becomes part of a path.
+// The ids of all saved profiles are kept, space separated, in one preference, rebuilt from the
+// profile folders when it is empty or lost. Ids are exactly kIdLength characters of kIdAlphabet;
+// every id that comes from outside the store (preferences, slot keys, the cloud) is checked before
+// it becomes part of a path.
 //
 // Loading keys each profile by its listed id. A listed profile whose file is missing or cannot be
-// read stays listed, is marked unreadable (IsUnreadable) and is never written over; only
-// DeleteProfileFiles drops an id from the list.
+// read stays listed while its folder exists, is marked unreadable (IsUnreadable) and is never
+// written over; DeleteProfileFiles drops an id from the list, and so does a stored list for an id
+// whose folder is gone.
 //
 //   SaveStore& store = SaveStore::GetInstance();
 //   store.SaveProfile(profile);            // gives a new profile its id on the first save
@@ -114,7 +116,10 @@ public:
                                  ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
 
     // Loads every id of the id-list preference into `profiles` under that id; ids already held
-    // keep their profile. Ids that are not ids are dropped with an error line.
+    // keep their profile. Ids that are not ids are dropped with an error line. When the list is
+    // empty or unreadable, the ids of FindProfileFolders are loaded and stored as the list (one
+    // warning); otherwise the ids of FindProfileFolders it lacks (a first save killed before the
+    // list was stored) are added to it, a warning each.
     void LoadAllProfiles();
     // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
     // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
@@ -123,6 +128,12 @@ public:
     ProfileLoadResult LoadOrRepair(std::string_view id);
     // The ids repaired from a backup by loads since the last call; the list is emptied.
     std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
+    // Removes the temporaries that killed writes left (older than this process) in the data
+    // folder, the profile folders and their backup folders; one warning when any were removed.
+    // Called at start-up, before anything is written.
+    static int RemoveStaleTemporaries();
+    // The ids of the folders <data>/<id> (not links) that hold a profile file, sorted.
+    static std::vector<std::string> FindProfileFolders();
     // Clears `profiles`, then LoadAllProfiles.
     void ReloadProfiles();
 
@@ -143,6 +154,9 @@ public:
     std::string GetProfileIdList() const;
     // Whether the listed profile's file was missing or could not be read at the last load.
     bool IsUnreadable(std::string_view id) const { return unreadable_.count(std::string(id)) != 0; }
+
+    // The path of the profile file <data>/<id>/profile.sav, for messages; the id is not checked.
+    static std::string ProfilePath(std::string_view id);
 
     // Exactly kIdLength characters of kIdAlphabet.
     static bool IsValidId(std::string_view id);
@@ -187,7 +201,7 @@ private:
     // A fresh id that names no held profile and no folder.
     std::string NewProfileId() const;
     // Stores the id list: the listed ids in order, then the held ids not listed yet, without
-    // `dropped`.
+    // `dropped` and without ids that have no folder.
     void StoreIdList(std::string_view dropped = {});
 public:
     // Waits for every background write and reports the outcomes. Main thread only; the quit

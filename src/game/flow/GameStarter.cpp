@@ -12,7 +12,7 @@ namespace longhaul {
 GameStarter::Outcome GameStarter::StartGame() {
     const Outcome outcome = ChooseProfile();
     // A single-mode load destroys this object: nothing of it is touched afterwards.
-    if (outcome != Outcome::Nothing) LoadGameScene();
+    if (outcome == Outcome::Continued || outcome == Outcome::NewCareer) LoadGameScene();
     return outcome;
 }
 
@@ -21,9 +21,18 @@ GameStarter::Outcome GameStarter::ChooseProfile() {
     Ref<GameManager> manager = RequireGameManager("GameStarter.StartGame");
     if (!manager) return Outcome::Nothing;
     if (!GetLastProfileId().empty()) {
-        if (std::shared_ptr<PlayerProfile> profile = FindLastProfile()) {
+        bool unreadable = false;
+        if (std::shared_ptr<PlayerProfile> profile = FindLastProfile(&unreadable)) {
             manager->SetProfile(profile);
             return Outcome::Continued;
+        }
+        // A career that exists but does not read stays the last one: a new career would point
+        // the slot away from it.
+        if (unreadable) {
+            Debug::LogError(std::string(kLastProfileUnreadableLogLine) + " (" + GetLastProfileId() + ", " +
+                                SaveStore::ProfilePath(GetLastProfileId()) + ")",
+                            this);
+            return Outcome::LastCareerUnreadable;
         }
         Debug::LogWarning(kLastProfileMissingLogLine, this);
     }
@@ -41,7 +50,8 @@ std::string GameStarter::GetLastProfileId() {
     return manager->profileSlot->GetProfileId();
 }
 
-std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile() {
+std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile(bool* unreadable) {
+    if (unreadable) *unreadable = false;
     const std::string id = GetLastProfileId();
     if (id.empty()) return nullptr;
     SaveStore& store = SaveStore::GetInstance();
@@ -50,6 +60,7 @@ std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile() {
     }
     ProfileLoadResult result = SaveStore::GetInstance().LoadOrRepair(id);
     if (result.status != ProfileLoadStatus::Loaded || !result.profile) {
+        if (unreadable) *unreadable = result.status == ProfileLoadStatus::Unreadable && SaveStore::IsValidId(id);
         Debug::LogError("GameStarter: the last career '" + id + "' " +
                         (result.status == ProfileLoadStatus::Missing ? "has no save file" : "could not be read") +
                         (result.error.empty() ? std::string() : ": " + result.error));

@@ -4,9 +4,11 @@
 //
 // Continue: the id stored in the game manager's profile slot (GameManager::profileSlot, whose
 // preference is the last-profile key) names the last career. The store's loaded profile is
-// taken, else its file is loaded; when the file is absent or cannot be read, that is logged and a
-// new career starts instead, so the game scene is never entered without a profile. A new career
-// is stored in the slot once saved, so the next start continues it.
+// taken, else its file is loaded (repaired from its backups when damaged). When the file is
+// absent, that is logged and a new career starts instead. When no copy of it can be read, an
+// error line names the id and the file and nothing starts: the slot keeps naming that career and
+// the game scene is not entered. A new career is stored in the slot once saved, so the next start
+// continues it.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,16 +24,19 @@ public:
     static constexpr std::string_view kDefaultGameSceneName = "Game";
     static constexpr std::string_view kLastProfileMissingLogLine =
         "The last career could not be loaded; starting a new career instead";
+    static constexpr std::string_view kLastProfileUnreadableLogLine =
+        "The last career cannot be read; no career is started over it";
 
     // What the player typed into the name field.
     std::string nameField;
     std::string gameSceneName{kDefaultGameSceneName};
 
-    // How the last StartGame went.
-    enum class Outcome { Nothing, Continued, NewCareer };
+    // How the last StartGame went. LastCareerUnreadable: the last career exists but no copy of
+    // it reads; nothing was started.
+    enum class Outcome { Nothing, Continued, NewCareer, LastCareerUnreadable };
 
-    // The play button: ChooseProfile, then LoadGameScene unless nothing was chosen. With an
-    // empty name nothing happens (also when a last career exists).
+    // The play button: ChooseProfile, then LoadGameScene when a career was continued or started.
+    // With an empty name nothing happens (also when a last career exists).
     Outcome StartGame();
     // Makes the last career or a new one current (see above), without loading a scene.
     Outcome ChooseProfile();
@@ -41,8 +46,9 @@ public:
     // The id in the game manager's profile slot; empty without a manager, a slot or an id.
     static std::string GetLastProfileId();
     // The last career: held by the store, else loaded from its file. None, after a log line,
-    // when there is no game manager, no id is stored or the file is absent or unreadable.
-    static std::shared_ptr<PlayerProfile> FindLastProfile();
+    // when there is no game manager, no id is stored or the file is absent or unreadable; then
+    // `unreadable` (when given) tells whether a file exists that no copy of reads.
+    static std::shared_ptr<PlayerProfile> FindLastProfile(bool* unreadable = nullptr);
     // A new career with the configured starting package and the default truck, named, made
     // current and saved. None, after a log line, without a game manager.
     static std::shared_ptr<PlayerProfile> CreateNewProfile(const std::string& name);

@@ -16,6 +16,9 @@ namespace engine {
 namespace fs = std::filesystem;
 namespace {
 
+// When this process started (near enough: static initialisation), for stale temporaries.
+const fs::file_time_type kProcessStart = fs::file_time_type::clock::now();
+
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
@@ -363,6 +366,33 @@ FileResult<std::vector<FileUtil::Path>> FileUtil::ListDirectories(const Path& fo
         std::error_code error;
         return entry.is_directory(error);
     });
+}
+
+bool FileUtil::IsWriteTemporaryName(std::string_view name) {
+    constexpr std::string_view kMarker = ".tmp-";
+    const std::size_t marker = name.rfind(kMarker);
+    if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2) return false;
+    const std::string_view tail = name.substr(marker + kMarker.size());
+    const std::size_t dash = tail.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return false;
+    auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
+int FileUtil::RemoveStaleTemporaries(const Path& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    int removed = 0;
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || !IsWriteTemporaryName(it->path().filename().string())) continue;
+        const auto written = it->last_write_time(entryError);
+        if (entryError || written >= kProcessStart) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool FileUtil::MatchesGlob(std::string_view name, std::string_view pattern) {

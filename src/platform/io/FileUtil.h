@@ -102,6 +102,11 @@ public:
     static FileResult<std::vector<Path>> ListFiles(const Path& folder, std::string_view pattern = "*");
     // Sub-folders directly in `folder`, sorted by name.
     static FileResult<std::vector<Path>> ListDirectories(const Path& folder);
+    // Whether `name` is a temporary of the atomic writes: ".<file>.tmp-<pid>-<n>".
+    static bool IsWriteTemporaryName(std::string_view name);
+    // Removes the write temporaries directly in `folder` last modified before this process
+    // started (left by killed writes); returns how many were removed. Failures are skipped.
+    static int RemoveStaleTemporaries(const Path& folder);
     // `*` matches any run of characters, `?` exactly one; everything else matches itself.
     static bool MatchesGlob(std::string_view name, std::string_view pattern);
 

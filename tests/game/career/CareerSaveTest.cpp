@@ -630,7 +630,8 @@ TEST_P(CareerGoldenTest, AStoredCareerLoadsFieldByField) {
     EXPECT_EQ(loaded->GetShownHints()->pageIds, profile->GetShownHints()->pageIds);
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveVersions, CareerGoldenTest, ::testing::Values(GoldenCareer{"career_v1.sav", "1"}),
+INSTANTIATE_TEST_SUITE_P(SaveVersions, CareerGoldenTest,
+                         ::testing::Values(GoldenCareer{"career_v1.sav", "1"}, GoldenCareer{"career_v2.sav", "2"}),
                          [](const auto& info) { return "Version" + std::string(info.param.saveVersion); });
 
 }  // namespace

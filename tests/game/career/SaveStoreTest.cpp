@@ -325,6 +325,10 @@ TEST_F(SaveStoreTest, AnUnreadableProfileStaysListedAndIsNeverWrittenOver) {
         SCOPED_TRACE(c.name);
         store().profiles.Clear();
         PlayerPrefs::DeleteKey(SaveStore::kIdListKey);
+        // The careers of the case before are gone (a load lists every profile folder).
+        for (const auto& entry : fs::directory_iterator(dataDir())) {
+            if (SaveStore::IsValidId(entry.path().filename().string())) fs::remove_all(entry.path());
+        }
         auto a = Saved("Ada");
         auto c2 = Saved("Cyd");
         const std::string idA = a->GetId(), idC = c2->GetId();

@@ -1,6 +1,8 @@
 // Damaged career files: a save over a damaged file, damage caught by the digest or the range
 // checks and repaired from the newest clean backup, every copy damaged, transient read errors.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,6 +202,108 @@ TEST_F(SaveFaultsTest, AnOversizedProfileIsRefusedBeforeItIsRead) {
     SaveStore::maxProfileBytes = limit;
     EXPECT_EQ(result.status, ProfileLoadStatus::Unreadable);
     EXPECT_FALSE(read);
+}
+
+TEST_F(SaveFaultsTest, AnEmptyOrLostIdListIsRebuiltFromTheProfileFolders) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const std::string key(SaveStore::kIdListKey);
+    const Case cases[] = {
+        {"the key lost", [&] { PlayerPrefs::DeleteKey(key); }},
+        {"an empty list", [&] { PlayerPrefs::SetString(key, ""); }},
+        {"only separators", [&] { PlayerPrefs::SetString(key, "   "); }},
+        {"a number in its place", [&] { PlayerPrefs::DeleteKey(key); PlayerPrefs::SetInt(key, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids{FixtureCareer()->GetId(), FixtureCareer()->GetId()};
+        std::sort(ids.begin(), ids.end());
+        // Folders that are not careers: a name that is no id, an id without a profile file.
+        fs::create_directories(dataDir() / "Not-An-Id");
+        ASSERT_TRUE(FileUtil::WriteAllBytes(dataDir() / "Not-An-Id" / "profile.sav", Bytes(ProfilePath(ids[0]))));
+        fs::create_directories(dataDir() / "abcdefghij0123456789" / "backups");
+        c.damage();
+        const int warnings = CountLog(LogType::Warning, "rebuilt from the 2 profile folders");
+
+        store().ReloadProfiles();
+
+        EXPECT_EQ(store().GetProfileIds(), ids);
+        EXPECT_EQ(PlayerPrefs::GetString(key), ids[0] + " " + ids[1]) << "the rebuilt list is stored";
+        EXPECT_EQ(CountLog(LogType::Warning, "rebuilt from the 2 profile folders") - warnings, 1);
+        for (const std::string& id : ids) {
+            EXPECT_FALSE(store().IsUnreadable(id));
+            EXPECT_EQ(store().GetProfile(id)->GetStats()->money, 6000);
+            ASSERT_TRUE(store().DeleteProfileFiles(store().GetProfile(id)));
+        }
+        fs::remove_all(dataDir() / "Not-An-Id");
+        fs::remove_all(dataDir() / "abcdefghij0123456789");
+    }
+}
+
+TEST_F(SaveFaultsTest, AStoredIdListDropsIdsWithoutAFolder) {
+    auto p = FixtureCareer();
+    std::string list = p->GetId();
+    for (int i = 0; i < 100; ++i) list += " " + SaveStore::GenerateId(SaveStore::kIdLength);
+    PlayerPrefs::SetString(SaveStore::kIdListKey, list);
+    store().ReloadProfiles();
+    EXPECT_EQ(store().GetProfileIds().size(), 101u) << "listed ids stay held until the list is stored";
+
+    p = store().GetProfile(p->GetId());
+    p->GetStats()->money = 7000;
+    ASSERT_TRUE(store().SaveProfile(p));
+    EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), p->GetId());
+}
+
+TEST_F(SaveFaultsTest, StaleTemporariesOfKilledWritesAreRemovedAtStartUp) {
+    const std::string id = FixtureCareer()->GetId();
+    const auto now = fs::file_time_type::clock::now();
+    struct Case {
+        fs::path file;
+        bool old;  // written before this process started
+        bool removed;
+    };
+    const Case cases[] = {
+        {dataDir() / id / ".profile.sav.tmp-4242-3", true, true},
+        {dataDir() / ".prefs.json.tmp-17-1", true, true},
+        {dataDir() / id / "backups" / ".1709251200.sav.tmp-99-12", true, true},
+        {dataDir() / id / ".profile.sav.tmp-4242-4", false, false},      // a write of this process
+        {dataDir() / id / ".profile.sav.tmp-x", true, false},            // not the writers' pattern
+        {dataDir() / id / "notes.tmp-1-2", true, false},
+        {dataDir() / "Not-An-Id" / ".profile.sav.tmp-1-2", true, false},  // not a career folder
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(c.file.parent_path());
+        ASSERT_TRUE(FileUtil::WriteAllBytes(c.file, std::vector<std::uint8_t>{1, 2, 3}));
+        fs::last_write_time(c.file, c.old ? now - std::chrono::hours(1) : now + std::chrono::minutes(1));
+    }
+    const auto kept = fs::last_write_time(ProfilePath(id));
+    fs::last_write_time(ProfilePath(id), now - std::chrono::hours(1));
+
+    EXPECT_EQ(SaveStore::RemoveStaleTemporaries(), 3);
+
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(c.file), !c.removed) << c.file;
+    EXPECT_TRUE(fs::exists(ProfilePath(id)));
+    EXPECT_EQ(CountLog(LogType::Warning, "Removed 3 temporary files"), 1);
+    fs::last_write_time(ProfilePath(id), kept);
+    store().ReloadProfiles();
+    EXPECT_FALSE(store().IsUnreadable(id));
+}
+
+// A first save killed after its file and before the list leaves a folder that the list lacks.
+TEST_F(SaveFaultsTest, AProfileFolderMissingFromAListIsListedAtTheNextLoad) {
+    const std::string listed = FixtureCareer()->GetId();
+    const std::string unlisted = FixtureCareer()->GetId();
+    PlayerPrefs::SetString(SaveStore::kIdListKey, listed);
+    ASSERT_TRUE(PlayerPrefs::Save());
+
+    store().ReloadProfiles();
+
+    EXPECT_EQ(store().GetProfileIds(), (std::vector<std::string>{listed, unlisted}));
+    EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), listed + " " + unlisted);
+    EXPECT_FALSE(store().IsUnreadable(unlisted));
+    EXPECT_EQ(CountLog(LogType::Warning, "The profile folder " + unlisted + " was not in the list"), 1);
 }
 
 }  // namespace

@@ -128,16 +128,19 @@ TEST_F(GameStarterTest, TheLastCareerIsContinuedFromTheStoreOrFromItsFileAndTheT
     }
 }
 
-TEST_F(GameStarterTest, ALastCareerThatCannotBeLoadedStartsANewCareerInstead) {
+// A missing file starts a new career; a file that exists but does not read (no backup to repair
+// from) starts nothing, so the slot keeps naming it.
+TEST_F(GameStarterTest, ALastCareerThatCannotBeLoadedStartsANewCareerOnlyWhenItsFileIsMissing) {
     struct Case {
         const char* what;
         std::function<void(const std::string& id)> damage;
+        bool startsNew;
     };
     const std::vector<Case> cases = {
-        {"its file is gone", [&](const std::string& id) { fs::remove(ProfileFile(id)); }},
-        {"its file is not a save", [&](const std::string& id) { std::ofstream(ProfileFile(id), std::ios::trunc) << "not a save"; }},
-        {"its file is empty", [&](const std::string& id) { std::ofstream(ProfileFile(id), std::ios::trunc); }},
-        {"it was never saved", [&](const std::string&) { slot->SetProfileId("abcdefghij0123456789"); }},
+        {"its file is gone", [&](const std::string& id) { fs::remove(ProfileFile(id)); }, true},
+        {"its file is not a save", [&](const std::string& id) { std::ofstream(ProfileFile(id), std::ios::trunc) << "not a save"; }, false},
+        {"its file is empty", [&](const std::string& id) { std::ofstream(ProfileFile(id), std::ios::trunc); }, false},
+        {"it was never saved", [&](const std::string&) { slot->SetProfileId("abcdefghij0123456789"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,10 +150,22 @@ TEST_F(GameStarterTest, ALastCareerThatCannotBeLoadedStartsANewCareerInstead) {
         c.damage(last->GetId());
         SaveStore::GetInstance().profiles.Clear();
         manager->profile = nullptr;
+        const std::string slotBefore = slot->GetProfileId();
         const int warnings = CountLog(LogType::Warning, GameStarter::kLastProfileMissingLogLine);
+        const int unreadableErrors = CountLog(LogType::Error, GameStarter::kLastProfileUnreadableLogLine);
+        const Scene sceneBefore = SceneManager::GetActiveScene();
         Ref<GameStarter> menuStarter = GameObject::Create("Starter")->AddComponent<GameStarter>();
         menuStarter->nameField = "Eve";
 
+        if (!c.startsNew) {
+            EXPECT_EQ(menuStarter->StartGame(), GameStarter::Outcome::LastCareerUnreadable);
+            EXPECT_FALSE(currentProfile());
+            EXPECT_EQ(slot->GetProfileId(), slotBefore) << "the slot still names the unreadable career";
+            EXPECT_EQ(CountLog(LogType::Error, GameStarter::kLastProfileUnreadableLogLine), unreadableErrors + 1);
+            EXPECT_EQ(CountLog(LogType::Warning, GameStarter::kLastProfileMissingLogLine), warnings);
+            EXPECT_EQ(SceneManager::GetActiveScene(), sceneBefore);
+            continue;
+        }
         EXPECT_EQ(menuStarter->StartGame(), GameStarter::Outcome::NewCareer);
 
         ASSERT_TRUE(currentProfile()) << "the game scene is never entered without a profile";
