@@ -164,9 +164,9 @@ void SaveReader::ReadArrayIntoWithLength(engine::Array<T>& target) {
         false);
 }
 
-template <class T>
-engine::Array2<T> SaveReader::ReadArray2DWithLength() {
-    using Array = engine::Array2<T>;
+template <class T, int Rank>
+engine::MultiArray<T, Rank> SaveReader::ReadMultiArrayWithLength() {
+    using Array = engine::MultiArray<T, Rank>;
     return ReadGuarded<Array>(
         [&] {
             SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
@@ -174,24 +174,19 @@ engine::Array2<T> SaveReader::ReadArray2DWithLength() {
                 LogUnsupported(SaveTypeTable::NameOf<T>());
                 return Array(typename Array::Lengths{});
             }
-            return ReadBody([&](SaveReader& reader) { return reader.ReadMultiArrayBody<T, 2>(*handler, {}); });
+            return ReadBody([&](SaveReader& reader) { return reader.ReadMultiArrayBody<T, Rank>(*handler, {}); });
         },
         Array(typename Array::Lengths{}));
 }
 
 template <class T>
+engine::Array2<T> SaveReader::ReadArray2DWithLength() {
+    return ReadMultiArrayWithLength<T, 2>();
+}
+
+template <class T>
 engine::Array3<T> SaveReader::ReadArray3DWithLength() {
-    using Array = engine::Array3<T>;
-    return ReadGuarded<Array>(
-        [&] {
-            SaveTypeTable::Handler handler = SaveTypeTable::GetHandlerFor<T>();
-            if (!handler) {
-                LogUnsupported(SaveTypeTable::NameOf<T>());
-                return Array(typename Array::Lengths{});
-            }
-            return ReadBody([&](SaveReader& reader) { return reader.ReadMultiArrayBody<T, 3>(*handler, {}); });
-        },
-        Array(typename Array::Lengths{}));
+    return ReadMultiArrayWithLength<T, 3>();
 }
 
 template <class K, class V>

@@ -275,6 +275,9 @@ private:
     // A length-prefixed sequence body into a new collection C, put(collection, element) per element.
     template <class C, class T, class Put>
     C ReadSequenceWithLength(Put put);
+    // A length-prefixed array body of the given rank.
+    template <class T, int Rank>
+    engine::MultiArray<T, Rank> ReadMultiArrayWithLength();
     template <class T, int Rank>
     engine::MultiArray<T, Rank> ReadMultiArrayBody(const SaveTypeHandler& handler, std::string_view tag);
     template <class T>
