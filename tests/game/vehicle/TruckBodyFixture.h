@@ -115,9 +115,9 @@ protected:
     }
 
     // Pushed to 20 m/s without a brake, the body slows by rolling resistance alone, straight on.
-    static void ExpectRollsFreely() {
+    static void ExpectRollsFreely(bool extraAxle = false) {
         Ground();
-        TruckBody t = Truck(4000.0f, false);
+        TruckBody t = Truck(extraAxle ? 6000.0f : 4000.0f, extraAxle);
         Run(2.0f);
         t.body->SetVelocity(Vector3(0.0f, 0.0f, 20.0f));
         for (const auto& w : t.wheels) w->angularVelocity = 20.0f / w->radius;
@@ -125,8 +125,8 @@ protected:
         const float v0 = t.body->velocity().z;
         Run(4.0f);
         const float decel = (v0 - t.body->velocity().z) / 4.0f;
-        EXPECT_NEAR(decel, 0.018f * 9.81f, 0.2f * 0.018f * 9.81f);
-        EXPECT_LT(Mathf::Abs(t.body->position().x), 0.05f);
+        EXPECT_NEAR(decel, 0.018f * 9.81f, 0.2f * 0.018f * 9.81f) << extraAxle;
+        EXPECT_LT(Mathf::Abs(t.body->position().x), 0.05f) << extraAxle;
     }
 
     static void Steps(int n) { Frames(n, double(Time::fixedDeltaTime())); }

@@ -141,6 +141,29 @@ TEST_F(TyreModelTest, InitializeDerivesTheVerticalTyre) {
     EXPECT_EQ(wheel->longitudinalTyreStiffness, 0.0f);
 }
 
+// The wheel raises the centring signal on the step its steering angle comes back within 10
+// degrees, from either side, and only then.
+TEST_F(TyreModelTest, SteeringBackWithinTenDegreesRaisesTheCentringSignalOnce) {
+    int heard = 0;
+    TruckEvents::AddOnSteeringReturned([&heard] { ++heard; });
+    wheel->maxSteerAngle = 40.0f;  // the angles below are exact in steer inputs
+    struct Case {
+        float from, to;
+        int raised;
+    };
+    for (const Case c : {Case{20.0f, 5.0f, 1}, Case{5.0f, -5.0f, 0}, Case{-20.0f, -5.0f, 1}, Case{20.0f, 10.0f, 1},
+                         Case{-11.0f, -10.0f, 1}, Case{5.0f, 20.0f, 0}, Case{20.0f, 15.0f, 0}}) {
+        wheel->steerInput = c.from / 40.0f;
+        wheel->ContactForces(5000.0f, Vector3::up);
+        heard = 0;
+        for (int step = 0; step < 3; ++step) {
+            wheel->steerInput = c.to / 40.0f;
+            wheel->ContactForces(5000.0f, Vector3::up);
+        }
+        EXPECT_EQ(heard, c.raised) << c.from << " -> " << c.to;
+    }
+}
+
 TEST_F(TyreModelTest, BumpStopAtRestIsOneHundredthOfItsRate) {
     wheel->body = chassisObject->GetComponent<Rigidbody>();
     wheel->axleCount = 2;
