@@ -13,7 +13,7 @@ namespace engine {
 //   .png            Texture2D
 //   .wav            AudioClip
 //   .prefab.json    GameObject (a prefab: copy it with Object::Instantiate)
-//   .asset.json     a data asset (ScriptableObject) built through the type registry
+//   .asset.json     a data asset (ScriptableObject, or a PhysicMaterial) built through the type registry
 //   .txt .json .bytes .csv .xml .preset   TextAsset
 // An asset is loaded once and shared: loading it again returns the same object. Assets may refer
 // to each other in a cycle: a reference to a file that is still being loaded resolves to the

@@ -4,7 +4,8 @@
 //
 //   { "objects": [ <object>, ... ] }                      scene
 //   { "object": <object> }                                prefab
-//   { "type": "TruckDefinition", "fields": { ... } }      data asset
+//   { "type": "TruckDefinition", "fields": { ... } }      data asset (a ScriptableObject, or a
+//                                                          PhysicMaterial for colliders to share)
 //
 //   <object> = {
 //     "name": "Depot", "tag": "Untagged", "layer": 0, "active": true,
@@ -38,6 +39,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/io/FileUtil.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/reflect/ObjectValues.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneRegistry.h"
@@ -516,7 +518,9 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         const std::string typeName = doc.at("type").is_string() ? doc.at("type").get<std::string>() : std::string();
         const Type* type = TypeRegistry::FindByFullName(typeName);
         if (!type) type = TypeRegistry::FindByName(typeName);
-        if (!type || !IsTypeOf<ScriptableObject>(type)) throw ContentError("'" + typeName + "' is not a data asset type");
+        if (!type || !(IsTypeOf<ScriptableObject>(type) || IsTypeOf<PhysicMaterial>(type))) {
+            throw ContentError("'" + typeName + "' is not a data asset type");
+        }
         Ref<Object> asset = CreateObject(type);
         if (!asset) throw ContentError("'" + typeName + "' could not be created");
         Resources::NoteObjectBeingLoaded(file, asset);
@@ -524,8 +528,10 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         auto* data = dynamic_cast<ScriptableObject*>(asset.get());
         try {
             if (doc.contains("fields")) reader.FillFields(target, type, doc.at("fields"), 0);
-            data->Awake();
-            data->OnEnable();
+            if (data) {
+                data->Awake();
+                data->OnEnable();
+            }
         } catch (...) {
             Object::DestroyImmediate(asset);
             throw;

@@ -22,7 +22,8 @@ public:
     // Object::Instantiate). Null with `error` on failure.
     static Ref<GameObject> LoadPrefab(const std::filesystem::path& file, std::string& error);
 
-    // A data asset file: { "type": "<registered type>", "fields": { ... } }. Its OnEnable runs.
+    // A data asset file: { "type": "<registered type>", "fields": { ... } }, a ScriptableObject
+    // (its OnEnable runs) or a PhysicMaterial.
     static Ref<Object> LoadDataAsset(const std::filesystem::path& file, std::string& error);
 };
 
