@@ -10,7 +10,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/MonoBehaviour.h"
 #include "platform/io/Application.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicMaterial.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
 
@@ -218,6 +221,30 @@ TEST_F(ContentTest, ResourceNamesThatLeaveThePackAreRefused) {
         EXPECT_FALSE(Resources::Load<TextAsset>(name));
         EXPECT_EQ(CountLog(LogType::Error), before + 1);
     }
+}
+
+// Physic materials are data assets, so colliders of different files share one by reference;
+// other engine objects are not.
+TEST_F(ContentTest, PhysicMaterialsAreDataAssetsThatCollidersShare) {
+    Write("materials/Ice.asset.json",
+          R"({ "type": "PhysicMaterial", "fields": { "dynamicFriction": 0.05, "bounciness": 0.1 } })");
+    Write("prefabs/Rink.prefab.json", R"({ "object": { "name": "Rink", "components": [
+        { "type": "BoxCollider", "fields": { "sharedMaterial": { "asset": "materials/Ice" } } } ] } })");
+    Write("materials/Body.asset.json", R"({ "type": "Rigidbody", "fields": {} })");
+
+    auto ice = Resources::Load<PhysicMaterial>("materials/Ice");
+    ASSERT_TRUE(ice) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_FLOAT_EQ(ice->dynamicFriction, 0.05f);
+    EXPECT_FLOAT_EQ(ice->staticFriction, 0.6f) << "unnamed fields keep their defaults";
+    EXPECT_FLOAT_EQ(ice->bounciness, 0.1f);
+    EXPECT_EQ(ice->name(), "Ice");
+    auto rink = Resources::Load<GameObject>("prefabs/Rink");
+    ASSERT_TRUE(rink);
+    EXPECT_EQ(rink->GetComponent<BoxCollider>()->sharedMaterial(), ice);
+
+    std::string error;
+    EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "materials/Body.asset.json", error));
+    EXPECT_NE(error.find("is not a data asset type"), std::string::npos) << error;
 }
 
 TEST_F(ContentTest, LoadAllIsOrderedByPathAndFiltersByType) {
