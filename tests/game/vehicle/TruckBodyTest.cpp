@@ -224,6 +224,21 @@ TEST_F(TruckOnGround, AFlatTyreRollsOnItsRimWithATenthOfItsGrip) {
     EXPECT_TRUE(flat->grounded);
 }
 
+// Below the nominal pressure the grip falls with the root of the pressure ratio, which is floored
+// at a half: 100 and 50 against 200 both give 0.7071.
+TEST_F(TruckOnGround, UnderinflatedTyresLoseGripByTheRootOfThePressureRatio) {
+    Ground();
+    TruckBody t = Truck(4000.0f, false);
+    t.axles->frontAxle->tyrePressure = 100.0f;
+    t.axles->rearAxle->tyrePressure = 50.0f;
+    Run(1.0f);
+    for (const auto& w : t.wheels) {
+        ASSERT_TRUE(w->grounded);
+        EXPECT_NEAR(w->pressureGripScale, 0.7071f, 1e-4f) << "wheel " << w->wheelIndex;
+        EXPECT_NEAR(w->grip, 0.7071f * w->surfaceGrip, 1e-4f) << "wheel " << w->wheelIndex;
+    }
+}
+
 // With aligning torque on, the chassis averages it over the steerable wheels; with none, it is 0.
 TEST_F(TruckOnGround, MeanAligningTorqueWithoutASteerableWheelIsZero) {
     for (bool steerable : {true, false}) {
