@@ -14,9 +14,11 @@ std::filesystem::path MakeTempDir() {
     static std::atomic<int> counter{0};
     auto base = std::filesystem::temp_directory_path() /
                 ("longhaul-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    // The data folder sits one level down, so "outside the data folder" is still private to
+    // this test and no other process's files can show up there.
     std::filesystem::remove_all(base);
-    std::filesystem::create_directories(base);
-    return base;
+    std::filesystem::create_directories(base / "data");
+    return base / "data";
 }
 }  // namespace
 
@@ -30,7 +32,7 @@ void PlatformTest::TearDown() {
     Engine::Reset(dataDir_);
     log_.reset();
     std::error_code ec;
-    std::filesystem::remove_all(dataDir_, ec);
+    std::filesystem::remove_all(dataDir_.parent_path(), ec);
 }
 
 void PlatformTest::Frames(int count, double dt) { PlayerLoop::RunFrames(count, dt); }
