@@ -149,11 +149,7 @@ void TyreWheel::FixedUpdate() {
     hitDistance = hit.distance;
     contactCos = Vector3::Dot(contactNormal, suspensionDir);
 
-    if (contactCos >= 0.99f) {
-        compressionSpeed = -Vector3::Dot(pointVelocity, contactNormal) * contactCos;
-    } else {
-        compressionSpeed = -Vector3::Dot(pointVelocity, suspensionDir);
-    }
+    compressionSpeed = CompressionSpeed(pointVelocity, contactNormal, suspensionDir, contactCos);
     predictedCompressionSpeed = compressionSpeed + (compressionSpeed - prevCompressionSpeed);
 
     pressureGripScale = 1.0f;
@@ -460,6 +456,12 @@ float TyreWheel::ClampedDriveImpulse(float limit, float road, float inertia, flo
 }
 
 // ---- tyre force model ----
+
+float TyreWheel::CompressionSpeed(const Vector3& pointVelocity, const Vector3& contactNormal,
+                                  const Vector3& suspensionDir, float contactCos) {
+    if (contactCos >= 0.99f) return -Vector3::Dot(pointVelocity, contactNormal) * contactCos;
+    return -Vector3::Dot(pointVelocity, suspensionDir);
+}
 
 float TyreWheel::FastAtan(float x) {
     const float ax = Mathf::Abs(x);

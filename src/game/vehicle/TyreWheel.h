@@ -200,6 +200,10 @@ public:
     // Share of the weight that the front-axle wheels (front) or all the others carry together.
     float GroupLoadShare(bool front) const;
     static float ClampedDriveImpulse(float limit, float roadImpulse, float inertia, float spin);
+    // Compression speed along the contact normal on near-level contacts (cos >= 0.99), else along
+    // the suspension axis.
+    static float CompressionSpeed(const Vector3& pointVelocity, const Vector3& contactNormal,
+                                  const Vector3& suspensionDir, float contactCos);
 
     static float FastAtan(float x);
     float LongitudinalForce(float fzKn, float slipRatio);

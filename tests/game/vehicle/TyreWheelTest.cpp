@@ -174,5 +174,18 @@ TEST_F(TyreModelTest, BumpStopAtRestIsOneHundredthOfItsRate) {
     EXPECT_NEAR(wheel->BumpStopForce(0.0f), 0.01f * k, 0.05f);
 }
 
+TEST(TyreWheelContactTest, CompressionSpeedFollowsTheNormalFromCosine099) {
+    // Normal and suspension axis differ, so the branches give different speeds.
+    const Vector3 velocity(0.0f, -2.0f, 3.0f);
+    const Vector3 normal(0.0f, 0.8f, -0.6f);
+    const Vector3 up(0.0f, 1.0f, 0.0f);
+    struct Case { float cos; float expected; };
+    for (const Case& c : {Case{0.99f, -Vector3::Dot(velocity, normal) * 0.99f},
+                          Case{1.0f, -Vector3::Dot(velocity, normal)},
+                          Case{0.9899f, 2.0f}}) {
+        EXPECT_FLOAT_EQ(TyreWheel::CompressionSpeed(velocity, normal, up, c.cos), c.expected) << c.cos;
+    }
+}
+
 }  // namespace
 }  // namespace longhaul::test
