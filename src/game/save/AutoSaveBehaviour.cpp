@@ -6,6 +6,7 @@
 #include "game/save/ColliderSaveHandlers.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveStorage.h"
+#include "platform/render/MeshFilter.h"
 
 namespace longhaul {
 
@@ -64,6 +65,11 @@ void AutoSaveBehaviour::SaveAll() {
     if (savePosition) SaveApi::Save(t->position(), GetTagIdentifier(kPositionSuffix), Settings());
     if (saveRotation) SaveApi::Save(t->rotation(), GetTagIdentifier(kRotationSuffix), Settings());
     if (saveScale) SaveApi::Save(t->localScale(), GetTagIdentifier(kScaleSuffix), Settings());
+    if (saveMesh) {
+        // The mesh the filter holds, read without making the filter copy it.
+        Ref<MeshFilter> filter = gameObject()->GetComponent<MeshFilter>();
+        if (Ref<Mesh> mesh = filter ? filter->sharedMesh() : Ref<Mesh>()) SaveApi::Save(mesh, GetTagIdentifier(kMeshSuffix), Settings());
+    }
     auto saveCollider = [&]<class C>(bool wanted, std::string_view suffix, const Ref<C>& collider) {
         if (wanted && collider) SaveApi::Save(collider, GetTagIdentifier(suffix), Settings());
     };
@@ -96,6 +102,14 @@ void AutoSaveBehaviour::LoadAll() {
     load(saveRotation, kRotationSuffix,
          [&](const std::string& id) { t->SetRotation(SaveApi::Load<Quaternion>(id, Settings())); });
     load(saveScale, kScaleSuffix, [&](const std::string& id) { t->SetLocalScale(SaveApi::Load<Vector3>(id, Settings())); });
+    load(saveMesh, kMeshSuffix, [&](const std::string& id) {
+        Ref<Mesh> loaded = SaveApi::Load<Ref<Mesh>>(id, Settings());
+        Ref<MeshFilter> filter = gameObject()->GetComponent<MeshFilter>();
+        if (!filter) filter = gameObject()->AddComponent<MeshFilter>();
+        // Only a mesh the filter owns goes: a shared asset may be drawn by other objects too.
+        if (filter->ownsMesh()) Object::Destroy(filter->sharedMesh());
+        filter->SetMesh(loaded);
+    });
     auto loadCollider = [&]<class C>(bool wanted, std::string_view suffix, C*) {
         load(wanted, suffix, [&](const std::string& id) {
             Ref<C> collider = ColliderOf<C>(*gameObject());

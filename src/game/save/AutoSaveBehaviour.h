@@ -6,9 +6,12 @@
 //
 //   <fileIdentifier>?tag=<uniqueId><part suffix>
 //
-// The parts kept are the world position, the world rotation, the local scale and the object's
-// sphere, box, capsule and mesh colliders. A missing entry is skipped on load; a collider entry
-// is loaded into the object's collider of that kind, which is added when there is none.
+// The parts kept are the world position, the world rotation, the local scale, the mesh of the
+// object's mesh filter and its sphere, box, capsule and mesh colliders. A missing entry is
+// skipped on load. A mesh entry becomes the filter's own mesh (a filter is added when there is
+// none), and the mesh the filter owned before is destroyed; a shared mesh asset is left alone. A
+// collider entry is loaded into the object's collider of that kind, which is added when there
+// is none.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@ public:
     static constexpr std::string_view kPositionSuffix = ".position";
     static constexpr std::string_view kRotationSuffix = ".rotation";
     static constexpr std::string_view kScaleSuffix = ".scale";
+    static constexpr std::string_view kMeshSuffix = ".mesh";
     static constexpr std::string_view kSphereColliderSuffix = ".sphereCollider";
     static constexpr std::string_view kBoxColliderSuffix = ".boxCollider";
     static constexpr std::string_view kCapsuleColliderSuffix = ".capsuleCollider";
@@ -45,6 +49,7 @@ public:
     bool savePosition = false;
     bool saveRotation = false;
     bool saveScale = false;
+    bool saveMesh = false;
     bool saveSphereCollider = false;
     bool saveBoxCollider = false;
     bool saveCapsuleCollider = false;
@@ -68,8 +73,8 @@ public:
     // Reached by name as "OnApplicationQuit": marks quitting and saves everything.
     void OnApplicationQuit();
 
-    // The parts whose flags are set: position, rotation, scale, then the sphere, box, capsule and
-    // mesh colliders.
+    // The parts whose flags are set: position, rotation, scale, mesh, then the sphere, box,
+    // capsule and mesh colliders.
     void SaveAll();
     void LoadAll();
     std::string GetTagIdentifier(std::string_view suffix);

@@ -8,6 +8,23 @@
 
 namespace engine {
 
+Mesh::Mesh(const Mesh& other)
+    : Object(),
+      bindposes(other.bindposes),
+      bounds(other.bounds),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      tangents_(other.tangents_),
+      uv_(other.uv_),
+      uv2_(other.uv2_),
+      colors_(other.colors_),
+      colors32_(other.colors32_),
+      boneWeights_(other.boneWeights_),
+      submeshes_(other.submeshes_),
+      dynamic_(other.dynamic_) {
+    SetName(other.name());
+}
+
 void Mesh::Fail(const char* operation, const std::string& problem) const {
     Debug::LogError(std::string("Mesh.") + operation + ": " + problem, this);
 }
@@ -152,6 +169,80 @@ void Mesh::RecalculateBounds() {
         max = Vector3::Max(max, v);
     }
     bounds.SetMinMax(min, max);
+}
+
+void Mesh::CombineMeshes(std::span<const CombineInstance> entries, bool mergeSubMeshes, bool useMatrices) {
+    std::vector<const CombineInstance*> used;
+    bool normals = false, tangents = false, uv = false, uv2 = false, colors = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CombineInstance& entry = entries[i];
+        if (!entry.mesh) {
+            Fail("CombineMeshes", "entry " + std::to_string(i) + " has no mesh");
+            continue;
+        }
+        if (entry.subMeshIndex < 0 || entry.subMeshIndex >= entry.mesh->subMeshCount()) {
+            Fail("CombineMeshes", "entry " + std::to_string(i) + " names sub-mesh " + std::to_string(entry.subMeshIndex) +
+                                      " of a mesh with " + std::to_string(entry.mesh->subMeshCount()));
+            continue;
+        }
+        const Mesh& m = *entry.mesh;
+        normals |= !m.normals_.empty();
+        tangents |= !m.tangents_.empty();
+        uv |= !m.uv_.empty();
+        uv2 |= !m.uv2_.empty();
+        colors |= !m.colors_.empty() || !m.colors32_.empty();
+        used.push_back(&entry);
+    }
+
+    std::vector<Vector3> vertices, normalList;
+    std::vector<Vector4> tangentList;
+    std::vector<Vector2> uvList, uv2List;
+    std::vector<Color> colorList;
+    std::vector<std::vector<int>> submeshes(mergeSubMeshes ? 1 : used.size());
+    for (size_t e = 0; e < used.size(); ++e) {
+        const CombineInstance& entry = *used[e];
+        const Mesh& m = *entry.mesh;
+        const int base = int(vertices.size());
+        const size_t count = m.vertices_.size();
+        // Normals turn with the inverse transpose, so that scaled meshes keep them upright.
+        const Matrix4x4 normalMatrix = entry.transform.inverse().transpose();
+        for (const Vector3& v : m.vertices_) vertices.push_back(useMatrices ? entry.transform.MultiplyPoint3x4(v) : v);
+        auto append = [count](auto& out, const auto& in, auto fill, auto carry) {
+            if (in.empty()) {
+                out.insert(out.end(), count, fill);
+                return;
+            }
+            for (const auto& value : in) out.push_back(carry(value));
+        };
+        if (normals)
+            append(normalList, m.normals_, Vector3::zero, [&](const Vector3& n) {
+                return useMatrices ? normalMatrix.MultiplyVector(n).normalized() : n;
+            });
+        if (tangents)
+            append(tangentList, m.tangents_, Vector4(), [&](const Vector4& t) {
+                if (!useMatrices) return t;
+                const Vector3 turned = entry.transform.MultiplyVector(Vector3(t.x, t.y, t.z)).normalized();
+                return Vector4(turned.x, turned.y, turned.z, t.w);
+            });
+        if (uv) append(uvList, m.uv_, Vector2(), [](const Vector2& value) { return value; });
+        if (uv2) append(uv2List, m.uv2_, Vector2(), [](const Vector2& value) { return value; });
+        if (colors) append(colorList, m.colors(), Color::white, [](const Color& value) { return value; });
+        std::vector<int>& target = submeshes[mergeSubMeshes ? 0 : e];
+        for (int index : m.submeshes_[size_t(entry.subMeshIndex)]) target.push_back(base + index);
+    }
+
+    vertices_ = std::move(vertices);
+    normals_ = std::move(normalList);
+    tangents_ = std::move(tangentList);
+    uv_ = std::move(uvList);
+    uv2_ = std::move(uv2List);
+    colors_ = std::move(colorList);
+    colors32_.clear();
+    boneWeights_.clear();
+    bindposes.clear();
+    submeshes_ = std::move(submeshes);
+    if (submeshes_.empty()) submeshes_.resize(1);
+    RecalculateBounds();
 }
 
 void Mesh::Clear(bool keepVertexLayout) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -23,12 +24,23 @@ struct BoneWeight {
     float weight3 = 0.0f;
 };
 
+class Mesh;
+
+// One part of a combined mesh: a sub-mesh of a mesh, carried into the result by a matrix.
+struct CombineInstance {
+    Ref<Mesh> mesh;
+    int subMeshIndex = 0;
+    Matrix4x4 transform = Matrix4x4::identity;
+};
+
 // Vertex data and triangle lists (one per submesh). Every per-vertex list is either empty or
 // holds one entry per vertex. A setter given a list that breaks this, or triangle indices
 // outside the vertices, logs an error naming the mesh and changes nothing.
 class Mesh : public Object {
 public:
     Mesh() = default;
+    // A copy of the name, every per-vertex list, the triangles, bind poses and bounds of `other`.
+    Mesh(const Mesh& other);
 
     int vertexCount() const { return int(vertices_.size()); }
 
@@ -75,6 +87,13 @@ public:
     void RecalculateBounds();
     void MarkDynamic() { dynamic_ = true; }
     bool isDynamic() const { return dynamic_; }
+    // Replaces this mesh with the entries' meshes: their vertices one after the other (carried by
+    // each entry's matrix when useMatrices; normals and tangents turn with it), and the
+    // triangles of each entry's sub-mesh, all in one sub-mesh when mergeSubMeshes, else one
+    // sub-mesh per entry. A list that some entries lack is filled with zeros (colours white).
+    // An entry without a mesh, or naming a sub-mesh its mesh lacks, is skipped with an error.
+    void CombineMeshes(std::span<const CombineInstance> entries, bool mergeSubMeshes = true, bool useMatrices = true);
+
     // Drops vertices, per-vertex lists and triangles; the submesh count stays.
     void Clear(bool keepVertexLayout = true);
 

@@ -7,6 +7,7 @@
 
 #include "platform/assets/PngCodec.h"
 #include "platform/io/Debug.h"
+#include "platform/render/RenderTexture.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
@@ -145,6 +146,38 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
     if (!CheckReadable("SetPixel")) return;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[size_t(y) * width_ + x] = Stored(Color32(color));
+    ++pixelVersion_;
+}
+
+void Texture2D::ReadPixels(const Rect& source, int destX, int destY, bool recalculateMipMaps) {
+    (void)recalculateMipMaps;  // mip levels are made when the pixels are applied
+    if (!CheckReadable("ReadPixels")) return;
+    const RenderTexture* from = RenderTexture::active.get();
+    if (!from) {
+        Debug::LogError("Texture2D.ReadPixels: no render texture is active", this);
+        return;
+    }
+    const int x = int(std::floor(source.x)), y = int(std::floor(source.y));
+    const int w = int(std::floor(source.width)), h = int(std::floor(source.height));
+    if (!(std::isfinite(source.x) && std::isfinite(source.y) && std::isfinite(source.width) &&
+          std::isfinite(source.height)) ||
+        x < 0 || y < 0 || w < 0 || h < 0 || x + w > from->width() || y + h > from->height()) {
+        Debug::LogError("Texture2D.ReadPixels: the block (" + std::to_string(source.x) + ", " + std::to_string(source.y) +
+                            ", " + std::to_string(source.width) + ", " + std::to_string(source.height) +
+                            ") is not inside the active render texture of " + std::to_string(from->width()) + " x " +
+                            std::to_string(from->height()),
+                        this);
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        const int ty = destY + row;
+        if (ty < 0 || ty >= height_) continue;
+        for (int column = 0; column < w; ++column) {
+            const int tx = destX + column;
+            if (tx < 0 || tx >= width_) continue;
+            pixels_[size_t(ty) * width_ + tx] = Stored(from->GetPixel(x + column, y + row));
+        }
+    }
     ++pixelVersion_;
 }
 

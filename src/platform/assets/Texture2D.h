@@ -6,6 +6,7 @@
 
 #include "platform/assets/Texture.h"
 #include "platform/math/Color.h"
+#include "platform/math/Rect.h"
 
 namespace engine {
 
@@ -49,6 +50,12 @@ public:
     void SetPixels32(std::span<const Color32> colors);
 
     void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+
+    // Copies the block `source` (pixel units, whole pixels) of the active render texture to
+    // (destX, destY) of this texture; pixels that fall outside this texture are dropped. Apply
+    // is left to the caller. Without an active render texture, or with a block that does not lie
+    // inside it, an error is logged and nothing changes.
+    void ReadPixels(const Rect& source, int destX, int destY, bool recalculateMipMaps = true);
 
     // New size (and optionally format and mip chain) with every pixel clear. False, with an
     // error logged and nothing changed, for a size outside 1..kMaxSize.

@@ -3,6 +3,7 @@
 #include "game/save/AutoSaveBehaviour.h"
 #include "game/save/SaveApi.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/MeshFilter.h"
 #include "SaveTestUtil.h"
 
 namespace longhaul::test {
@@ -81,6 +82,90 @@ TEST_F(AutoSaveBehaviourTest, ASphereColliderIsSavedAndLoadedIntoTheExistingOne)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->radius(), 7.5f);
     saver->saveOnDestroy = false;
+}
+
+// A cube of 24 vertices (four per face) with normals and texture coordinates.
+Ref<Mesh> Cube() {
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    std::vector<Vector3> vertices, normals;
+    std::vector<Vector2> uv;
+    std::vector<int> triangles;
+    const Vector3 axes[3] = {Vector3::right, Vector3::up, Vector3::forward};
+    for (int face = 0; face < 6; ++face) {
+        const Vector3 n = axes[face / 2] * (face % 2 ? -1.0f : 1.0f);
+        const Vector3 u = axes[(face / 2 + 1) % 3], v = axes[(face / 2 + 2) % 3];
+        const int base = int(vertices.size());
+        for (int corner = 0; corner < 4; ++corner) {
+            vertices.push_back(n * 0.5f + u * (corner & 1 ? 0.5f : -0.5f) + v * (corner & 2 ? 0.5f : -0.5f));
+            normals.push_back(n);
+            uv.push_back(Vector2(float(corner & 1), float(corner >> 1)));
+        }
+        for (int index : {0, 1, 2, 2, 1, 3}) triangles.push_back(base + index);
+    }
+    mesh->SetVertices(vertices);
+    mesh->SetNormals(normals);
+    mesh->SetUV(uv);
+    mesh->SetTriangles(triangles);
+    return mesh;
+}
+
+TEST_F(AutoSaveBehaviourTest, TheFiltersMeshIsSavedAndLoadedAsTheFiltersOwn) {
+    Ref<Mesh> cube = Cube();
+    ASSERT_EQ(cube->vertexCount(), 24);
+    Ref<GameObject> go = GameObject::Create("Dented");
+    go->AddComponent<MeshFilter>()->SetSharedMesh(cube);
+    Ref<AutoSaveBehaviour> saver = go->AddComponent<AutoSaveBehaviour>();
+    saver->saveMesh = true;
+    saver->saveOnDestroy = false;
+    Frames(1);
+    saver->SaveAll();
+    ASSERT_TRUE(SaveApi::Exists(Part("Dented", AutoSaveBehaviour::kMeshSuffix)));
+    EXPECT_FALSE(go->GetComponent<MeshFilter>()->ownsMesh()) << "saving does not copy the asset";
+
+    // An object without a filter gets one, holding an equal mesh of its own.
+    Ref<GameObject> bare = GameObject::Create("Bare");
+    Ref<AutoSaveBehaviour> loader = bare->AddComponent<AutoSaveBehaviour>();
+    loader->uniqueId = "Dented";
+    loader->saveMesh = true;
+    loader->saveOnDestroy = false;
+    Frames(1);
+    Ref<MeshFilter> added = bare->GetComponent<MeshFilter>();
+    ASSERT_TRUE(added);
+    Ref<Mesh> loaded = added->sharedMesh();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(loaded, cube);
+    EXPECT_TRUE(added->ownsMesh());
+    EXPECT_EQ(loaded->vertices(), cube->vertices());
+    EXPECT_EQ(loaded->triangles(), cube->triangles());
+    EXPECT_EQ(loaded->normals(), cube->normals());
+    EXPECT_EQ(loaded->uv(), cube->uv());
+
+    // Loading again replaces the filter's own mesh and destroys it; a shared asset is kept.
+    loader->LoadAll();
+    EXPECT_NE(added->sharedMesh(), loaded);
+    Frames(1);
+    EXPECT_FALSE(loaded) << "the mesh the filter owned is destroyed";
+    saver->LoadAll();
+    Frames(1);
+    EXPECT_TRUE(cube) << "the shared asset stays for the other objects that draw it";
+    EXPECT_EQ(go->GetComponent<MeshFilter>()->sharedMesh()->vertices(), cube->vertices());
+}
+
+TEST_F(AutoSaveBehaviourTest, NoFilterOrNoMeshSavesNoMeshEntry) {
+    Ref<GameObject> none = GameObject::Create("NoFilter");
+    Ref<GameObject> empty = GameObject::Create("EmptyFilter");
+    empty->AddComponent<MeshFilter>();
+    for (const Ref<GameObject>& go : {none, empty}) {
+        Ref<AutoSaveBehaviour> saver = go->AddComponent<AutoSaveBehaviour>();
+        saver->saveMesh = true;
+        saver->saveOnDestroy = false;
+        Frames(1);
+        saver->SaveAll();
+        EXPECT_FALSE(SaveApi::Exists(Part(go->name(), AutoSaveBehaviour::kMeshSuffix))) << go->name();
+        saver->LoadAll();
+        EXPECT_EQ(go->GetComponent<MeshFilter>() != nullptr, go == empty) << "a missing entry adds no filter";
+    }
+    EXPECT_FALSE(empty->GetComponent<MeshFilter>()->sharedMesh());
 }
 
 TEST_F(AutoSaveBehaviourTest, QuittingSavesOnceAndTheDestroyAfterDoesNot) {

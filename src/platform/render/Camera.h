@@ -1,0 +1,72 @@
+#pragma once
+#include <string_view>
+
+#include "platform/core/Component.h"
+#include "platform/math/Color.h"
+#include "platform/math/Rect.h"
+#include "platform/math/Vector3.h"
+#include "platform/physics/Physics.h"
+#include "platform/reflect/Reflect.h"
+
+namespace engine {
+
+class RenderTexture;
+
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
+// A view into the scene from its transform, looking along the transform's forward axis (scale
+// is ignored). Viewport coordinates run 0..1 from the bottom-left of the camera's rectangle;
+// screen coordinates are pixels of its target (the target texture, else the screen).
+// No window back end draws yet: Render clears the target texture to the background colour.
+class Camera final : public Behaviour {
+public:
+    static constexpr std::string_view kMainCameraTag = "MainCamera";
+
+    // The first enabled camera on an active object tagged kMainCameraTag, or null.
+    static Ref<Camera> main();
+
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    Color backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Ref<RenderTexture> targetTexture;
+    // Vertical, in degrees.
+    float fieldOfView = 60.0f;
+    bool orthographic = false;
+    // Half the view's height in world units, when orthographic.
+    float orthographicSize = 5.0f;
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    // The layers the camera sees (bit per layer); every layer by default.
+    int cullingMask = -1;
+    // The part of the target the camera draws into, in viewport units.
+    Rect rect{0.0f, 0.0f, 1.0f, 1.0f};
+    float depth = 0.0f;
+
+    // Width over height of the camera's part of its target.
+    float aspect() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Times Render ran (tests and the window back end read it).
+    int renderCount() const { return renderCount_; }
+
+    // Renders once now. With a target texture and a clear flag of Skybox or SolidColor, it fills
+    // the target with the background colour (no sky exists to draw); Depth and Nothing keep it.
+    void Render();
+
+    // (x, y) in the viewport, z the distance in front of the camera along its forward axis.
+    Vector3 WorldToViewportPoint(const Vector3& position) const;
+    Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+    // The ray from the near plane through a screen pixel (z ignored).
+    Ray ScreenPointToRay(const Vector3& position) const;
+    Ray ViewportPointToRay(const Vector3& viewport) const;
+
+private:
+    // Half the view's width and height at distance `distance`.
+    void HalfExtents(float distance, float& halfWidth, float& halfHeight) const;
+
+    int renderCount_ = 0;
+};
+
+ENGINE_REFLECT_DECLARE(CameraClearFlags);
+ENGINE_REFLECT_DECLARE(Camera);
+
+}  // namespace engine

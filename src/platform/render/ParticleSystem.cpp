@@ -1,0 +1,56 @@
+#include "platform/render/ParticleSystem.h"
+
+#include <cmath>
+
+#include "platform/core/Transform.h"
+
+namespace engine {
+
+void ParticleSystem::OnComponentAwake() {
+    if (main.playOnAwake) Play();
+}
+
+void ParticleSystem::Stop(bool clear) {
+    playing_ = false;
+    pending_ = 0.0f;
+    if (clear) Clear();
+}
+
+void ParticleSystem::Emit(int count) { Emit(EmitParams{}, count); }
+
+void ParticleSystem::Emit(const EmitParams& params, int count) {
+    const Ref<Transform>& t = transform();
+    Particle particle;
+    particle.position = params.position.value_or(t->position());
+    particle.velocity = params.velocity.value_or(t->forward() * main.startSpeed);
+    particle.startSize = params.startSize.value_or(main.startSize);
+    particle.startLifetime = params.startLifetime.value_or(main.startLifetime);
+    particle.remainingLifetime = particle.startLifetime;
+    particle.startColor = params.startColor.value_or(Color32(main.startColor));
+    for (int i = 0; i < count; ++i) {
+        if (!AddParticle(particle)) break;
+    }
+}
+
+void ParticleSystem::EmitOverTime(float deltaTime) {
+    if (!playing_ || !emission.enabled || !(emission.rateOverTime > 0.0f) || !(deltaTime > 0.0f)) return;
+    pending_ += emission.rateOverTime * deltaTime;
+    const float whole = std::floor(pending_);
+    pending_ -= whole;
+    Emit(int(whole));
+}
+
+ENGINE_REFLECT_DEFINE(ParticleSystem::MainModule, "ParticleSystem+MainModule",
+                      Field("startLifetime", &ParticleSystem::MainModule::startLifetime),
+                      Field("startSpeed", &ParticleSystem::MainModule::startSpeed),
+                      Field("startSize", &ParticleSystem::MainModule::startSize),
+                      Field("startColor", &ParticleSystem::MainModule::startColor),
+                      Field("playOnAwake", &ParticleSystem::MainModule::playOnAwake));
+ENGINE_REFLECT_DEFINE(ParticleSystem::EmissionModule, "ParticleSystem+EmissionModule",
+                      Field("enabled", &ParticleSystem::EmissionModule::enabled),
+                      Field("rateOverTime", &ParticleSystem::EmissionModule::rateOverTime));
+ENGINE_REFLECT_DEFINE(ParticleSystem, EngineType("ParticleSystem"), Base<Component>(),
+                      Field("maxParticles", &ParticleSystem::maxParticles), Field("main", &ParticleSystem::main),
+                      Field("emission", &ParticleSystem::emission));
+
+}  // namespace engine

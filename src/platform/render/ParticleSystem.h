@@ -1,0 +1,64 @@
+#pragma once
+#include <optional>
+
+#include "platform/reflect/Reflect.h"
+#include "platform/render/Particles.h"
+
+namespace engine {
+
+// Emits particles from its object's position: at its emission rate while it plays, and on
+// request through Emit. Particles keep ageing after Stop until their lifetimes run out.
+class ParticleSystem final : public ParticleSource {
+public:
+    // Start values of the particles the system makes on its own.
+    struct MainModule {
+        float startLifetime = 5.0f;
+        // Along the object's forward axis, in m/s.
+        float startSpeed = 5.0f;
+        float startSize = 1.0f;
+        Color startColor = Color::white;
+        bool playOnAwake = true;
+    };
+    struct EmissionModule {
+        bool enabled = true;
+        // Particles per second while playing.
+        float rateOverTime = 10.0f;
+    };
+    // Values of Emit; an unset value takes the system's own.
+    struct EmitParams {
+        std::optional<Vector3> position;
+        std::optional<Vector3> velocity;
+        std::optional<float> startSize;
+        std::optional<float> startLifetime;
+        std::optional<Color32> startColor;
+    };
+
+    MainModule main;
+    EmissionModule emission;
+
+    bool isPlaying() const { return playing_; }
+    bool isStopped() const { return !playing_ && particleCount() == 0; }
+    // Playing, or with particles still alive.
+    bool IsAlive() const { return playing_ || particleCount() > 0; }
+
+    void Play() { playing_ = true; }
+    // Ends the emission; live particles run out. With `clear` they are dropped at once.
+    void Stop(bool clear = false);
+    // Emits `count` particles now, with the system's own values or those given.
+    void Emit(int count);
+    void Emit(const EmitParams& params, int count);
+
+protected:
+    void OnComponentAwake() override;
+    void EmitOverTime(float deltaTime) override;
+
+private:
+    bool playing_ = false;
+    float pending_ = 0.0f;  // fraction of a particle carried to the next frame
+};
+
+ENGINE_REFLECT_DECLARE(ParticleSystem::MainModule);
+ENGINE_REFLECT_DECLARE(ParticleSystem::EmissionModule);
+ENGINE_REFLECT_DECLARE(ParticleSystem);
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+#include <span>
+#include <vector>
+
+#include "platform/assets/Texture.h"
+#include "platform/math/Color.h"
+#include "platform/reflect/Reflect.h"
+
+namespace engine {
+
+// A texture a camera renders into. No window back end draws yet, so its pixels are what the
+// cameras' headless renders leave: each render clears it to the camera's background colour.
+// Pixel (0, 0) is the bottom-left; pixels run row by row from the bottom row.
+class RenderTexture final : public Texture {
+public:
+    // Starts clear (0, 0, 0, 0). Throws std::invalid_argument unless both sizes are in
+    // 1..Texture2D::kMaxSize and the depth is 0, 16, 24 or 32 bits.
+    RenderTexture(int width, int height, int depth = 0);
+
+    int depth() const { return depth_; }
+
+    // Where ReadPixels reads from; null reads nothing.
+    static Ref<RenderTexture> active;
+
+    Color32 GetPixel(int x, int y) const;
+    std::span<const Color32> pixels() const { return pixels_; }
+    // Every pixel set to one colour.
+    void Fill(const Color& color);
+
+private:
+    int depth_;
+    std::vector<Color32> pixels_;
+};
+
+ENGINE_REFLECT_DECLARE(RenderTexture);
+
+}  // namespace engine

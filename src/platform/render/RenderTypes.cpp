@@ -1,0 +1,23 @@
+#include "platform/render/RenderTypes.h"
+
+#include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LODGroup.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleEmitter.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/render/Renderer.h"
+
+namespace engine {
+
+void RegisterRenderTypes() {
+    engine::RegisterTypes<ShadowCastingMode, MeshFilter, Renderer, MeshRenderer, LineRenderer, LOD, LODGroup,
+                          CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
+                          ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
+}
+
+}  // namespace engine
