@@ -66,7 +66,6 @@ std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile(bool* unreadable) {
                         (result.error.empty() ? std::string() : ": " + result.error));
         return nullptr;
     }
-    result.profile->SetId(id);
     return result.profile;
 }
 

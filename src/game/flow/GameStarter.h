@@ -5,8 +5,8 @@
 // Continue: the id stored in the game manager's profile slot (GameManager::profileSlot, whose
 // preference is the last-profile key) names the last career. The store's loaded profile is
 // taken, else its file is loaded (repaired from its backups when damaged). When the file is
-// absent, that is logged and a new career starts instead. When no copy of it can be read, an
-// error line names the id and the file and nothing starts: the slot keeps naming that career and
+// absent, that is logged and a new career starts instead. When no copy of it can be read, or its
+// file names another career's id, an error line names the id and the file and nothing starts: the slot keeps naming that career and
 // the game scene is not entered. A new career is stored in the slot once saved, so the next start
 // continues it.
 #include <memory>
