@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The headless game over a content pack with one start-up mistake: each ends at once (within the
-# intro's few seconds, not after an hour) with exit status 1 and an error line naming the file.
+# intro's few seconds, not after an hour) with exit status 1 and one line naming the file.
 # Usage: startup-content.sh <longhaul> <assets>
 set -uo pipefail
 game=$1
@@ -28,7 +28,7 @@ for c in "${cases[@]}"; do
   status=$?
   errors=$(grep -c "$mention" "$work/out")
   frames=$(sed -n 's/.*stopped after \([0-9]*\) frames.*/\1/p' "$work/out")
-  if [[ $status -ne 1 ]] || ((errors < 1)) || [[ -n $frames && $frames -gt 300 ]]; then
+  if [[ $status -ne 1 ]] || ((errors != 1)) || [[ -n $frames && $frames -gt 300 ]]; then
     echo "FAIL: $what: exit $status, $errors lines naming $mention, ${frames:-no} frames"
     cat "$work/out"
     failures=$((failures + 1))

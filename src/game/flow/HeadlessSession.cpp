@@ -119,7 +119,7 @@ void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {
         const std::string line = "The scene " + scene.name() + " (" + scene.path() + ") holds no " +
                                  std::string(startup.holds) + "; the start-up cannot go on";
         Debug::LogError(line);
-        Finish(false, line);
+        Finish(false, {});  // the error line is the closing line
         return;
     }
     for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
@@ -292,7 +292,7 @@ void HeadlessSession::Say(const std::string& line) const {
 void HeadlessSession::Finish(bool success, const std::string& line) {
     if (complete_ || failed_) return;
     (success ? complete_ : failed_) = true;
-    Say(line);
+    if (!line.empty()) Say(line);
     Application::Quit(success ? 0 : 1);
 }
 
