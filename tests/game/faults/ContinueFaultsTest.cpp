@@ -221,7 +221,9 @@ TEST_F(ContinueFaultsTest, AFirstSaveKilledAfterAnyStepOrphansNoCareer) {
         ASSERT_TRUE(currentProfile());
         const std::string current = currentProfile()->GetId();
         EXPECT_EQ(currentProfile()->GetName(), c.next == GameStarter::Outcome::Continued ? "Ada" : "Bea");
-        if (c.next == GameStarter::Outcome::Continued) EXPECT_EQ(killed, std::vector<std::string>{current});
+        if (c.next == GameStarter::Outcome::Continued) {
+            EXPECT_EQ(killed, std::vector<std::string>{current});
+        }
         const std::vector<std::string> careers = CareerIds();
         EXPECT_EQ(careers.size(), c.careers);
         // And the start after it: the slot names the current career; the listing holds them all.

@@ -188,7 +188,9 @@ TEST_F(SaveFaultsTest, AFlippedBitIsDetectedAndTheNewestCleanBackupIsLoaded) {
         EXPECT_EQ(loaded->GetStats()->selectedTruckIndex, 1);
         EXPECT_EQ(DamagedFiles(id).size(), 1u);
         EXPECT_EQ(CountLog(LogType::Error, "restored from the backup") - restoredBefore, 1);
-        if (c.withoutDigest) EXPECT_EQ(CountLog(LogType::Error, "out of range") - rangeBefore, 1);
+        if (c.withoutDigest) {
+            EXPECT_EQ(CountLog(LogType::Error, "out of range") - rangeBefore, 1);
+        }
         EXPECT_EQ(SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false).status, ProfileLoadStatus::Loaded)
             << "the repaired profile was written back";
         ASSERT_TRUE(store().DeleteProfileFiles(loaded));
@@ -282,16 +284,17 @@ TEST_F(SaveFaultsTest, StatedSizesNeverMakeTheLoaderAllocateBeyondItsBudget) {
         std::function<void(const fs::path& file)> damage;
         bool withoutDigest;
         bool repaired;  // else: loads, with a blank thumbnail
+        bool picture;  // the damage is in a thumbnail's picture
     };
     const Case cases[] = {
-        {"a 2 GiB sparse profile", [](const fs::path& file) { fs::resize_file(file, std::uintmax_t{2} << 30); }, false, true},
+        {"a 2 GiB sparse profile", [](const fs::path& file) { fs::resize_file(file, std::uintmax_t{2} << 30); }, false, true, false},
         {"a 16384 x 16384 thumbnail", [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 16384)); },
-         false, true},
+         false, true, true},
         {"a 16384 x 16384 thumbnail, no digest",
-         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 16384)); }, true, false},
+         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 16384)); }, true, false, true},
         // Within the decoder's general budget, far beyond a thumbnail's.
         {"a 4096 x 4096 thumbnail, no digest",
-         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 4096)); }, true, false},
+         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 4096)); }, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +320,7 @@ TEST_F(SaveFaultsTest, StatedSizesNeverMakeTheLoaderAllocateBeyondItsBudget) {
         ASSERT_TRUE(loaded);
         EXPECT_EQ(loaded->GetStats()->money, 6000);
         EXPECT_EQ(DamagedFiles(id).size(), c.repaired ? 1u : 0u);
-        if (c.name != std::string("a 2 GiB sparse profile")) {
+        if (c.picture) {
             EXPECT_EQ(CountLog(LogType::Error, "budget") - budgetLines, 1) << "the picture is refused in one line";
             ASSERT_EQ(loaded->trucks.size(), 2u);
             EXPECT_EQ(loaded->trucks[0]->thumbnail->width(), c.repaired ? TruckRecord::kThumbnailWidth : 2);
