@@ -15,6 +15,9 @@ cases=(
   "empty Start scene|scenes/Start.scene.json|{ \"objects\": [] }|scenes/Start.scene.json"
   "empty Menu scene|scenes/Menu.scene.json|{ \"objects\": [] }|scenes/Menu.scene.json"
   "empty Game scene|scenes/Game.scene.json|{ \"objects\": [] }|scenes/Game.scene.json"
+  "malformed Start scene|scenes/Start.scene.json|{ \"objects\": [ {|scenes/Start.scene.json"
+  "malformed Menu scene|scenes/Menu.scene.json|{ \"objects\": [ {|scenes/Menu.scene.json"
+  "malformed Game scene|scenes/Game.scene.json|{ \"objects\": [ {|scenes/Game.scene.json"
   "infinite intro clip|video/Intro.asset.json|{ \"type\": \"VideoClip\", \"fields\": { \"length\": 1e999 } }|video/Intro.asset.json"
   "intro clip above an hour|video/Intro.asset.json|{ \"type\": \"VideoClip\", \"fields\": { \"length\": 1e308 } }|video/Intro.asset.json"
 )

@@ -40,8 +40,9 @@ public:
     Outcome StartGame();
     // Makes the last career or a new one current (see above), without loading a scene.
     Outcome ChooseProfile();
-    // Loads the game scene in single mode (which replaces the menu, this object included).
-    void LoadGameScene() const;
+    // Loads the game scene in single mode (which replaces the menu, this object included). False,
+    // after the error line, when it did not load (StartupLoad::OnFailed is raised).
+    bool LoadGameScene() const;
 
     // The id in the game manager's profile slot; empty without a manager, a slot or an id.
     static std::string GetLastProfileId();

@@ -76,6 +76,7 @@ private:
     HandlerToken toastToken_;
     HandlerToken saveFailedToken_;
     HandlerToken loadFailedToken_;
+    int startupFailedToken_ = 0;
     HandlerToken savedToken_;
     bool pressedPlay_ = false;
     bool inGame_ = false;
