@@ -15,6 +15,7 @@
 #include "game/core/TimeUtil.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
+#include "platform/io/ReadProbe.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -102,6 +103,16 @@ TEST_F(ContinueFaultsTest, ADamagedLastCareerIsRepairedAndContinuedOrNamedAndNot
              };
          },
          false, GameStarter::Outcome::Continued, false},
+        {"one EIO on the first open of the preferences",
+         [](const fs::path& folder) {
+             const fs::path prefs = folder.parent_path() / PlayerPrefs::kFileName;
+             auto calls = std::make_shared<int>(0);
+             engine::ReadProbe::SetFaultHook([prefs, calls](const fs::path& path, engine::ReadProbe::Step step) {
+                 return path == prefs && step == engine::ReadProbe::Step::Open && ++*calls == 1 ? EIO : 0;
+             });
+             PlayerPrefs::Reload();  // the next start reads them from disk
+         },
+         false, GameStarter::Outcome::Continued, false},
         {"the file of another career copied over it",
          [](const fs::path& folder) { CopyAnotherCareerInto(folder); }, false,
          GameStarter::Outcome::LastCareerUnreadable, false},
@@ -141,6 +152,7 @@ TEST_F(ContinueFaultsTest, ADamagedLastCareerIsRepairedAndContinuedOrNamedAndNot
 
         EXPECT_EQ(starter->StartGame(), c.outcome);
         SaveStore::readFile = nullptr;
+        engine::ReadProbe::SetFaultHook(nullptr);
 
         EXPECT_EQ(slot->GetProfileId(), id) << "the slot still names the last career";
         EXPECT_EQ(PlayerPrefs::GetString(SaveStore::kIdListKey), idList);
