@@ -621,10 +621,10 @@ std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
         const std::int64_t now = std::int64_t{stats->clock} + config.clockStartOffset;
         // An authored offer that never lapses holds the largest game time.
         const bool lasting = job->offerExpiry == std::numeric_limits<int>::max();
-        if (job->offerExpiry < 0 || (!lasting && job->offerExpiry > now + DeliveryPoint::kLatestOfferExpiry)) {
+        if (job->offerExpiry < 0 || (!lasting && job->offerExpiry - now > DeliveryPoint::kLatestOfferExpiry)) {
             return "the job's offer expiry " + Shortest(job->offerExpiry) + " (game time now " + Shortest(now) + ")";
         }
-        if (job->deadline < 0 || job->deadline > now + DeliveryPoint::LatestDeadline(job->distance, config.distanceScale)) {
+        if (job->deadline < 0 || job->deadline - now > DeliveryPoint::LatestDeadline(job->distance, config.distanceScale)) {
             return "the job's deadline " + Shortest(job->deadline) + " (game time now " + Shortest(now) +
                    ", distance " + Shortest(job->distance) + ")";
         }
