@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The headless game over a content pack with one start-up mistake: each ends at once (within the
-# intro's few seconds, not after an hour) with exit status 1 and an error line naming the file.
+# intro's few seconds, not after an hour) with exit status 1 and one line naming the file.
 # Usage: startup-content.sh <longhaul> <assets>
 set -uo pipefail
 game=$1
@@ -15,6 +15,9 @@ cases=(
   "empty Start scene|scenes/Start.scene.json|{ \"objects\": [] }|scenes/Start.scene.json"
   "empty Menu scene|scenes/Menu.scene.json|{ \"objects\": [] }|scenes/Menu.scene.json"
   "empty Game scene|scenes/Game.scene.json|{ \"objects\": [] }|scenes/Game.scene.json"
+  "malformed Start scene|scenes/Start.scene.json|{ \"objects\": [ {|scenes/Start.scene.json"
+  "malformed Menu scene|scenes/Menu.scene.json|{ \"objects\": [ {|scenes/Menu.scene.json"
+  "malformed Game scene|scenes/Game.scene.json|{ \"objects\": [ {|scenes/Game.scene.json"
   "infinite intro clip|video/Intro.asset.json|{ \"type\": \"VideoClip\", \"fields\": { \"length\": 1e999 } }|video/Intro.asset.json"
   "intro clip above an hour|video/Intro.asset.json|{ \"type\": \"VideoClip\", \"fields\": { \"length\": 1e308 } }|video/Intro.asset.json"
 )
@@ -28,7 +31,7 @@ for c in "${cases[@]}"; do
   status=$?
   errors=$(grep -c "$mention" "$work/out")
   frames=$(sed -n 's/.*stopped after \([0-9]*\) frames.*/\1/p' "$work/out")
-  if [[ $status -ne 1 ]] || ((errors < 1)) || [[ -n $frames && $frames -gt 300 ]]; then
+  if [[ $status -ne 1 ]] || ((errors != 1)) || [[ -n $frames && $frames -gt 300 ]]; then
     echo "FAIL: $what: exit $status, $errors lines naming $mention, ${frames:-no} frames"
     cat "$work/out"
     failures=$((failures + 1))

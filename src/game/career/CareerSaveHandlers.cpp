@@ -8,9 +8,11 @@
 #include "game/career/AssistantListCodec.h"
 #include "game/career/CareerContext.h"
 #include "game/career/GameConfig.h"
+#include "game/career/TruckRecord.h"
 #include "game/save/SaveCollectionReaders.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveTypeRegistry.h"
+#include "game/save/Texture2DSaveHandler.h"
 #include "game/save/SaveWriter.h"
 #include "platform/assets/Resources.h"
 #include "platform/io/FileUtil.h"
@@ -215,10 +217,13 @@ public:
         const ChildNames children = TakeDictionary<std::string, std::string>(reader_);
         record.SetChildren(&children);
     }
-    // A new 2 x 2 texture without mip-maps that takes the saved picture.
+    // A new 2 x 2 texture without mip-maps that takes the saved picture; a picture larger than a
+    // thumbnail is refused (one error line) and leaves the texture blank.
     void Thumbnail(Ref<Texture2D>& thumbnail) {
         RequireHandler<Ref<Texture2D>>();
         Ref<Texture2D> texture = Object::Create<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+        const Texture2DSaveHandler::PixelBudget budget(std::size_t{TruckRecord::kThumbnailWidth} *
+                                                       TruckRecord::kThumbnailHeight * 4);
         reader_.ReadInto<Ref<Texture2D>>(texture);
         thumbnail = texture;
     }

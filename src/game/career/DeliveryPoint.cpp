@@ -1,6 +1,8 @@
 #include "game/career/DeliveryPoint.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string_view>
 
 #include "game/career/CareerContext.h"
@@ -231,14 +233,34 @@ int DeliveryPoint::ComputePay(const DeliveryJob& job) {
     return static_cast<int>(static_cast<float>(job.distance + 1) * (rate * Random::Range(1.0f, 1.03f)));
 }
 
+namespace {
+
+// Game-clock ticks to drive `distance`.
+int TravelTime(int distance, float scale) {
+    return static_cast<int>((((static_cast<float>(distance) * scale) / 60.0f) * 60.0f * 60.0f) / 1.66f);
+}
+
+constexpr int kDeadlineSpareMin = 60;
+constexpr int kDeadlineSpareMax = 180;
+constexpr float kShortJobBonus = 0.2f;
+
+}  // namespace
+
 int DeliveryPoint::GetDeadline(const DeliveryJob& job) {
     constexpr std::string_view kOperation = "DeliveryPoint.GetDeadline";
     const float scale = CurrentConfig(kOperation).distanceScale;
-    const int travel = static_cast<int>((((static_cast<float>(job.distance) * scale) / 60.0f) * 60.0f * 60.0f) / 1.66f);
+    const int travel = TravelTime(job.distance, scale);
     const float shortJob = Mathf::InverseLerp(3000.0f, 1000.0f, static_cast<float>(job.distance));
-    const int bonus = static_cast<int>(shortJob * 0.2f * static_cast<float>(travel));
-    const int spare = Random::Range(60, 180);
+    const int bonus = static_cast<int>(shortJob * kShortJobBonus * static_cast<float>(travel));
+    const int spare = Random::Range(kDeadlineSpareMin, kDeadlineSpareMax);
     return spare + travel + bonus + Now(kOperation);
+}
+
+std::int64_t DeliveryPoint::LatestDeadline(int distance, float distanceScale) {
+    // In double, with room for the single-precision rounding of the formula.
+    const double travel = std::max(0.0, static_cast<double>(distance) * distanceScale * 60.0 / 1.66) * (1.0 + 1e-5);
+    const double latest = kDeadlineSpareMax + std::ceil(travel * (1.0 + kShortJobBonus)) + 1.0;
+    return latest < 4e18 ? static_cast<std::int64_t>(latest) : INT64_MAX;
 }
 
 int DeliveryPoint::NewOfferExpiry() { return Random::Range(30, 90) + Now("DeliveryPoint.NewOfferExpiry") + 1200; }

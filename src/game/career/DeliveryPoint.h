@@ -15,6 +15,7 @@
 //     it is also in LocationRegistry::deliveryPoints, and it can only be reached through the
 //     registry's road-distance table (a missing pair gives distance 0).
 //   CityLocation: displayName, points, and position (absolute; the nearest-city search reads it).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,10 @@ public:
     static int GetDeadline(const DeliveryJob& job);
     // now + 1230..1289.
     static int NewOfferExpiry();
+    // The latest offer expiry and deadline these formulas give, as game time after now (the
+    // deadline for a job of `distance` under the distance scale); what a loaded job may hold.
+    static constexpr int kLatestOfferExpiry = 1290;
+    static std::int64_t LatestDeadline(int distance, float distanceScale);
 
     // One job from here with a random supplied cargo to a random point accepting it; none when
     // there is no such cargo or point.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -17,6 +19,8 @@
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
+#include "game/career/GameConfig.h"
 #include "game/career/ProfileSlotAsset.h"
 #include "game/core/SceneSingleton.h"
 #include "game/core/TimeUtil.h"
@@ -33,6 +37,7 @@
 #include "platform/services/MainThreadQueue.h"
 #include "platform/io/NumberFormat.h"
 #include "platform/io/PlayerPrefs.h"
+#include "platform/io/ReadProbe.h"
 
 namespace longhaul {
 namespace {
@@ -487,7 +492,15 @@ int SaveStore::ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& 
     if (fd < 0) return errno;
     bytes.clear();
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+        // Grown since its size was checked: read no further than a profile may be.
+        if (static_cast<std::uint64_t>(info.st_size) > maxProfileBytes) {
+            ::close(fd);
+            return EFBIG;
+        }
+        engine::ReadProbe::NoteAllocation("SaveStore", static_cast<std::size_t>(info.st_size));
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
     std::uint8_t buffer[65536];
     int error = 0;
     for (;;) {
@@ -498,6 +511,10 @@ int SaveStore::ReadFileOnce(const std::string& path, std::vector<std::uint8_t>& 
         }
         if (got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + got);
+        if (bytes.size() > maxProfileBytes) {
+            error = EFBIG;
+            break;
+        }
     }
     ::close(fd);
     return error;
@@ -578,16 +595,40 @@ std::string SaveStore::CheckDigest(SaveReader& reader, const std::vector<std::ui
 }
 
 std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
-    const auto stats = profile.GetStats();
     if (profile.saveCount < 0) return "the save count " + Shortest(profile.saveCount);
+    const auto stats = profile.GetStats();
     if (!stats) return {};
     const int trucks = static_cast<int>(profile.trucks.size());
     if (stats->selectedTruckIndex < -1 || stats->selectedTruckIndex >= trucks) {
         return "the selected truck index " + Shortest(stats->selectedTruckIndex) + " (the career has " +
                Shortest(trucks) + " trucks)";
     }
-    if (stats->money < 0) return "the money " + Shortest(stats->money);
+    // Money may be negative (fines are charged past zero) and is held at the ends of its range.
     if (stats->clock < 0) return "the career clock " + Shortest(stats->clock);
+    // The meters grow up to their caps and are reset to zero or below the cap.
+    const auto meter = [](std::string_view name, float value, float cap) -> std::string {
+        if (std::isfinite(value) && value >= 0.0f && value <= cap) return {};
+        return "the meter " + std::string(name) + " " + engine::NumberFormat::Shortest(value) + " (0 to " +
+               engine::NumberFormat::Shortest(cap) + ")";
+    };
+    if (std::string bad = meter("A", stats->meterA, stats->meterAMax); !bad.empty()) return bad;
+    if (std::string bad = meter("B", stats->meterB, stats->meterBMax); !bad.empty()) return bad;
+    // A job's times are set from the game time when it is offered, and the clock only moves on.
+    if (const auto& job = profile.currentJob) {
+        const GameConfig defaults;
+        const CareerState* state = CareerContext::Get();
+        const GameConfig& config = state ? state->config : defaults;
+        const std::int64_t now = std::int64_t{stats->clock} + config.clockStartOffset;
+        // An authored offer that never lapses holds the largest game time.
+        const bool lasting = job->offerExpiry == std::numeric_limits<int>::max();
+        if (job->offerExpiry < 0 || (!lasting && job->offerExpiry - now > DeliveryPoint::kLatestOfferExpiry)) {
+            return "the job's offer expiry " + Shortest(job->offerExpiry) + " (game time now " + Shortest(now) + ")";
+        }
+        if (job->deadline < 0 || job->deadline - now > DeliveryPoint::LatestDeadline(job->distance, config.distanceScale)) {
+            return "the job's deadline " + Shortest(job->deadline) + " (game time now " + Shortest(now) +
+                   ", distance " + Shortest(job->distance) + ")";
+        }
+    }
     return {};
 }
 
@@ -636,11 +677,6 @@ void SaveStore::LoadAllProfiles() {
         }
         if (profiles.ContainsKey(id)) continue;
         ProfileLoadResult result = LoadOrRepair(id);
-        if (result.status == ProfileLoadStatus::Loaded && result.profile->GetId() != id) {
-            result.status = ProfileLoadStatus::Unreadable;
-            result.error = "the file names the id '" + result.profile->GetId() + "'; it is not continued under " + id;
-            result.profile = MakeFallback();
-        }
         if (result.status == ProfileLoadStatus::Loaded) {
             unreadable_.erase(id);
         } else {
@@ -662,6 +698,16 @@ void SaveStore::LoadAllProfiles() {
 
 ProfileLoadResult SaveStore::LoadOrRepair(std::string_view id) {
     ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+    if (result.status == ProfileLoadStatus::Loaded && result.profile->GetId() != id) {
+        // Another career's file (copied into this folder): neither damage to repair nor this career.
+        std::string named = result.profile->GetId().substr(0, 64);
+        std::replace(named.begin(), named.end(), '\0', '?');
+        result.status = ProfileLoadStatus::Unreadable;
+        result.error = "the file " + ProfilePath(id) + " names the id '" + named + "'; it is not continued under " +
+                       std::string(id);
+        result.profile = MakeFallback();
+        return result;
+    }
     if (result.status != ProfileLoadStatus::Unreadable || !IsValidId(id)) return result;
     // The newest backup that reads cleanly and passes the checks takes the damaged file's place.
     std::vector<std::pair<std::int64_t, std::string>> backups;

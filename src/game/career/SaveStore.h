@@ -124,7 +124,7 @@ public:
     // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
     // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
     // moved aside as "profile.sav.damaged-<n>", one error line) and is the result. Unreadable
-    // only when no copy loads.
+    // when no copy loads, and when the file names another id (it is left as it is).
     ProfileLoadResult LoadOrRepair(std::string_view id);
     // The ids repaired from a backup by loads since the last call; the list is emptied.
     std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
@@ -218,7 +218,11 @@ public:
     // A profile file's bytes: refused above maxProfileBytes before it is read, transient errors
     // retried.
     static engine::FileResult<std::vector<std::uint8_t>> ReadProfileBytes(const std::string& path);
-    // A value of the record layouts outside what the game can produce, named; empty when none.
+    // A value of the record layouts outside what the game can produce, named; empty when none:
+    // a negative save count or clock, a selected truck outside the truck list, a meter that is
+    // not finite or outside 0 to its cap, a current job whose offer expiry or deadline lies
+    // before game time 0 or later after the game time now than an offer is ever made to last.
+    // Money is not checked: any int value is one the wallet can hold.
     static std::string CheckRanges(const PlayerProfile& profile);
 
     // For tests: called by the file work of a save before each step ("profile", "backup"), on

@@ -1,13 +1,13 @@
 #include "game/flow/EditorAwareStarter.h"
 
-#include "platform/scene/SceneManager.h"
+#include "game/flow/StartupLoad.h"
 
 namespace longhaul {
 
 void EditorAwareStarter::Start() {
     // The load destroys this object, names included.
     const std::string scene = Application::isEditor() ? editorSceneName : sceneName;
-    SceneManager::LoadScene(scene, LoadSceneMode::Single);
+    StartupLoad::LoadScene(scene);
 }
 
 ENGINE_REFLECT_DEFINE(EditorAwareStarter, "EditorAwareStarter", Base<MonoBehaviour>(),

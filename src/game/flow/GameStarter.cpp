@@ -4,8 +4,8 @@
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/SaveStore.h"
 #include "game/flow/GameManager.h"
+#include "game/flow/StartupLoad.h"
 #include "platform/io/PlayerPrefs.h"
-#include "platform/scene/SceneManager.h"
 
 namespace longhaul {
 
@@ -39,9 +39,8 @@ GameStarter::Outcome GameStarter::ChooseProfile() {
     return CreateNewProfile(nameField) ? Outcome::NewCareer : Outcome::Nothing;
 }
 
-void GameStarter::LoadGameScene() const {
-    const std::string scene = gameSceneName;  // the load destroys this object
-    SceneManager::LoadScene(scene, LoadSceneMode::Single);
+bool GameStarter::LoadGameScene() const {
+    return StartupLoad::LoadScene(gameSceneName);  // which destroys this object
 }
 
 std::string GameStarter::GetLastProfileId() {
@@ -66,7 +65,6 @@ std::shared_ptr<PlayerProfile> GameStarter::FindLastProfile(bool* unreadable) {
                         (result.error.empty() ? std::string() : ": " + result.error));
         return nullptr;
     }
-    result.profile->SetId(id);
     return result.profile;
 }
 

@@ -5,8 +5,8 @@
 // Continue: the id stored in the game manager's profile slot (GameManager::profileSlot, whose
 // preference is the last-profile key) names the last career. The store's loaded profile is
 // taken, else its file is loaded (repaired from its backups when damaged). When the file is
-// absent, that is logged and a new career starts instead. When no copy of it can be read, an
-// error line names the id and the file and nothing starts: the slot keeps naming that career and
+// absent, that is logged and a new career starts instead. When no copy of it can be read, or its
+// file names another career's id, an error line names the id and the file and nothing starts: the slot keeps naming that career and
 // the game scene is not entered. A new career is stored in the slot once saved, so the next start
 // continues it.
 #include <memory>
@@ -40,8 +40,9 @@ public:
     Outcome StartGame();
     // Makes the last career or a new one current (see above), without loading a scene.
     Outcome ChooseProfile();
-    // Loads the game scene in single mode (which replaces the menu, this object included).
-    void LoadGameScene() const;
+    // Loads the game scene in single mode (which replaces the menu, this object included). False,
+    // after the error line, when it did not load (StartupLoad::OnFailed is raised).
+    bool LoadGameScene() const;
 
     // The id in the game manager's profile slot; empty without a manager, a slot or an id.
     static std::string GetLastProfileId();

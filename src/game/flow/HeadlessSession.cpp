@@ -19,6 +19,7 @@
 #include "game/flow/EditorAwareStarter.h"
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
+#include "game/flow/StartupLoad.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
@@ -85,6 +86,10 @@ void HeadlessSession::OnEnable() {
     loadFailedToken_ = GameSceneLoader::AddOnLoadFailed([self](std::string reason) {
         if (self) self->OnLoadFailed(std::move(reason));
     });
+    // The scene manager's error line names the file and is the closing line.
+    startupFailedToken_ = StartupLoad::OnFailed().Add([self](const std::string&) {
+        if (self) self->Finish(false, {});
+    });
 }
 
 void HeadlessSession::OnDisable() {
@@ -98,6 +103,7 @@ void HeadlessSession::OnDisable() {
     SaveStore::RemoveOnSaved(savedToken_);
     SaveStore::RemoveOnSaveFailed(saveFailedToken_);
     GameSceneLoader::RemoveOnLoadFailed(loadFailedToken_);
+    StartupLoad::OnFailed().Remove(startupFailedToken_);
 }
 
 void HeadlessSession::Update() {
@@ -119,7 +125,7 @@ void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {
         const std::string line = "The scene " + scene.name() + " (" + scene.path() + ") holds no " +
                                  std::string(startup.holds) + "; the start-up cannot go on";
         Debug::LogError(line);
-        Finish(false, line);
+        Finish(false, {});  // the error line is the closing line
         return;
     }
     for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
@@ -277,7 +283,8 @@ void HeadlessSession::OnSaved() {
 
 void HeadlessSession::OnSaveFailed(std::string message) { Say("Saving the career failed: " + message); }
 
-void HeadlessSession::OnLoadFailed(std::string reason) { Finish(false, "The game scene could not be loaded: " + reason); }
+// The loader's error line names the reason and is the closing line.
+void HeadlessSession::OnLoadFailed(std::string) { Finish(false, {}); }
 
 void HeadlessSession::Say(const std::string& line) const {
     if (output) {
@@ -292,7 +299,7 @@ void HeadlessSession::Say(const std::string& line) const {
 void HeadlessSession::Finish(bool success, const std::string& line) {
     if (complete_ || failed_) return;
     (success ? complete_ : failed_) = true;
-    Say(line);
+    if (!line.empty()) Say(line);
     Application::Quit(success ? 0 : 1);
 }
 

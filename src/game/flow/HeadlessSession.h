@@ -68,6 +68,7 @@ private:
     void PressPlay();
     // Refreshes every city's offers, lists them per delivery point and takes the first one.
     void TakeAnOffer();
+    // Ends the session with its closing line (none when empty) and the exit status.
     void Finish(bool success, const std::string& line);
     std::string DescribeJob(const DeliveryJob& job) const;
 
@@ -75,6 +76,7 @@ private:
     HandlerToken toastToken_;
     HandlerToken saveFailedToken_;
     HandlerToken loadFailedToken_;
+    int startupFailedToken_ = 0;
     HandlerToken savedToken_;
     bool pressedPlay_ = false;
     bool inGame_ = false;

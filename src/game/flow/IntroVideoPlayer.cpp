@@ -1,6 +1,6 @@
 #include "game/flow/IntroVideoPlayer.h"
 
-#include "platform/scene/SceneManager.h"
+#include "game/flow/StartupLoad.h"
 
 namespace longhaul {
 
@@ -29,7 +29,7 @@ IEnumerator IntroVideoPlayer::LoadNextSceneAfterDelay() {
     co_yield WaitForSeconds(kDelaySeconds);
     // A single-mode load destroys this object: nothing of it is touched afterwards.
     const std::string scene = nextSceneName;
-    SceneManager::LoadScene(scene, LoadSceneMode::Single);
+    StartupLoad::LoadScene(scene);
 }
 
 void IntroVideoPlayer::StopListening() {

@@ -5,13 +5,20 @@
 #include "game/Platform.h"
 #include "game/save/SaveReader.h"
 #include "game/save/SaveWriter.h"
+#include "platform/assets/PngCodec.h"
 
 namespace longhaul {
 namespace {
 
 constexpr uint8_t kKnownProperties = 5;
 
+thread_local std::size_t pixelBudget = engine::PngCodec::kDefaultPixelBudget;
+
 }  // namespace
+
+Texture2DSaveHandler::PixelBudget::PixelBudget(std::size_t bytes) : previous_(pixelBudget) { pixelBudget = bytes; }
+
+Texture2DSaveHandler::PixelBudget::~PixelBudget() { pixelBudget = previous_; }
 
 Texture2DSaveHandler::Texture2DSaveHandler() : TypedSaveHandler<Ref<Texture2D>>(kKey, "Texture2D") {}
 
@@ -42,7 +49,7 @@ void Texture2DSaveHandler::ReadIntoTyped(SaveReader& reader, Ref<Texture2D>& tar
             case 0: {
                 const int32_t size = reader.ReadCount(1);
                 const std::vector<uint8_t> png = reader.ReadBytes(static_cast<std::size_t>(size));
-                texture.LoadImage(png);
+                texture.LoadImage(png, false, pixelBudget);
                 break;
             }
             case 1:

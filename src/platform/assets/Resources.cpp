@@ -29,9 +29,9 @@ Ref<Object> LoadTexture(const fs::path& file, const std::string& name, std::stri
     auto bytes = FileUtil::ReadAllBytes(file, kMaxAssetBytes);
     if (!bytes) return error = bytes.error(), Ref<Object>();
     auto texture = Object::Create<Texture2D>(2, 2);
-    if (!texture->LoadImage(*bytes)) {
+    if (std::string why; !texture->TryLoadImage(*bytes, why)) {
         Object::DestroyImmediate(texture);
-        error = "not a readable image";
+        error = "not a readable image: " + why;
         return {};
     }
     texture->SetName(name);

@@ -221,12 +221,19 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, bool h
     return true;
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable) {
-    PngCodec::Image image;
+bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable, std::size_t pixelBudget) {
     std::string error;
+    if (TryLoadImage(data, error, markNonReadable, pixelBudget)) return true;
+    Debug::LogError("Texture2D.LoadImage: texture '" + name() + "': " + error, this);
+    return false;
+}
+
+bool Texture2D::TryLoadImage(std::span<const uint8_t> data, std::string& error, bool markNonReadable,
+                             std::size_t pixelBudget) {
+    PngCodec::Image image;
     if (data.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
         error = "JPEG images are not supported";
-    } else if (PngCodec::Decode(data, image, error)) {
+    } else if (PngCodec::Decode(data, image, error, pixelBudget)) {
         width_ = image.width;
         height_ = image.height;
         format_ = TextureFormat::RGBA32;
@@ -240,7 +247,6 @@ bool Texture2D::LoadImage(std::span<const uint8_t> data, bool markNonReadable) {
         Apply(true, markNonReadable);
         return true;
     }
-    Debug::LogError("Texture2D.LoadImage: texture '" + name() + "': " + error, this);
     return false;
 }
 

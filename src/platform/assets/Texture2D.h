@@ -1,9 +1,12 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "platform/assets/PngCodec.h"
 #include "platform/assets/Texture.h"
 #include "platform/math/Color.h"
 #include "platform/math/Rect.h"
@@ -67,8 +70,14 @@ public:
     }
 
     // Replaces size and pixels with a decoded PNG (format becomes RGBA32) and applies. A bad
-    // image logs an error, returns false and leaves the texture as it was. JPEG is not read.
-    bool LoadImage(std::span<const uint8_t> data, bool markNonReadable = false);
+    // image, or one whose width x height x 4 bytes exceed `pixelBudget` (refused before its
+    // pixels are allocated), logs an error, returns false and leaves the texture as it was.
+    // JPEG is not read.
+    bool LoadImage(std::span<const uint8_t> data, bool markNonReadable = false,
+                   std::size_t pixelBudget = PngCodec::kDefaultPixelBudget);
+    // The same without the log line: false with `error` set.
+    bool TryLoadImage(std::span<const uint8_t> data, std::string& error, bool markNonReadable = false,
+                      std::size_t pixelBudget = PngCodec::kDefaultPixelBudget);
     // The pixels as an 8-bit RGBA PNG file. The file is kept until the pixels change, so an
     // unchanged texture is encoded once however often it is saved.
     std::vector<uint8_t> EncodeToPNG() const;

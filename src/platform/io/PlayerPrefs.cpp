@@ -337,16 +337,21 @@ void Set(std::string_view key, Value value) {
     WithPrefs([&](Values& values) { values.insert_or_assign(std::string(key), std::move(value)); });
 }
 
-static ResetHook resetHook([] {
+// Back to the state before the first use: the next use reads the file.
+void Forget() {
     PrefsState& state = State();
     std::lock_guard lock(state.mutex);
     state.loaded = false;
     state.values.clear();
     state.unreadableFileInPlace = false;
     state.readFailed = false;
-});
+}
+
+static ResetHook resetHook(Forget);
 
 }  // namespace
+
+void PlayerPrefs::Reload() { Forget(); }
 
 bool PlayerPrefs::HasKey(std::string_view key) {
     return WithPrefs([&](const Values& values) { return values.find(key) != values.end(); });

@@ -25,6 +25,9 @@ public:
     // Writes every key to the prefs file. On failure the old file stays as it was, an error is
     // logged and false is returned; the values stay in memory.
     static bool Save();
+    // Forgets the keys in memory, unsaved changes included; the next use reads the prefs file
+    // again, as a new session would.
+    static void Reload();
 };
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 // Damaged career files: a save over a damaged file, damage caught by the digest or the range
 // checks and repaired from the newest clean backup, every copy damaged, transient read errors.
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -8,12 +11,15 @@
 #include <vector>
 
 #include "game/career/SaveStore.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
 #include "game/career/TruckRecord.h"
 #include "game/core/TimeUtil.h"
 #include "game/save/SaveTypes.h"
 #include "game/save/SaveApi.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
+#include "platform/io/ReadProbe.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -66,6 +72,27 @@ protected:
         return found;
     }
 
+    // The bytes with the first picture's header changed to claim side x side pixels (its
+    // checksum made to match, so that the decoder reads the header).
+    static std::vector<std::uint8_t> WithHugeThumbnail(std::vector<std::uint8_t> bytes, std::uint32_t side) {
+        const std::string_view type = "IHDR";
+        const auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end());
+        EXPECT_NE(at, bytes.end());
+        if (at == bytes.end()) return bytes;
+        const std::size_t start = static_cast<std::size_t>(at - bytes.begin());
+        for (std::size_t i : {start + 4, start + 8}) {
+            for (int k = 0; k < 4; ++k) bytes[i + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(side >> (24 - 8 * k));
+        }
+        std::uint32_t crc = 0xffffffffu;
+        for (std::size_t i = start; i < start + 17; ++i) {
+            crc ^= bytes[i];
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        for (int k = 0; k < 4; ++k) bytes[start + 17 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+        return bytes;
+    }
+
     std::vector<std::string> failures;
 };
 
@@ -107,18 +134,29 @@ TEST_F(SaveFaultsTest, ASaveOverADamagedFileSucceedsAndKeepsTheDamagedFileAside)
     }
 }
 
-// Flips one bit of the value `field` inside the profile entry.
+// Flips one bit of the value `field` inside the profile entry. With the digest kept, the digest
+// catches it; in a file without one (save version 1) only the range checks can.
 TEST_F(SaveFaultsTest, AFlippedBitIsDetectedAndTheNewestCleanBackupIsLoaded) {
     struct Case {
         const char* name;
         std::function<void(PlayerProfile&)> change;  // a value the game never writes with this field
+        bool withoutDigest;
     };
+    const auto flip = [](float& value, int bit) { value = std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) ^ (1u << bit)); };
     const Case cases[] = {
-        {"selectedTruckIndex", [](PlayerProfile& p) { p.GetStats()->selectedTruckIndex = 1 ^ 64; }},
-        {"money", [](PlayerProfile& p) { p.GetStats()->money ^= 1 << 20; }},
-        {"clock", [](PlayerProfile& p) { p.GetStats()->clock ^= 1 << 4; }},
-        {"save count", [](PlayerProfile& p) { p.saveCount ^= 1 << 8; }},
-        {"job expiry", [](PlayerProfile& p) { p.currentJob->offerExpiry ^= 1 << 3; }},
+        {"selectedTruckIndex", [](PlayerProfile& p) { p.GetStats()->selectedTruckIndex = 1 ^ 64; }, false},
+        {"money", [](PlayerProfile& p) { p.GetStats()->money ^= 1 << 20; }, false},
+        {"clock", [](PlayerProfile& p) { p.GetStats()->clock ^= 1 << 4; }, false},
+        {"save count", [](PlayerProfile& p) { p.saveCount ^= 1 << 8; }, false},
+        {"job expiry", [](PlayerProfile& p) { p.currentJob->offerExpiry ^= 1 << 3; }, false},
+        {"selectedTruckIndex, no digest", [](PlayerProfile& p) { p.GetStats()->selectedTruckIndex = 1 ^ 64; }, true},
+        {"clock sign, no digest", [](PlayerProfile& p) { p.GetStats()->clock ^= INT_MIN; }, true},
+        {"save count sign, no digest", [](PlayerProfile& p) { p.saveCount ^= INT_MIN; }, true},
+        {"meter A exponent, no digest", [&](PlayerProfile& p) { flip(p.GetStats()->meterA = 900.0f, 29); }, true},
+        {"meter B to not a number, no digest", [&](PlayerProfile& p) { p.GetStats()->meterB = std::nanf(""); }, true},
+        {"job expiry, no digest", [](PlayerProfile& p) { p.currentJob->offerExpiry ^= 1 << 20; }, true},
+        {"job deadline, no digest", [](PlayerProfile& p) { p.currentJob->deadline ^= 1 << 24; }, true},
+        {"job deadline sign, no digest", [](PlayerProfile& p) { p.currentJob->deadline ^= INT_MIN; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,11 +167,18 @@ TEST_F(SaveFaultsTest, AFlippedBitIsDetectedAndTheNewestCleanBackupIsLoaded) {
         auto flipped = SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false).profile;
         c.change(*flipped);
         const std::string identifier = id + "/profile.sav?tag=profile";
+        if (c.withoutDigest) {
+            // A file of save version 1 holds the profile entry alone.
+            manager->config.saveVersion = 1;
+            fs::remove(ProfilePath(id));
+        }
         SaveApi::Save(flipped, identifier);
+        manager->config.saveVersion = 2;
         // The old digest entry is carried over after the changed profile entry.
         auto damaged = Bytes(ProfilePath(id));
         ASSERT_NE(damaged, clean);
 
+        const int rangeBefore = CountLog(LogType::Error, "out of range");
         const int restoredBefore = CountLog(LogType::Error, "restored from the backup");
         store().ReloadProfiles();
         EXPECT_FALSE(store().IsUnreadable(id));
@@ -143,10 +188,146 @@ TEST_F(SaveFaultsTest, AFlippedBitIsDetectedAndTheNewestCleanBackupIsLoaded) {
         EXPECT_EQ(loaded->GetStats()->selectedTruckIndex, 1);
         EXPECT_EQ(DamagedFiles(id).size(), 1u);
         EXPECT_EQ(CountLog(LogType::Error, "restored from the backup") - restoredBefore, 1);
+        if (c.withoutDigest) {
+            EXPECT_EQ(CountLog(LogType::Error, "out of range") - rangeBefore, 1);
+        }
         EXPECT_EQ(SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false).status, ProfileLoadStatus::Loaded)
             << "the repaired profile was written back";
         ASSERT_TRUE(store().DeleteProfileFiles(loaded));
     }
+}
+
+// What the game itself produces is never taken for damage: a debt after a fine, the wallet's
+// held ends, the meters at their caps, offers and deadlines made by the offer formulas, the
+// authored offer that never lapses. Just past each bound is out of range.
+TEST_F(SaveFaultsTest, TheRangeChecksAcceptWhatTheGameProducesAndNothingBeyond) {
+    auto p = std::make_shared<PlayerProfile>();
+    manager->profile = p;
+    p->trucks.push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
+    p->GetStats()->clock = 5000;
+    p->currentJob = std::make_shared<DeliveryJob>();
+    const int now = 5000 + manager->config.clockStartOffset;
+    struct Case {
+        const char* name;
+        std::function<void(PlayerProfile&)> set;
+        const char* named;  // in the answer; none: in range
+    };
+    const Case cases[] = {
+        {"a fresh career", [](PlayerProfile&) {}, nullptr},
+        {"a debt", [](PlayerProfile& q) { q.GetStats()->money = -25000; }, nullptr},
+        {"the wallet's ends", [](PlayerProfile& q) { q.GetStats()->money = INT_MIN; }, nullptr},
+        {"meters at their caps", [](PlayerProfile& q) { q.GetStats()->meterA = 1800.0f; q.GetStats()->meterB = 2400.0f; }, nullptr},
+        {"the offer that never lapses", [](PlayerProfile& q) { q.currentJob->offerExpiry = INT_MAX; }, nullptr},
+        {"the latest offer", [now](PlayerProfile& q) { q.currentJob->offerExpiry = now + DeliveryPoint::kLatestOfferExpiry; }, nullptr},
+        {"a lapsed offer", [](PlayerProfile& q) { q.currentJob->offerExpiry = 1; }, nullptr},
+        {"no truck selected", [](PlayerProfile& q) { q.GetStats()->selectedTruckIndex = -1; }, nullptr},
+        {"a truck index past the list", [](PlayerProfile& q) { q.GetStats()->selectedTruckIndex = 1; }, "selected truck index 1"},
+        {"a truck index below none", [](PlayerProfile& q) { q.GetStats()->selectedTruckIndex = -2; }, "selected truck index -2"},
+        {"a negative save count", [](PlayerProfile& q) { q.saveCount = -1; }, "save count -1"},
+        {"a negative clock", [](PlayerProfile& q) { q.GetStats()->clock = -1; }, "career clock -1"},
+        {"meter A past its cap", [](PlayerProfile& q) { q.GetStats()->meterA = 1800.5f; }, "meter A 1800.5"},
+        {"meter A negative", [](PlayerProfile& q) { q.GetStats()->meterA = -1.0f; }, "meter A -1"},
+        {"meter B infinite", [](PlayerProfile& q) { q.GetStats()->meterB = INFINITY; }, "meter B inf"},
+        {"an offer past the latest", [now](PlayerProfile& q) { q.currentJob->offerExpiry = now + DeliveryPoint::kLatestOfferExpiry + 1; }, "offer expiry"},
+        {"a negative offer expiry", [](PlayerProfile& q) { q.currentJob->offerExpiry = -1; }, "offer expiry -1"},
+        {"a deadline past the latest", [now](PlayerProfile& q) {
+             q.currentJob->distance = 1000;
+             q.currentJob->deadline = static_cast<int>(now + DeliveryPoint::LatestDeadline(1000, 0.012478066f) + 1);
+         }, "deadline"},
+        {"a negative deadline", [](PlayerProfile& q) { q.currentJob->deadline = -1; }, "deadline -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerProfile q;
+        q.trucks = p->trucks;
+        q.GetStats()->clock = p->GetStats()->clock;
+        q.currentJob = std::make_shared<DeliveryJob>();
+        c.set(q);
+        const std::string answer = SaveStore::CheckRanges(q);
+        if (!c.named) {
+            EXPECT_EQ(answer, "");
+        } else {
+            EXPECT_NE(answer.find(c.named), std::string::npos) << answer;
+        }
+    }
+    // The offer formulas' own values, over many draws and distances.
+    for (int distance : {0, 50, 1000, 2999, 40000}) {
+        SCOPED_TRACE(distance);
+        for (int draw = 0; draw < 200; ++draw) {
+            p->currentJob->distance = distance;
+            p->currentJob->offerExpiry = DeliveryPoint::NewOfferExpiry();
+            p->currentJob->deadline = DeliveryPoint::GetDeadline(*p->currentJob);
+            ASSERT_EQ(SaveStore::CheckRanges(*p), "");
+        }
+    }
+}
+
+// A profile file of 2 GiB (sparse), and a thumbnail whose picture claims 16384 x 16384 pixels:
+// neither makes the loader ask for more than the 64 MiB budget; a thumbnail's picture is held to
+// the thumbnail's own size.
+TEST_F(SaveFaultsTest, StatedSizesNeverMakeTheLoaderAllocateBeyondItsBudget) {
+    constexpr std::size_t kBudget = std::size_t{64} << 20;
+    constexpr std::size_t kThumbnailBytes = std::size_t{TruckRecord::kThumbnailWidth} * TruckRecord::kThumbnailHeight * 4;
+    std::vector<std::pair<std::string, std::size_t>> requests;
+    engine::ReadProbe::SetAllocationHook([&](std::string_view who, std::size_t bytes) {
+        requests.push_back({std::string(who), bytes});
+    });
+    const auto largest = [&](std::string_view who) {
+        std::size_t most = 0;
+        for (const auto& [reader, bytes] : requests) {
+            if (who.empty() || reader == who) most = std::max(most, bytes);
+        }
+        return most;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> damage;
+        bool withoutDigest;
+        bool repaired;  // else: loads, with a blank thumbnail
+        bool picture;  // the damage is in a thumbnail's picture
+    };
+    const Case cases[] = {
+        {"a 2 GiB sparse profile", [](const fs::path& file) { fs::resize_file(file, std::uintmax_t{2} << 30); }, false, true, false},
+        {"a 16384 x 16384 thumbnail", [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 16384)); },
+         false, true, true},
+        {"a 16384 x 16384 thumbnail, no digest",
+         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 16384)); }, true, false, true},
+        // Within the decoder's general budget, far beyond a thumbnail's.
+        {"a 4096 x 4096 thumbnail, no digest",
+         [this](const fs::path& file) { Write(file, WithHugeThumbnail(Bytes(file), 4096)); }, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = FixtureCareer();
+        const std::string id = p->GetId();
+        if (c.withoutDigest) {
+            manager->config.saveVersion = 1;
+            fs::remove(ProfilePath(id));
+            SaveApi::Save(p, id + "/profile.sav?tag=profile");
+            manager->config.saveVersion = 2;
+        }
+        c.damage(ProfilePath(id));
+        requests.clear();
+        const int budgetLines = CountLog(LogType::Error, "budget");
+
+        store().ReloadProfiles();
+
+        EXPECT_FALSE(requests.empty()) << "the probe saw the readers";
+        EXPECT_LE(largest(""), kBudget);
+        EXPECT_LE(largest("PngCodec"), kThumbnailBytes);
+        EXPECT_FALSE(store().IsUnreadable(id));
+        auto loaded = store().GetProfile(id);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->GetStats()->money, 6000);
+        EXPECT_EQ(DamagedFiles(id).size(), c.repaired ? 1u : 0u);
+        if (c.picture) {
+            EXPECT_EQ(CountLog(LogType::Error, "budget") - budgetLines, 1) << "the picture is refused in one line";
+            ASSERT_EQ(loaded->trucks.size(), 2u);
+            EXPECT_EQ(loaded->trucks[0]->thumbnail->width(), c.repaired ? TruckRecord::kThumbnailWidth : 2);
+        }
+        ASSERT_TRUE(store().DeleteProfileFiles(loaded));
+    }
+    engine::ReadProbe::SetAllocationHook(nullptr);
 }
 
 TEST_F(SaveFaultsTest, EveryCopyDamagedLeavesTheCareerListedAndUnreadable) {

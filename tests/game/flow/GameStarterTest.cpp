@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "game/career/GameServices.h"
 #include "game/career/PartShop.h"
 #include "game/career/TruckRecord.h"
+#include "game/flow/StartupLoad.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -80,6 +83,26 @@ TEST_F(GameStarterTest, ANewCareerHasTheConfiguredPackageAndTheStartingTruckWith
     EXPECT_TRUE(fs::exists(ProfileFile(currentProfile()->GetId())));
     EXPECT_EQ(slot->GetProfileId(), currentProfile()->GetId());
     EXPECT_TRUE(IsActive("Game"));
+}
+
+// A game scene that does not load leaves the menu in place; the failure is announced once (a
+// session ends on it) besides the scene manager's error line.
+TEST_F(GameStarterTest, AGameSceneThatDoesNotLoadIsAnnouncedAndTheMenuStays) {
+    std::vector<std::string> failed;
+    StartupLoad::OnFailed().Add([&failed](const std::string& scene) { failed.push_back(scene); });
+    const Scene sceneBefore = SceneManager::GetActiveScene();
+    starter->nameField = "Ann";
+    starter->gameSceneName = "Nowhere";
+
+    EXPECT_EQ(starter->StartGame(), GameStarter::Outcome::NewCareer);
+
+    EXPECT_EQ(failed, std::vector<std::string>{"Nowhere"});
+    EXPECT_EQ(SceneManager::GetActiveScene(), sceneBefore);
+    EXPECT_EQ(CountLog(LogType::Error, "Nowhere"), 1);
+    ASSERT_TRUE(starter) << "the menu is still there";
+    starter->gameSceneName = "Game";
+    EXPECT_TRUE(starter->LoadGameScene());
+    EXPECT_EQ(failed.size(), 1u);
 }
 
 TEST_F(GameStarterTest, AnEmptyNameDoesNothingWithOrWithoutALastCareer) {

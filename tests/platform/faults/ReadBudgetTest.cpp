@@ -106,7 +106,9 @@ TEST_F(ReadBudgetTest, AHugeTextureInTheContentPackIsOneErrorLine) {
     Application::SetStreamingAssetsPath(pack.string());
     ASSERT_TRUE(FileUtil::WriteAllBytes(pack / "huge.png", PngHeader(16384, 16384)));
     EXPECT_FALSE(Resources::Load<Texture2D>("huge"));
-    EXPECT_GE(CountLog(LogType::Error, "budget"), 1);
+    EXPECT_EQ(CountLog(LogType::Error), 1);
+    EXPECT_EQ(CountLog(LogType::Error, "budget"), 1);
+    EXPECT_EQ(CountLog(LogType::Error, "huge"), 1);
     EXPECT_LE(Largest(), kBudget);
 }
 

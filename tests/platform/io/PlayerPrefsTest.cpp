@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/io/Application.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/PlayerPrefs.h"
+#include "platform/io/ReadProbe.h"
 #include "support/PlatformFixture.h"
 
 namespace engine {
@@ -225,6 +227,32 @@ TEST_F(PlayerPrefsTest, ResetReloadsFromTheThenCurrentDataFolder) {
     RunResets();
     Application::SetPersistentDataPath(other.string());
     EXPECT_EQ(PlayerPrefs::GetInt("where"), 2);
+}
+
+// Another process wrote the file (a session killed after its save): a reload reads it as a new
+// session would, drops what this one held, and reads afresh a file that failed to read before.
+TEST_F(PlayerPrefsTest, ReloadReadsTheFileAgainAndForgetsTheKeysInMemory) {
+    PlayerPrefs::SetInt("mine", 1);
+    ASSERT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::SetInt("unsaved", 2);
+    ASSERT_TRUE(FileUtil::WriteAllText(prefsFile(), R"({"theirs": {"type": "int", "value": 3}})"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("theirs")) << "the file is read once, at the first use";
+
+    PlayerPrefs::Reload();
+    EXPECT_EQ(PlayerPrefs::GetInt("theirs"), 3);
+    EXPECT_FALSE(PlayerPrefs::HasKey("mine"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved"));
+
+    ReadProbe::SetFaultHook([](const fs::path&, ReadProbe::Step) { return EIO; });
+    PlayerPrefs::Reload();
+    EXPECT_FALSE(PlayerPrefs::HasKey("theirs"));
+    EXPECT_FALSE(PlayerPrefs::Save()) << "a file that could not be read is not saved over";
+    ReadProbe::SetFaultHook(nullptr);
+    PlayerPrefs::Reload();
+    EXPECT_EQ(PlayerPrefs::GetInt("theirs"), 3);
+    PlayerPrefs::SetInt("later", 4);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    EXPECT_EQ(log().entries().size(), 2u) << "the failed read and the refused save";
 }
 
 }  // namespace
