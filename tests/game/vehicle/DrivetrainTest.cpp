@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "TruckBodyFixture.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
+#include "game/career/PartDefinition.h"
+#include "game/career/TruckPartRecord.h"
 #include "game/events/GameEvents.h"
 #include "game/vehicle/Clutch.h"
 
@@ -573,6 +577,110 @@ TEST_F(DrivenTruckTest, DryTankStopsTheEngineUntilRefilledAndStarted) {
     EXPECT_GE(d.rpm, 0.99f * d.idleRpm);
     EXPECT_EQ(states, (std::vector<int>{3, 1}));
     EXPECT_EQ(outOfFuel, 1);
+}
+
+// The start-up starts the fuel-sum and the speed-readout routines by name, unless the input
+// suppresses them; the readout raises the whole display speed every frame.
+TEST_F(DrivenTruckTest, StartUpRoutines) {
+    for (bool suppress : {false, true}) {
+        if (suppress) {
+            TearDown();
+            SetUp();
+        }
+        Road();
+        DrivenTruck t = Driven();
+        t.source->suppressRoutines = suppress;
+        std::vector<int> shown;
+        TruckEvents::AddOnSpeedShown([&](int v) { shown.push_back(v); });
+        t.source->wanted = 1.0f;
+        Run(6.0f);
+        const float kmh = ForwardSpeed(t) * 3.6f;
+        if (suppress) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(t.drivetrain->totalFuel, 0.0f);
+            continue;
+        }
+        EXPECT_GT(t.drivetrain->totalFuel, 49.0f);
+        // Every frame after the first one.
+        EXPECT_EQ(int(shown.size()), int(6.0f / Time::fixedDeltaTime()) - 1);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_GT(kmh, 10.0f);
+        EXPECT_NEAR(float(shown.back()), kmh, 1.0f);
+        EXPECT_LE(float(shown.back()), t.source->displaySpeed);
+    }
+}
+
+// An engine switched off stays off (the idle hold only keeps a running engine from stalling);
+// the starter's pulses crank it until it runs on its own.
+TEST_F(DrivenTruckTest, StopAndStarterPulses) {
+    DrivenTruck t = Standing();
+    Drivetrain& d = *t.drivetrain;
+    d.StopEngine();
+    Run(3.0f);
+    EXPECT_EQ(d.rpm, 0.0f);
+    EXPECT_FALSE(d.engineRunning);
+    t.source->starterInput = true;
+    int pulses = 0;
+    bool wasPulsing = false;
+    for (int i = 0; i < 250 && !d.engineOn; ++i) {
+        Steps(1);
+        if (d.starterTorque > 0.0f && !wasPulsing) ++pulses;
+        wasPulsing = d.starterTorque > 0.0f;
+    }
+    EXPECT_TRUE(d.engineRunning);
+    EXPECT_GE(pulses, 1);
+    t.source->starterInput = false;
+    Run(3.0f);
+    EXPECT_TRUE(d.engineOn);
+    EXPECT_NEAR(d.rpm, d.idleRpm, 0.02f * d.idleRpm);
+}
+
+// The current truck record's transmission type sets the gearbox and clutch flags; without a
+// career the authored flags stay and one line says so.
+TEST_F(DrivenTruckTest, TransmissionTypeOfTheCurrentTruck) {
+    const struct {
+        int type;
+        bool gearbox, clutch, manual;
+    } cases[] = {{0, true, true, false}, {1, false, true, true}, {2, false, false, true}};
+    for (const auto& c : cases) {
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        std::vector<Ref<PartDefinition>> parts;
+        for (const char* name : {"Automatic", "Manual", "ManualClutch"}) {
+            parts.push_back(ScriptableObject::CreateInstance<PartDefinition>());
+            parts.back()->SetName(name);
+        }
+        auto slot = ScriptableObject::CreateInstance<PartSlot>();
+        slot->kind = PartKind::GearboxMode;
+        slot->parts = parts;
+        slot->OnEnable();
+        CareerState career;
+        career.currentTruck = std::make_shared<TruckRecord>();
+        career.currentTruck->parts.push_back(std::make_shared<TruckPartRecord>(parts[size_t(c.type)]));
+        career.currentTruck->parts.back()->installed = true;
+        CareerContext::Set(&career);
+        Road();
+        DrivenTruck t = Driven();
+        Steps(2);
+        EXPECT_EQ(t.drivetrain->automaticGearbox, c.gearbox) << c.type;
+        EXPECT_EQ(t.drivetrain->automaticClutch, c.clutch) << c.type;
+        EXPECT_EQ(t.drivetrain->manualMode, c.manual) << c.type;
+        EXPECT_EQ(CountLog(LogType::Log, "no current truck record"), 0);
+        // The tank mirrors its level into the record.
+        t.tank->SetFuel(12.5f);
+        Steps(1);
+        EXPECT_NEAR(career.currentTruck->GetResourceLevel(), 12.5f, 0.01f);
+        CareerContext::Set(nullptr);
+    }
+    TearDown();
+    SetUp();
+    Road();
+    DrivenTruck t = Driven();
+    Steps(2);
+    EXPECT_TRUE(t.drivetrain->automaticGearbox && t.drivetrain->automaticClutch && !t.drivetrain->manualMode);
+    EXPECT_EQ(CountLog(LogType::Log, "no current truck record"), 1);
 }
 
 }  // namespace
