@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
@@ -159,6 +160,7 @@ void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     if (speedGauge) speedGauge->input = input;
     if (steeringWheel) steeringWheel->input = input;
     if (truckAudio) truckAudio->input = input;
+    if (Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;
 }
 
 void VehicleChassis::StopSource(const Ref<VehicleInput>& source) {
