@@ -36,6 +36,8 @@ struct Gyroscope {
 enum class AxisType {
     KeyOrMouseButton,  // driven by its keys, smoothed by gravity and sensitivity
     MouseMovement,     // the mouse's movement this frame times sensitivity; `axis` 0 = X, 1 = Y, 2 = wheel
+    Analog,            // a value in -1..1 fed by Input::SetAxisValue (a controller stick or pedal); it holds
+                       // until fed again
 };
 
 // A named axis (and button) of the input settings.
@@ -92,7 +94,7 @@ public:
     // Adds an axis, or replaces the one with the same name. Throws std::invalid_argument for an
     // empty name or a mouse axis other than 0..2.
     static void ConfigureAxis(InputAxis axis);
-    // Sets every smoothed axis back to 0.
+    // Sets every smoothed and analog axis back to 0.
     static void ResetInputAxes();
 
     // The gyroscope; the game may switch it on through `enabled`.
@@ -111,6 +113,9 @@ public:
     static void SetTouches(std::vector<Touch> touches);
     static void SetGyroAttitude(Quaternion attitude);
     static void SetAcceleration(Vector3 acceleration);
+    // Feeds an analog axis; the value is clamped to -1..1. A non-finite value, an unknown name or
+    // an axis of another type is refused with one logged line, and the axis keeps its value.
+    static void SetAxisValue(std::string_view axisName, float value);
     static void SetDeviceOrientation(DeviceOrientation orientation);
     static void AddInputString(std::string_view text);
 
