@@ -4,6 +4,7 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
+#include "game/vehicle/VehicleBehaviour.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/reflect/Reflect.h"
@@ -16,6 +17,7 @@ void RegisterVehicleTypes() {
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio>();
+    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
 }
 
 }  // namespace longhaul
