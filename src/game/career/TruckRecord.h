@@ -48,6 +48,9 @@ public:
     const Ref<TruckDefinition>& GetDefinition() const { return definition; }
     void SetFuel(float value) { fuel = value; }
     float GetFuel() const { return fuel; }
+    // The fuel level under the name the fuel tanks use.
+    void SetResourceLevel(float value) { SetFuel(value); }
+    float GetResourceLevel() const { return GetFuel(); }
 
     // The record destroys, when it goes away, the textures and sprites it made itself or was
     // given (a loaded thumbnail); a shared asset assigned to `thumbnail` stays. A copy of the
@@ -77,6 +80,8 @@ public:
     bool HasPartOfKind() const;
     // The slot index of the first installed gearbox-mode part; 0 when none is installed.
     int GetGearboxMode() const;
+    // 0 automatic gearbox, 1 manual gearbox with automatic clutch, else fully manual.
+    int GetTransmissionType() const { return GetGearboxMode(); }
     float GetParameter7Ratio() const { return GetParameter(TruckParameter::Parameter7) / 100.0f; }
     // Whether the player may switch to this truck: always, unless the current job has begun
     // with another truck (then an informational line is logged).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/events/TruckEvents.h"
+#include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "platform/physics/Collider.h"
@@ -52,6 +53,7 @@ void TyreWheel::Start() {
     bodyTransform = body ? body->transform() : nullptr;
     chassis = GetComponentInParent<VehicleChassis>();
     axleSetup = chassis ? chassis->GetComponent<VehicleAxleSetup>() : nullptr;
+    drivetrain = chassis ? chassis->GetComponent<Drivetrain>() : nullptr;
 
     const float bodyScale = bodyTransform ? bodyTransform->localScale().y : 1.0f;
     const float ownScale = transform()->localScale().y;
@@ -338,8 +340,12 @@ Vector3 TyreWheel::ContactForces(float wheelLoad, Vector3 n) {
 
     const Vector3 total = longitudinalDir * longitudinalForce + lateralDir * lateralForce;
     roadImpulse = longitudinalForce * rollingRadius * dt;
-    // No drivetrain couples this wheel yet: nothing goes to the gearbox.
+    // A closed-enough clutch in gear hands the wheel's road and resisting impulses to the gearbox.
     gearboxImpulse = 0.0f;
+    if (drivetrain && drivetrain->clutch && drivetrain->totalRatio != 0.0f &&
+        drivetrain->clutch->GetEngagement() != 0.0f) {
+        gearboxImpulse = ClampedDriveImpulse(resistingImpulse, roadImpulse, totalInertia, angularVelocity);
+    }
     return total;
 }
 

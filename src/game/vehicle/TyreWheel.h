@@ -15,6 +15,7 @@ class Rigidbody;
 
 namespace longhaul {
 
+class Drivetrain;
 class VehicleAxleSetup;
 class VehicleChassis;
 
@@ -79,6 +80,7 @@ public:
     Ref<Rigidbody> body;
     Ref<Transform> bodyTransform;
     Ref<VehicleChassis> chassis;
+    Ref<Drivetrain> drivetrain;  // on the chassis's object; none without one
     Ref<VehicleAxleSetup> axleSetup;
     Ref<Transform> visualTransform;
     Ref<Transform> secondVisualTransform;

@@ -42,6 +42,8 @@ public:
     float handbrakeInput = 0.0f;
     float clutchInput = 0.0f;
     bool starterInput = false;
+    // While set, the drivetrain starts neither its fuel-sum nor its speed-readout routine.
+    bool suppressRoutines = false;
     float speedLimit = 0.0f;
     float initialSpeedLimit = 0.0f;
     float cruiseSpeed = 0.0f;

@@ -1,5 +1,9 @@
 #include "game/vehicle/VehicleTypes.h"
 
+#include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/Clutch.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TyreWheel.h"
@@ -16,8 +20,12 @@ void RegisterVehicleTypes() {
                           VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
-                          SpeedGaugeGUI, TruckAudio>();
+                          SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
+                          AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
+    // Message tables only grow: the routines are added once per run.
+    static const bool messages = (RegisterDrivetrainMessages(), true);
+    (void)messages;
 }
 
 }  // namespace longhaul
