@@ -298,6 +298,30 @@ TEST_F(InputSourcesTest, EngineButtonsReachTheMobileSourceOnTheSteeringModeSlots
     EXPECT_FALSE(mobile->starterHeld);
 }
 
+// The engine button starts the check again: 1.5 s later a running engine takes the source's
+// stall-allowed flag.
+TEST_F(InputSourcesTest, EngineStartCheckRunsAgainOnEveryStartPress) {
+    Steps(1);  // Start: the first check
+    drivetrain->SetEnabled(false);  // holds the engine speed as set
+    drivetrain->rpm = drivetrain->idleRpm + 500.0f;
+    drivetrain->canStall = false;
+    mobile->stallAllowed = true;
+    auto hub = UIEvents::GetInstance();
+    Steps(40);
+    hub->RaiseOnEngineStartPressed();  // at 0.82 s
+    Steps(45);                         // 1.72 s: the first check would have run
+    EXPECT_FALSE(drivetrain->canStall);
+    Steps(35);  // 2.42 s
+    EXPECT_TRUE(drivetrain->canStall);
+
+    // An engine that did not start is left as it is.
+    drivetrain->canStall = false;
+    drivetrain->rpm = 0.0f;
+    hub->RaiseOnEngineStartPressed();
+    Steps(80);
+    EXPECT_FALSE(drivetrain->canStall);
+}
+
 TEST_F(InputSourcesTest, MobileStartWithoutACareerTakesNoStallingAndHoldsTheStarter) {
     Steps(1);
     EXPECT_FALSE(mobile->stallAllowed);

@@ -70,6 +70,43 @@ TEST_F(VehicleInputTest, ThrottleRisesAtThePressRateAndIsHeldAtIdleDuringAShift)
     EXPECT_NEAR(base->throttle, 0.35f, 1e-5f);
 }
 
+TEST_F(VehicleInputTest, ThrottleBoundFollowsTheGearAndTheRevLimiter) {
+    struct Row {
+        int gear;
+        bool cut, cutEnded;
+        float input, throttle;
+    };
+    base->reverseThrottleLimit = 0.5f;
+    base->smoothingEnabled = false;
+    for (const Row& row : {Row{2, false, false, 1.0f, 1.0f}, Row{0, false, false, 1.0f, 0.5f},
+                           Row{1, false, false, 0.8f, 0.5f}, Row{2, true, false, 1.0f, 0.0f},
+                           Row{0, false, true, 0.9f, 0.9f}, Row{2, false, false, 0.0f, 0.1f}}) {
+        Standing(row.gear, 0.1f);
+        drivetrain->limiterCut = row.cut;
+        drivetrain->limiterReleased = row.cutEnded;
+        Pedals(row.input, 0.0f);
+        StepAt(*base, 5.0f);
+        EXPECT_FLOAT_EQ(drivetrain->throttle, row.throttle) << row.gear << row.cut << row.cutEnded << row.input;
+    }
+}
+
+TEST_F(VehicleInputTest, ClutchPedalOpensTheClutchWhenPressedOrWithAManualClutch) {
+    struct Row {
+        bool automaticClutch;
+        float pedal, engagement;
+    };
+    drivetrain->clutch = std::make_unique<Clutch>();
+    for (const Row& row : {Row{true, 0.0f, 0.25f}, Row{true, 0.3f, 0.7f}, Row{false, 0.0f, 1.0f},
+                           Row{false, 1.0f, 0.0f}}) {
+        Standing(2);
+        drivetrain->automaticClutch = row.automaticClutch;
+        drivetrain->clutch->engagement = 0.25f;
+        base->clutchInput = row.pedal;
+        StepAt(*base, 5.0f);
+        EXPECT_FLOAT_EQ(drivetrain->clutch->engagement, row.engagement) << row.automaticClutch << row.pedal;
+    }
+}
+
 TEST_F(VehicleInputTest, PedalsAtAStandstillPickTheDirection) {
     const int neutral = drivetrain->neutralGear;
     const int first = drivetrain->firstGear;
