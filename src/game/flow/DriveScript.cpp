@@ -86,12 +86,22 @@ constexpr Operation kOperations[] = {
 
 using Raise = std::function<bool(const Json& args, std::string& problem)>;
 
+template <class Hub>
+constexpr const char* kHubName = "";
+template <>
+constexpr const char* kHubName<UIEvents> = "UIEvents";
+template <>
+constexpr const char* kHubName<TruckEvents> = "TruckEvents";
+template <>
+constexpr const char* kHubName<GameEvents> = "GameEvents";
+
+// Fires the event on the scene's hub; a scene without the hub fails the step.
 template <class Hub, class Fire>
-Raise OnHub(const char* hubName, Fire fire) {
-    return [hubName, fire](const Json& args, std::string& problem) {
+Raise On(Fire fire) {
+    return [fire](const Json& args, std::string& problem) {
         const Ref<Hub> hub = Hub::GetInstance();
         if (!hub) {
-            problem = std::string("no ") + hubName + " hub in the scene";
+            problem = std::string("no ") + kHubName<Hub> + " hub in the scene";
             return false;
         }
         fire(*hub, args);
@@ -105,35 +115,36 @@ struct HubEventRow {
     Raise raise;
 };
 
+HudControlId ControlId(const Json& args) { return static_cast<HudControlId>(args[0].get<int>()); }
+
 const std::vector<HubEventRow>& HubEvents() {
-    static const std::vector<HubEventRow> rows = [] {
-        using U = UIEvents;
-        const auto id = [](const Json& a, size_t i) { return static_cast<HudControlId>(a[i].get<int>()); };
-        std::vector<HubEventRow> r;
-        r.push_back({"UIEvents.OnEngineStartPressed", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnEngineStartPressed(); })});
-        r.push_back({"UIEvents.OnEngineStartReleased", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnEngineStartReleased(); })});
-        r.push_back({"UIEvents.OnEngineStopPressed", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnEngineStopPressed(); })});
-        r.push_back({"UIEvents.OnSteeringModeA", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnSteeringModeA(); })});
-        r.push_back({"UIEvents.OnSteeringModeB", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnSteeringModeB(); })});
-        r.push_back({"UIEvents.OnSteeringModeC", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnSteeringModeC(); })});
-        r.push_back({"UIEvents.OnControlValueChanged", {Arg::Int, Arg::Float},
-                     OnHub<U>("UIEvents", [id](U& h, const Json& a) { h.RaiseOnControlValueChanged(id(a, 0), a[1].get<float>()); })});
-        r.push_back({"UIEvents.OnControlReleased", {Arg::Int},
-                     OnHub<U>("UIEvents", [id](U& h, const Json& a) { h.RaiseOnControlReleased(id(a, 0)); })});
-        r.push_back({"UIEvents.OnControlOptionSelected", {Arg::Int},
-                     OnHub<U>("UIEvents", [id](U& h, const Json& a) { h.RaiseOnControlOptionSelected(id(a, 0)); })});
-        r.push_back({"UIEvents.OnCruiseToggleRequested", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnCruiseToggleRequested(); })});
-        r.push_back({"UIEvents.OnGearCommand", {Arg::Int},
-                     OnHub<U>("UIEvents", [](U& h, const Json& a) { h.RaiseOnGearCommand(static_cast<GearCommand>(a[0].get<int>())); })});
-        r.push_back({"UIEvents.OnClutchButtonPressed", {}, OnHub<U>("UIEvents", [](U& h, const Json&) { h.RaiseOnClutchButtonPressed(); })});
-        r.push_back({"UIEvents.OnHornButton", {Arg::Int},
-                     OnHub<U>("UIEvents", [](U& h, const Json& a) { h.RaiseOnHornButton(static_cast<HornButtonState>(a[0].get<int>())); })});
-        r.push_back({"TruckEvents.OnTrailerAttached", {}, OnHub<TruckEvents>("TruckEvents", [](TruckEvents& h, const Json&) { h.RaiseOnTrailerAttached(); })});
-        r.push_back({"TruckEvents.OnTrailerDetached", {}, OnHub<TruckEvents>("TruckEvents", [](TruckEvents& h, const Json&) { h.RaiseOnTrailerDetached(); })});
-        r.push_back({"GameEvents.OnGamePaused", {}, OnHub<GameEvents>("GameEvents", [](GameEvents& h, const Json&) { h.RaiseOnGamePaused(); })});
-        r.push_back({"GameEvents.OnGameResumed", {}, OnHub<GameEvents>("GameEvents", [](GameEvents& h, const Json&) { h.RaiseOnGameResumed(); })});
-        return r;
-    }();
+    using U = UIEvents;
+    using T = TruckEvents;
+    using G = GameEvents;
+    using J = const Json&;
+    static const std::vector<HubEventRow> rows{
+        {"UIEvents.OnEngineStartPressed", {}, On<U>([](U& h, J) { h.RaiseOnEngineStartPressed(); })},
+        {"UIEvents.OnEngineStartReleased", {}, On<U>([](U& h, J) { h.RaiseOnEngineStartReleased(); })},
+        {"UIEvents.OnEngineStopPressed", {}, On<U>([](U& h, J) { h.RaiseOnEngineStopPressed(); })},
+        {"UIEvents.OnSteeringModeA", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeA(); })},
+        {"UIEvents.OnSteeringModeB", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeB(); })},
+        {"UIEvents.OnSteeringModeC", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeC(); })},
+        {"UIEvents.OnControlValueChanged", {Arg::Int, Arg::Float},
+         On<U>([](U& h, J a) { h.RaiseOnControlValueChanged(ControlId(a), a[1].get<float>()); })},
+        {"UIEvents.OnControlReleased", {Arg::Int}, On<U>([](U& h, J a) { h.RaiseOnControlReleased(ControlId(a)); })},
+        {"UIEvents.OnControlOptionSelected", {Arg::Int},
+         On<U>([](U& h, J a) { h.RaiseOnControlOptionSelected(ControlId(a)); })},
+        {"UIEvents.OnCruiseToggleRequested", {}, On<U>([](U& h, J) { h.RaiseOnCruiseToggleRequested(); })},
+        {"UIEvents.OnGearCommand", {Arg::Int},
+         On<U>([](U& h, J a) { h.RaiseOnGearCommand(static_cast<GearCommand>(a[0].get<int>())); })},
+        {"UIEvents.OnClutchButtonPressed", {}, On<U>([](U& h, J) { h.RaiseOnClutchButtonPressed(); })},
+        {"UIEvents.OnHornButton", {Arg::Int},
+         On<U>([](U& h, J a) { h.RaiseOnHornButton(static_cast<HornButtonState>(a[0].get<int>())); })},
+        {"TruckEvents.OnTrailerAttached", {}, On<T>([](T& h, J) { h.RaiseOnTrailerAttached(); })},
+        {"TruckEvents.OnTrailerDetached", {}, On<T>([](T& h, J) { h.RaiseOnTrailerDetached(); })},
+        {"GameEvents.OnGamePaused", {}, On<G>([](G& h, J) { h.RaiseOnGamePaused(); })},
+        {"GameEvents.OnGameResumed", {}, On<G>([](G& h, J) { h.RaiseOnGameResumed(); })},
+    };
     return rows;
 }
 
@@ -235,7 +246,8 @@ Result ParseTouches(const Json& step, DriveStep& out) {
                 if (auto bad = ReadXY(it.value(), field, p)) return bad;
                 touch.position = Vector2(p.x, p.y);
             } else if (it.key() == "phase") {
-                const std::optional<TouchPhase> phase = it.value().is_string() ? PhaseOf(it.value().get<std::string>()) : std::nullopt;
+                const std::optional<TouchPhase> phase =
+                    it.value().is_string() ? PhaseOf(it.value().get<std::string>()) : std::nullopt;
                 if (!phase) return Bad(field, "not Began, Moved, Stationary, Ended or Canceled");
                 touch.phase = *phase;
             } else {
@@ -295,7 +307,9 @@ Result ParseCall(const Json& step, DriveStep& out) {
     if (!op) return Bad("call", "unknown operation");
     std::any argument;
     if (op->arg) {
-        if (!step.contains("value")) return Bad("value", std::string("missing: ") + std::string(op->name) + " takes " + ArgName(*op->arg));
+        if (!step.contains("value")) {
+            return Bad("value", "missing: " + std::string(op->name) + " takes " + ArgName(*op->arg));
+        }
         if (!Fits(*op->arg, step["value"])) return Bad("value", std::string("not ") + ArgName(*op->arg));
         argument = ToAny(*op->arg, step["value"]);
     } else if (step.contains("value")) {
@@ -338,7 +352,9 @@ Result ParseRaise(const Json& step, DriveStep& out) {
         return Bad("args", "not a list of " + std::to_string(row->args.size()) + " arguments");
     }
     for (size_t i = 0; i < args.size(); ++i) {
-        if (!Fits(row->args[i], args[i])) return Bad("args[" + std::to_string(i) + "]", std::string("not ") + ArgName(row->args[i]));
+        if (!Fits(row->args[i], args[i])) {
+            return Bad("args[" + std::to_string(i) + "]", std::string("not ") + ArgName(row->args[i]));
+        }
     }
     out.apply = [raise = row->raise, args](const DriveTarget&, std::string& problem) { return raise(args, problem); };
     return std::nullopt;
@@ -368,7 +384,7 @@ Result ParseStep(const Json& e, float previous, DriveStep& out) {
     const StepKind* kind = nullptr;
     for (const StepKind& k : StepKinds()) {
         if (!e.contains(std::string(k.name))) continue;
-        if (kind) return Bad(std::string(k.name), "a step has one kind, and this one is also " + std::string(kind->name));
+        if (kind) return Bad(std::string(k.name), "a step has one kind; this one is also " + std::string(kind->name));
         kind = &k;
     }
     if (!kind) {
@@ -412,7 +428,8 @@ std::optional<DriveScript> ReadDriveScript(const std::filesystem::path& file, st
         if (key == "source") {
             bool known = false;
             for (int k = 0; k <= int(InputSourceKind::Touch); ++k) {
-                known = known || (v.is_string() && v.get<std::string>() == VehicleChassis::InputSourceName(InputSourceKind(k)));
+                const std::string_view kind = VehicleChassis::InputSourceName(InputSourceKind(k));
+                known = known || (v.is_string() && v.get<std::string>() == kind);
             }
             if (!known) return fail("source", "unknown source (Keyboard, Mouse, Tilt, None or Touch)");
             script.source = v.get<std::string>();
@@ -420,7 +437,9 @@ std::optional<DriveScript> ReadDriveScript(const std::filesystem::path& file, st
             if (!v.is_boolean()) return fail("trailer", "not true or false");
             script.trailer = v.get<bool>();
         } else if (key == "trailerCargo") {
-            if (!FiniteNumber(v) || v.get<double>() < 0.0) return fail("trailerCargo", "not a finite number of 0 or more");
+            if (!FiniteNumber(v) || v.get<double>() < 0.0) {
+                return fail("trailerCargo", "not a finite number of 0 or more");
+            }
             script.trailerCargo = v.get<float>();
         } else if (key == "end") {
             if (!FiniteNumber(v) || v.get<double>() < 0.0) return fail("end", "not a finite number of 0 or more");
