@@ -16,6 +16,7 @@
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
 #include "platform/physics/Physics.h"
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
     engine::Engine::Reset();
     longhaul::RegisterGameTypes();
     engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
+    engine::InputSettings::ApplyContentSettings();  // the driving axes and buttons
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
     longhaul::SaveStore::RemoveStaleTemporaries();  // left by writes of killed sessions

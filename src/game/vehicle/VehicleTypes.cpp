@@ -8,6 +8,7 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
+#include "game/vehicle/VehicleBehaviour.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/reflect/Reflect.h"
@@ -21,6 +22,7 @@ void RegisterVehicleTypes() {
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
+    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -24,7 +24,7 @@ struct KeyState {
 
 struct AxisState {
     InputAxis config;
-    float value = 0.0f;  // smoothed
+    float value = 0.0f;  // smoothed, or the fed value of an analog axis
 };
 
 InputAxis KeyAxis(std::string name, KeyCode negative, KeyCode positive, KeyCode altNegative, KeyCode altPositive,
@@ -137,9 +137,12 @@ bool AnyKeyOf(const InputAxis& axis, Test test) {
            test(axis.altNegativeButton);
 }
 
-float RawValue(const InputAxis& axis) {
+float RawValue(const AxisState& state) {
+    const InputAxis& axis = state.config;
     float value = 0.0f;
-    if (axis.type == AxisType::MouseMovement) {
+    if (axis.type == AxisType::Analog) {
+        value = state.value;
+    } else if (axis.type == AxisType::MouseMovement) {
         const InputState& state = State();
         const float movement = axis.axis == 0 ? state.mouseDelta.x
                                : axis.axis == 1 ? state.mouseDelta.y
@@ -161,7 +164,7 @@ float MoveTowards(float current, float target, float maxDelta) {
 void Advance(AxisState& axis, float deltaTime) {
     const InputAxis& config = axis.config;
     if (config.type != AxisType::KeyOrMouseButton) return;
-    const float raw = RawValue(config);
+    const float raw = RawValue(axis);
     if (config.snap && raw != 0.0f && axis.value != 0.0f && (raw > 0.0f) != (axis.value > 0.0f)) axis.value = 0.0f;
     const float speed = raw != 0.0f ? config.sensitivity : config.gravity;
     axis.value = std::clamp(MoveTowards(axis.value, raw, speed * deltaTime), -1.0f, 1.0f);
@@ -205,15 +208,23 @@ Touch Input::GetTouch(int index) {
 
 float Input::GetAxis(std::string_view axisName) {
     const AxisState& axis = Axis(axisName);
-    if (axis.config.type != AxisType::KeyOrMouseButton) return RawValue(axis.config);
-    return std::fabs(axis.value) < axis.config.dead ? 0.0f : axis.value;
+    if (axis.config.type == AxisType::MouseMovement) return RawValue(axis);
+    const float value = axis.config.type == AxisType::Analog ? RawValue(axis) : axis.value;
+    return std::fabs(value) < axis.config.dead ? 0.0f : value;
 }
 
-float Input::GetAxisRaw(std::string_view axisName) { return RawValue(Axis(axisName).config); }
+float Input::GetAxisRaw(std::string_view axisName) { return RawValue(Axis(axisName)); }
 
 bool Input::GetButton(std::string_view buttonName) { return AnyKeyOf(Axis(buttonName).config, Held); }
 bool Input::GetButtonDown(std::string_view buttonName) { return AnyKeyOf(Axis(buttonName).config, WentDown); }
 bool Input::GetButtonUp(std::string_view buttonName) { return AnyKeyOf(Axis(buttonName).config, WentUp); }
+
+std::optional<AxisType> Input::AxisTypeOf(std::string_view axisName) {
+    const auto& axes = State().axes;
+    const auto it = axes.find(axisName);
+    if (it == axes.end()) return std::nullopt;
+    return it->second.config.type;
+}
 
 void Input::ConfigureAxis(InputAxis axis) {
     if (axis.name.empty()) throw std::invalid_argument("Input.ConfigureAxis: the axis needs a name");
@@ -268,6 +279,20 @@ void Input::SetMouseScrollDelta(Vector2 delta) { State().scrollDelta = delta; }
 void Input::SetTouches(std::vector<Touch> touches) { State().touches = std::move(touches); }
 void Input::SetGyroAttitude(Quaternion attitude) { State().gyro.attitude = attitude; }
 void Input::SetAcceleration(Vector3 acceleration) { State().acceleration = acceleration; }
+
+void Input::SetAxisValue(std::string_view axisName, float value) {
+    auto& axes = State().axes;
+    const auto it = axes.find(axisName);
+    if (it == axes.end() || it->second.config.type != AxisType::Analog) {
+        Debug::LogError("Input.SetAxisValue: '" + std::string(axisName) + "' is no analog axis");
+        return;
+    }
+    if (!std::isfinite(value)) {
+        Debug::LogError("Input.SetAxisValue: the value for '" + std::string(axisName) + "' is not a finite number");
+        return;
+    }
+    it->second.value = std::clamp(value, -1.0f, 1.0f);
+}
 void Input::SetDeviceOrientation(DeviceOrientation orientation) { State().orientation = orientation; }
 void Input::AddInputString(std::string_view text) { State().inputString += text; }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,8 @@ struct Gyroscope {
 enum class AxisType {
     KeyOrMouseButton,  // driven by its keys, smoothed by gravity and sensitivity
     MouseMovement,     // the mouse's movement this frame times sensitivity; `axis` 0 = X, 1 = Y, 2 = wheel
+    Analog,            // a value in -1..1 fed by Input::SetAxisValue (a controller stick or pedal); it holds
+                       // until fed again
 };
 
 // A named axis (and button) of the input settings.
@@ -89,10 +92,12 @@ public:
     static bool GetButton(std::string_view buttonName);
     static bool GetButtonDown(std::string_view buttonName);
     static bool GetButtonUp(std::string_view buttonName);
+    // The type of the axis of that name; none when no axis has it.
+    static std::optional<AxisType> AxisTypeOf(std::string_view axisName);
     // Adds an axis, or replaces the one with the same name. Throws std::invalid_argument for an
     // empty name or a mouse axis other than 0..2.
     static void ConfigureAxis(InputAxis axis);
-    // Sets every smoothed axis back to 0.
+    // Sets every smoothed and analog axis back to 0.
     static void ResetInputAxes();
 
     // The gyroscope; the game may switch it on through `enabled`.
@@ -111,6 +116,9 @@ public:
     static void SetTouches(std::vector<Touch> touches);
     static void SetGyroAttitude(Quaternion attitude);
     static void SetAcceleration(Vector3 acceleration);
+    // Feeds an analog axis; the value is clamped to -1..1. A non-finite value, an unknown name or
+    // an axis of another type is refused with one logged line, and the axis keeps its value.
+    static void SetAxisValue(std::string_view axisName, float value);
     static void SetDeviceOrientation(DeviceOrientation orientation);
     static void AddInputString(std::string_view text);
 
