@@ -35,7 +35,13 @@ void SetStop(PathFollowerAgent& agent, const Ref<TrafficWaypoint>& waypoint) {
 
 TrafficJunction::TrafficJunction() { candidates.reserve(10); }
 
-void TrafficJunction::Awake() { area = GetComponent<JunctionArea>(); }
+// The area on the same object lists this junction, whichever of the two woke first.
+void TrafficJunction::Awake() {
+    area = GetComponent<JunctionArea>();
+    if (!area) return;
+    auto& listed = area->junctions;
+    if (std::find(listed.begin(), listed.end(), this) == listed.end()) listed.push_back(MakeRef(this));
+}
 
 void TrafficJunction::Update() {
     if (!agentMovements.empty()) UpdateRightOfWay();
