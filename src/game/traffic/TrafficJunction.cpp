@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <typeinfo>
 
@@ -24,6 +25,19 @@ bool QueueHolds(const std::deque<Ref<TrafficWaypoint>>& queue, const TrafficWayp
 
 void AddOnce(TrafficJunction::MovementList& list, const std::shared_ptr<JunctionMovement>& movement) {
     if (std::find(list.begin(), list.end(), movement) == list.end()) list.push_back(movement);
+}
+
+// Positions are single precision: a turn built at exactly the limit reads a few millionths of a
+// degree off it, so the limit has this much slack.
+constexpr double kAngleSlack = 1e-3;
+
+// The angle between two vectors in degrees, in double precision.
+double TurnDegrees(const Vector3& u, const Vector3& v) {
+    const double cx = double(u.y) * v.z - double(u.z) * v.y;
+    const double cy = double(u.z) * v.x - double(u.x) * v.z;
+    const double cz = double(u.x) * v.y - double(u.y) * v.x;
+    const double dot = double(u.x) * v.x + double(u.y) * v.y + double(u.z) * v.z;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) * 180.0 / 3.14159265358979323846;
 }
 
 void SetStop(PathFollowerAgent& agent, const Ref<TrafficWaypoint>& waypoint) {
@@ -121,7 +135,7 @@ void TrafficJunction::AssignRoute(PathFollowerAgent& agent, const TrafficWaypoin
     const Vector3 position = agent.position();
     const Vector3 u = queue.front()->position() - position;
     const Vector3 v = queue.back()->position() - position;
-    if (Vector3::Angle(u, v) > 10.0f) {
+    if (TurnDegrees(u, v) > 10.0 + kAngleSlack) {
         if (Vector3::Dot(agent.right(), v) > 0.0f) {
             agent.SignalTurnRight();
         } else {
