@@ -8,6 +8,23 @@
 
 namespace engine {
 
+Mesh::Mesh(const Mesh& other)
+    : Object(),
+      bindposes(other.bindposes),
+      bounds(other.bounds),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      tangents_(other.tangents_),
+      uv_(other.uv_),
+      uv2_(other.uv2_),
+      colors_(other.colors_),
+      colors32_(other.colors32_),
+      boneWeights_(other.boneWeights_),
+      submeshes_(other.submeshes_),
+      dynamic_(other.dynamic_) {
+    SetName(other.name());
+}
+
 void Mesh::Fail(const char* operation, const std::string& problem) const {
     Debug::LogError(std::string("Mesh.") + operation + ": " + problem, this);
 }

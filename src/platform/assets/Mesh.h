@@ -29,6 +29,8 @@ struct BoneWeight {
 class Mesh : public Object {
 public:
     Mesh() = default;
+    // A copy of the name, every per-vertex list, the triangles, bind poses and bounds of `other`.
+    Mesh(const Mesh& other);
 
     int vertexCount() const { return int(vertices_.size()); }
 

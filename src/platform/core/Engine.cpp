@@ -8,6 +8,7 @@
 #include "platform/math/MathTypes.h"
 #include "platform/reflect/EngineTypes.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneRegistry.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/ui/UiTypes.h"
@@ -23,6 +24,7 @@ void Engine::RegisterTypes() {
     RegisterVideoTypes();
     RegisterUiTypes();
     RegisterPhysicsTypes();
+    RegisterRenderTypes();
 }
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {
