@@ -15,6 +15,9 @@
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficLaneGroup.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "platform/assets/Mesh.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace longhaul::test {
 
@@ -133,6 +136,24 @@ public:
         Ref<GameObject> object = GameObject::Create(name);
         object->transform()->SetPositionAndRotation(position, Quaternion::LookRotation(heading));
         return object->AddComponent<Agent>();
+    }
+
+    // A mesh renderer drawing a box of that size around the centre, on a child of the parent.
+    static Ref<MeshRenderer> AddBoxRenderer(GameObject& parent, const std::string& name, const Vector3& center,
+                                            const Vector3& size) {
+        Ref<GameObject> object = GameObject::Create(name);
+        object->transform()->SetParent(parent.transform());
+        object->transform()->SetPosition(center);
+        Ref<Mesh> mesh = Object::Create<Mesh>();
+        const Vector3 h = size * 0.5f;
+        std::vector<Vector3> vertices;
+        for (int corner = 0; corner < 8; ++corner) {
+            vertices.push_back(Vector3(corner & 1 ? h.x : -h.x, corner & 2 ? h.y : -h.y, corner & 4 ? h.z : -h.z));
+        }
+        mesh->SetVertices(vertices);
+        mesh->SetTriangles({0, 1, 2, 1, 3, 2, 4, 6, 5, 5, 6, 7});
+        object->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
+        return object->AddComponent<MeshRenderer>();
     }
 
 private:

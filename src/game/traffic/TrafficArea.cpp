@@ -23,7 +23,7 @@ void TrafficArea::RefreshBounds() {
 void TrafficArea::ComputeBounds() {
     bool started = false;
     if (areaRenderer) {
-        Bounds box;  // RENDERER-PENDING areaRenderer->worldBounds();
+        Bounds box = areaRenderer->bounds();
         box.Expand(Vector3(0.0f, 10.0f, 0.0f));
         bounds = box;
         started = true;
@@ -85,7 +85,15 @@ bool TrafficArea::HasBrokenWaypoints() const {
 
 Ref<Renderer> TrafficArea::FindLargestRenderer(const GameObject& object) {
     Ref<Renderer> largest;
-    (void)object;  // RENDERER-PENDING
+    float best = 0.0f;
+    for (const auto& renderer : object.GetComponentsInChildren<Renderer>()) {
+        const Vector3 size = renderer->bounds().size();
+        const float horizontal = Vector2(size.x, size.z).magnitude();
+        if (horizontal > best) {
+            best = horizontal;
+            largest = renderer;
+        }
+    }
     return largest;
 }
 

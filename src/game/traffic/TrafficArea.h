@@ -10,10 +10,7 @@
 #include "game/traffic/LaneNetwork.h"
 #include "platform/math/Bounds.h"
 #include "platform/reflect/Reflect.h"
-
-namespace engine {
-class Renderer;
-}
+#include "platform/render/Renderer.h"
 
 namespace longhaul {
 
