@@ -312,7 +312,8 @@ void TrafficJunction::EvaluatePriority(JunctionMovement& m) {
             if (!o.insideAgents.empty()) go = false;
             // Hold O while the last of M's own agents inside has the crossing at or behind it
             // (forward coordinate in its own frame not above 0), or when only the player's agent
-            // is inside.
+            // is inside. The stored crossing is absolute: it is brought into scene coordinates
+            // first, as above, then into the agent's frame at the agent's height.
             const Vector3 point = WorldManager::ToLocal(conflict.point);
             bool examined = false;
             bool hold = false;

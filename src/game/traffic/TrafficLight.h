@@ -52,15 +52,19 @@ public:
     int AddOnStop(TrafficLightHandler::Callback callback) { return OnStop.Add(std::move(callback)); }
     void RemoveOnStop(int token) { OnStop.Remove(token); }
 
-    // Whether the stop lamps are lit by the last pattern applied: what the junction's signal
-    // rule and the player's stop-signal test call "stop".
+    // Whether the stop lamps are lit by the last pattern applied: controller patterns 0, 1 and 4
+    // (and the unchanged 5 after 4), own-cycle pattern 2. This is the light's "stop" for the
+    // player's stop-signal test, not `phase == 0`: the controller applies a pattern and then
+    // advances the phase, so the phase reads 0 only during the 16 s wait after pattern 5, which
+    // would leave out the 2 s of red before each go.
     bool ShowsStop() const { return stopLit_; }
     // Whether the light shows go.
     bool ShowsGo() const { return green; }
 
     // The controller's pattern of a phase (5 leaves everything unchanged).
     void ApplyControllerPattern(int controllerPhase);
-    // The light's own cycle, endless; a starting phase of 5 or more runs as 4.
+    // The light's own cycle, endless. A starting phase outside 0..4 runs as 4: the cycle only
+    // advances such a phase without waiting, which would stall the frame.
     IEnumerator RunCycle();
 
 private:

@@ -48,7 +48,8 @@ public:
     // Stable id from the content, and the ids of next waypoints in other areas.
     std::string id;
     std::vector<std::string> nextIds;
-    // The player's stop-signal test applies only when this is 0.
+    // The player's stop-signal test applies only when this is 0. 0 by default, so that every
+    // signalled junction entry is tested; the world tool writes it explicitly.
     float signalValue = 0.0f;
     // An object whose name marks the waypoint.
     Ref<Object> marker;
