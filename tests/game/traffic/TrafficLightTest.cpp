@@ -124,6 +124,15 @@ TEST_F(TrafficLightTest, AuthoredPhasesAreReplacedAndLightsOffChangesNothing) {
     EXPECT_FALSE(lightA->green);
 }
 
+TEST_F(TrafficLightTest, AnEmptyListWaitsAFrameInsteadOfStallingIt) {
+    MakeJunction(true);
+    controller->lightsB = {Ref<TrafficLight>()};
+    StartController();
+    RunTo(5);
+    EXPECT_EQ(Shows(*lightA), "G");
+    EXPECT_EQ(Shows(*lightB), "GSC") << "not in any running list";
+}
+
 TEST_F(TrafficLightTest, TheOwnCycleRaisesItsEventsAndBringsALargePhaseIntoRange) {
     struct Case {
         int phase;
