@@ -1,14 +1,27 @@
 #include "game/traffic/TrafficTypes.h"
 
+#include "game/traffic/JunctionArea.h"
+#include "game/traffic/JunctionMovement.h"
+#include "game/traffic/PathFollowerAgent.h"
+#include "game/traffic/PlayerRoadAgent.h"
+#include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficCarDriver.h"
+#include "game/traffic/TrafficJunction.h"
+#include "game/traffic/TrafficLane.h"
+#include "game/traffic/TrafficLaneGroup.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficLightController.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficWaypoint.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterTrafficTypes() {
-    engine::RegisterTypes<TrafficArea, TrafficCarDriver, TrafficManager>();
+    engine::RegisterTypes<WaypointIdEntry, TrafficArea, JunctionArea, RoadArea, TrafficLaneGroup, TrafficLane,
+                          TrafficWaypoint, MovementConflict, JunctionMovement, TrafficJunction, TrafficLight,
+                          TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
 }
 
 }  // namespace longhaul

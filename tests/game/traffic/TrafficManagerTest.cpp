@@ -6,6 +6,7 @@
 #include "game/traffic/TrafficManager.h"
 #include "game/world/WorldManager.h"
 #include "platform/scene/SceneManager.h"
+#include "support/LaneNetworkBuilder.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul {
@@ -14,10 +15,12 @@ namespace {
 // A gameplay scene with the traffic manager and two tile scenes whose roots carry traffic areas.
 class TrafficManagerTest : public engine::test::PlatformTest {
 protected:
+    // An area whose one lane runs between two opposite corners of a box of that size (without a
+    // renderer, its waypoints give the area's box).
     static void AddArea(const std::string& name, const Vector3& position, const Vector3& size) {
-        Ref<GameObject> root = GameObject::Create(name);
-        root->transform()->SetPosition(position);
-        root->AddComponent<TrafficArea>()->boundsSize = size;
+        Ref<TrafficArea> area = test::LaneNetworkBuilder::AddArea(name, position);
+        Ref<TrafficLaneGroup> group = test::LaneNetworkBuilder::AddGroup(*area, name + " lanes");
+        test::LaneNetworkBuilder::AddLane(*group, 0, {position - size * 0.5f, position + size * 0.5f});
     }
 
     void SetUp() override {
@@ -29,8 +32,8 @@ protected:
                  GameObject::Create("Traffic")->AddComponent<TrafficManager>();
              }},
             {"Harbour", {}, [] {
-                 AddArea("Harbour roads", Vector3(100, 0, 0), Vector3(50, 10, 50));
-                 AddArea("Harbour junction", Vector3(150, 0, 20), Vector3(20, 10, 20));
+                 AddArea("Harbour roads", Vector3(100, 0, 0), Vector3(48, 0, 48));
+                 AddArea("Harbour junction", Vector3(150, 0, 20), Vector3(18, 0, 18));
                  GameObject::Create("Harbour cranes");
              }},
             {"Fields", {}, [] { GameObject::Create("Fields scenery"); }},
@@ -84,7 +87,7 @@ TEST_F(TrafficManagerTest, AnOriginShiftRefreshesTheAreaBoundsAndLeavesTheCarsIn
     EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation);
     EXPECT_EQ(roads->transform()->position(), Vector3(40, 0, 40));
     EXPECT_EQ(roads->GetBounds().center(), Vector3(40, 0, 40));
-    EXPECT_EQ(roads->GetBounds().size(), Vector3(50, 10, 50));
+    EXPECT_EQ(roads->GetBounds().size(), Vector3(50, 12, 50));
 }
 
 }  // namespace

@@ -39,7 +39,13 @@ TEST_F(WorldSceneFileTest, SceneFilesBuildTheStreamingAndTrafficComponents) {
         { "name": "Reporter", "components": [ { "type": "WorldPositionReporter" } ] },
         { "name": "Truck", "components": [ { "type": "UnloadMargin", "fields": { "distance": 40 } } ] },
         { "name": "Traffic", "components": [ { "type": "TrafficManager" } ] },
-        { "name": "Roads", "components": [ { "type": "TrafficArea", "fields": { "boundsSize": [50, 10, 80] } } ] } ] })");
+        { "name": "Roads",
+          "components": [ { "type": "TrafficArea", "fields": { "groups": [ { "ref": "Roads/Lanes" } ] } } ],
+          "children": [ { "name": "Lanes", "components": [ { "type": "TrafficLaneGroup" } ],
+                          "children": [ { "name": "Lane", "components": [ { "type": "TrafficLane" } ],
+                                          "children": [
+                                            { "name": "A", "position": [-24, 0, -39], "components": [ { "type": "TrafficWaypoint" } ] },
+                                            { "name": "B", "position": [24, 0, 39], "components": [ { "type": "TrafficWaypoint" } ] } ] } ] } ] } ] })");
     SceneManager::SetBuildList({{"World", "scenes/World.scene.json", {}}});
     ASSERT_TRUE(SceneManager::LoadScene("World"));
 
@@ -63,7 +69,9 @@ TEST_F(WorldSceneFileTest, SceneFilesBuildTheStreamingAndTrafficComponents) {
     EXPECT_TRUE(GameObject::Find("Reporter")->GetComponent<WorldPositionReporter>());
     EXPECT_EQ(GameObject::Find("Truck")->GetComponent<UnloadMargin>()->distance, 40.0f);
     EXPECT_TRUE(TrafficManager::GetInstance());
-    EXPECT_EQ(GameObject::Find("Roads")->GetComponent<TrafficArea>()->boundsSize, Vector3(50, 10, 80));
+    Frames(1);  // the lane group collects its lanes when it starts
+    // The waypoints' box, 10 m higher and 1 m wider each side (the area has no renderer).
+    EXPECT_EQ(GameObject::Find("Roads")->GetComponent<TrafficArea>()->GetBounds().size(), Vector3(50, 12, 80));
 }
 
 }  // namespace

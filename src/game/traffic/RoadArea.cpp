@@ -1,0 +1,8 @@
+#include "game/traffic/RoadArea.h"
+
+namespace longhaul {
+
+ENGINE_REFLECT_DEFINE(RoadArea, "RoadArea", Base<TrafficArea>(), Field("reverseLaneCount", &RoadArea::reverseLaneCount),
+                      Field("laneCount", &RoadArea::laneCount), Field("laneWidth", &RoadArea::laneWidth));
+
+}  // namespace longhaul

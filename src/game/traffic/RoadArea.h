@@ -1,0 +1,17 @@
+#pragma once
+// The area of a stretch of road: its lane counts (the junction choice reads `laneCount`).
+#include "game/traffic/TrafficArea.h"
+
+namespace longhaul {
+
+class RoadArea : public TrafficArea {
+public:
+    int reverseLaneCount = 2;
+    int laneCount = 2;
+    // Authoring setting of the road tool; the traffic does not read it.
+    float laneWidth = 4.5f;
+};
+
+ENGINE_REFLECT_DECLARE(RoadArea);
+
+}  // namespace longhaul
