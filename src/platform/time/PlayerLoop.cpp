@@ -42,19 +42,36 @@ struct CoroutineRecord {
     CoroutineRecord* ownerPrev = nullptr;
     CoroutineRecord* ownerNext = nullptr;  // also the pool's free list
     MonoBehaviour* listOwner = nullptr;
-    std::vector<RoutineHandle> below;  // the frames under top, outermost first
-    std::function<bool()> predicate;
-    Coroutine awaited;
-    std::shared_ptr<CustomYieldInstruction> custom;
-    std::string name;  // set when started by name
+    // What only some coroutines need, made on first use and kept with the pooled record.
+    struct Extra {
+        std::vector<RoutineHandle> below;  // the frames under top, outermost first
+        std::function<bool()> predicate;
+        Coroutine awaited;
+        std::shared_ptr<CustomYieldInstruction> custom;
+        std::string name;  // set when started by name
+    };
+    std::unique_ptr<Extra> extra;
+
+    Extra& More() {
+        if (!extra) extra = std::make_unique<Extra>();
+        return *extra;
+    }
+    bool HasBelow() const { return extra && !extra->below.empty(); }
+    // Drops the predicate, awaited coroutine and custom wait.
+    void ClearWaitObjects() {
+        if (!extra) return;
+        extra->predicate = nullptr;
+        extra->awaited = {};
+        extra->custom.reset();
+    }
 
     // Innermost first. A frame's destructor may stop or start coroutines, so each frame leaves
     // the record before it is destroyed.
     void DestroyFrames() {
         if (top) std::exchange(top, {}).destroy();
-        while (!below.empty()) {
-            RoutineHandle h = below.back();
-            below.pop_back();
+        while (HasBelow()) {
+            RoutineHandle h = extra->below.back();
+            extra->below.pop_back();
             h.destroy();
         }
     }
@@ -97,10 +114,8 @@ public:
         r->due = 0;
         r->ownerPrev = nullptr;
         r->listOwner = nullptr;
-        r->predicate = nullptr;
-        r->awaited = {};
-        r->custom.reset();
-        r->name.clear();
+        r->ClearWaitObjects();
+        if (r->extra) r->extra->name.clear();
         r->ownerNext = free_;
         free_ = r;
     }
@@ -311,17 +326,13 @@ void SetNextFrame(CoroutineRecord& r) {
     if (r.wait == WaitKind::NextFrame) return;
     CountWaiter(r.wait, -1);
     r.wait = WaitKind::NextFrame;
-    r.predicate = nullptr;
-    r.awaited = {};
-    r.custom.reset();
+    r.ClearWaitObjects();
 }
 
 void SetWait(CoroutineRecord& r, detail::Yield&& y) {
     CountWaiter(r.wait, -1);
     r.yieldFrame = Time::frameCount();
-    r.predicate = nullptr;
-    r.awaited = {};
-    r.custom.reset();
+    r.ClearWaitObjects();
     std::visit(
         [&](auto&& v) {
             using V = std::decay_t<decltype(v)>;
@@ -339,16 +350,16 @@ void SetWait(CoroutineRecord& r, detail::Yield&& y) {
                 r.wait = WaitKind::FixedUpdate;
             } else if constexpr (std::is_same_v<V, WaitUntil>) {
                 r.wait = WaitKind::Until;
-                r.predicate = std::move(v.predicate);
+                r.More().predicate = std::move(v.predicate);
             } else if constexpr (std::is_same_v<V, WaitWhile>) {
                 r.wait = WaitKind::While;
-                r.predicate = std::move(v.predicate);
+                r.More().predicate = std::move(v.predicate);
             } else if constexpr (std::is_same_v<V, Coroutine>) {
                 r.wait = WaitKind::Awaited;
-                r.awaited = v;
+                r.More().awaited = v;
             } else if constexpr (std::is_same_v<V, std::shared_ptr<CustomYieldInstruction>>) {
                 r.wait = WaitKind::Custom;
-                r.custom = std::move(v);
+                r.More().custom = std::move(v);
             }
         },
         std::move(y));
@@ -380,9 +391,9 @@ bool AfterResume(CoroutineRecord& r, detail::RoutineHandle h) {
     if (h.done()) {
         r.top = {};
         h.destroy();
-        if (!r.below.empty()) {
-            r.top = r.below.back();
-            r.below.pop_back();
+        if (r.HasBelow()) {
+            r.top = r.extra->below.back();
+            r.extra->below.pop_back();
         } else {
             Finish(r);
         }
@@ -396,7 +407,7 @@ bool AfterResume(CoroutineRecord& r, detail::RoutineHandle h) {
     promise.current = detail::NextFrame{};
     if (auto* nested = std::get_if<detail::NestedRoutine>(&y)) {
         if (nested->handle) {
-            r.below.push_back(r.top);
+            r.More().below.push_back(r.top);
             r.top = nested->handle;
         } else {
             SetNextFrame(r);
@@ -447,13 +458,13 @@ bool Ready(CoroutineRecord& r, ResumePoint point) {
         case WaitKind::NextFrame: return laterFrame;
         case WaitKind::Seconds: return laterFrame && r.due <= Time::timeAsDouble() + kTimeEpsilon;
         case WaitKind::Realtime: return laterFrame && r.due <= Time::unscaledTimeAsDouble() + kTimeEpsilon;
-        case WaitKind::Until: return r.predicate();
-        case WaitKind::While: return !r.predicate();
+        case WaitKind::Until: return r.extra->predicate();
+        case WaitKind::While: return !r.extra->predicate();
         case WaitKind::Awaited: {
-            CoroutineRecord* other = r.awaited.record();
+            CoroutineRecord* other = r.extra->awaited.record();
             return !other || other->finished;
         }
-        case WaitKind::Custom: return !r.custom || !r.custom->keepWaiting();
+        case WaitKind::Custom: return !r.extra->custom || !r.extra->custom->keepWaiting();
         default: return false;
     }
 }
@@ -597,7 +608,7 @@ Coroutine PlayerLoop::Start(MonoBehaviour* owner, IEnumerator routine, std::stri
     s.coroutines.reserve(s.coroutines.size() + 1);  // a failed push leaves no record out
     CoroutineRecord* r = Pool().Acquire();
     r->owner = MakeRef(owner);
-    r->name = std::move(name);
+    if (!name.empty()) r->More().name = std::move(name);
     r->top = routine.Release();
     LinkToOwner(*r, owner);
     s.coroutines.push_back(r);
@@ -616,7 +627,7 @@ void PlayerLoop::Stop(MonoBehaviour* owner, const Coroutine& coroutine) {
 void PlayerLoop::StopByName(MonoBehaviour* owner, std::string_view name) {
     for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
         CoroutineRecord* next = r->ownerNext;
-        if (!r->finished && !r->name.empty() && r->name == name) Finish(*r);
+        if (!r->finished && r->extra && !r->extra->name.empty() && r->extra->name == name) Finish(*r);
         r = next;
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,34 @@ TEST(EventTest, ChangesDuringARaiseTakeEffectOnTheNext) {
         first = false;
         f.event.Raise(0);
         EXPECT_EQ(f.calls, c.secondRaise);
+    }
+}
+
+// The owner of an event may be destroyed by one of its handlers, also from a nested raise: no
+// later handler runs, and the running handler keeps its captures until it returns.
+TEST(EventTest, AHandlerMayDestroyTheEvent) {
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested);
+        auto event = std::make_unique<Event<int>>();
+        std::vector<std::string> calls;
+        const std::string label = "destroyer";
+        event->Add([&](int depth) {
+            calls.push_back("first@" + std::to_string(depth));
+            if (nested && depth == 0) event->Raise(1);
+        });
+        event->Add([&, label](int depth) {
+            if (nested && depth == 0) {
+                calls.push_back("second@0");
+                return;
+            }
+            event.reset();
+            calls.push_back(label + "@" + std::to_string(depth));  // reads its capture afterwards
+        });
+        event->Add([&](int depth) { calls.push_back("third@" + std::to_string(depth)); });
+        event->Raise(0);
+        EXPECT_FALSE(event);
+        if (nested) EXPECT_EQ(calls, (std::vector<std::string>{"first@0", "first@1", "destroyer@1"}));
+        else EXPECT_EQ(calls, (std::vector<std::string>{"first@0", "destroyer@0"}));
     }
 }
 
