@@ -311,6 +311,8 @@ void BM_FrameCoroutines(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     FreshEngine();
     auto host = GameObject::Create("host")->AddComponent<Ticker>();
+    // Coroutine records are pooled across engine resets: records freed by earlier benchmarks are
+    // reused here and not counted, so the figure is whole when this benchmark runs alone.
     const size_t before = HeapInUse();
     for (int i = 0; i < n; ++i) host->StartCoroutine(host->Tick());
     Notes()[Label("bytes per coroutine at", n)] = static_cast<double>(HeapInUse() - before) / n;

@@ -14,8 +14,7 @@ namespace engine {
 
 // ---- creation ---------------------------------------------------------------------------
 
-GameObject::GameObject(std::string name) {
-    SetName(std::move(name));
+GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto transform = std::make_unique<Transform>();
     Transform* raw = transform.get();
     raw->gameObject_ = MakeRef(this);

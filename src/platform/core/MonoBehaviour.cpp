@@ -28,13 +28,16 @@ void Guarded(MonoBehaviour* self, F&& message) {
 namespace {
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 2048;          // larger behaviours use the global heap
-constexpr std::size_t kChunkBytes = 64 * 1024;  // pool memory is taken in chunks and kept
+constexpr std::size_t kChunkBytes = 16 * 1024;  // pool memory is taken in chunks and kept
+constexpr std::size_t kClasses = kLargest / kGrain + 1;
 
+// Each size class fills chunks of its own, which start on a cache line: behaviours of one class
+// lie side by side, and those of a size that is a multiple of 64 take whole lines.
 struct Pools {
     std::mutex mutex;
-    void* free[kLargest / kGrain + 1] = {};  // free blocks per size class, linked through themselves
-    char* chunk = nullptr;
-    std::size_t left = 0;
+    void* free[kClasses] = {};  // free blocks per size class, linked through themselves
+    char* chunk[kClasses] = {};
+    std::size_t left[kClasses] = {};
 };
 
 Pools& P() {
@@ -53,13 +56,13 @@ void* MonoBehaviour::operator new(std::size_t size) {
         p.free[cls] = *static_cast<void**>(block);
         return block;
     }
-    if (p.left < bytes) {
-        p.chunk = static_cast<char*>(::operator new(kChunkBytes));
-        p.left = kChunkBytes;
+    if (p.left[cls] < bytes) {
+        p.chunk[cls] = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{64}));
+        p.left[cls] = kChunkBytes;
     }
-    void* block = p.chunk;
-    p.chunk += bytes;
-    p.left -= bytes;
+    void* block = p.chunk[cls];
+    p.chunk[cls] += bytes;
+    p.left[cls] -= bytes;
     return block;
 }
 
@@ -156,7 +159,7 @@ Coroutine MonoBehaviour::StartCoroutine(std::string_view methodName, std::any va
 void MonoBehaviour::StopCoroutine(const Coroutine& coroutine) { PlayerLoop::Stop(this, coroutine); }
 void MonoBehaviour::StopCoroutine(std::string_view methodName) { PlayerLoop::StopByName(this, methodName); }
 void MonoBehaviour::StopAllCoroutines() {
-    if (coroutineCount_ > 0) PlayerLoop::StopAll(this);
+    if (firstCoroutine_) PlayerLoop::StopAll(this);
 }
 
 // ---- invokes ----------------------------------------------------------------------------

@@ -119,7 +119,7 @@ public:
     // Called on every new instance of a known class (see Object::Create).
     template <class T>
     static void PrepareInstance(MonoBehaviour& instance) {
-        instance.loopMessages_ = LoopMessagesOf<T>();
+        instance.loopMessages_ = static_cast<unsigned char>(LoopMessagesOf<T>());
     }
 
 protected:
@@ -133,15 +133,15 @@ private:
     friend class PlayerLoop;
     friend struct PlayerLoopAccess;
 
+    // Kept small: the loop walks behaviours in memory order, and a derived class's fields follow.
     bool started_ = false;
     bool startQueued_ = false;
-    bool inLoop_ = false;                 // registered with the loop (active, enabled, started)
-    unsigned loopMessages_ = kAllLoopMessages;
+    bool inLoop_ = false;  // registered with the loop (active, enabled, started)
+    unsigned char loopMessages_ = kAllLoopMessages;
     int loopSlot_[5] = {-1, -1, -1, -1, -1};  // slot in each loop list (the four messages, all), -1 if none
+    int invokeCount_ = 0;                     // pending invokes owned by this behaviour
     detail::CoroutineRecord* firstCoroutine_ = nullptr;  // live coroutines in start order
     detail::CoroutineRecord* lastCoroutine_ = nullptr;
-    int coroutineCount_ = 0;   // live coroutines owned by this behaviour
-    int invokeCount_ = 0;      // pending invokes owned by this behaviour
 };
 
 }  // namespace engine

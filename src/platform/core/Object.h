@@ -23,8 +23,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     // A component's name is its game object's name.
-    virtual const std::string& name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    virtual const std::string& name() const { return name_ ? *name_ : EmptyName(); }
+    virtual void SetName(std::string name);
 
     int GetInstanceID() const { return instanceId_; }
 
@@ -78,7 +78,10 @@ protected:
 
 private:
     friend class ObjectRegistry;
-    std::string name_;
+    static const std::string& EmptyName();
+    // Held apart, and only once set: components read their game object's name instead, and
+    // their size is what the player loop walks.
+    std::unique_ptr<std::string> name_;
     int instanceId_;
     bool destroyRequested_ = false;
     std::shared_ptr<ObjectState> state_;

@@ -1,7 +1,7 @@
 #include "platform/core/ObjectRegistry.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
 
 #include "platform/core/ComponentIndex.h"
 #include "platform/core/Reset.h"
@@ -10,13 +10,93 @@
 namespace engine {
 namespace {
 
+// The live objects, owned through raw pointers in an open-addressing table (linear probing,
+// removal by shifting back): one flat array, so adopting and retiring an object touch one slot
+// and allocate nothing of their own.
+class LiveTable {
+public:
+    LiveTable() = default;
+    LiveTable(const LiveTable&) = delete;
+    LiveTable& operator=(const LiveTable&) = delete;
+    ~LiveTable() {
+        for (Object* o : TakeAll()) delete o;
+    }
+
+    size_t size() const { return count_; }
+
+    void Insert(Object* o) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Place(o);
+    }
+
+    // True when the object was in the table; the caller owns it from now on.
+    bool Erase(Object* o) {
+        if (count_ == 0) return false;
+        size_t i = Home(o);
+        while (slots_[i] != o) {
+            if (!slots_[i]) return false;
+            i = (i + 1) & Mask();
+        }
+        // Entries after the hole that would no longer be found move into it.
+        for (size_t j = (i + 1) & Mask(); slots_[j]; j = (j + 1) & Mask()) {
+            const size_t home = Home(slots_[j]);
+            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+            if (stays) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i] = nullptr;
+        --count_;
+        return true;
+    }
+
+    // Empties the table and hands every object to the caller.
+    std::vector<Object*> TakeAll() {
+        std::vector<Object*> all;
+        all.reserve(count_);
+        for (Object* o : slots_) {
+            if (o) all.push_back(o);
+        }
+        slots_.clear();
+        count_ = 0;
+        return all;
+    }
+
+private:
+    size_t Mask() const { return slots_.size() - 1; }
+    size_t Home(const Object* o) const {
+        auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(o));
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return static_cast<size_t>(x) & Mask();
+    }
+    void Place(Object* o) {
+        size_t i = Home(o);
+        while (slots_[i]) i = (i + 1) & Mask();
+        slots_[i] = o;
+        ++count_;
+    }
+    void Grow() {
+        std::vector<Object*> old(std::max<size_t>(1024, slots_.size() * 2), nullptr);
+        std::swap(slots_, old);  // nothing below throws
+        count_ = 0;
+        for (Object* o : old) {
+            if (o) Place(o);
+        }
+    }
+
+    std::vector<Object*> slots_;  // a power of two long, at most half full
+    size_t count_ = 0;
+};
+
 struct DelayedDestroy {
     Ref<Object> object;
     double due;
 };
 
 struct RegistryState {
-    std::unordered_map<Object*, std::unique_ptr<Object>> live;
+    LiveTable live;
     std::vector<Ref<Object>> pending;            // Destroy() with no delay
     std::vector<DelayedDestroy> delayed;         // Destroy() with a delay
     std::vector<std::unique_ptr<Object>> retired;  // destroyed this frame, freed at its end
@@ -50,8 +130,8 @@ void Object::DestroyImmediate(const Ref<Object>& object) {
 }
 
 void ObjectRegistry::Adopt(std::unique_ptr<Object> object) {
-    Object* raw = object.get();
-    State().live.emplace(raw, std::move(object));
+    State().live.Insert(object.get());
+    object.release();  // owned by the table
 }
 
 void ObjectRegistry::RequestDestroy(Object* object, float delay) {
@@ -75,11 +155,8 @@ void ObjectRegistry::Retire(Object* object) {
     auto& s = State();
     if (!object->state_->alive) return;
     object->state_->alive = false;
-    auto it = s.live.find(object);
-    if (it != s.live.end()) {
-        s.retired.push_back(std::move(it->second));
-        s.live.erase(it);
-    }
+    if (s.retired.size() == s.retired.capacity()) s.retired.reserve(std::max<size_t>(64, s.retired.capacity() * 2));
+    if (s.live.Erase(object)) s.retired.push_back(std::unique_ptr<Object>(object));  // room was made above
 }
 
 void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
@@ -120,10 +197,9 @@ void ObjectRegistry::Clear() {
     auto& s = State();
     s.pending.clear();
     s.delayed.clear();
-    for (auto& [raw, owned] : s.live) raw->state_->alive = false;
-    auto live = std::move(s.live);
-    s.live.clear();
-    live.clear();
+    std::vector<Object*> live = s.live.TakeAll();
+    for (Object* o : live) o->state_->alive = false;
+    for (Object* o : live) delete o;
     s.retired.clear();
     s.nextInstanceId = 1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -67,14 +68,18 @@ using RoutineHandle = std::coroutine_handle<RoutinePromise>;
 class Coroutine {
 public:
     Coroutine() = default;
-    explicit Coroutine(std::weak_ptr<detail::CoroutineRecord> record) : record_(std::move(record)) {}
+    Coroutine(detail::CoroutineRecord* record, std::uint32_t generation) : record_(record), generation_(generation) {}
     // True until the routine has ended or was stopped.
     bool IsRunning() const;
-    explicit operator bool() const { return !record_.expired(); }
-    const std::weak_ptr<detail::CoroutineRecord>& record() const { return record_; }
+    // True while the loop keeps the coroutine's record: from its start to the end of the frame in
+    // which it ended.
+    explicit operator bool() const;
+    // The record, or null once the loop has dropped it.
+    detail::CoroutineRecord* record() const;
 
 private:
-    std::weak_ptr<detail::CoroutineRecord> record_;
+    detail::CoroutineRecord* record_ = nullptr;  // records are pooled and never freed
+    std::uint32_t generation_ = 0;               // the record's use this handle names
 };
 
 // The return type of a coroutine function. Owns the coroutine frame until it is started.

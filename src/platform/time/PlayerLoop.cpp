@@ -17,7 +17,6 @@ namespace engine {
 // Access to the loop's bookkeeping fields of behaviours and of the clock.
 struct PlayerLoopAccess {
     static int& Slot(MonoBehaviour* b, size_t list) { return b->loopSlot_[list]; }
-    static int& CoroutineCount(MonoBehaviour* b) { return b->coroutineCount_; }
     static detail::CoroutineRecord*& First(MonoBehaviour* b) { return b->firstCoroutine_; }
     static detail::CoroutineRecord*& Last(MonoBehaviour* b) { return b->lastCoroutine_; }
     static int& InvokeCount(MonoBehaviour* b) { return b->invokeCount_; }
@@ -26,52 +25,137 @@ struct PlayerLoopAccess {
 
 namespace detail {
 
-enum class WaitKind { NextFrame, Seconds, Realtime, EndOfFrame, FixedUpdate, Until, While, Awaited, Custom };
+enum class WaitKind : unsigned char { NextFrame, Seconds, Realtime, EndOfFrame, FixedUpdate, Until, While, Awaited, Custom };
 
 // One running coroutine: a stack of routine frames (nested IEnumerators run on top of the one
-// that yielded them) and what the top frame waits for.
+// that yielded them) and what the top frame waits for. The fields a pass reads come first.
 struct CoroutineRecord {
-    MonoBehaviour* owner = nullptr;
-    Ref<MonoBehaviour> ownerRef;
-    std::string name;  // set when started by name
-    std::vector<RoutineHandle> stack;
-    WaitKind wait = WaitKind::NextFrame;
+    RoutineHandle top;  // the frame that runs next; null once every frame is gone
+    Ref<MonoBehaviour> owner;
     int yieldFrame = 0;
-    double due = 0;
-    std::function<bool()> predicate;
-    std::weak_ptr<CoroutineRecord> awaited;
-    std::shared_ptr<CustomYieldInstruction> custom;
+    WaitKind wait = WaitKind::NextFrame;
     bool finished = false;
     bool running = false;
+    std::uint32_t generation = 1;  // counts the uses of this pooled record (see Coroutine)
+    double due = 0;
     // The owner's list of its live coroutines (start order); listOwner is null once unlinked.
-    MonoBehaviour* listOwner = nullptr;
     CoroutineRecord* ownerPrev = nullptr;
-    CoroutineRecord* ownerNext = nullptr;
+    CoroutineRecord* ownerNext = nullptr;  // also the pool's free list
+    MonoBehaviour* listOwner = nullptr;
+    // What only some coroutines need, made on first use and kept with the pooled record.
+    struct Extra {
+        std::vector<RoutineHandle> below;  // the frames under top, outermost first
+        std::function<bool()> predicate;
+        Coroutine awaited;
+        std::shared_ptr<CustomYieldInstruction> custom;
+        std::string name;  // set when started by name
+    };
+    std::unique_ptr<Extra> extra;
 
-    void DestroyFrames() {
-        for (auto it = stack.rbegin(); it != stack.rend(); ++it) it->destroy();
-        stack.clear();
+    Extra& More() {
+        if (!extra) extra = std::make_unique<Extra>();
+        return *extra;
     }
-    ~CoroutineRecord() { DestroyFrames(); }
+    bool HasBelow() const { return extra && !extra->below.empty(); }
+    // Drops the predicate, awaited coroutine and custom wait.
+    void ClearWaitObjects() {
+        if (!extra) return;
+        extra->predicate = nullptr;
+        extra->awaited = {};
+        extra->custom.reset();
+    }
+
+    // Innermost first. A frame's destructor may stop or start coroutines, so each frame leaves
+    // the record before it is destroyed.
+    void DestroyFrames() {
+        if (top) std::exchange(top, {}).destroy();
+        while (HasBelow()) {
+            RoutineHandle h = extra->below.back();
+            extra->below.pop_back();
+            h.destroy();
+        }
+    }
 };
 
 }  // namespace detail
 
+namespace {
+
+using detail::CoroutineRecord;
+
+// Records live in chunks that are never freed, so that a handle can still read its record's
+// generation after the coroutine is gone (even across a loop reset). A free record is reused.
+class RecordPool {
+public:
+    CoroutineRecord* Acquire() {
+        if (CoroutineRecord* r = free_) {
+            free_ = r->ownerNext;
+            r->ownerNext = nullptr;
+            return r;
+        }
+        if (left_ == 0) {
+            chunks_.push_back(std::make_unique<CoroutineRecord[]>(kChunk));
+            next_ = chunks_.back().get();
+            left_ = kChunk;
+        }
+        --left_;
+        return next_++;
+    }
+
+    // Ends this use of the record: handles to it read as gone from now on.
+    void Release(CoroutineRecord* r) {
+        r->DestroyFrames();
+        r->owner.reset();
+        r->yieldFrame = 0;
+        r->wait = detail::WaitKind::NextFrame;
+        r->finished = false;
+        r->running = false;
+        ++r->generation;
+        r->due = 0;
+        r->ownerPrev = nullptr;
+        r->listOwner = nullptr;
+        r->ClearWaitObjects();
+        if (r->extra) r->extra->name.clear();
+        r->ownerNext = free_;
+        free_ = r;
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+    std::vector<std::unique_ptr<CoroutineRecord[]>> chunks_;
+    CoroutineRecord* next_ = nullptr;
+    size_t left_ = 0;
+    CoroutineRecord* free_ = nullptr;
+};
+
+RecordPool& Pool() {
+    static RecordPool* pool = new RecordPool;  // outlives every handle, including those in statics
+    return *pool;
+}
+
+}  // namespace
+
+detail::CoroutineRecord* Coroutine::record() const {
+    return record_ && record_->generation == generation_ ? record_ : nullptr;
+}
+
+Coroutine::operator bool() const { return record() != nullptr; }
+
 bool Coroutine::IsRunning() const {
-    auto r = record_.lock();
+    CoroutineRecord* r = record();
     return r && !r->finished;
 }
 
 namespace {
 
-using detail::CoroutineRecord;
 using detail::WaitKind;
 
 struct InvokeRecord {
     MonoBehaviour* owner = nullptr;
     Ref<MonoBehaviour> ownerRef;
     std::string name;
-    std::function<void()> action;
+    // Held apart, so that it stays in place while an action adds invokes.
+    std::unique_ptr<std::function<void()>> action;
     double start = 0;     // first due time
     double interval = 0;  // repeat interval; 0 for a single call
     long long fired = 0;  // calls made since start (the next is due at start + fired * interval)
@@ -102,7 +186,8 @@ struct BehaviourList {
 struct LoopState {
     BehaviourList lists[kListCount];
     std::vector<Ref<MonoBehaviour>> pendingStarts;
-    std::vector<std::shared_ptr<CoroutineRecord>> coroutines;
+    std::vector<CoroutineRecord*> coroutines;  // in start order; each stays until the end of the frame it ended in
+    size_t finishedCoroutines = 0;            // of those, the ended ones
     int fixedWaiters = 0;  // live coroutines waiting for the next fixed step
     int endWaiters = 0;    // live coroutines waiting for the end of the frame
     std::vector<InvokeRecord> invokes;
@@ -175,8 +260,20 @@ void Compact() {
         for (size_t i = 0; i < list.size(); ++i) PlayerLoopAccess::Slot(list[i], k) = static_cast<int>(i);
         bl.removed = 0;
     }
-    auto& cs = s.coroutines;
-    cs.erase(std::remove_if(cs.begin(), cs.end(), [](auto& r) { return r->finished && !r->running; }), cs.end());
+    if (s.finishedCoroutines > 0) {
+        auto& cs = s.coroutines;
+        size_t kept = 0;
+        for (size_t i = 0; i < cs.size(); ++i) {
+            CoroutineRecord* r = cs[i];
+            if (r->finished && !r->running) {
+                --s.finishedCoroutines;
+                Pool().Release(r);
+            } else {
+                cs[kept++] = r;
+            }
+        }
+        cs.resize(kept);
+    }
     auto& is = s.invokes;
     is.erase(std::remove_if(is.begin(), is.end(), [](auto& r) { return r.cancelled; }), is.end());
 }
@@ -217,27 +314,25 @@ void UnlinkFromOwner(CoroutineRecord& r) {
 void Finish(CoroutineRecord& r) {
     if (r.finished) return;
     r.finished = true;
+    ++L().finishedCoroutines;
     CountWaiter(r.wait, -1);
     UnlinkFromOwner(r);
-    if (r.ownerRef) --PlayerLoopAccess::CoroutineCount(r.owner);
     if (!r.running) r.DestroyFrames();
 }
 
+// A wait for the next frame holds no predicate, awaited coroutine or custom wait.
 void SetNextFrame(CoroutineRecord& r) {
+    r.yieldFrame = Time::frameCount();
+    if (r.wait == WaitKind::NextFrame) return;
     CountWaiter(r.wait, -1);
     r.wait = WaitKind::NextFrame;
-    r.yieldFrame = Time::frameCount();
-    if (r.predicate) r.predicate = nullptr;
-    if (!r.awaited.expired()) r.awaited.reset();
-    if (r.custom) r.custom.reset();
+    r.ClearWaitObjects();
 }
 
 void SetWait(CoroutineRecord& r, detail::Yield&& y) {
     CountWaiter(r.wait, -1);
     r.yieldFrame = Time::frameCount();
-    r.predicate = nullptr;
-    r.awaited.reset();
-    r.custom.reset();
+    r.ClearWaitObjects();
     std::visit(
         [&](auto&& v) {
             using V = std::decay_t<decltype(v)>;
@@ -255,16 +350,16 @@ void SetWait(CoroutineRecord& r, detail::Yield&& y) {
                 r.wait = WaitKind::FixedUpdate;
             } else if constexpr (std::is_same_v<V, WaitUntil>) {
                 r.wait = WaitKind::Until;
-                r.predicate = std::move(v.predicate);
+                r.More().predicate = std::move(v.predicate);
             } else if constexpr (std::is_same_v<V, WaitWhile>) {
                 r.wait = WaitKind::While;
-                r.predicate = std::move(v.predicate);
+                r.More().predicate = std::move(v.predicate);
             } else if constexpr (std::is_same_v<V, Coroutine>) {
                 r.wait = WaitKind::Awaited;
-                r.awaited = v.record();
+                r.More().awaited = v;
             } else if constexpr (std::is_same_v<V, std::shared_ptr<CustomYieldInstruction>>) {
                 r.wait = WaitKind::Custom;
-                r.custom = std::move(v);
+                r.More().custom = std::move(v);
             }
         },
         std::move(y));
@@ -273,49 +368,80 @@ void SetWait(CoroutineRecord& r, detail::Yield&& y) {
 
 // Resumes the top frame; finished nested frames hand control back to the frame below at once,
 // and a newly yielded nested routine runs its first step at once.
+// What follows a resume of frame h, the top of r: true when r goes on at once (with the frame
+// below, or with a nested routine's first step).
+bool AfterResume(CoroutineRecord& r, detail::RoutineHandle h) {
+    if (r.finished) {  // stopped from inside its own step
+        r.DestroyFrames();
+        return false;
+    }
+    auto& promise = h.promise();
+    if (promise.error) {
+        auto error = promise.error;
+        Finish(r);
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            Debug::LogException(e, r.owner.get());
+        } catch (...) {
+            Debug::LogError("A coroutine ended with an unknown exception", r.owner.get());
+        }
+        return false;
+    }
+    if (h.done()) {
+        r.top = {};
+        h.destroy();
+        if (r.HasBelow()) {
+            r.top = r.extra->below.back();
+            r.extra->below.pop_back();
+        } else {
+            Finish(r);
+        }
+        return true;
+    }
+    if (promise.current.index() == 0) {  // NextFrame
+        SetNextFrame(r);
+        return false;
+    }
+    detail::Yield y = std::move(promise.current);
+    promise.current = detail::NextFrame{};
+    if (auto* nested = std::get_if<detail::NestedRoutine>(&y)) {
+        if (nested->handle) {
+            r.More().below.push_back(r.top);
+            r.top = nested->handle;
+        } else {
+            SetNextFrame(r);
+        }
+        return true;
+    }
+    SetWait(r, std::move(y));
+    return false;
+}
+
 void Step(CoroutineRecord& r) {
-    while (!r.finished && !r.stack.empty()) {
-        detail::RoutineHandle h = r.stack.back();
+    while (!r.finished && r.top) {
+        detail::RoutineHandle h = r.top;
         r.running = true;
         h.resume();
         r.running = false;
-        if (r.finished) {  // stopped from inside its own step
-            r.DestroyFrames();
-            return;
-        }
-        auto& promise = h.promise();
-        if (promise.error) {
-            auto error = promise.error;
-            Finish(r);
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                Debug::LogException(e, r.ownerRef.get());
-            } catch (...) {
-                Debug::LogError("A coroutine ended with an unknown exception", r.ownerRef.get());
-            }
-            return;
-        }
-        if (h.done()) {
-            h.destroy();
-            r.stack.pop_back();
-            if (r.stack.empty()) Finish(r);
-            continue;
-        }
-        if (std::holds_alternative<detail::NextFrame>(promise.current)) {
-            SetNextFrame(r);
-            return;
-        }
-        detail::Yield y = std::move(promise.current);
-        promise.current = detail::NextFrame{};
-        if (auto* nested = std::get_if<detail::NestedRoutine>(&y)) {
-            if (nested->handle) r.stack.push_back(nested->handle);
-            else SetNextFrame(r);
-            continue;
-        }
-        SetWait(r, std::move(y));
+        if (!AfterResume(r, h)) return;
+    }
+}
+
+// Step for a record that waited for the next frame, with the common case (it yields null again)
+// kept in the caller's loop.
+inline void StepFromNextFrame(CoroutineRecord& r, int frame) {
+    detail::RoutineHandle h = r.top;
+    if (!h) return;
+    r.running = true;
+    h.resume();
+    r.running = false;
+    const auto& promise = h.promise();
+    if (!r.finished && !promise.error && !h.done() && promise.current.index() == 0) [[likely]] {
+        r.yieldFrame = frame;  // still a wait for the next frame
         return;
     }
+    if (AfterResume(r, h)) Step(r);
 }
 
 enum class ResumePoint { AfterFixedStep, AfterUpdate, EndOfFrame };
@@ -332,13 +458,13 @@ bool Ready(CoroutineRecord& r, ResumePoint point) {
         case WaitKind::NextFrame: return laterFrame;
         case WaitKind::Seconds: return laterFrame && r.due <= Time::timeAsDouble() + kTimeEpsilon;
         case WaitKind::Realtime: return laterFrame && r.due <= Time::unscaledTimeAsDouble() + kTimeEpsilon;
-        case WaitKind::Until: return r.predicate();
-        case WaitKind::While: return !r.predicate();
+        case WaitKind::Until: return r.extra->predicate();
+        case WaitKind::While: return !r.extra->predicate();
         case WaitKind::Awaited: {
-            auto other = r.awaited.lock();
+            CoroutineRecord* other = r.extra->awaited.record();
             return !other || other->finished;
         }
-        case WaitKind::Custom: return !r.custom || !r.custom->keepWaiting();
+        case WaitKind::Custom: return !r.extra->custom || !r.extra->custom->keepWaiting();
         default: return false;
     }
 }
@@ -349,19 +475,24 @@ void ResumeCoroutines(ResumePoint point) {
     if (point == ResumePoint::EndOfFrame && s.endWaiters == 0) return;
     auto& list = s.coroutines;
     const size_t n = list.size();
+    const int frame = Time::frameCount();
     for (size_t i = 0; i < n; ++i) {
         // Records stay allocated until the end of the frame, however the list grows meanwhile.
-        CoroutineRecord* r = list[i].get();
+        CoroutineRecord* r = list[i];
         if (r->finished || r->running) continue;
-        if (!r->ownerRef) {
+        if (!r->owner) {
             Finish(*r);
+            continue;
+        }
+        if (r->wait == WaitKind::NextFrame) {
+            if (point == ResumePoint::AfterUpdate && frame > r->yieldFrame) StepFromNextFrame(*r, frame);
             continue;
         }
         bool ready = false;
         try {
             ready = Ready(*r, point);
         } catch (const std::exception& e) {
-            Debug::LogException(e, r->ownerRef.get());
+            Debug::LogException(e, r->owner.get());
             Finish(*r);
             continue;
         }
@@ -384,7 +515,7 @@ void RunInvokes() {
             s.invokes[i].cancelled = true;
             --PlayerLoopAccess::InvokeCount(owner);
         }
-        std::function<void()> action = s.invokes[i].action;
+        std::function<void()>& action = *s.invokes[i].action;  // records are erased at the end of the frame
         Guarded(owner, action);
     }
 }
@@ -473,22 +604,22 @@ void PlayerLoop::RunPendingStarts() {
 // ---- coroutines and invokes -------------------------------------------------------------
 
 Coroutine PlayerLoop::Start(MonoBehaviour* owner, IEnumerator routine, std::string name) {
-    auto r = std::make_shared<CoroutineRecord>();
-    r->owner = owner;
-    r->ownerRef = MakeRef(owner);
-    r->name = std::move(name);
-    r->stack.push_back(routine.Release());
-    ++owner->coroutineCount_;
+    auto& s = L();
+    s.coroutines.reserve(s.coroutines.size() + 1);  // a failed push leaves no record out
+    CoroutineRecord* r = Pool().Acquire();
+    r->owner = MakeRef(owner);
+    if (!name.empty()) r->More().name = std::move(name);
+    r->top = routine.Release();
     LinkToOwner(*r, owner);
-    L().coroutines.push_back(r);
-    Coroutine handle{std::weak_ptr<CoroutineRecord>(r)};
+    s.coroutines.push_back(r);
+    Coroutine handle{r, r->generation};
     Step(*r);  // the first step runs at once
     return handle;
 }
 
 void PlayerLoop::Stop(MonoBehaviour* owner, const Coroutine& coroutine) {
-    auto r = coroutine.record().lock();
-    if (r && r->owner == owner) Finish(*r);
+    CoroutineRecord* r = coroutine.record();
+    if (r && r->owner.get() == owner) Finish(*r);
 }
 
 // Both walk the owner's own list in start order. Ending a routine destroys its frame, which may
@@ -496,7 +627,7 @@ void PlayerLoop::Stop(MonoBehaviour* owner, const Coroutine& coroutine) {
 void PlayerLoop::StopByName(MonoBehaviour* owner, std::string_view name) {
     for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
         CoroutineRecord* next = r->ownerNext;
-        if (!r->finished && !r->name.empty() && r->name == name) Finish(*r);
+        if (!r->finished && r->extra && !r->extra->name.empty() && r->extra->name == name) Finish(*r);
         r = next;
     }
 }
@@ -526,7 +657,7 @@ void PlayerLoop::AddInvoke(MonoBehaviour* owner, std::string name, std::function
     r.owner = owner;
     r.ownerRef = MakeRef(owner);
     r.name = std::move(name);
-    r.action = std::move(action);
+    r.action = std::make_unique<std::function<void()>>(std::move(action));
     r.start = Time::timeAsDouble() + std::max(0.0f, delay);
     r.interval = repeating ? interval : 0.0;
     r.repeating = repeating;
@@ -535,7 +666,7 @@ void PlayerLoop::AddInvoke(MonoBehaviour* owner, std::string name, std::function
     // A repeating invoke with no delay fires at once (unless time stands still).
     if (repeating && delay <= 0.0f && Time::timeScale() > 0.0f) {
         r.fired = 1;
-        std::function<void()> first = r.action;
+        std::function<void()>& first = *r.action;
         s.invokes.push_back(std::move(r));
         Guarded(owner, first);
         return;
@@ -633,9 +764,8 @@ size_t PlayerLoop::updatingBehaviourCount() {
 }
 
 size_t PlayerLoop::runningCoroutineCount() {
-    size_t n = 0;
-    for (auto& r : L().coroutines) n += r->finished ? 0 : 1;
-    return n;
+    const auto& s = L();
+    return s.coroutines.size() - s.finishedCoroutines;
 }
 
 void PlayerLoop::Reset() {
@@ -645,11 +775,14 @@ void PlayerLoop::Reset() {
         b->inLoop_ = false;
         for (int& slot : b->loopSlot_) slot = -1;
     }
-    for (auto& r : s.coroutines) {
+    // A frame's destructor may start coroutines; those are dropped too.
+    for (size_t i = 0; i < s.coroutines.size(); ++i) {
+        CoroutineRecord* r = s.coroutines[i];
         if (r->listOwner) PlayerLoop::ForgetOwner(r->listOwner);
         r->finished = true;
         r->DestroyFrames();
     }
+    for (CoroutineRecord* r : s.coroutines) Pool().Release(r);
     s = LoopState{};
     Time::Reset();
 }

@@ -5,6 +5,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/MonoBehaviour.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/scene/SceneRegistry.h"
 #include "platform/time/PlayerLoop.h"
 #include "support/PlatformFixture.h"
@@ -62,6 +63,39 @@ TEST_F(DestroyTest, DestroyTakesEffectAtTheEndOfTheFrameWithChildrenAndComponent
     EXPECT_EQ(journal, (std::vector<std::string>{"parent.OnDisable", "child.OnDisable", "parent.OnDestroy",
                                                  "child.OnDestroy"}));
     EXPECT_EQ(Scene(SceneRegistry::ActiveHandle()).rootCount(), 0);
+}
+
+// The registry drops exactly the destroyed objects, whatever the order of creation and
+// destruction, across many objects and a growing table.
+TEST_F(DestroyTest, TheRegistryKeepsExactlyTheLiveObjectsThroughManyDestructions) {
+    const size_t before = ObjectRegistry::LiveCount();
+    std::vector<Ref<GameObject>> objects;
+    for (int i = 0; i < 3000; ++i) {
+        objects.push_back(GameObject::Create("o" + std::to_string(i)));
+        if (i % 3 == 0) objects.back()->AddComponent<Marker>();
+    }
+    auto expectedLive = [&] {
+        size_t n = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            if (objects[i]) n += i % 3 == 0 ? 3 : 2;  // object, transform and perhaps a marker
+        }
+        return before + n;
+    };
+    EXPECT_EQ(ObjectRegistry::LiveCount(), expectedLive());
+    for (int stride : {7, 3, 2}) {
+        for (size_t i = 0; i < objects.size(); i += static_cast<size_t>(stride)) {
+            if (objects[i]) Object::DestroyImmediate(objects[i]);
+        }
+        Frames(1);
+        EXPECT_EQ(ObjectRegistry::LiveCount(), expectedLive()) << "stride " << stride;
+    }
+    for (size_t i = objects.size(); i-- > 0;) {
+        if (!objects[i]) continue;
+        EXPECT_EQ(objects[i]->name(), "o" + std::to_string(i));
+        Object::Destroy(objects[i]);
+    }
+    Frames(1);
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before);
 }
 
 TEST_F(DestroyTest, DestroyImmediateActsAtOnce) {

@@ -194,6 +194,99 @@ TEST_F(CoroutineTest, WaitUntilAndEndOfFrame) {
     EXPECT_EQ(journal, (std::vector<std::string>{"LateUpdate", "end of frame"}));
 }
 
+// Notes its label when the routine frame holding it is destroyed.
+struct FrameGuard {
+    std::string label;
+    ~FrameGuard() { journal.push_back("gone " + label); }
+};
+
+class Nester : public MonoBehaviour {
+public:
+    IEnumerator Level(int depth) {
+        FrameGuard guard{std::to_string(depth)};
+        if (depth < 3) co_yield Level(depth + 1);
+        journal.push_back("level " + std::to_string(depth));
+        if (depth == stopAtDepth) StopAllCoroutines();
+        co_yield nullptr;
+        journal.push_back("after " + std::to_string(depth));
+    }
+    int stopAtDepth = 0;
+};
+
+// A handle names one run of a coroutine: it reads as present until the end of the frame in which
+// the run ended, and neither it nor a wait on it is taken for a coroutine started later.
+TEST_F(CoroutineTest, AnEndedCoroutinesHandleNeverNamesALaterOne) {
+    Coroutine first = runner->StartCoroutine(runner->Forever());
+    runner->StopCoroutine(first);
+    EXPECT_TRUE(first) << "kept until the end of the frame";
+    EXPECT_FALSE(first.IsRunning());
+    Frames(1);
+    EXPECT_FALSE(first);
+
+    std::vector<Coroutine> later;
+    for (int i = 0; i < 4; ++i) later.push_back(runner->StartCoroutine(runner->Forever()));
+    runner->StopCoroutine(first);
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 4u);
+    for (auto& c : later) EXPECT_TRUE(c.IsRunning());
+    EXPECT_FALSE(first.IsRunning());
+
+    struct Waiter : MonoBehaviour {
+        IEnumerator Run(Coroutine other) {
+            co_yield other;
+            journal.push_back("other gone");
+        }
+    };
+    auto waiter = go->AddComponent<Waiter>();
+    waiter->StartCoroutine(waiter->Run(first));
+    Frames(1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"other gone"}));
+
+    runner->StopAllCoroutines();
+    Frames(1);
+    for (auto& c : later) EXPECT_FALSE(c);
+}
+
+TEST_F(CoroutineTest, NestedFramesRunInnermostFirstAndAreDestroyedInnermostFirst) {
+    struct Case {
+        int stopAtDepth;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {0,
+         {"level 3", "after 3", "gone 3", "level 2", "after 2", "gone 2", "level 1", "after 1", "gone 1"}},
+        {3, {"level 3", "gone 3", "gone 2", "gone 1"}},
+        {2, {"level 3", "after 3", "gone 3", "level 2", "gone 2", "gone 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAtDepth);
+        journal.clear();
+        auto nester = GameObject::Create("nester")->AddComponent<Nester>();
+        nester->stopAtDepth = c.stopAtDepth;
+        Coroutine run = nester->StartCoroutine(nester->Level(1));
+        Frames(4);
+        EXPECT_EQ(journal, c.expected);
+        EXPECT_FALSE(run.IsRunning());
+        EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+    }
+}
+
+// Destroying an object whose behaviour waits in a nested routine destroys every frame; records
+// freed at the end of that frame are reused by coroutines started afterwards.
+TEST_F(CoroutineTest, DestroyingTheOwnerEndsNestedRoutinesAndFreesTheirRecords) {
+    for (int round = 0; round < 3; ++round) {
+        journal.clear();
+        auto holder = GameObject::Create("holder");
+        auto nester = holder->AddComponent<Nester>();
+        Coroutine run = nester->StartCoroutine(nester->Level(1));
+        Object::Destroy(holder);
+        EXPECT_TRUE(run.IsRunning()) << "until the end of the frame";
+        Frames(1);
+        EXPECT_EQ(journal, (std::vector<std::string>{"level 3", "after 3", "gone 3", "level 2", "gone 2", "gone 1"}));
+        EXPECT_FALSE(run);
+    }
+    EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
 // InvokeRepeating(0, 0.5) over 60 s of 1/30 s frames: at 0, 0.5, ..., 60.
 TEST_F(CoroutineTest, InvokeRepeatingFollowsScaledTime) {
     runner->InvokeRepeating("Ping", 0.0f, 0.5f);
