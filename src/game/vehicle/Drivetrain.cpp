@@ -214,6 +214,8 @@ void Drivetrain::SpeedLimitStage() {
     } else if (engineSpeed < 0.0f) {
         engineSpeed = 0.0f;
     }
+    // Below the stall speed no friction acts: an engine that is off and not cranked stops there.
+    if (!engineOn && starterTorque == 0.0f && engineSpeed * radPerSecToRpm < kRpmCurrentlyStalled) engineSpeed = 0.0f;
     rpm = engineSpeed * radPerSecToRpm;
     if (rpm > 500.0f && engineState != 1) {
         engineState = 1;

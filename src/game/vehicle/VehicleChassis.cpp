@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
@@ -155,6 +156,7 @@ float VehicleChassis::RoundToDecimals(int n, float x) {
 
 void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     activeInput = input;
+    if (const Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;
     if (inputMaterialFader) inputMaterialFader->input = input;
     if (speedGauge) speedGauge->input = input;
     if (steeringWheel) steeringWheel->input = input;

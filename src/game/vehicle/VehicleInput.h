@@ -1,10 +1,15 @@
 #pragma once
 // The driver-input sources of the player truck and the components the chassis hands the active
-// source to. So far they hold their data; the sources' processing comes with the driving input.
+// source to. VehicleInput reads the active source once per frame and turns its pedals into gear
+// requests (reversing by the brake at a standstill); once per physics step it smooths them, runs
+// the driving aids (steering limiter, traction and stability control, anti-lock brakes), writes
+// the wheels and the drivetrain, and clamps the velocity to the speed limit and cruise set point.
 #include <string>
 #include <vector>
 
 #include "game/Platform.h"
+#include "platform/io/Screen.h"
+#include "platform/time/Coroutine.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
@@ -13,14 +18,45 @@ class Rigidbody;
 
 namespace longhaul {
 
+enum class HudControlId : int;
+class Drivetrain;
 class TyreWheel;
 class VehicleAxleSetup;
 class VehicleChassis;
 
 class VehicleInput : public MonoBehaviour {
 public:
-    // Reads the source's raw controls; every source overrides it.
-    virtual void GetInput() {}
+    static constexpr float kKmhPerMs = 3.6f;
+    static constexpr float kMphPerMs = 2.237f;
+    static constexpr float kStandstillSpeed = 0.5f;      // m/s; pedals pick the direction below it
+    static constexpr float kSteerStandstillSpeed = 0.3f;  // m/s; the steering input is a rate below it
+
+    // The source's raw controls: pedals and clutch 0..1, steering -1..1, the starter and the
+    // wanted gear index (left 0 when the source has none). Every source overrides it.
+    virtual void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch,
+                          bool& starter, int& gear);
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+    // Takes the body, chassis, drivetrain and axle set-up of the object and the wheel list.
+    void CacheComponents();
+    // Once per frame: the source's controls and the gear requests they make.
+    void ReadInput();
+    // Once per physics step: smoothing, aids and outputs.
+    void ApplyInput();
+
+    void SmoothSteering(float dt);
+    void SmoothSlowSteering(float dt);
+    void SmoothThrottle(float dt);
+    void SmoothBrake(float dt);
+    void LimitSteering(float dt);
+    void TractionControl();
+    void StabilityControl();
+    void AntiLockBrakes();
+    // The speed the body may not exceed (m/s); infinite for none.
+    float VelocityCap(bool cruiseControl) const;
 
     float limiterBlend = 0.0f;
     std::vector<Ref<TyreWheel>> wheels;
@@ -49,6 +85,7 @@ public:
     float cruiseSpeed = 0.0f;
     float cruiseSpeedShown = 0.0f;
     Ref<Rigidbody> body;
+    Ref<Drivetrain> drivetrain;
     Ref<VehicleChassis> chassis;
     Ref<VehicleAxleSetup> axleSetup;
     float speed = 0.0f;
@@ -85,32 +122,71 @@ public:
     bool throttleHeld = false;
     float slowSteerOutBase = 3.3f;
     float slowSteerInBase = 1.0f;
+
+protected:
+    // The gear of the keyboard and mouse sources: the current gear, one up and one down for the
+    // buttons that went down this frame.
+    int SteppedGear(const std::string& upButton, const std::string& downButton);
+    int CurrentGear() const;
+    // Named axes and buttons of the input settings; one that is not set up reads 0 (false), with
+    // one line per source.
+    float RawAxis(const std::string& name);
+    bool Button(const std::string& name);
+    bool ButtonDown(const std::string& name);
+
+private:
+    bool reportedMissingInput_ = false;
 };
 
+// Names of the content pack's input configuration (config/Input.asset.json) that the sources read.
+namespace input_names {
+inline constexpr const char* kThrottle = "Throttle";
+inline constexpr const char* kBrake = "Brake";
+inline constexpr const char* kSteer = "Steer";
+inline constexpr const char* kHandbrake = "Handbrake";
+inline constexpr const char* kClutch = "Clutch";
+inline constexpr const char* kGearUp = "GearUp";
+inline constexpr const char* kGearDown = "GearDown";
+inline constexpr const char* kStarter = "Starter";
+}  // namespace input_names
+
+// The engine's named axes and buttons.
 class KeyboardVehicleInput : public VehicleInput {
 public:
+    // The direct gear buttons, one per gear index 0..7.
     static const std::vector<std::string>& GearButtons();
 
-    std::string throttleAxis = "Vertical";
-    std::string brakeAxis = "Brake";
-    std::string steerAxis = "Horizontal";
-    std::string handbrakeAxis = "Jump";
-    std::string clutchAxis = "Clutch";
-    std::string gearUpButton = "GearUp";
-    std::string gearDownButton = "GearDown";
-    std::string starterButton = "Starter";
+    std::string throttleAxis = input_names::kThrottle;
+    std::string brakeAxis = input_names::kBrake;
+    std::string steerAxis = input_names::kSteer;
+    std::string handbrakeAxis = input_names::kHandbrake;
+    std::string clutchAxis = input_names::kClutch;
+    std::string gearUpButton = input_names::kGearUp;
+    std::string gearDownButton = input_names::kGearDown;
+    std::string starterButton = input_names::kStarter;
+
+    void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch, bool& starter,
+                  int& gear) override;
 };
 
+// Buttons drive, brake and hold the handbrake; the pointer's place across the window steers.
 class MouseVehicleInput : public VehicleInput {
 public:
-    std::string clutchAxis = "Clutch";
-    std::string gearUpButton = "GearUp";
-    std::string gearDownButton = "GearDown";
-    std::string starterButton = "Starter";
+    std::string clutchAxis = input_names::kClutch;
+    std::string gearUpButton = input_names::kGearUp;
+    std::string gearDownButton = input_names::kGearDown;
+    std::string starterButton = input_names::kStarter;
+
+    void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch, bool& starter,
+                  int& gear) override;
 };
 
+// The phone source: tilt or on-screen steering, HUD pedals and buttons.
 class MobileVehicleInput : public VehicleInput {
 public:
+    static constexpr float kEngineStartCheckDelay = 1.5f;  // s of scaled time
+    static constexpr float kDirectionDelayPerSpeed = 0.005f;  // s per unit of display speed
+
     float tiltDeadZone = 0.06f;
     float throttleValue = 0.0f;
     float brakeValue = 0.0f;
@@ -120,13 +196,83 @@ public:
     bool starterHeld = false;
     bool stallAllowed = false;
     float clutchValue = 0.0f;
+
+    void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch, bool& starter,
+                  int& gear) override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // The tilt steering of a gyroscope attitude on a screen of that orientation, before the dead
+    // zone: the sideways lean scaled by the steering sensitivity, -1..1.
+    static float TiltOf(Quaternion attitude, ScreenOrientation orientation, float sensitivity);
+    // The steering reported for a scaled tilt t: 0 inside the dead zone, else t less the zone.
+    float ApplyDeadZone(float t) const;
+
+    void PressThrottle() { throttleValue = 1.0f; }
+    void SetThrottle(float value) { throttleValue = value; }
+    void ReleaseThrottle() { throttleValue = 0.0f; }
+    void PressBrake() { brakeValue = 1.0f; }
+    void ReleaseBrake() { brakeValue = 0.0f; }
+    void SteerLeft() { steerValue = -1.0f; }
+    void SteerRight() { steerValue = 1.0f; }
+    void SetSteer(float value) { steerValue = value; }
+    float GetSteer() const { return steerValue; }
+    void ReleaseSteer() { steerValue = 0.0f; }
+    void SetHandbrake(float value) { handbrakeValue = value; }
+    void SetClutch(float value) { clutchValue = value; }
+    // 1 (open) from exactly 0, else 0.
+    void ToggleClutch() { clutchValue = clutchValue == 0.0f ? 1.0f : 0.0f; }
+    // Puts the drivetrain in gear g at once (no shift); reverse chooses backward, a forward gear
+    // forward, neutral leaves the direction.
+    void SetGearIndex(int g);
+    void SetForward(bool value) { forward = value; }
+    bool GetForward() const { return forward; }
+    void ResetControls();
+    void PressStarter();
+    void ReleaseStarter() { starterHeld = false; }
+    // Lets the engine stall and stops it; with cruise control on, asks for it to be switched off.
+    void StallEngine();
+    // After a wait that grows with the speed, puts the drivetrain in first or reverse.
+    void ChangeDirectionAfterDelay(bool toForward);
+
+    // After the check delay, a running engine takes the stall-allowed flag of the source.
+    IEnumerator StartEngineSequence();
+    IEnumerator ChangeDirectionRoutine(bool toForward);
+
+private:
+    Coroutine engineCheck_;
 };
 
+// The reduced HUD source: only its brake reaches the truck.
 class TouchVehicleInput : public VehicleInput {
 public:
     float throttleValue = 0.0f;
     float steerValue = 0.0f;
     float brakeValue = 0.0f;
+
+    void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch, bool& starter,
+                  int& gear) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    void PressThrottle() { throttleValue = 1.0f; }
+    void SetThrottle(float value) { throttleValue = value; }
+    void ReleaseThrottle() { throttleValue = 0.0f; }
+    void SteerLeft() { steerValue = -1.0f; }
+    void SteerRight() { steerValue = 1.0f; }
+    void SetSteer(float value) { steerValue = value; }
+    float GetSteer() const { return steerValue; }
+    void ReleaseSteer() { steerValue = 0.0f; }
+    void PressBrake() { brakeValue = 1.0f; }
+    void ReleaseBrake() { brakeValue = 0.0f; }
+    // Puts the drivetrain in gear g at once (no shift).
+    void SetGearIndex(int g);
+    void ResetControls();
+
+private:
+    void OnControlPressed(HudControlId id, float value);
+    void OnControlReleased(HudControlId id);
 };
 
 // Each keeps the active input the chassis hands it.

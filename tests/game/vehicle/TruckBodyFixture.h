@@ -3,9 +3,13 @@
 #include <vector>
 
 #include "game/events/TruckEvents.h"
+#include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FuelTank.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -34,6 +38,37 @@ struct TruckBody {
     }
 };
 
+// A driver that writes the drivetrain's throttle as the input sources do: the wanted throttle,
+// forced to 0 while a shift runs and then held at least at the idle throttle, 0 while the rev
+// limiter cuts and the raw value in the step after; with the automatic gearbox, throttle in
+// neutral selects first gear. It also writes the display speed in km/h.
+class TestThrottleSource : public VehicleInput {
+public:
+    Ref<Drivetrain> drivetrain;
+    float wanted = 0.0f;
+    bool selectFirstGear = true;
+
+    void FixedUpdate() override {
+        Drivetrain& d = *drivetrain;
+        if (selectFirstGear && wanted > 0.0f && d.automaticGearbox && d.gear == d.neutralGear && !d.shifting) {
+            d.RequestGear(d.firstGear);
+        }
+        float t = d.shifting ? 0.0f : wanted;
+        if (d.limiterCut) t = 0.0f;
+        else if (d.limiterReleased) t = wanted;
+        else t = Mathf::Clamp(t, d.idleThrottle, 1.0f);
+        d.throttle = t;
+        if (d.body) displaySpeed = d.cachedTransform->InverseTransformDirection(d.body->velocity()).z * 3.6f;
+    }
+};
+
+struct DrivenTruck : TruckBody {
+    Ref<Drivetrain> drivetrain;
+    Ref<TestThrottleSource> source;
+    Ref<FuelTank> tank;
+    Ref<AerodynamicDrag> air;
+};
+
 class TruckBodyTest : public engine::test::PlatformTest {
 protected:
     void SetUp() override {
@@ -48,6 +83,14 @@ protected:
         ground->transform()->SetRotation(Quaternion::Euler(slopeDegrees, 0.0f, 0.0f));
         ground->transform()->SetPosition(ground->transform()->rotation() * Vector3(0.0f, -0.5f, 0.0f));
         ground->AddComponent<BoxCollider>()->SetSize(Vector3(400.0f, 1.0f, 400.0f));
+        return ground;
+    }
+
+    // A flat strip 40 m wide running 5 km ahead of the origin along +z, for driving runs.
+    static Ref<GameObject> Road() {
+        auto ground = GameObject::Create("Road");
+        ground->transform()->SetPosition(Vector3(0.0f, -0.5f, 2400.0f));
+        ground->AddComponent<BoxCollider>()->SetSize(Vector3(40.0f, 1.0f, 5000.0f));
         return ground;
     }
 
@@ -127,6 +170,30 @@ protected:
         const float decel = (v0 - t.body->velocity().z) / 4.0f;
         EXPECT_NEAR(decel, 0.018f * 9.81f, 0.2f * 0.018f * 9.81f);
         EXPECT_LT(Mathf::Abs(t.body->position().x), 0.05f);
+    }
+
+    // The 6x4 truck (or the 4x2 one) with an automatic drivetrain driving the rear and extra axles
+    // (drive type 3), a 50-unit tank, air drag and the test driver. The keyboard source the
+    // chassis picks is switched off. The drivetrain starts with the next frame.
+    static DrivenTruck Driven(bool extraAxle = true, float mass = 6000.0f,
+                              Vector3 position = Vector3(0.0f, 1.0f, 0.0f)) {
+        DrivenTruck d;
+        static_cast<TruckBody&>(d) = Truck(mass, extraAxle, position);
+        d.chassis->SetInputSource("None");
+        d.axles->rearAxle->driven = true;
+        for (const auto& axle : d.axles->extraAxles) axle->driven = true;
+        auto tankObject = GameObject::Create("FuelTank");
+        tankObject->transform()->SetParent(d.object->transform(), false);
+        d.tank = tankObject->AddComponent<FuelTank>();
+        d.source = d.object->AddComponent<TestThrottleSource>();
+        d.drivetrain = d.object->AddComponent<Drivetrain>();
+        d.drivetrain->input = d.source;
+        d.drivetrain->driveType = 3;
+        d.source->drivetrain = d.drivetrain;
+        d.air = d.object->AddComponent<AerodynamicDrag>();
+        d.air->dragCoefficient = 0.6f;
+        d.air->frontalArea = 8.0f;
+        return d;
     }
 
     static void Steps(int n) { Frames(n, double(Time::fixedDeltaTime())); }
