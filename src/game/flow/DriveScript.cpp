@@ -1,0 +1,573 @@
+// Drive scripts of the headless run (`longhaul --scene TestGround --drive FILE`).
+//
+// A script is one JSON object:
+//
+//   { "source": "Tilt",        optional: the input source selected on the truck (a name of
+//                              InputSourceKind); without it the truck's own source stays
+//     "trailer": true,         optional: join the scene's trailer at its kingpin
+//     "trailerCargo": 24500,   optional: kg added to the trailer's body before the first step
+//     "end": 60.0,             game seconds after which the run completes with status 0
+//     "steps": [ ... ] }
+//
+// Every step has "at" (game seconds from the frame in which the truck is taken: not negative, a
+// multiple of the fixed step 0.02 s, never below the step before) and exactly one kind:
+//
+//   { "at": 0.5, "keys": { "W": true, "Space": false } }     keys held (true) or released, by
+//                                                            key-code name
+//   { "at": 0.5, "axis": { "Throttle": 0.8 } }               analog axes by name, -1..1
+//   { "at": 0.5, "mouse": { "position": [640, 360],          the pointer in pixels and buttons
+//                           "buttons": { "0": true } } }     0..6 held or released
+//   { "at": 0.5, "touches": [ { "id": 0, "position": [100, 200], "phase": "Began" } ] }
+//                                                            the touches of that frame
+//   { "at": 0.5, "gyro": [10, 0, 0] }                        the gyroscope's attitude, Euler degrees
+//   { "at": 0.5, "orientation": "LandscapeLeft" }            the device orientation
+//   { "at": 0.5, "call": "SetSteer", "value": -0.5 }         an operation of the active source by
+//                                                            name; "value" when it takes one
+//   { "at": 0.5, "raise": "UIEvents.OnControlValueChanged", "args": [1, 1.0] }
+//                                                            a hub event by name, with its arguments
+//
+// A step is fed at the start of the first frame whose game time has reached it, before any
+// Update reads the input. Anything else is refused: unknown fields, kinds, keys, axes,
+// operations, events or names; values of the wrong type; bad times.
+#include "game/flow/DriveScript.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/events/GameEvents.h"
+#include "game/events/TruckEvents.h"
+#include "game/events/UIEvents.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
+#include "platform/core/Messages.h"
+#include "platform/input/Input.h"
+#include "platform/input/KeyCodeNames.h"
+
+namespace longhaul {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
+// A refusal: the field (with the step's place when in a step) and what is wrong with it.
+struct Refusal {
+    std::string field;
+    std::string problem;
+};
+
+std::string TypeName(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "an array";
+        case json::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+double Number(const json& j, const std::string& field) {
+    if (!j.is_number()) throw Refusal{field, "expected a number, found " + TypeName(j)};
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) throw Refusal{field, "not a finite number"};
+    return v;
+}
+
+bool Boolean(const json& j, const std::string& field) {
+    if (!j.is_boolean()) throw Refusal{field, "expected true or false, found " + TypeName(j)};
+    return j.get<bool>();
+}
+
+std::string Text(const json& j, const std::string& field) {
+    if (!j.is_string()) throw Refusal{field, "expected a string, found " + TypeName(j)};
+    return j.get<std::string>();
+}
+
+int Integer(const json& j, const std::string& field) {
+    const double v = Number(j, field);
+    if (v != std::floor(v) || std::fabs(v) > 1e9) throw Refusal{field, "expected a whole number"};
+    return int(v);
+}
+
+Vector3 Vec(const json& j, const std::string& field, std::size_t minCount) {
+    if (!j.is_array() || j.size() < minCount || j.size() > 3) {
+        throw Refusal{field, "expected an array of " + std::to_string(minCount) + (minCount < 3 ? " or 3" : "") +
+                                 " numbers"};
+    }
+    Vector3 v;
+    float* parts[] = {&v.x, &v.y, &v.z};
+    for (std::size_t i = 0; i < j.size(); ++i) *parts[i] = float(Number(j[i], field + "[" + std::to_string(i) + "]"));
+    return v;
+}
+
+template <class E>
+E EnumByName(const json& j, const std::string& field, std::initializer_list<std::pair<std::string_view, E>> names) {
+    const std::string name = Text(j, field);
+    for (const auto& [n, e] : names) {
+        if (n == name) return e;
+    }
+    throw Refusal{field, "unknown name \"" + name + "\""};
+}
+
+// ---- raise: the hub events a script may raise, with their argument kinds ----
+
+using EventArgs = std::vector<json>;
+struct RaiseRow {
+    std::string_view name;
+    std::string_view args;  // one letter per argument: i whole number, f number, b boolean
+    std::function<bool(const EventArgs&)> raise;  // false without its hub
+};
+
+template <class Hub, class F>
+std::function<bool(const EventArgs&)> OnHub(F f) {
+    return [f](const EventArgs& a) {
+        Ref<Hub> hub = Hub::GetInstance();
+        if (!hub) return false;
+        f(*hub, a);
+        return true;
+    };
+}
+
+int I(const json& j) { return int(j.get<double>()); }
+float F(const json& j) { return float(j.get<double>()); }
+
+const std::vector<RaiseRow>& RaiseTable() {
+    static const std::vector<RaiseRow> rows = {
+        {"UIEvents.OnEngineStartPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartPressed(); })},
+        {"UIEvents.OnEngineStartReleased", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartReleased(); })},
+        {"UIEvents.OnEngineStopPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStopPressed(); })},
+        {"UIEvents.OnSteeringModeA", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeA(); })},
+        {"UIEvents.OnSteeringModeB", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeB(); })},
+        {"UIEvents.OnSteeringModeC", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeC(); })},
+        {"UIEvents.OnEngineStartRequested", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartRequested(); })},
+        {"UIEvents.OnControlValueChanged", "if", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlValueChanged(HudControlId(I(a[0])), F(a[1]));
+         })},
+        {"UIEvents.OnControlReleased", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlReleased(HudControlId(I(a[0])));
+         })},
+        {"UIEvents.OnControlOptionSelected", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlOptionSelected(HudControlId(I(a[0])));
+         })},
+        {"UIEvents.OnDriveDirectionSelected", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnDriveDirectionSelected(GearCommand(I(a[0])));
+         })},
+        {"UIEvents.OnGearCommand", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnGearCommand(GearCommand(I(a[0])));
+         })},
+        {"UIEvents.OnCruiseToggleRequested", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnCruiseToggleRequested(); })},
+        {"UIEvents.OnSpeedHoldSet", "f", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) { h.RaiseOnSpeedHoldSet(F(a[0])); })},
+        {"UIEvents.OnSpeedHoldCleared", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSpeedHoldCleared(); })},
+        {"UIEvents.OnClutchButtonPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnClutchButtonPressed(); })},
+        {"UIEvents.OnHornButton", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnHornButton(HornButtonState(I(a[0])));
+         })},
+        {"TruckEvents.OnHeadlightModeChanged", "i", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs& a) {
+             h.RaiseOnHeadlightModeChanged(I(a[0]));
+         })},
+        {"TruckEvents.OnCollisionOffence", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnCollisionOffence(); })},
+        {"GameEvents.OnGamePaused", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGamePaused(); })},
+        {"GameEvents.OnGameResumed", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGameResumed(); })},
+    };
+    return rows;
+}
+
+// ---- call: the operations of the sources, checked on unawakened copies of each source ----
+
+class SourcePrototypes {
+public:
+    SourcePrototypes() {
+        holder_ = GameObject::Create("DriveScriptSourceCheck");
+        holder_->SetActive(false);  // nothing wakes on it
+        sources_ = {{"Keyboard", holder_->AddComponent<KeyboardVehicleInput>()},
+                    {"Mouse", holder_->AddComponent<MouseVehicleInput>()},
+                    {"Tilt", holder_->AddComponent<MobileVehicleInput>()},
+                    {"Touch", holder_->AddComponent<TouchVehicleInput>()}};
+    }
+    ~SourcePrototypes() { Object::DestroyImmediate(holder_); }
+    SourcePrototypes(const SourcePrototypes&) = delete;
+    SourcePrototypes& operator=(const SourcePrototypes&) = delete;
+
+    // The operation on the named source, or on any source when `source` is none.
+    const engine::MessageEntry* Find(const std::string& op, const std::optional<std::string>& source) const {
+        for (const auto& [name, input] : sources_) {
+            if (source && *source != name) continue;
+            if (const engine::MessageEntry* e = engine::MessageTable::Find(op, *input, false)) return e;
+        }
+        return nullptr;
+    }
+
+private:
+    Ref<GameObject> holder_;
+    std::vector<std::pair<std::string, Ref<VehicleInput>>> sources_;
+};
+
+// Calls `op` on the active source with the step's value: a number is offered as float, then as
+// int; a boolean as bool.
+bool CallOperation(const DriveTarget& target, const std::string& op, const std::optional<json>& value,
+                   std::string& error) {
+    if (!target.source) {
+        error = "the truck has no active input source for " + op;
+        return false;
+    }
+    const engine::MessageEntry* entry = engine::MessageTable::Find(op, *target.source, false);
+    if (!entry) {
+        error = "the active input source has no operation " + op;
+        return false;
+    }
+    std::vector<std::any> tries;
+    if (value && value->is_boolean()) {
+        tries.emplace_back(value->get<bool>());
+    } else if (value) {
+        const double v = value->get<double>();
+        tries.emplace_back(float(v));
+        if (v == std::floor(v)) tries.emplace_back(int(v));
+    }
+    if (tries.empty()) {
+        entry->call(*target.source, nullptr);
+        return true;
+    }
+    for (const std::any& arg : tries) {
+        try {
+            entry->call(*target.source, &arg);
+            return true;
+        } catch (const std::invalid_argument&) {
+            // the next form of the value
+        }
+    }
+    error = "the operation " + op + " takes no value of that type";
+    return false;
+}
+
+// ---- the step kinds: one row each ----
+
+struct StepContext {
+    const std::optional<std::string>& source;
+    const SourcePrototypes& sources;
+};
+
+using StepApply = std::function<bool(const DriveTarget&, std::string&)>;
+struct StepKind {
+    std::string_view name;
+    std::vector<std::string_view> extraFields;  // fields the kind allows besides "at" and its own
+    // Checks the step (throwing a Refusal) and returns what feeds it.
+    StepApply (*read)(const json& step, const std::string& at, const StepContext& context);
+};
+
+StepApply ReadKeys(const json& step, const std::string& at, const StepContext&) {
+    const json& keys = step.at("keys");
+    if (!keys.is_object() || keys.empty()) throw Refusal{at + "keys", "expected an object of key names"};
+    std::vector<std::pair<KeyCode, bool>> changes;
+    for (const auto& [name, held] : keys.items()) {
+        const auto code = engine::KeyCodeFromName(name);
+        if (!code || *code == KeyCode::None) throw Refusal{at + "keys." + name, "unknown key name"};
+        changes.emplace_back(*code, Boolean(held, at + "keys." + name));
+    }
+    return [changes](const DriveTarget&, std::string&) {
+        for (const auto& [code, held] : changes) Input::SetKey(code, held);
+        return true;
+    };
+}
+
+StepApply ReadAxis(const json& step, const std::string& at, const StepContext&) {
+    const json& axes = step.at("axis");
+    if (!axes.is_object() || axes.empty()) throw Refusal{at + "axis", "expected an object of axis names"};
+    std::vector<std::pair<std::string, float>> values;
+    for (const auto& [name, value] : axes.items()) {
+        try {
+            (void)Input::GetAxisRaw(name);
+        } catch (const std::invalid_argument&) {
+            throw Refusal{at + "axis." + name, "unknown axis"};
+        }
+        const double v = Number(value, at + "axis." + name);
+        if (v < -1.0 || v > 1.0) throw Refusal{at + "axis." + name, "outside -1..1"};
+        values.emplace_back(name, float(v));
+    }
+    return [values](const DriveTarget&, std::string&) {
+        for (const auto& [name, v] : values) Input::SetAxisValue(name, v);
+        return true;
+    };
+}
+
+StepApply ReadMouse(const json& step, const std::string& at, const StepContext&) {
+    const json& mouse = step.at("mouse");
+    if (!mouse.is_object()) throw Refusal{at + "mouse", "expected an object"};
+    std::optional<Vector3> position;
+    std::vector<std::pair<int, bool>> buttons;
+    for (const auto& [key, value] : mouse.items()) {
+        if (key == "position") {
+            position = Vec(value, at + "mouse.position", 2);
+        } else if (key == "buttons") {
+            if (!value.is_object()) throw Refusal{at + "mouse.buttons", "expected an object of button numbers"};
+            for (const auto& [b, held] : value.items()) {
+                if (b.size() != 1 || b[0] < '0' || b[0] > '6') throw Refusal{at + "mouse.buttons." + b, "not a button 0..6"};
+                buttons.emplace_back(b[0] - '0', Boolean(held, at + "mouse.buttons." + b));
+            }
+        } else {
+            throw Refusal{at + "mouse." + key, "unknown field"};
+        }
+    }
+    return [position, buttons](const DriveTarget&, std::string&) {
+        if (position) Input::SetMousePosition(Vector3(position->x, position->y, 0.0f));
+        for (const auto& [b, held] : buttons) Input::SetMouseButton(b, held);
+        return true;
+    };
+}
+
+StepApply ReadTouches(const json& step, const std::string& at, const StepContext&) {
+    const json& list = step.at("touches");
+    if (!list.is_array()) throw Refusal{at + "touches", "expected an array of touches"};
+    std::vector<engine::Touch> touches;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string f = at + "touches[" + std::to_string(i) + "]";
+        const json& t = list[i];
+        if (!t.is_object()) throw Refusal{f, "expected an object"};
+        engine::Touch touch;
+        for (const auto& [key, value] : t.items()) {
+            if (key == "id") {
+                touch.fingerId = Integer(value, f + ".id");
+            } else if (key == "position") {
+                const Vector3 p = Vec(value, f + ".position", 2);
+                touch.position = Vector2(p.x, p.y);
+            } else if (key == "phase") {
+                touch.phase = EnumByName<engine::TouchPhase>(value, f + ".phase",
+                                                             {{"Began", engine::TouchPhase::Began},
+                                                              {"Moved", engine::TouchPhase::Moved},
+                                                              {"Stationary", engine::TouchPhase::Stationary},
+                                                              {"Ended", engine::TouchPhase::Ended},
+                                                              {"Canceled", engine::TouchPhase::Canceled}});
+            } else {
+                throw Refusal{f + "." + key, "unknown field"};
+            }
+        }
+        touches.push_back(touch);
+    }
+    return [touches](const DriveTarget&, std::string&) {
+        Input::SetTouches(touches);
+        return true;
+    };
+}
+
+StepApply ReadGyro(const json& step, const std::string& at, const StepContext&) {
+    const Quaternion attitude = Quaternion::Euler(Vec(step.at("gyro"), at + "gyro", 3));
+    return [attitude](const DriveTarget&, std::string&) {
+        Input::SetGyroAttitude(attitude);
+        return true;
+    };
+}
+
+StepApply ReadOrientation(const json& step, const std::string& at, const StepContext&) {
+    using O = engine::DeviceOrientation;
+    const O o = EnumByName<O>(step.at("orientation"), at + "orientation",
+                              {{"Portrait", O::Portrait},
+                               {"PortraitUpsideDown", O::PortraitUpsideDown},
+                               {"LandscapeLeft", O::LandscapeLeft},
+                               {"LandscapeRight", O::LandscapeRight},
+                               {"FaceUp", O::FaceUp},
+                               {"FaceDown", O::FaceDown}});
+    return [o](const DriveTarget&, std::string&) {
+        Input::SetDeviceOrientation(o);
+        return true;
+    };
+}
+
+StepApply ReadCall(const json& step, const std::string& at, const StepContext& context) {
+    const std::string op = Text(step.at("call"), at + "call");
+    const engine::MessageEntry* entry = context.sources.Find(op, context.source);
+    if (!entry) {
+        throw Refusal{at + "call", "unknown operation \"" + op + "\"" +
+                                      (context.source ? " of the " + *context.source + " source" : std::string())};
+    }
+    std::optional<json> value;
+    if (step.contains("value")) {
+        const json& v = step.at("value");
+        if (!v.is_number() && !v.is_boolean()) throw Refusal{at + "value", "expected a number or a boolean, found " + TypeName(v)};
+        if (v.is_number()) (void)Number(v, at + "value");
+        value = v;
+    }
+    if (entry->takesArgument && !value) throw Refusal{at + "value", "the operation " + op + " needs a value"};
+    if (!entry->takesArgument && value) throw Refusal{at + "value", "the operation " + op + " takes no value"};
+    return [op, value](const DriveTarget& target, std::string& error) { return CallOperation(target, op, value, error); };
+}
+
+StepApply ReadRaise(const json& step, const std::string& at, const StepContext&) {
+    const std::string name = Text(step.at("raise"), at + "raise");
+    const RaiseRow* row = nullptr;
+    for (const RaiseRow& r : RaiseTable()) {
+        if (r.name == name) row = &r;
+    }
+    if (!row) throw Refusal{at + "raise", "unknown event \"" + name + "\""};
+    EventArgs args;
+    if (step.contains("args")) {
+        const json& a = step.at("args");
+        if (!a.is_array()) throw Refusal{at + "args", "expected an array"};
+        args.assign(a.begin(), a.end());
+    }
+    if (args.size() != row->args.size()) {
+        throw Refusal{at + "args", name + " takes " + std::to_string(row->args.size()) + " arguments"};
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string f = at + "args[" + std::to_string(i) + "]";
+        if (row->args[i] == 'i') (void)Integer(args[i], f);
+        if (row->args[i] == 'f') (void)Number(args[i], f);
+        if (row->args[i] == 'b') (void)Boolean(args[i], f);
+    }
+    const auto raise = row->raise;
+    return [raise, args, name](const DriveTarget&, std::string& error) {
+        if (raise(args)) return true;
+        error = "no hub object to raise " + name;
+        return false;
+    };
+}
+
+const std::vector<StepKind>& StepKindTable() {
+    static const std::vector<StepKind> kinds = {
+        {"keys", {}, ReadKeys},
+        {"axis", {}, ReadAxis},
+        {"mouse", {}, ReadMouse},
+        {"touches", {}, ReadTouches},
+        {"gyro", {}, ReadGyro},
+        {"orientation", {}, ReadOrientation},
+        {"call", {"value"}, ReadCall},
+        {"raise", {"args"}, ReadRaise},
+    };
+    return kinds;
+}
+
+bool IsSourceName(const std::string& name) {
+    for (InputSourceKind kind : {InputSourceKind::Keyboard, InputSourceKind::Mouse, InputSourceKind::Tilt,
+                                 InputSourceKind::None, InputSourceKind::Touch}) {
+        if (VehicleChassis::InputSourceName(kind) == name) return true;
+    }
+    return false;
+}
+
+DriveScript ReadScript(const json& j, double fixedStep) {
+    if (!j.is_object()) throw Refusal{"(file)", "expected a JSON object, found " + TypeName(j)};
+    DriveScript script;
+    for (const auto& [key, value] : j.items()) {
+        if (key != "source" && key != "trailer" && key != "trailerCargo" && key != "end" && key != "steps") {
+            throw Refusal{key, "unknown field"};
+        }
+    }
+    if (j.contains("source")) {
+        script.source = Text(j.at("source"), "source");
+        if (!IsSourceName(*script.source)) throw Refusal{"source", "unknown source \"" + *script.source + "\""};
+    }
+    if (j.contains("trailer")) script.trailer = Boolean(j.at("trailer"), "trailer");
+    if (j.contains("trailerCargo")) {
+        const double cargo = Number(j.at("trailerCargo"), "trailerCargo");
+        if (cargo < 0.0 || cargo > 1e6) throw Refusal{"trailerCargo", "outside 0..1000000 kg"};
+        script.trailerCargo = float(cargo);
+    }
+    if (!j.contains("end")) throw Refusal{"end", "missing"};
+    script.end = Number(j.at("end"), "end");
+    if (script.end < 0.0 || script.end > 1e6) throw Refusal{"end", "outside 0..1000000 s"};
+
+    if (!j.contains("steps")) return script;
+    const json& steps = j.at("steps");
+    if (!steps.is_array()) throw Refusal{"steps", "expected an array"};
+    SourcePrototypes sources;
+    const StepContext context{script.source, sources};
+    double previous = 0.0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string at = "step " + std::to_string(i) + ": ";
+        const json& step = steps[i];
+        if (!step.is_object()) throw Refusal{at + "(step)", "expected an object, found " + TypeName(step)};
+        const StepKind* kind = nullptr;
+        for (const StepKind& k : StepKindTable()) {
+            if (!step.contains(std::string(k.name))) continue;
+            if (kind) throw Refusal{at + std::string(k.name), "a step has one kind; it already is " + std::string(kind->name)};
+            kind = &k;
+        }
+        for (const auto& [key, value] : step.items()) {
+            if (key == "at") continue;
+            bool known = kind && key == kind->name;
+            if (kind) {
+                for (std::string_view extra : kind->extraFields) known = known || key == extra;
+            }
+            if (!known) throw Refusal{at + key, kind ? "unknown field" : "unknown step kind or field"};
+        }
+        if (!kind) throw Refusal{at + "(kind)", "no step kind"};
+        if (!step.contains("at")) throw Refusal{at + "at", "missing"};
+        const double t = Number(step.at("at"), at + "at");
+        if (t < 0.0) throw Refusal{at + "at", "negative time"};
+        const double ticks = t / fixedStep;
+        if (std::fabs(ticks - std::nearbyint(ticks)) > 1e-6) {
+            throw Refusal{at + "at", "not a multiple of the fixed step " + std::to_string(fixedStep) + " s"};
+        }
+        if (t < previous) throw Refusal{at + "at", "before the step before it"};
+        previous = t;
+        DriveStep s;
+        s.at = std::nearbyint(ticks) * fixedStep;
+        s.index = int(i);
+        s.kind = std::string(kind->name);
+        s.apply = kind->read(step, at, context);
+        script.steps.push_back(std::move(s));
+    }
+    return script;
+}
+
+}  // namespace
+
+std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const std::string& file,
+                                                    std::string& error, double fixedStep) {
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        error = file + ": (file): malformed JSON at byte " + std::to_string(e.byte);
+        return std::nullopt;
+    }
+    try {
+        DriveScript script = ReadScript(j, fixedStep);
+        script.file = file;
+        return script;
+    } catch (const Refusal& r) {
+        error = file + ": " + r.field + ": " + r.problem;
+    } catch (const std::exception& e) {
+        error = file + ": (file): " + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<DriveScript> DriveScriptReader::Read(const std::filesystem::path& file, std::string& error,
+                                                   double fixedStep) {
+    const std::string name = file.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        error = name + ": (file): missing or not a regular file";
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxScriptBytes) {
+        error = name + ": (file): unreadable or larger than 4 MiB";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) {
+        error = name + ": (file): cannot be read";
+        return std::nullopt;
+    }
+    return Parse(text.str(), name, error, fixedStep);
+}
+
+std::vector<std::string_view> DriveScriptReader::StepKinds() {
+    std::vector<std::string_view> names;
+    for (const StepKind& k : StepKindTable()) names.push_back(k.name);
+    return names;
+}
+
+std::vector<std::string_view> DriveScriptReader::RaisableEvents() {
+    std::vector<std::string_view> names;
+    for (const RaiseRow& r : RaiseTable()) names.push_back(r.name);
+    return names;
+}
+
+}  // namespace longhaul

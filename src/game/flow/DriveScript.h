@@ -1,0 +1,59 @@
+#pragma once
+// A drive script: what the headless run feeds the truck and when. The file format is described
+// at the top of DriveScript.cpp. A script is read and checked in full before the first frame, so
+// that a bad one is refused before anything runs.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/Platform.h"
+
+namespace longhaul {
+
+class VehicleInput;
+
+// What a step acts on when it is fed.
+struct DriveTarget {
+    Ref<GameObject> truck;
+    Ref<VehicleInput> source;  // the truck's active input source
+};
+
+struct DriveStep {
+    double at = 0.0;    // game seconds from the frame in which the truck was taken
+    int index = 0;      // place in the file's step list
+    std::string kind;   // the step kind's name
+    // Feeds the step; false (with `error` set) when it cannot be fed, which ends the run.
+    std::function<bool(const DriveTarget&, std::string& error)> apply;
+};
+
+struct DriveScript {
+    std::string file;
+    std::optional<std::string> source;  // a name of InputSourceKind; none keeps the truck's own
+    bool trailer = false;               // join the scene's trailer behind the truck
+    double end = 0.0;                   // game seconds at which the run completes
+    float trailerCargo = 0.0f;          // kg added to the trailer's body
+    std::vector<DriveStep> steps;
+};
+
+class DriveScriptReader {
+public:
+    static constexpr double kDefaultFixedStep = 0.02;
+
+    // Reads and checks a script whose times are multiples of `fixedStep`. On a refusal returns
+    // nothing and sets `error` to one line naming the file, the step's index and the field.
+    static std::optional<DriveScript> Read(const std::filesystem::path& file, std::string& error,
+                                           double fixedStep = kDefaultFixedStep);
+    // The same from text; `file` names it in the error line.
+    static std::optional<DriveScript> Parse(std::string_view text, const std::string& file, std::string& error,
+                                            double fixedStep = kDefaultFixedStep);
+
+    // The step kinds, in the order the reader tries them.
+    static std::vector<std::string_view> StepKinds();
+    // The events a `raise` step may name ("UIEvents.OnEngineStartPressed").
+    static std::vector<std::string_view> RaisableEvents();
+};
+
+}  // namespace longhaul

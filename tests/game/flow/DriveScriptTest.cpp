@@ -1,0 +1,136 @@
+// Drive scripts: what the reader accepts, what it refuses (with the file, the step and the field),
+// and the headless run that plays them on the test ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "DriveHarnessFixture.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
+#include "platform/input/Input.h"
+
+namespace longhaul::test {
+namespace {
+
+using DriveScriptTest = DriveHarnessTest;
+
+TEST_F(DriveScriptTest, TheExampleScriptsAreReadWithEveryStep) {
+    for (const char* file : {"drive/pull-away.json", "drive/loaded-ramp.json"}) {
+        std::string error;
+        std::optional<DriveScript> script = DriveScriptReader::Read(Asset(file), error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_GT(script->end, 0.0) << file;
+        EXPECT_GE(script->steps.size(), 5u) << file;
+        EXPECT_EQ(script->source, std::optional<std::string>("Tilt")) << file;
+    }
+    std::string error;
+    std::optional<DriveScript> loaded = DriveScriptReader::Read(Asset("drive/loaded-ramp.json"), error);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->trailer);
+    EXPECT_FLOAT_EQ(loaded->trailerCargo, 24500.0f);
+}
+
+// Every step kind is read, and its step feeds the platform input or the source.
+TEST_F(DriveScriptTest, EveryStepKindIsReadAndFeedsItsInput) {
+    const DriveScript script = Script(R"({ "end": 1, "steps": [
+        { "at": 0, "keys": { "W": true, "Space": false } },
+        { "at": 0, "mouse": { "position": [640, 360], "buttons": { "1": true } } },
+        { "at": 0, "touches": [ { "id": 3, "position": [10, 20], "phase": "Moved" } ] },
+        { "at": 0, "gyro": [0, 90, 0] },
+        { "at": 0, "orientation": "LandscapeRight" },
+        { "at": 0.02, "call": "SetSteer", "value": -0.5 },
+        { "at": 0.04, "raise": "UIEvents.OnEngineStartPressed" } ] })");
+    ASSERT_EQ(script.steps.size(), 7u);
+    std::vector<std::string> kinds;
+    for (const DriveStep& s : script.steps) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"keys", "mouse", "touches", "gyro", "orientation", "call", "raise"}));
+    DriveTarget target;
+    target.truck = GameObject::Create("Truck");
+    Ref<MobileVehicleInput> tilt = target.truck->AddComponent<MobileVehicleInput>();
+    target.source = tilt;
+    std::string error;
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(script.steps[i].apply(target, error)) << i << ": " << error;
+    EXPECT_TRUE(Input::GetKey(KeyCode::W));
+    EXPECT_TRUE(Input::GetMouseButton(1));
+    EXPECT_EQ(Input::mousePosition(), Vector3(640, 360, 0));
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
+    EXPECT_EQ(Input::deviceOrientation(), engine::DeviceOrientation::LandscapeRight);
+    EXPECT_FLOAT_EQ(tilt->steerValue, -0.5f);
+    // Without its hub a raise fails its step and says so.
+    EXPECT_FALSE(script.steps[6].apply(target, error));
+    EXPECT_NE(error.find("UIEvents"), std::string::npos) << error;
+
+    const DriveScript axis = Script(R"({ "end": 1, "steps": [ { "at": 0, "axis": { "Throttle": 0.5 } } ] })");
+    ASSERT_EQ(axis.steps.size(), 1u);
+}
+
+struct BadScript {
+    const char* what;
+    const char* text;  // null: the file is missing
+    const char* field;  // the error names this field (with the step's place when in a step)
+};
+
+class DriveScriptRefusalTest : public DriveHarnessTest, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(DriveScriptRefusalTest, IsRefusedWithTheFileTheStepAndTheField) {
+    const BadScript& c = GetParam();
+    const std::filesystem::path file = dataDir() / "bad-script.json";
+    if (c.text) std::ofstream(file) << c.text;
+    std::string error;
+    EXPECT_FALSE(DriveScriptReader::Read(file, error)) << c.what;
+    EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.field), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriveScriptRefusalTest,
+    ::testing::Values(
+        BadScript{"unknown key name", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "Wheel": true } } ] })",
+                  "step 0: keys.Wheel"},
+        BadScript{"unknown operation", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "Fly" } ] })",
+                  "step 0: call"},
+        BadScript{"time off the fixed step",
+                  R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true } }, { "at": 0.03, "keys": { "W": false } } ] })",
+                  "step 1: at"},
+        BadScript{"steps out of order",
+                  R"({ "end": 10, "steps": [ { "at": 1.0, "keys": { "W": true } }, { "at": 0.5, "keys": { "W": false } } ] })",
+                  "step 1: at"},
+        BadScript{"missing file", nullptr, "(file)"},
+        BadScript{"malformed JSON", R"({ "end": 10, "steps": [ )", "(file)"},
+        BadScript{"negative time", R"({ "end": 10, "steps": [ { "at": -0.02, "keys": { "W": true } } ] })", "step 0: at"},
+        BadScript{"unknown top field", R"({ "end": 10, "speed": 3 })", "speed"},
+        BadScript{"unknown source", R"({ "source": "Joystick", "end": 10 })", "source"},
+        BadScript{"unknown step kind", R"({ "end": 10, "steps": [ { "at": 0, "jump": true } ] })", "step 0: jump"},
+        BadScript{"unknown field of a kind", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "value": 1 } ] })",
+                  "step 0: value"},
+        BadScript{"two kinds in one step", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "gyro": [0, 0, 0] } ] })",
+                  "step 0: "},
+        BadScript{"unknown axis", R"({ "end": 10, "steps": [ { "at": 0, "axis": { "Warp": 1 } } ] })", "step 0: axis.Warp"},
+        BadScript{"unknown event", R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnTakeOff" } ] })", "step 0: raise"},
+        BadScript{"operation of another source",
+                  R"({ "source": "Touch", "end": 10, "steps": [ { "at": 0, "call": "ToggleClutch" } ] })", "step 0: call"},
+        BadScript{"value of the wrong type", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetSteer", "value": "left" } ] })",
+                  "step 0: value"},
+        BadScript{"missing value", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetSteer" } ] })",
+                  "step 0: value"},
+        BadScript{"argument of the wrong type",
+                  R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnControlValueChanged", "args": [1, true] } ] })",
+                  "step 0: args[1]"},
+        BadScript{"wrong type of a flag", R"({ "end": 10, "trailer": "yes" })", "trailer"},
+        BadScript{"wrong type in a later step",
+                  R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "PressThrottle" },
+                      { "at": 0.5, "call": "SetSteer", "value": [1] } ] })",
+                  "step 1: value"}),
+    [](const ::testing::TestParamInfo<BadScript>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace longhaul::test
