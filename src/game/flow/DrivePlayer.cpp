@@ -8,6 +8,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
@@ -160,6 +161,10 @@ bool DrivePlayer::JoinTrailer(std::string& error) {
     joint->autoConfigureConnectedAnchor = false;
     joint->SetConnectedAnchor(LocalPoint(*truck_, kFifthWheelName));
     joint->SetConnectedBody(body_);
+    // The coupled trailer stands on the fifth wheel: its landing legs come up off the ground.
+    if (Ref<Transform> supports = trailer_->transform()->Find(kSupportsName)) {
+        for (const Ref<Collider>& leg : supports->gameObject()->GetComponentsInChildren<Collider>(true)) leg->SetEnabled(false);
+    }
     return true;
 }
 

@@ -4,7 +4,8 @@
 //   1. takes the truck: the first object, in the order of the scene files, with both a
 //      VehicleChassis and a Drivetrain;
 //   2. makes its body dynamic when it is kinematic;
-//   3. selects the script's input source, adds the trailer cargo and joins the trailer if asked;
+//   3. selects the script's input source, adds the trailer cargo and joins the trailer if asked
+//      (its landing legs' colliders are switched off);
 //   4. feeds the steps and writes one trace line per 0.5 s of game time;
 //   5. reports success at the script's end, or failure when no truck turns up within 30 s of game
 //      time or a step cannot be fed.
@@ -31,6 +32,7 @@ public:
     static constexpr float kSwingLimit = 15.0f;        // degrees of pitch and roll at the kingpin
     static constexpr std::string_view kKingpinName = "Kingpin";
     static constexpr std::string_view kFifthWheelName = "FifthWheel";
+    static constexpr std::string_view kSupportsName = "Supports";  // the trailer's landing legs
 
     using Say = std::function<void(const std::string&)>;
     using Finish = std::function<void(bool success, const std::string& line)>;

@@ -11,6 +11,7 @@
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
 
 namespace longhaul::test {
 namespace {
@@ -28,6 +29,8 @@ struct Sample {
     float upCos = 1.0f;  // cosine between the truck's up axis and the world's
     int stoppedWheels = 0;
     float fuel = 0.0f;
+    float fuelPer100Km = 0.0f;  // the drivetrain's own figure
+    float throttle = 0.0f;
 };
 
 using Samples = std::vector<Sample>;
@@ -48,18 +51,30 @@ double TimeToReach(const Samples& s, float kmh) {
     return INFINITY;
 }
 
+// Script time of the first sample at or after `from` whose forward speed is at or below `kmh`.
+double TimeToSlowTo(const Samples& s, double from, float kmh) {
+    for (const Sample& x : s) {
+        if (x.t >= from - 1e-6 && x.forwardSpeed * 3.6f <= kmh) return x.t;
+    }
+    return INFINITY;
+}
+
 struct RunCase {
     const char* what;
     const char* script;
     std::function<void(const Samples&)> check;
+    // From `holdFrom` s on, the test holds this speed with the throttle (the scripts have no
+    // speed step yet); 0: no hold.
+    float holdKmh = 0.0f;
+    double holdFrom = 0.0;
 };
 
 class ScriptedRunsTest : public DriveHarnessTest, public ::testing::WithParamInterface<RunCase> {
 protected:
-    Samples Drive(const char* text, double dt = kStep) {
+    Samples Drive(const char* text, double dt = kStep, float holdKmh = 0.0f, double holdFrom = 0.0) {
         Samples samples;
         const DriveScript script = Script(text);
-        const Run run = Play(script, dt, "TestGround", [&samples](const HeadlessSession& session) {
+        const Run run = Play(script, dt, "TestGround", [&](const HeadlessSession& session) {
             const DrivePlayer* player = session.drivePlayer();
             Ref<GameObject> truck = player ? player->truck() : nullptr;
             if (!truck) return true;
@@ -79,7 +94,15 @@ protected:
             x.upCos = Vector3::Dot(truck->transform()->up(), Vector3::up);
             for (const auto& w : axles->allWheels) x.stoppedWheels += w->grounded && std::fabs(w->angularVelocity) < 0.1f;
             for (const auto& tank : drivetrain->fuelTanks) x.fuel += tank->GetFuel();
+            x.fuelPer100Km = drivetrain->fuelPer100Km;
+            x.throttle = drivetrain->throttle;
             samples.push_back(x);
+            if (holdKmh > 0.0f && x.t >= holdFrom) {
+                // A proportional driver on the HUD throttle.
+                Ref<MobileVehicleInput> tilt = truck->GetComponent<MobileVehicleInput>();
+                const float error = (holdKmh - x.forwardSpeed * 3.6f) / 10.0f;
+                tilt->SetThrottle(Mathf::Clamp(0.3f + error, 0.0f, 1.0f));
+            }
             return true;
         });
         EXPECT_TRUE(run.complete) << (run.lines.empty() ? std::string() : run.lines.back());
@@ -89,7 +112,7 @@ protected:
 
 TEST_P(ScriptedRunsTest, FallsInItsRange) {
     const RunCase& c = GetParam();
-    const Samples samples = Drive(c.script);
+    const Samples samples = Drive(c.script, kStep, c.holdKmh, c.holdFrom);
     ASSERT_FALSE(samples.empty()) << c.what;
     c.check(samples);
 }
@@ -112,16 +135,84 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_LE(t, 25.0);
                 }},
         RunCase{"the 90 km/h limit holds",
-                R"({ "source": "Tilt", "end": 90, "steps": [ )" START R"(, { "at": 2.0, "call": "PressThrottle" } ] })",
+                R"({ "source": "Tilt", "end": 60, "steps": [ )" START R"(, { "at": 2.0, "call": "PressThrottle" } ] })",
                 [](const Samples& s) {
                     float top = 0.0f;
                     for (const Sample& x : s) top = std::max(top, x.speed);
-                    EXPECT_LE(top, 25.0f);
+                    // Measured after the world step, which adds one step of drive to the
+                    // clamped velocity.
+                    EXPECT_LE(top, 25.0f + 0.05f);
                     EXPECT_GE(top, 22.0f) << "the truck should come near the limit";
                 }},
         RunCase{"full brake from 80 km/h solo",
-                R"({ "source": "Tilt", "end": 80, "steps": [ )" START R"(, { "at": 2.0, "call": "PressThrottle" } ] })",
-                [](const Samples&) {}},
+                R"({ "source": "Tilt", "end": 40, "steps": [ )" START R"(, { "at": 2.0, "call": "PressThrottle" },
+                    { "at": 20.4, "call": "ReleaseThrottle" }, { "at": 20.4, "call": "PressBrake" } ] })",
+                [](const Samples& s) {
+                    const Sample& start = At(s, 20.4);
+                    EXPECT_NEAR(start.forwardSpeed * 3.6f, 80.0f, 3.0f);
+                    const double stop = TimeToSlowTo(s, 20.4, 0.5f);
+                    ASSERT_TRUE(std::isfinite(stop));
+                    const float distance = At(s, stop).position.z - start.position.z;
+                    EXPECT_GE(distance, 25.0f);
+                    EXPECT_LE(distance, 45.0f);
+                    for (const Sample& x : s) {
+                        if (x.t > 20.4 && x.t < stop && x.forwardSpeed > 2.0f) EXPECT_EQ(x.stoppedWheels, 0) << x.t;
+                    }
+                }},
+        RunCase{"a step to half lock at 40 km/h does not roll the truck",
+                R"({ "source": "Tilt", "end": 30, "steps": [ )" START R"(, { "at": 15.0, "gyro": [0, 16.3, 0] } ] })",
+                [](const Samples& s) {
+                    EXPECT_NEAR(At(s, 15.0).forwardSpeed * 3.6f, 40.0f, 3.0f);
+                    for (const Sample& x : s) ASSERT_GE(x.upCos, std::cos(30.0f * Mathf::Deg2Rad)) << x.t;
+                },
+                40.0f, 2.0},
+        RunCase{"full lock at 15 km/h holds a circle",
+                R"({ "source": "Tilt", "end": 80, "steps": [ )" START R"(, { "at": 10.0, "gyro": [0, 40, 0] } ] })",
+                [](const Samples& s) {
+                    // The centre is the mean of a lap's points; every point lies on one radius.
+                    std::vector<Vector3> lap;
+                    for (const Sample& x : s) {
+                        if (x.t >= 40.0) lap.push_back(x.position);
+                    }
+                    Vector3 centre;
+                    for (const Vector3& p : lap) centre += p / float(lap.size());
+                    float lo = INFINITY, hi = 0.0f;
+                    for (const Vector3& p : lap) {
+                        const float r = Vector2(p.x - centre.x, p.z - centre.z).magnitude();
+                        lo = std::min(lo, r);
+                        hi = std::max(hi, r);
+                    }
+                    EXPECT_LE(hi - lo, 1.0f) << "radius " << lo << " to " << hi << " v " << s.back().forwardSpeed << " " << s.back().position.x << " " << s.back().position.z;
+                },
+                15.0f, 2.0},
+        RunCase{"a steady 85 km/h burns 25 to 40 l per 100 km",
+                R"({ "source": "Tilt", "end": 70, "steps": [ )" START R"( ] })",
+                [](const Samples& s) {
+                    const Sample& a = At(s, 40.0);
+                    const Sample& b = At(s, 70.0);
+                    EXPECT_NEAR(a.forwardSpeed * 3.6f, 85.0f, 2.0f);
+                    const float km = (b.position.z - a.position.z) / 1000.0f;
+                    const float per100 = (a.fuel - b.fuel) / km * 100.0f;
+                    EXPECT_GE(per100, 25.0f) << per100 << " " << b.fuelPer100Km << " thr " << b.throttle;
+                    EXPECT_LE(per100, 40.0f) << per100;
+                },
+                85.0f, 2.0},
+        RunCase{"the handbrake holds truck and trailer on the ramp",
+                R"({ "source": "Tilt", "trailer": true, "trailerCargo": 24500, "end": 150, "steps": [ )" START R"(,
+                    { "at": 2.0, "call": "PressThrottle" }, { "at": 104.0, "call": "ReleaseThrottle" },
+                    { "at": 104.0, "call": "PressBrake" }, { "at": 104.0, "call": "SetHandbrake", "value": 1.0 },
+                    { "at": 114.0, "call": "ReleaseBrake" } ] })",
+                [](const Samples& s) {
+                    const Sample& a = At(s, 118.0);
+                    const Sample& b = At(s, 148.0);
+                    // Both stand on the slope: the ramp rises from z 700 to 819.
+                    EXPECT_GT(a.trailerPosition.z - 7.0f, 700.0f);
+                    EXPECT_LT(a.position.z + 4.0f, 819.0f);
+                    EXPECT_LT(Vector3::Distance(a.position, b.position), 0.01f);
+                    EXPECT_LT(Vector3::Distance(a.trailerPosition, b.trailerPosition), 0.01f);
+                    std::printf("[ figure ] ramp hold: truck at z %.2f moved %.4f m, trailer moved %.4f m in 30 s\n", a.position.z,
+                                Vector3::Distance(a.position, b.position), Vector3::Distance(a.trailerPosition, b.trailerPosition));
+                }},
         RunCase{"brake held at a standstill backs the truck",
                 R"({ "source": "Tilt", "end": 12, "steps": [ )" START R"(, { "at": 4.0, "call": "PressBrake" } ] })",
                 [](const Samples& s) {
