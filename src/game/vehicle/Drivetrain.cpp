@@ -8,6 +8,7 @@
 #include "game/events/TruckEvents.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/core/Messages.h"
@@ -188,7 +189,7 @@ void Drivetrain::TorqueStage() {
     currentFriction = FrictionTorque(torqueMultiplier, rpm);
     starterTorque = 0.0f;
     idleThrottleBoost = 0.0f;
-    netTorque = rpm < kRpmCurrentlyStalled ? 0.0f : grossTorque - currentFriction;
+    netTorque = rpm < kStallRpm ? 0.0f : grossTorque - currentFriction;
     if (rpm < idleRpm) idleThrottleBoost = 1.0f - rpm / idleRpm;
     if (starterHeld && rpm < idleRpm && now > starterNextPulse) {
         if (starterPulseEnd == 0.0f) starterPulseEnd = now + 0.1f;
@@ -215,7 +216,7 @@ void Drivetrain::SpeedLimitStage() {
         engineSpeed = 0.0f;
     }
     // Below the stall speed no friction acts: an engine that is off and not cranked stops there.
-    if (!engineOn && starterTorque == 0.0f && engineSpeed * radPerSecToRpm < kRpmCurrentlyStalled) engineSpeed = 0.0f;
+    if (!engineOn && starterTorque == 0.0f && engineSpeed * radPerSecToRpm < kStallRpm) engineSpeed = 0.0f;
     rpm = engineSpeed * radPerSecToRpm;
     if (rpm > 500.0f && engineState != 1) {
         engineState = 1;
@@ -254,7 +255,9 @@ void Drivetrain::Awake() {
     torqueTableRows = 0;
     body = GetComponent<Rigidbody>();
     cachedTransform = transform();
-    input = GetComponent<VehicleInput>();
+    // The chassis hands its active source to the drivetrain; one woken before it looks itself.
+    const Ref<VehicleChassis> chassis = GetComponent<VehicleChassis>();
+    input = chassis && chassis->activeInput ? chassis->activeInput : GetComponent<VehicleInput>();
     startupGate = GetComponent<DrivetrainStartGate>();
     axleSetup = GetComponent<VehicleAxleSetup>();
     fuelTanks = GetComponentsInChildren<FuelTank>(true);
@@ -495,7 +498,7 @@ void Drivetrain::FixedUpdate() {
     }
     avgDrivenSurfaceSpeed = torqueShare * surfaceSum;
     const float meanSpin = spinSum * torqueShare;
-    if (rpm < kRpmCurrentlyStalled && starterTorque == 0.0f) {
+    if (rpm < kStallRpm && starterTorque == 0.0f) {
         gearboxSpeed = 0.0f;
         wheelImpulseSum = 0.0f;
     }

@@ -31,7 +31,7 @@ class Drivetrain : public MonoBehaviour {
 public:
     static constexpr std::string_view kFuelSumRoutine = "FuelSumRoutine";
     static constexpr std::string_view kSpeedReadoutRoutine = "SpeedReadoutRoutine";
-    static constexpr float kRpmCurrentlyStalled = 20.0f;  // below it the engine makes no torque
+    static constexpr float kStallRpm = 20.0f;  // below it the engine makes no torque
 
     Drivetrain();
 

@@ -49,7 +49,7 @@ void FuelTank::Update() {
         Debug::LogError("Fuel tank '" + gameObject()->name() + "' has no capacity", this);
         return;
     }
-    if (capacity > 0.0f && fuel >= 0.0f && drivetrain->rpm >= Drivetrain::kRpmCurrentlyStalled) {
+    if (capacity > 0.0f && fuel >= 0.0f && drivetrain->rpm >= Drivetrain::kStallRpm) {
         fuel = Mathf::Clamp(fuel - drivetrain->fuelRate * Time::deltaTime() * fuelUseMultiplier, 0.0f, capacity);
         if (fuel < kLowFuelShare * capacity) TutorialManager::ShowTutorial(kLowFuelPage);
     }

@@ -161,6 +161,7 @@ void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     if (speedGauge) speedGauge->input = input;
     if (steeringWheel) steeringWheel->input = input;
     if (truckAudio) truckAudio->input = input;
+    if (Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;
 }
 
 void VehicleChassis::StopSource(const Ref<VehicleInput>& source) {

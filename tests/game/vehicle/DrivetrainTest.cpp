@@ -683,5 +683,16 @@ TEST_F(DrivenTruckTest, TransmissionTypeOfTheCurrentTruck) {
     EXPECT_EQ(CountLog(LogType::Log, "no current truck record"), 1);
 }
 
+// The drivetrain takes the chassis's active source at Awake, and each source the chassis picks.
+TEST_F(DrivenTruckTest, TheChassisHandsItsSourceToTheDrivetrain) {
+    Ground();
+    TruckBody t = Truck(4000.0f, false);
+    auto d = t.object->AddComponent<Drivetrain>();
+    ASSERT_TRUE(t.chassis->activeInput);
+    EXPECT_EQ(d->input, t.chassis->activeInput);
+    t.chassis->SetInputSource("Touch");
+    EXPECT_EQ(d->input, Ref<VehicleInput>(t.chassis->touchInput));
+}
+
 }  // namespace
 }  // namespace longhaul::test

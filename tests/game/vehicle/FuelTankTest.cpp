@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "TruckBodyFixture.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
+#include "game/career/SkillDefinition.h"
+#include "game/events/GameEvents.h"
 
 namespace longhaul::test {
 namespace {
@@ -142,6 +146,42 @@ TEST_F(FuelUse, WithoutCareerTheTankRunsOnItsDefaults) {
     EXPECT_EQ(log().entries().size(), logged);
     tank.OnSkillUpgraded(PlayerProfile::kFuelSkill);
     EXPECT_EQ(tank.fuelUseMultiplier, 1.0f);
+}
+
+// With a profile the multiplier is the fuel-economy skill's value, taken at start and again on
+// each upgrade of that skill, and it scales the drain.
+TEST_F(FuelUse, FuelSkillScalesTheDrain) {
+    GameObject::Create("GameEvents")->AddComponent<GameEvents>();
+    CareerState career;
+    career.profile = std::make_shared<PlayerProfile>();
+    auto skill = ScriptableObject::CreateInstance<SkillDefinition>();
+    skill->SetName(std::string(PlayerProfile::kFuelSkill));
+    skill->values = {1.0f, 0.9f, 0.8f};
+    career.skillDefinitions.push_back(skill);
+    const std::string key(PlayerProfile::kFuelSkill);
+    career.profile->skillLevels[key] = 2;
+    CareerContext::Set(&career);
+    Rig r = Make(1);
+    Steps(1);
+    FuelTank& tank = *r.tanks[0];
+    EXPECT_FLOAT_EQ(tank.fuelUseMultiplier, 0.8f);
+    career.profile->skillLevels[key] = 1;
+    GameEvents::GetInstance()->RaiseOnSkillUpgraded("SomeOtherSkill");
+    EXPECT_FLOAT_EQ(tank.fuelUseMultiplier, 0.8f);
+    GameEvents::GetInstance()->RaiseOnSkillUpgraded(key);
+    EXPECT_FLOAT_EQ(tank.fuelUseMultiplier, 0.9f);
+    r.drivetrain->SetEnabled(false);
+    r.drivetrain->rpm = 2000.0f;
+    r.drivetrain->fuelRate = 0.5f;
+    tank.SetFuel(40.0f);
+    Steps(10);
+    EXPECT_NEAR(tank.GetFuel(), 40.0f - 0.5f * 0.9f * 10.0f * Time::fixedDeltaTime(), 1e-4f);
+    // A disabled tank no longer listens.
+    tank.SetEnabled(false);
+    career.profile->skillLevels[key] = 0;
+    GameEvents::GetInstance()->RaiseOnSkillUpgraded(key);
+    EXPECT_FLOAT_EQ(tank.fuelUseMultiplier, 0.9f);
+    CareerContext::Set(nullptr);
 }
 
 // ---- air drag ----
