@@ -88,7 +88,8 @@ int VehicleInput::SteppedGear(const std::string& upButton, const std::string& do
 }
 
 template <class Read>
-static auto ReadNamed(const std::string& name, bool& reported, const Object* source, Read read) -> decltype(read(name)) {
+static auto ReadNamed(const std::string& name, bool& reported, const Object* source, Read read)
+    -> decltype(read(name)) {
     try {
         return read(name);
     } catch (const std::invalid_argument&) {
@@ -245,7 +246,9 @@ void VehicleInput::SmoothThrottle(float dt) {
     throttle = PedalToward(throttle, throttleInput, dt, throttlePressTime, throttleReleaseTime);
 }
 
-void VehicleInput::SmoothBrake(float dt) { brake = PedalToward(brake, brakeInput, dt, brakePressTime, brakeReleaseTime); }
+void VehicleInput::SmoothBrake(float dt) {
+    brake = PedalToward(brake, brakeInput, dt, brakePressTime, brakeReleaseTime);
+}
 
 void VehicleInput::LimitSteering(float dt) {
     float s = 0.0f;
@@ -290,7 +293,8 @@ void VehicleInput::StabilityControl() {
     const Vector3 up = cachedTransform->up();
     const Vector3 velocity = body->velocity();
     const Vector3 d = (velocity - up * Vector3::Dot(velocity, up)).normalized();
-    const float a = std::asin(Mathf::Clamp(Vector3::Dot(Vector3::Cross(cachedTransform->forward(), d), up), -1.0f, 1.0f));
+    const float sine = Vector3::Dot(Vector3::Cross(cachedTransform->forward(), d), up);
+    const float a = std::asin(Mathf::Clamp(sine, -1.0f, 1.0f));
     if (a < -0.1f || a > 0.1f) {
         throttleLimit = Mathf::Max(throttleLimit - stabilityGain * Mathf::Abs(a), drivetrain->idleThrottle);
         stabilityControlActive = true;
@@ -313,7 +317,8 @@ void VehicleInput::AntiLockBrakes() {
 // ---- keyboard and mouse ----
 
 const std::vector<std::string>& KeyboardVehicleInput::GearButtons() {
-    static const std::vector<std::string> buttons{"Gear0", "Gear1", "Gear2", "Gear3", "Gear4", "Gear5", "Gear6", "Gear7"};
+    static const std::vector<std::string> buttons{"Gear0", "Gear1", "Gear2", "Gear3",
+                                                  "Gear4", "Gear5", "Gear6", "Gear7"};
     return buttons;
 }
 
@@ -380,7 +385,8 @@ void MobileVehicleInput::GetInput(float& throttle, float& brake, float& steer, f
     if (SettingsStore::GetSteeringMode() != 0) {
         steer = steerValue;
     } else {
-        steer = ApplyDeadZone(TiltOf(Input::gyro().attitude, Screen::orientation, SettingsStore::GetSteeringSensitivity()));
+        const float sensitivity = SettingsStore::GetSteeringSensitivity();
+        steer = ApplyDeadZone(TiltOf(Input::gyro().attitude, Screen::orientation, sensitivity));
     }
     handbrake = handbrakeValue;
     clutch = clutchValue;
@@ -452,7 +458,9 @@ void MobileVehicleInput::ResetControls() {
     brakeValue = 0.0f;
 }
 
-void MobileVehicleInput::ChangeDirectionAfterDelay(bool toForward) { StartCoroutine(ChangeDirectionRoutine(toForward)); }
+void MobileVehicleInput::ChangeDirectionAfterDelay(bool toForward) {
+    StartCoroutine(ChangeDirectionRoutine(toForward));
+}
 
 IEnumerator MobileVehicleInput::ChangeDirectionRoutine(bool toForward) {
     co_yield WaitForSeconds(displaySpeed * kDirectionDelayPerSpeed);

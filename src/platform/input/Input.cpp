@@ -219,6 +219,13 @@ bool Input::GetButton(std::string_view buttonName) { return AnyKeyOf(Axis(button
 bool Input::GetButtonDown(std::string_view buttonName) { return AnyKeyOf(Axis(buttonName).config, WentDown); }
 bool Input::GetButtonUp(std::string_view buttonName) { return AnyKeyOf(Axis(buttonName).config, WentUp); }
 
+std::optional<AxisType> Input::AxisTypeOf(std::string_view axisName) {
+    const auto& axes = State().axes;
+    const auto it = axes.find(axisName);
+    if (it == axes.end()) return std::nullopt;
+    return it->second.config.type;
+}
+
 void Input::ConfigureAxis(InputAxis axis) {
     if (axis.name.empty()) throw std::invalid_argument("Input.ConfigureAxis: the axis needs a name");
     if (axis.type == AxisType::MouseMovement && (axis.axis < 0 || axis.axis > 2)) {

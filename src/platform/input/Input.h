@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     static bool GetButton(std::string_view buttonName);
     static bool GetButtonDown(std::string_view buttonName);
     static bool GetButtonUp(std::string_view buttonName);
+    // The type of the axis of that name; none when no axis has it.
+    static std::optional<AxisType> AxisTypeOf(std::string_view axisName);
     // Adds an axis, or replaces the one with the same name. Throws std::invalid_argument for an
     // empty name or a mouse axis other than 0..2.
     static void ConfigureAxis(InputAxis axis);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneFile.h"
@@ -72,6 +73,15 @@ TEST_F(ContentFilesTest, EveryDataAssetFileBuilds) {
             // The physics settings have a reader of their own, which names the faulty field.
             engine::PhysicsSettings settings;
             EXPECT_TRUE(engine::Physics::LoadSettings(file, settings));
+            continue;
+        }
+        if (file.filename() == "Input.asset.json") {
+            // So have the input settings; a bad entry is reported and left out.
+            std::vector<engine::InputAxis> axes;
+            const int errors = CountLog(engine::LogType::Error);
+            EXPECT_TRUE(engine::InputSettings::Load(file, axes));
+            EXPECT_EQ(CountLog(engine::LogType::Error), errors);
+            EXPECT_FALSE(axes.empty());
             continue;
         }
         std::string error;

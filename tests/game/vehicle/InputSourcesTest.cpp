@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "InputTruckFixture.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
+#include "game/career/PartDefinition.h"
+#include "game/career/TruckPartRecord.h"
 
 namespace longhaul::test {
 namespace {
@@ -327,6 +331,36 @@ TEST_F(InputSourcesTest, MobileStartWithoutACareerTakesNoStallingAndHoldsTheStar
     EXPECT_FALSE(mobile->stallAllowed);
     EXPECT_TRUE(mobile->starterHeld);
     EXPECT_EQ(CountLog(LogType::Log, "MobileVehicleInput.Start: no current truck record"), 1);
+}
+
+// The engine may stall only with the fully manual gearbox of the current truck (mode 2).
+TEST_F(InputSourcesTest, MobileStartTakesStallingFromTheCurrentTrucksGearboxMode) {
+    auto slot = ScriptableObject::CreateInstance<PartSlot>();
+    slot->kind = PartKind::GearboxMode;
+    for (const char* name : {"Automatic", "Manual", "ManualClutch"}) {
+        auto part = ScriptableObject::CreateInstance<PartDefinition>();
+        part->SetName(name);
+        slot->parts.push_back(part);
+    }
+    slot->OnEnable();
+    auto definition = ScriptableObject::CreateInstance<TruckDefinition>();
+    definition->slots = {slot};
+    CareerState career;
+    CareerContext::Set(&career);
+    for (int mode = 0; mode < 3; ++mode) {
+        career.currentTruck = std::make_shared<TruckRecord>(definition);
+        for (int i = 0; i < 3; ++i) {
+            career.currentTruck->parts.push_back(std::make_shared<TruckPartRecord>(slot->parts[size_t(i)]));
+            career.currentTruck->parts.back()->installed = i == mode;
+        }
+        ASSERT_EQ(career.currentTruck->GetGearboxMode(), mode);
+        auto source = GameObject::Create("Source")->AddComponent<MobileVehicleInput>();
+        source->stallAllowed = mode != 2;
+        Steps(1);
+        EXPECT_EQ(source->stallAllowed, mode == 2) << mode;
+        EXPECT_TRUE(source->starterHeld);
+    }
+    CareerContext::Set(nullptr);
 }
 
 TEST_F(InputSourcesTest, DirectionChangeWaitsWithTheSpeedAndSkipsAGoneDrivetrain) {

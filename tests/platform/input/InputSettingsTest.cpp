@@ -84,6 +84,10 @@ TEST_F(InputSettingsTest, AnalogAxisIsClampedHoldsItsValueAndRefusesNonFinite) {
 
     Input::ResetInputAxes();
     EXPECT_FLOAT_EQ(Input::GetAxis("Pedal"), 0.0f);
+
+    EXPECT_EQ(Input::AxisTypeOf("Pedal"), AxisType::Analog);
+    EXPECT_EQ(Input::AxisTypeOf("Mouse X"), AxisType::MouseMovement);
+    EXPECT_EQ(Input::AxisTypeOf("NoSuchAxis"), std::nullopt);
 }
 
 TEST_F(InputSettingsTest, AnalogAxisAppliesInvertAndDeadZone) {
