@@ -278,11 +278,9 @@ StepApply ReadAxis(const json& step, const std::string& at, const StepContext&) 
     if (!axes.is_object() || axes.empty()) throw Refusal{at + "axis", "expected an object of axis names"};
     std::vector<std::pair<std::string, float>> values;
     for (const auto& [name, value] : axes.items()) {
-        try {
-            (void)Input::GetAxisRaw(name);
-        } catch (const std::invalid_argument&) {
-            throw Refusal{at + "axis." + name, "unknown axis"};
-        }
+        const std::optional<engine::AxisType> type = Input::AxisTypeOf(name);
+        if (!type) throw Refusal{at + "axis." + name, "unknown axis"};
+        if (*type != engine::AxisType::Analog) throw Refusal{at + "axis." + name, "not an analog axis"};
         const double v = Number(value, at + "axis." + name);
         if (v < -1.0 || v > 1.0) throw Refusal{at + "axis." + name, "outside -1..1"};
         values.emplace_back(name, float(v));

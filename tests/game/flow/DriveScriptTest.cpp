@@ -64,8 +64,14 @@ TEST_F(DriveScriptTest, EveryStepKindIsReadAndFeedsItsInput) {
     EXPECT_FALSE(script.steps[6].apply(target, error));
     EXPECT_NE(error.find("UIEvents"), std::string::npos) << error;
 
-    const DriveScript axis = Script(R"({ "end": 1, "steps": [ { "at": 0, "axis": { "Throttle": 0.5 } } ] })");
+    InputAxis pedal;
+    pedal.name = "TestPedal";
+    pedal.type = engine::AxisType::Analog;
+    Input::ConfigureAxis(pedal);
+    const DriveScript axis = Script(R"({ "end": 1, "steps": [ { "at": 0, "axis": { "TestPedal": 0.5 } } ] })");
     ASSERT_EQ(axis.steps.size(), 1u);
+    EXPECT_TRUE(axis.steps[0].apply(target, error)) << error;
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("TestPedal"), 0.5f);
 }
 
 struct BadScript {
@@ -111,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"two kinds in one step", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "gyro": [0, 0, 0] } ] })",
                   "step 0: "},
         BadScript{"unknown axis", R"({ "end": 10, "steps": [ { "at": 0, "axis": { "Warp": 1 } } ] })", "step 0: axis.Warp"},
+        BadScript{"axis fed by keys", R"({ "end": 10, "steps": [ { "at": 0, "axis": { "Steer": 1 } } ] })", "step 0: axis.Steer"},
         BadScript{"unknown event", R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnTakeOff" } ] })", "step 0: raise"},
         BadScript{"operation of another source",
                   R"({ "source": "Touch", "end": 10, "steps": [ { "at": 0, "call": "ToggleClutch" } ] })", "step 0: call"},
