@@ -156,7 +156,6 @@ float VehicleChassis::RoundToDecimals(int n, float x) {
 
 void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     activeInput = input;
-    if (const Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;
     if (inputMaterialFader) inputMaterialFader->input = input;
     if (speedGauge) speedGauge->input = input;
     if (steeringWheel) steeringWheel->input = input;

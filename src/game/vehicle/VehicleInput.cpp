@@ -114,9 +114,10 @@ bool VehicleInput::ButtonDown(const std::string& name) {
 void VehicleInput::ReadInput() {
     // The sources read the drivetrain's gear: without it there is nothing to drive.
     if (!drivetrain) return;
-    int gear = 0;
-    GetInput(throttleInput, brakeInput, steerInput, handbrakeInput, clutchInput, starterInput, gear);
     Drivetrain& d = *drivetrain;
+    // A source that reports no gear asks for none: the current gear stands.
+    int gear = d.gear;
+    GetInput(throttleInput, brakeInput, steerInput, handbrakeInput, clutchInput, starterInput, gear);
     if (!d.shifting && gear != d.gear) d.RequestGear(gear);
 
     const bool standing = speed <= kStandstillSpeed;

@@ -32,7 +32,8 @@ public:
     static constexpr float kSteerStandstillSpeed = 0.3f;  // m/s; the steering input is a rate below it
 
     // The source's raw controls: pedals and clutch 0..1, steering -1..1, the starter and the
-    // wanted gear index (left 0 when the source has none). Every source overrides it.
+    // wanted gear index (it comes in as the current gear; a source without gears leaves it).
+    // Every source overrides it.
     virtual void GetInput(float& throttle, float& brake, float& steer, float& handbrake, float& clutch,
                           bool& starter, int& gear);
 

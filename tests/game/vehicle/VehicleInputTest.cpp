@@ -156,6 +156,17 @@ TEST_F(VehicleInputTest, PedalsAtAStandstillPickTheDirection) {
     EXPECT_FALSE(drivetrain->shifting);
 }
 
+// A source that reports no gear (here the bare base) leaves the gear where it is.
+TEST_F(VehicleInputTest, ASourceWithoutGearsAsksForNoShift) {
+    auto plain = truck.object->AddComponent<VehicleInput>();
+    plain->CacheComponents();
+    for (int gear : {0, 1, 3}) {
+        Standing(gear);
+        plain->ReadInput();
+        EXPECT_FALSE(drivetrain->shifting) << gear;
+    }
+}
+
 TEST_F(VehicleInputTest, DisplaySpeedIsInMilesOnlyForDistanceUnitOne) {
     struct Row {
         int unit;
