@@ -168,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_GE(distance, 25.0f);
                     EXPECT_LE(distance, 45.0f);
                     for (const Sample& x : s) {
-                        if (x.t > 20.4 && x.t < stop && x.forwardSpeed > 2.0f) EXPECT_EQ(x.stoppedWheels, 0) << x.t;
+                        if (x.t > 20.4 && x.t < stop && x.forwardSpeed > 2.0f) {
+                            EXPECT_EQ(x.stoppedWheels, 0) << x.t;
+                        }
                     }
                 }},
         RunCase{"a step to half lock at 40 km/h does not roll the truck",
