@@ -28,9 +28,10 @@ struct TimeState {
 // Scaled time stops at timeScale 0; unscaled time and the real-time clock go on.
 class Time {
 public:
-    static float time() { return static_cast<float>(s_.time); }
-    static double timeAsDouble() { return s_.time; }
-    // During FixedUpdate this is the fixed step, as the engine reports it there.
+    // During FixedUpdate the clock reads the fixed-step time and the step length, so physics code
+    // sees the same times whatever the frame rate.
+    static float time() { return static_cast<float>(timeAsDouble()); }
+    static double timeAsDouble() { return s_.inFixedStep ? s_.fixedTime : s_.time; }
     static float deltaTime() { return s_.inFixedStep ? fixedDeltaTime() : s_.deltaTime; }
     static float unscaledTime() { return static_cast<float>(s_.unscaledTime); }
     static double unscaledTimeAsDouble() { return s_.unscaledTime; }

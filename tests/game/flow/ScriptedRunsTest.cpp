@@ -233,9 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The pull-away script with frames of 1/30 s and of 1/60 s: the speeds agree within 1 % at every
-// second (or 0.1 km/h near a standstill). They differ by up to 2.1 % while the truck accelerates
-// through the gears (0.86 km/h at 41 km/h, 10 s); enabled once the frame-rate dependence is found.
-TEST_F(ScriptedRunTest, DISABLED_FrameRatesGiveTheSameSpeeds) {
+// second (or 0.1 km/h near a standstill) through the pull-away, the shifts and the stop. The brake
+// held at a standstill then selects reverse, which the input decides once per rendered frame, so
+// the two runs back away up to one long frame apart; the comparison ends there.
+TEST_F(ScriptedRunTest, FrameRatesGiveTheSameSpeeds) {
     const char* script = R"({ "source": "Tilt", "end": 30, "steps": [ )" START R"(, { "at": 2.0, "call": "PressThrottle" },
         { "at": 20.0, "call": "ReleaseThrottle" }, { "at": 20.0, "call": "PressBrake" } ] })";
     const Samples slow = Drive(script, 1.0 / 30.0);
@@ -243,7 +244,7 @@ TEST_F(ScriptedRunTest, DISABLED_FrameRatesGiveTheSameSpeeds) {
     SetUp();
     const Samples fast = Drive(script, 1.0 / 60.0);
     ASSERT_FALSE(slow.empty() || fast.empty());
-    for (int second = 1; second <= 29; ++second) {
+    for (int second = 1; second <= 23; ++second) {
         const float a = SpeedAt(slow, second) * 3.6f;
         const float b = SpeedAt(fast, second) * 3.6f;
         EXPECT_NEAR(a, b, std::max(0.01f * std::fabs(b), 0.1f)) << second << " s";

@@ -9,6 +9,7 @@
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/time/Time.h"
 #include "support/PlatformFixture.h"
 
 namespace engine {
@@ -232,6 +233,32 @@ TEST_F(LoopOrderTest, HooksAddedOrRemovedDuringAPassTakeEffectOnTheNext) {
     Frame();
     EXPECT_EQ(added, 1);
     EXPECT_EQ(Take(), (Lines{"first", "first", "first"}));
+}
+
+class ClockReader : public MonoBehaviour {
+public:
+    void FixedUpdate() override { fixed.push_back({Time::timeAsDouble(), Time::deltaTime()}); }
+    void Update() override { frames.push_back({Time::timeAsDouble(), Time::deltaTime()}); }
+    std::vector<std::pair<double, float>> fixed, frames;
+};
+ENGINE_REFLECT(ClockReader, "Tests.LoopClockReader", Base<MonoBehaviour>());
+
+// Fixed steps read the fixed-step clock, so physics code sees the same times at any frame rate;
+// frame code reads the frame clock.
+TEST_F(LoopOrderTest, FixedStepsReadTheFixedClockAndFramesTheFrameClock) {
+    RegisterTypes<ClockReader>();
+    auto reader = GameObject::Create("clock")->AddComponent<ClockReader>();
+    Frames(3, 1.0 / 30.0);
+    ASSERT_GE(reader->fixed.size(), 4u);
+    for (size_t i = 1; i < reader->fixed.size(); ++i) {
+        EXPECT_NEAR(reader->fixed[i].first - reader->fixed[i - 1].first, Time::fixedDeltaTime(), 1e-6) << i;
+        EXPECT_FLOAT_EQ(reader->fixed[i].second, Time::fixedDeltaTime());
+    }
+    ASSERT_EQ(reader->frames.size(), 3u);
+    EXPECT_NEAR(reader->frames[2].first - reader->frames[1].first, 1.0 / 30.0, 1e-6);
+    EXPECT_FLOAT_EQ(reader->frames[2].second, 1.0f / 30.0f);
+    // Every step of a frame lies within that frame's time.
+    EXPECT_LE(reader->fixed.back().first, reader->frames.back().first + 1e-9);
 }
 
 }  // namespace
