@@ -1,5 +1,6 @@
 #include "game/vehicle/FuelTank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -23,7 +24,7 @@ void FuelTank::Start() {
     Ref<Transform> parent = transform()->parent();
     drivetrain = parent ? parent->GetComponentInParent<Drivetrain>() : nullptr;
     capacity = Mathf::Max(capacity, 0.0f);
-    fuel = Mathf::Clamp(fuel, 0.0f, capacity);
+    fuel = std::clamp(fuel, 0.0, static_cast<double>(capacity));
     tuningValueB = Mathf::Max(tuningValueB, 0.0f);
     if (drivetrain) gameObject()->SetLayer(drivetrain->gameObject()->layer());
     OnSkillUpgraded(PlayerProfile::kFuelSkill);
@@ -50,11 +51,12 @@ void FuelTank::Update() {
         return;
     }
     if (capacity > 0.0f && fuel >= 0.0f && drivetrain->rpm >= Drivetrain::kStallRpm) {
-        fuel = Mathf::Clamp(fuel - drivetrain->fuelRate * Time::deltaTime() * fuelUseMultiplier, 0.0f, capacity);
+        const double drained = static_cast<double>(drivetrain->fuelRate) * Time::deltaTime() * fuelUseMultiplier;
+        fuel = std::clamp(fuel - drained, 0.0, static_cast<double>(capacity));
         if (fuel < kLowFuelShare * capacity) TutorialManager::ShowTutorial(kLowFuelPage);
     }
     if (std::isnan(fuel)) fuel = 0.0f;
-    if (truckRecord) truckRecord->SetResourceLevel(fuel);
+    if (truckRecord) truckRecord->SetResourceLevel(GetFuel());
 }
 
 ENGINE_REFLECT_DEFINE(FuelTank, "FuelTank", Base<MonoBehaviour>(), Field("capacity", &FuelTank::capacity),

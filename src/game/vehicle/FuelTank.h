@@ -21,7 +21,9 @@ public:
     Ref<Transform> tankTransform;
     std::shared_ptr<TruckRecord> truckRecord;
     float capacity = 50.0f;
-    float fuel = 50.0f;
+    // Litres. Double, so that a frame's drain (a few 1e-4 l) is not lost to rounding in a full
+    // tank of hundreds of litres.
+    double fuel = 50.0;
     float tuningValueA = 10.0f;
     float tuningValueB = 0.737f;
     float fuelUseMultiplier = 1.0f;  // the player's fuel-economy skill value
@@ -32,7 +34,7 @@ public:
     void Update() override;
     void OnSkillUpgraded(std::string_view skillKey);
 
-    float GetFuel() const { return fuel; }
+    float GetFuel() const { return static_cast<float>(fuel); }
     void SetFuel(float value);
     float GetCapacity() const { return capacity; }
     void SetCapacity(float value);

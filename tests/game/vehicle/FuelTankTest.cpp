@@ -104,6 +104,23 @@ TEST_F(FuelUse, TanksDrainTheFullFlowWhileTheEngineTurns) {
     EXPECT_NEAR(d.totalFuel, 2.0f * (40.0f - 0.1f), 1e-3f);
 }
 
+// A full truck tank drains a few 1e-4 l per frame: none of it may be lost to rounding.
+TEST_F(FuelUse, AFullLargeTankLosesEveryFramesDrain) {
+    Rig r = Make(1);
+    Steps(1);
+    Drivetrain& d = *r.drivetrain;
+    FuelTank& tank = *r.tanks[0];
+    tank.SetCapacity(400.0f);
+    tank.SetFuel(400.0f);
+    d.SetEnabled(false);
+    d.rpm = 1500.0f;
+    d.fuelRate = 0.007f;  // l/s: 0.00014 l per 0.02 s frame, about 28 l/100 km at 85 km/h
+    const int frames = 3000;
+    Steps(frames);
+    const double expected = 400.0 - 0.007 * Time::fixedDeltaTime() * frames;
+    EXPECT_NEAR(tank.fuel, expected, 1e-3);
+}
+
 TEST_F(FuelUse, CapacityAndLevelLimits) {
     Rig r = Make(1);
     FuelTank& tank = *r.tanks[0];
