@@ -93,7 +93,8 @@ private:
             }
             bool descended = false;
             bool done = false;
-            while (frame.i < w.next.size() && !descended && !done) {
+            // A push or a return may move or drop the frame: test the flags before touching it.
+            while (!descended && !done && frame.i < w.next.size()) {
                 const TrafficWaypoint* n = w.next[frame.i++].get();
                 if (!n) continue;
                 TrafficLane* nextLane = n->lane.get();
