@@ -134,8 +134,13 @@ void PlayerTruckController::Update() {
 }
 
 void PlayerTruckController::CheckOutOfFuel() {
-    if (!fuelTank || fuelTank->GetFuel() != 0.0f) return;
-    if (!input || !input->drivetrain || !input->drivetrain->engineRunning) return;
+    if (!fuelTank || fuelTank->GetFuel() != 0.0f || !input || !input->drivetrain || !input->drivetrain->engineRunning) {
+        outOfFuelStopped_ = false;
+        return;
+    }
+    // The running flag clears only once the engine has run down: stop and signal once.
+    if (outOfFuelStopped_) return;
+    outOfFuelStopped_ = true;
     if (CruiseOn()) RequestCruiseOff();
     input->drivetrain->StopEngine();
     if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnTrailerHitchChanged();
