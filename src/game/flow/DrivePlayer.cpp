@@ -8,6 +8,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/world/WorldManager.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Collider.h"
@@ -187,7 +188,13 @@ bool DrivePlayer::JoinTrailer(std::string& error) {
 
 void DrivePlayer::Trace(double t) {
     const float brake = target_.source ? target_.source->brake : 0.0f;
-    say_(TraceLine(t, body_.get(), drivetrain_.get(), brake));
+    std::string line = TraceLine(t, body_.get(), drivetrain_.get(), brake);
+    // The truck's absolute position: continuous through origin shifts.
+    if (truck_) {
+        const Vector3 at = WorldManager::ToWorld(truck_->transform()->position());
+        line += ", at (" + FormatFixed(at.x, 2) + ", " + FormatFixed(at.y, 2) + ", " + FormatFixed(at.z, 2) + ")";
+    }
+    say_(line);
 }
 
 void DrivePlayer::End(bool success, const std::string& line) {
