@@ -1,6 +1,7 @@
 #include "game/vehicle/VehicleTypes.h"
 
 #include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
@@ -25,7 +26,7 @@ void RegisterVehicleTypes() {
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
-                          SkidMarkMesh, WheelEffects>();
+                          SkidMarkMesh, WheelEffects, CabinAnimatorToggle>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -1,7 +1,10 @@
 // Tyre traces: the skid-mark ring and its mesh, and the wheel effects' impact rule and quads.
 #include <gtest/gtest.h>
 
+#include "game/events/UIEvents.h"
+#include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/SkidMarkMesh.h"
+#include "platform/render/Animator.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "platform/render/MeshFilter.h"
 #include "support/GameFixture.h"
@@ -105,6 +108,22 @@ TEST_F(SkidMarkTest, AMinuteOfSlidingKeepsTheLiveQuadsBounded) {
     // They also run out on their own.
     Frames(int(WheelEffects::kQuadLifetime * 30.0f) + 2);
     EXPECT_EQ(effects->LiveQuads(), 0);
+}
+
+TEST_F(SkidMarkTest, TheCabinToggleFlipsItsAnimatorFlagAndLogsWithoutOne) {
+    GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
+    Ref<GameObject> cab = GameObject::Create("Cab");
+    Ref<CabinAnimatorToggle> toggle = cab->AddComponent<CabinAnimatorToggle>();
+    std::vector<bool> raised;
+    HandlerToken token = TruckEvents::AddOnCabinAnimatorToggled([&](bool on) { raised.push_back(on); });
+    UIEvents::GetInstance()->RaiseOnWheelButtonPressed();
+    EXPECT_EQ(CountLog(LogType::Error, "has no animator"), 1);
+    toggle->animator = cab->AddComponent<Animator>();
+    UIEvents::GetInstance()->RaiseOnWheelButtonPressed();
+    UIEvents::GetInstance()->RaiseOnWheelButtonPressed();
+    TruckEvents::RemoveOnCabinAnimatorToggled(token);
+    EXPECT_EQ(raised, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(toggle->animator->GetBool(CabinAnimatorToggle::kFlag));
 }
 
 }  // namespace
