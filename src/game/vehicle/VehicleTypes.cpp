@@ -1,11 +1,14 @@
 #include "game/vehicle/VehicleTypes.h"
 
 #include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/SkidMarkMesh.h"
+#include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
@@ -22,7 +25,8 @@ void RegisterVehicleTypes() {
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
-    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
+    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
+                          SkidMarkMesh, WheelEffects, CabinAnimatorToggle>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -1,6 +1,7 @@
 #include "game/world/WorldTypes.h"
 
 #include "game/world/NavigationManager.h"
+#include "game/world/PlayerTruckTracker.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
@@ -11,7 +12,7 @@
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
+    engine::RegisterTypes<NavigationManager, PlayerTruckTracker, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;
