@@ -128,7 +128,12 @@ void PlayerTruckController::Update() {
         if (Ref<UIEvents> events = UIEvents::GetInstance()) events->RaiseOnCouplingButton(HornButtonState::Pressed);
     }
     CheckOutOfFuel();
-    if (drivetrain && !drivetrain->engineRunning && body) body->SetDrag(kEngineOffDrag);
+    if (drivetrain && body) {
+        // The engine-off drag ends with the first throttle on a running engine, from any source
+        // (the touch pedal also clears it as it is pressed).
+        if (!drivetrain->engineRunning) body->SetDrag(kEngineOffDrag);
+        else if (input && input->throttleInput > 0.0f) body->SetDrag(0.0f);
+    }
     SetViewModel(interiorView);
     SetViewObjects(interiorView);
 }

@@ -46,13 +46,17 @@ void Rigidbody::SetMass(float value) {
 
 void Rigidbody::SetDrag(float value) {
     LONGHAUL_REFUSE_IF(!std::isfinite(value), "drag");
-    drag_ = std::max(0.0f, value);
+    value = std::max(0.0f, value);
+    if (value == drag_) return;  // an unchanged value leaves the body as it is
+    drag_ = value;
     if (slot_ >= 0) PhysicsWorld::Get().BodyChanged(*this);
 }
 
 void Rigidbody::SetAngularDrag(float value) {
     LONGHAUL_REFUSE_IF(!std::isfinite(value), "angular drag");
-    angularDrag_ = std::max(0.0f, value);
+    value = std::max(0.0f, value);
+    if (value == angularDrag_) return;
+    angularDrag_ = value;
     if (slot_ >= 0) PhysicsWorld::Get().BodyChanged(*this);
 }
 

@@ -238,6 +238,23 @@ TEST_F(TruckCouplingTest, ThrottleWithTheEngineOffKeepsTheDragAndCameraModeTwoKe
     EXPECT_TRUE(truck->interiorView);
 }
 
+// The engine-off drag must end once a running engine gets throttle from any source, not only
+// from the touch pedal: otherwise a truck started from the engine button drags for good.
+TEST_F(TruckCouplingTest, TheEngineOffDragEndsWithThrottleFromAnySource) {
+    Ref<Rigidbody> body = truck->GetComponent<Rigidbody>();
+    ASSERT_TRUE(truck->input);
+    drivetrain->engineRunning = false;
+    truck->Update();
+    EXPECT_FLOAT_EQ(body->drag(), 0.1f);
+    drivetrain->engineRunning = true;
+    truck->input->throttleInput = 0.0f;
+    truck->Update();
+    EXPECT_FLOAT_EQ(body->drag(), 0.1f) << "a running engine without throttle keeps it";
+    truck->input->throttleInput = 0.5f;
+    truck->Update();
+    EXPECT_FLOAT_EQ(body->drag(), 0.0f);
+}
+
 TEST_F(TruckCouplingTest, FreezeSkipsAnEmptySupportSlotAndHideAllSkipsAMissingExtra) {
     Ref<TrailerRig> rig = MakeTrailer(Vector3(), Quaternion::identity);
     rig->GetComponent<Rigidbody>()->SetIsKinematic(false);
