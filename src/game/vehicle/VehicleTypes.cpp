@@ -11,6 +11,8 @@
 #include "game/vehicle/VehicleBehaviour.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/vehicle/VehicleMath.h"
+#include "game/vehicle/WheelColliderVehicle.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -23,6 +25,8 @@ void RegisterVehicleTypes() {
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
+    engine::RegisterTypes<BiasCache, CenterOfMassMode, BrakeSlipMode, VisualWheelsUpdate, VisualWheelPosition, WheelSlot,
+                          AxleGeometry, WheelContactState, WheelColliderVehicle>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
