@@ -6,6 +6,8 @@
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TyreMarks.h"
+#include "game/vehicle/TyreParticleEmitter.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
@@ -26,7 +28,8 @@ void RegisterVehicleTypes() {
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
     engine::RegisterTypes<BiasCache, CenterOfMassMode, BrakeSlipMode, VisualWheelsUpdate, VisualWheelPosition, WheelSlot,
-                          AxleGeometry, WheelContactState, WheelColliderVehicle>();
+                          AxleGeometry, WheelContactState, WheelColliderVehicle, TyreMarkSegment, TyreMarks,
+                          TyreParticleEmitter>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
