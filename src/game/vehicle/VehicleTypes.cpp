@@ -1,11 +1,15 @@
 #include "game/vehicle/VehicleTypes.h"
 
 #include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/AxleListCar.h"
+#include "game/vehicle/BasicWheelColliderCar.h"
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/RibbonTrail.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
 #include "game/vehicle/TyreWheel.h"
@@ -29,7 +33,8 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
     engine::RegisterTypes<BiasCache, CenterOfMassMode, BrakeSlipMode, VisualWheelsUpdate, VisualWheelPosition, WheelSlot,
                           AxleGeometry, WheelContactState, WheelColliderVehicle, TyreMarkSegment, TyreMarks,
-                          TyreParticleEmitter>();
+                          TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
+                          CarAxle, AxleListCar>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
