@@ -64,6 +64,28 @@ protected:
     }
 };
 
+// Carries a deck along +z at 5 m/s: a kinematic body by MovePosition, or a dynamic body without
+// gravity whose velocity is set back each step; the dynamic one sums what the forces of the
+// step before changed in its forward speed.
+class PlatformMover : public MonoBehaviour {
+public:
+    Ref<Rigidbody> body;
+    float height = 0.0f;
+    float forwardChange = 0.0f;
+    void FixedUpdate() override {
+        const Vector3 v(0.0f, 0.0f, 5.0f);
+        if (body->isKinematic()) {
+            body->MovePosition(body->position() + v * Time::fixedDeltaTime());
+            return;
+        }
+        forwardChange += body->velocity().z - v.z;
+        const Vector3 p = body->position();
+        body->SetPosition(Vector3(p.x, height, p.z));
+        body->SetVelocity(v);
+        body->SetAngularVelocity(Vector3::zero);
+    }
+};
+
 TEST_F(WheelDrivingTest, FullThrottleComesToTheSpeedLimit) {
     // All four driven: an undriven wheel keeps its idle brake under throttle.
     WheelCar car = Rolling(0.0f);
@@ -161,6 +183,54 @@ TEST_F(WheelDrivingTest, TwoRunsAreBitIdentical) {
     }
     EXPECT_EQ(std::memcmp(first, second, sizeof first), 0);
 }
+
+}  // namespace
+}  // namespace longhaul::test
+
+namespace longhaul::test {
+namespace {
+
+class WheelPlatformTest : public WheelDrivingTest,
+                          public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WheelPlatformTest, RidesAMovingDeckAndDrivesOff) {
+    const bool kinematic = GetParam();
+    Ground();
+    auto deck = GameObject::Create("Deck");
+    deck->transform()->SetPosition(Vector3(0.0f, 0.08f, 0.0f));  // just clear of the ground
+    deck->AddComponent<BoxCollider>()->SetSize(Vector3(6.0f, 0.1f, 16.0f));
+    auto deckBody = deck->AddComponent<Rigidbody>();
+    deckBody->SetMass(5000.0f);
+    deckBody->SetUseGravity(false);
+    deckBody->SetIsKinematic(kinematic);
+    auto mover = deck->AddComponent<PlatformMover>();
+    mover->body = deckBody;
+    mover->height = 0.08f;
+    WheelCar car = Car([](WheelCar&) {}, Vector3(0.0f, 0.68f, 0.0f));
+    if (!kinematic) deckBody->SetVelocity(Vector3(0.0f, 0.0f, 5.0f));
+    car.body->SetVelocity(Vector3(0.0f, 0.0f, 5.0f));
+    Run(1.0f);
+    EXPECT_EQ(car.vehicle->platform(), deckBody);
+    EXPECT_LT(std::fabs(car.vehicle->speed()), 0.2f);  // relative to the deck
+    EXPECT_NEAR(car.body->velocity().z, 5.0f, 0.2f);
+
+    mover->forwardChange = 0.0f;
+    car.vehicle->throttleInput = 1.0f;
+    Run(1.0f);
+    EXPECT_GT(car.vehicle->speed(), 1.5f);
+    EXPECT_NEAR(car.vehicle->speed(), ForwardSpeed(car) - 5.0f, 0.05f);
+    if (kinematic) {
+        EXPECT_EQ(mover->forwardChange, 0.0f);
+    } else {
+        EXPECT_LT(mover->forwardChange, -0.3f);  // the tyres push the deck back
+    }
+    Run(4.0f);  // off the front of the deck, down onto the ground
+    EXPECT_GT(car.body->position().z, deck->transform()->position().z + 9.0f);
+    EXPECT_FALSE(car.vehicle->platform());
+    EXPECT_NEAR(car.vehicle->speed(), ForwardSpeed(car), 0.05f);  // measured a step earlier
+}
+
+INSTANTIATE_TEST_SUITE_P(KinematicAndDynamic, WheelPlatformTest, ::testing::Values(true, false));
 
 }  // namespace
 }  // namespace longhaul::test
