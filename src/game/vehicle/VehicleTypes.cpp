@@ -1,19 +1,27 @@
 #include "game/vehicle/VehicleTypes.h"
 
 #include "game/vehicle/AerodynamicDrag.h"
+#include "game/vehicle/AxleListCar.h"
+#include "game/vehicle/BasicWheelColliderCar.h"
 #include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/RibbonTrail.h"
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/TyreMarks.h"
+#include "game/vehicle/TyreParticleEmitter.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/vehicle/VehicleMath.h"
+#include "game/vehicle/WheelColliderVehicle.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -27,6 +35,10 @@ void RegisterVehicleTypes() {
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
                           SkidMarkMesh, WheelEffects, CabinAnimatorToggle>();
+    engine::RegisterTypes<BiasCache, CenterOfMassMode, BrakeSlipMode, VisualWheelsUpdate, VisualWheelPosition, WheelSlot,
+                          AxleGeometry, WheelContactState, WheelColliderVehicle, TyreMarkSegment, TyreMarks,
+                          TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
+                          CarAxle, AxleListCar>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -83,8 +83,23 @@ float WheelFrictionCurve::Evaluate(float slip) const {
     return extremumValue + (asymptoteValue - extremumValue) * smooth;
 }
 
+float WheelCollider::sprungMass() const {
+    if (!sprungKnown_) {
+        if (PhysicsWorld* world = PhysicsWorld::Current()) {
+            world->Sync();
+            world->UpdateSprungMasses();
+        }
+    }
+    return sprungMass_;
+}
+
 void PhysicsWorld::StepWheels(float dt) {
     if (wheels_.empty()) return;
+    UpdateSprungMasses();
+    StepWheelForces(dt);
+}
+
+void PhysicsWorld::UpdateSprungMasses() {
     // Sprung masses per body, from the current wheel set (scratch buffers kept between steps).
     static std::vector<int> bodyOf;
     static std::vector<float> xs, zs, shares;
@@ -105,7 +120,10 @@ void PhysicsWorld::StepWheels(float dt) {
         int b = bodyOf[i];
         if (b < 0 || !bodies_[size_t(b)]->built) {
             for (size_t k : members) {
-                if (auto* w = static_cast<WheelCollider*>(colliders_[size_t(wheels_[k])]->ref.get())) w->sprungMass_ = 0;
+                if (auto* w = static_cast<WheelCollider*>(colliders_[size_t(wheels_[k])]->ref.get())) {
+                    w->sprungMass_ = 0;
+                    w->sprungKnown_ = true;
+                }
             }
             continue;
         }
@@ -130,11 +148,14 @@ void PhysicsWorld::StepWheels(float dt) {
             auto* w = static_cast<WheelCollider*>(colliders_[size_t(wheels_[members[m]])]->ref.get());
             if (!w) continue;
             w->sprungMass_ = shares[m];
+            w->sprungKnown_ = true;
             if (w->motorTorque != 0.0f) keepAwake = true;
         }
         if (keepAwake && !rb->isKinematic()) body.body->activate(true);
     }
+}
 
+void PhysicsWorld::StepWheelForces(float dt) {
     const Vector3 g = gravity_;
     for (size_t i = 0; i < wheels_.size(); ++i) {
         ColliderRec& rec = *colliders_[size_t(wheels_[i])];

@@ -71,6 +71,8 @@ public:
 
     // Takes layer and transform changes, new and changed components into the world.
     void Sync();
+    // The wheels' sprung masses from the current wheel set (the step does it too).
+    void UpdateSprungMasses();
     // One full step (wheels, world step, write-back, messages).
     void Step(float dt);
     // The interpolated poses, after the frame's fixed steps, and their undoing before the next.
@@ -131,6 +133,7 @@ private:
     void WriteBack();
     void RecordStamps();
     void StepWheels(float dt);
+    void StepWheelForces(float dt);
     void UpdateJointGaps(float dt);
     void Dispatch();
     void FillHit(int colliderSlot, const btVector3& from, const btVector3& dir, float distance,

@@ -79,7 +79,8 @@ public:
 
     float rpm() const { return spin_ * 60.0f / (2.0f * 3.14159265f); }
     bool isGrounded() const { return grounded_; }
-    float sprungMass() const { return sprungMass_; }
+    // Known before the first step too: read then, it takes the wheel set as it stands.
+    float sprungMass() const;
 
     // False and an empty hit while airborne.
     bool GetGroundHit(WheelHit& hit) const;
@@ -97,6 +98,7 @@ private:
     float compression_ = 0.0f;  // m from full extension
     bool grounded_ = false;
     float sprungMass_ = 0.0f;
+    bool sprungKnown_ = false;
     WheelHit hit_;
     float substepThreshold_ = 5.0f;
     int stepsBelow_ = 5;

@@ -148,8 +148,10 @@ Car MakeCar(const Vector3& at, float slope = 0.0f) {
 
 TEST_F(WheelTest, SprungMassesAndTheSettledSuspension) {
     Car car = MakeCar({0, 0.6f, 0});
-    Steps(300);
     const float expected[] = {360, 360, 240, 240};
+    // Read before any step (a component sizing its springs at activation does), then settled.
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(car.wheels[i]->sprungMass(), expected[i], 0.5f) << i;
+    Steps(300);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(car.wheels[i]->sprungMass(), expected[i], 0.5f) << i;
         WheelHit hit;
