@@ -1,5 +1,6 @@
 #include "game/world/WorldTypes.h"
 
+#include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/StreamingTile.h"
@@ -11,7 +12,7 @@
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
+    engine::RegisterTypes<NavLane, NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;
