@@ -19,6 +19,11 @@ namespace longhaul {
 
 std::atomic<bool> NavigationManager::searchRunning{false};
 
+namespace {
+// Raised with the cancel flag of whichever worker is stopped; read by the step probe.
+std::atomic<bool> g_cancelSignal{false};
+}  // namespace
+
 // One request's thread with what it reads (the view) and writes (the outcome). The search
 // context lives on from request to request, so that its pools stay warm.
 struct NavigationManager::Worker {
@@ -37,6 +42,7 @@ struct NavigationManager::Worker {
 
     void Stop() {
         cancel.store(true, std::memory_order_relaxed);
+        g_cancelSignal.store(true, std::memory_order_relaxed);
         if (thread.joinable()) thread.join();
     }
 };
@@ -72,10 +78,7 @@ Ref<NavigationManager> NavigationManager::GetInstance() {
 
 bool NavigationManager::HasInstance() { return bool(Registered()); }
 
-bool NavigationManager::SearchCancelRequested() {
-    Ref<NavigationManager> manager = Registered();
-    return manager && manager->worker_->cancel.load(std::memory_order_relaxed);
-}
+bool NavigationManager::SearchCancelRequested() { return g_cancelSignal.load(std::memory_order_relaxed); }
 
 void NavigationManager::StopRegisteredWorker() {
     if (Ref<NavigationManager> manager = Registered()) manager->StopWorker();
@@ -255,6 +258,7 @@ void NavigationManager::StartRouteSearch(int mode, const LaneRecord* startLane, 
 
     Worker& worker = *manager->worker_;
     worker.cancel.store(false, std::memory_order_relaxed);
+    g_cancelSignal.store(false, std::memory_order_relaxed);
     worker.view = RoadGraphView::Take(manager->graph);
     worker.request = manager->MakeRequest();
     worker.outcome = RouteOutcome{};

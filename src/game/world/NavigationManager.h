@@ -92,7 +92,7 @@ public:
     // request resets the route lists.
     static inline std::function<void()> searchStepProbe;
     static inline std::function<void()> routeListsResetProbe;
-    // True while a request's worker is asked to stop (for the step probe).
+    // True once a worker was asked to stop, until the next request (for the step probe).
     static bool SearchCancelRequested();
 
     static Ref<NavigationManager> GetInstance();
