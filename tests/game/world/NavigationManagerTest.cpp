@@ -2,7 +2,10 @@
 
 #include "game/core/SettingsStore.h"
 #include "game/traffic/JunctionArea.h"
+#include "game/events/UIEvents.h"
+#include "game/screens/MissionsWindow.h"
 #include "game/world/RouteComputation.h"
+#include "game/world/RouteIndicator3D.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "support/NavigationFixture.h"
@@ -227,6 +230,56 @@ TEST_F(NavigationManagerTest, AJunctionAreaLinksTheNodeOfItsId) {
             EXPECT_EQ(navigation->GetNode(c.id)->area, area);
         }
     }
+}
+
+}  // namespace
+}  // namespace longhaul::test
+
+namespace longhaul::test {
+namespace {
+
+class RouteIndicatorTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        GameObject::Create("UIEvents")->AddComponent<UIEvents>();
+        marker = GameObject::Create("Marker");
+        other = GameObject::Create("Other");
+        indicator = GameObject::Create("Indicator")->AddComponent<RouteIndicator3D>();
+        indicator->marker = marker;
+        indicator->body = GameObject::Create("Body");
+        indicator->body->transform()->SetLocalPosition(Vector3(1, 2, 3));
+        indicator->mainSprite = GameObject::Create("Main")->AddComponent<SpriteRenderer>();
+        indicator->backSprite = GameObject::Create("Back")->AddComponent<SpriteRenderer>();
+        indicator->selectedPosition = Vector3(0, 9, 0);
+        Frames(1);  // start: normal colours, the rest position
+    }
+    void ExpectAtRest() {
+        EXPECT_EQ(indicator->mainSprite->color, indicator->normalColour);
+        EXPECT_EQ(indicator->backSprite->color, indicator->normalBackColour);
+        EXPECT_EQ(indicator->body->transform()->localPosition(), Vector3(1, 2, 3));
+        EXPECT_FALSE(indicator->selected);
+    }
+
+    Ref<GameObject> marker, other;
+    Ref<RouteIndicator3D> indicator;
+};
+
+TEST_F(RouteIndicatorTest, ItsMarkerLightsAndLiftsItAndAnyOtherEventRestoresIt) {
+    ExpectAtRest();
+    UIEvents::GetInstance()->RaiseOnMapMarkerShown(Ref<Object>(marker));
+    EXPECT_EQ(indicator->mainSprite->color, indicator->highlightColour);
+    EXPECT_EQ(indicator->backSprite->color, indicator->highlightBackColour);
+    EXPECT_EQ(indicator->body->transform()->localPosition(), Vector3(0, 9, 0));
+    EXPECT_EQ(indicator->body->transform()->localScale(), indicator->selectedScale);
+    EXPECT_TRUE(indicator->selected);
+
+    UIEvents::GetInstance()->RaiseOnMapMarkerShown(Ref<Object>(other));
+    ExpectAtRest();
+    MissionsWindow::RaiseOnOpened(Ref<Object>(marker));
+    EXPECT_TRUE(indicator->selected);
+    UIEvents::GetInstance()->RaiseOnMapMarkerChanged();
+    ExpectAtRest();
 }
 
 }  // namespace
