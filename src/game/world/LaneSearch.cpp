@@ -8,8 +8,8 @@ void LaneSearchContext::ReleaseAll() {
 }
 
 LaneSearchNode* LaneSearchContext::Acquire(const LaneRecord* lane, float score, const Vector3& goal) {
-    if (nodesInUse_ == nodes_.size()) nodes_.push_back(std::make_unique<LaneSearchNode>());
-    LaneSearchNode* node = nodes_[nodesInUse_++].get();
+    if (nodesInUse_ == nodes_.size()) nodes_.emplace_back();
+    LaneSearchNode* node = &nodes_[nodesInUse_++];
     node->payload = lane;
     node->score = score;
     node->goal = goal;
@@ -19,7 +19,14 @@ LaneSearchNode* LaneSearchContext::Acquire(const LaneRecord* lane, float score, 
 
 LaneSearchNode* LaneSearchContext::Make(const LaneRecord* lane, float score, const Vector3& goal) {
     LaneSearchNode* node = Acquire(lane, score, goal);
-    *node = LaneSearchNode();
+    node->edges.clear();
+    node->cameFrom = nullptr;
+    node->estimate = 0.0f;
+    node->direction = Vector3();
+    node->travelled = 0.0f;
+    node->startPointIndex = 0;
+    node->targetPointIndex = 0;
+    node->mapFlag = true;
     node->payload = lane;
     node->score = score;
     node->goal = goal;
@@ -28,8 +35,8 @@ LaneSearchNode* LaneSearchContext::Make(const LaneRecord* lane, float score, con
 }
 
 PathStep* LaneSearchContext::AcquireEdge() {
-    if (edgesInUse_ == edges_.size()) edges_.push_back(std::make_unique<PathStep>());
-    return edges_[edgesInUse_++].get();
+    if (edgesInUse_ == edges_.size()) edges_.emplace_back();
+    return &edges_[edgesInUse_++];
 }
 
 void LaneSearchNode::Expand() {

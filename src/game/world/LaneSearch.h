@@ -2,6 +2,7 @@
 // The lane search of the road graph: search nodes over LaneRecords, the path steps between them,
 // and the context that owns their pools and the search's work state. A search's nodes, edges and
 // path stay valid until the next ReleaseAll of the context that made them.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -70,9 +71,10 @@ public:
 
 private:
     const RoadGraphView* view_ = nullptr;
-    std::vector<std::unique_ptr<LaneSearchNode>> nodes_;
+    // Blocks of nodes and edges side by side: a search walks them in the order taken.
+    std::deque<LaneSearchNode> nodes_;
     size_t nodesInUse_ = 0;
-    std::vector<std::unique_ptr<PathStep>> edges_;
+    std::deque<PathStep> edges_;
     size_t edgesInUse_ = 0;
 };
 
