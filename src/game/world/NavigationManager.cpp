@@ -240,6 +240,7 @@ void NavigationManager::StartRouteSearch(int mode, const LaneRecord* startLane, 
     if (searchRunning.load(std::memory_order_acquire) && !force) return;
     // Forced, or the last worker is done: it has ended before anything below changes.
     manager->StopWorker();
+    manager->SortConnectionsOnce();  // a request before the first frame
 
     manager->routePoints.clear();
     manager->mapRoutePoints.clear();
@@ -389,8 +390,13 @@ void NavigationManager::OnEnable() {
     RefreshNavigationEnabled();
 }
 
-void NavigationManager::Start() {
+void NavigationManager::Start() { SortConnectionsOnce(); }
+
+void NavigationManager::SortConnectionsOnce() {
+    // The tables are shared with a running worker: they change only while none runs.
+    if (connectionsSorted_ || searchRunning.load(std::memory_order_acquire)) return;
     for (LaneRecord& lane : graph->lanes) lane.SortConnections();
+    connectionsSorted_ = true;
 }
 
 void NavigationManager::OnDisable() { SettingsStore::RemoveChanged(this, &NavigationManager::RefreshNavigationEnabled); }

@@ -154,11 +154,13 @@ private:
     static Ref<NavigationManager>& Registered();
     IEnumerator WaitForRoute(unsigned generation);
     void StopWorker();
+    void SortConnectionsOnce();
     void TakeOverOutcome();
     RouteRequest MakeRequest() const;
 
     std::unique_ptr<Worker> worker_;
     unsigned generation_ = 0;
+    bool connectionsSorted_ = false;
 };
 
 ENGINE_REFLECT_DECLARE(NavigationManager);
