@@ -2,6 +2,7 @@
 
 #include "game/core/SettingsStore.h"
 #include "game/traffic/JunctionArea.h"
+#include "game/traffic/TrafficManager.h"
 #include "game/events/UIEvents.h"
 #include "game/screens/MissionsWindow.h"
 #include "game/world/RouteComputation.h"
@@ -48,6 +49,21 @@ TEST_F(NavigationManagerTest, TheNearestLaneTakesTheFirstOfEqualScoresUnlessTheC
     Object::DestroyImmediate(tiles[1]);
     EXPECT_EQ(navigation->FindNearestLane(&both, 1, 1, nullptr, seam), nullptr) << "their NavLanes are gone";
     EXPECT_EQ(navigation->FindNearestLane(nullptr, 1, 1, nullptr, seam)->id, 2) << "the whole table";
+}
+
+TEST_F(NavigationManagerTest, TheNearestTrafficLaneIsChosenAmongTheRegisteredAreasLanes) {
+    const Vector3 nearLane0(50.0f, 0.0f, 0.0f);
+    EXPECT_EQ(navigation->FindNearestTrafficLane(10, 2, nullptr, nearLane0)->id, 0) << "no traffic manager: every lane";
+    auto traffic = GameObject::Create("Traffic")->AddComponent<TrafficManager>();
+    Ref<TrafficArea> tile2 = tiles[2]->GetComponent<TrafficArea>();
+    Ref<TrafficArea> tile3 = tiles[3]->GetComponent<TrafficArea>();
+    traffic->areasByScene.TryAdd(7, Array<Ref<TrafficArea>>(std::vector<Ref<TrafficArea>>{tile2, tile3}));
+    EXPECT_EQ(navigation->FindNearestTrafficLane(10, 2, nullptr, nearLane0)->id, 2);
+    EXPECT_EQ(navigation->trafficAreas, (std::vector<Ref<TrafficArea>>{tile2, tile3}));
+    tile2->isEnabled = false;
+    EXPECT_EQ(navigation->FindNearestTrafficLane(10, 2, nullptr, nearLane0)->id, 3);
+    tile3->isEnabled = false;
+    EXPECT_EQ(navigation->FindNearestTrafficLane(10, 2, nullptr, nearLane0)->id, 0) << "nothing collected: every lane";
 }
 
 TEST_F(NavigationManagerTest, TheNodeLaneByHeadingSkipsLanesWithoutLinksAndFallsBackToTheLaneSpan) {
