@@ -17,6 +17,7 @@
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Reset.h"
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
     // The saves still being written reach the disk, and their outcome the log, before the exit.
     longhaul::SaveStore::GetInstance().FinishWrites();
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
+    // Worker threads end while the objects they were started from still exist.
+    engine::RunBeforeClear();
     if (engine::Application::quitRequested()) return engine::Application::quitExitCode();
     return 0;
 }

@@ -44,6 +44,17 @@ void TrafficManager::OnSceneUnloaded(Scene scene) {
     areasByScene.Remove(scene.buildIndex());
 }
 
+std::vector<Ref<TrafficArea>>& TrafficManager::GetAllAreas(std::vector<Ref<TrafficArea>>* list) {
+    areaResults.clear();
+    std::vector<Ref<TrafficArea>>& result = list ? *list : areaResults;
+    Ref<TrafficManager> manager = GetInstance();
+    if (!manager) return result;
+    for (const auto& entry : manager->areasByScene)
+        for (const Ref<TrafficArea>& area : entry.second)
+            if (area) result.push_back(area);
+    return result;
+}
+
 ENGINE_REFLECT_DEFINE(TrafficManager, "TrafficManager", Base<MonoBehaviour>());
 
 }  // namespace longhaul

@@ -23,9 +23,15 @@ public:
     std::vector<Ref<TrafficArea>> registeredAreas;
     // The tile scenes registered so far, each once.
     std::vector<Scene> loadedTileScenes;
+    // The reused result of GetAllAreas.
+    std::vector<Ref<TrafficArea>> areaResults;
 
     // The cached manager, else the first active one loaded (searched again while there is none).
     static Ref<TrafficManager> GetInstance();
+
+    // Every live area of the registry, in its order: into the given list without clearing it,
+    // else into areaResults, which is cleared first and returned.
+    std::vector<Ref<TrafficArea>>& GetAllAreas(std::vector<Ref<TrafficArea>>* list = nullptr);
 
     void OnEnable() override;
     void OnDisable() override;

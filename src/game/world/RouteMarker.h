@@ -1,6 +1,7 @@
 #pragma once
-// The map's two route markers, at the start and at the end of a route. So far they show, hide and
-// move their icon; scaling and turning with the map come with the map screen.
+// The map's two route markers, at the start and at the end of a route, standing at a fixed height
+// above the map. Each class has one instance, set when it wakes (its icon then starts hidden). A
+// cleared job hides the icon.
 #include <memory>
 
 #include "game/Platform.h"
@@ -15,12 +16,21 @@ public:
     // The marker's icon object, shown and hidden.
     Ref<GameObject> icon;
     // The height the marker stands at on the map.
-    float mapHeight = 0.0f;
+    float height = 310.0f;
 
-    void Show() { SetIconActive(true); }
+    // Activates the marker's object and its icon.
+    void Show();
+    // Deactivates the icon; the object stays active.
     void Hide() { SetIconActive(false); }
-    // Moves the marker to (x, mapHeight, z) of the scene position.
+    // Moves the marker to (x, height, z) of the scene position.
     void SetPosition(const Vector3& scenePosition);
+    void SetScale(const Vector3& scale);
+    // The icon's local Euler angles become (0, 0, angle).
+    void SetHeading(float angle);
+    void OnJobCleared() { Hide(); }
+
+protected:
+    void Wake();
 
 private:
     void SetIconActive(bool active);
@@ -33,6 +43,7 @@ public:
     // The loaded start marker, cached; none when none is loaded.
     static Ref<RouteStartMarker> GetInstance();
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job);
@@ -43,6 +54,7 @@ class RouteEndMarker : public RouteMarker {
 public:
     static Ref<RouteEndMarker> GetInstance();
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job);

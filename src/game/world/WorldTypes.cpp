@@ -1,7 +1,9 @@
 #include "game/world/WorldTypes.h"
 
+#include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/PlayerTruckTracker.h"
+#include "game/world/RouteIndicator3D.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
@@ -12,7 +14,9 @@
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<NavigationManager, PlayerTruckTracker, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
+    engine::RegisterTypes<NavLane, NavigationManager, PlayerTruckTracker, RouteIndicator3D, RouteMarker, RouteStartMarker,
+                          RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager,
+                          WorldPositionReporter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

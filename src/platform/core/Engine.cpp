@@ -29,6 +29,7 @@ void Engine::RegisterTypes() {
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {
     PlayerLoop::Reset();
+    RunBeforeClear();
     ObjectRegistry::Clear();
     RunResets();
     SceneRegistry::Reset();

@@ -10,6 +10,18 @@ std::vector<std::function<void()>>& Hooks() {
 }
 }  // namespace
 
+std::vector<std::function<void()>>& BeforeClearHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+void RegisterBeforeClear(std::function<void()> hook) { BeforeClearHooks().push_back(std::move(hook)); }
+
+void RunBeforeClear() {
+    auto& hooks = BeforeClearHooks();
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
+}
+
 void RegisterReset(std::function<void()> reset) { Hooks().push_back(std::move(reset)); }
 
 void RunResets() {

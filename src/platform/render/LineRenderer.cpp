@@ -41,7 +41,7 @@ Bounds LineRenderer::bounds() const {
     if (positions_.empty()) return Renderer::bounds();
     Bounds box(positions_.front(), Vector3::zero);
     for (const Vector3& point : positions_) box.Encapsulate(point);
-    const float margin = std::max(std::fabs(startWidth), std::fabs(endWidth));
+    const float margin = std::max(std::fabs(startWidth), std::fabs(endWidth)) * std::fabs(widthMultiplier);
     if (!useWorldSpace) {
         // The width is not scaled by the transform: it is added in world units.
         box = TransformBounds(box, transform()->localToWorldMatrix());
@@ -53,6 +53,7 @@ Bounds LineRenderer::bounds() const {
 ENGINE_REFLECT_DEFINE(LineRenderer, EngineType("LineRenderer"), Base<Renderer>(),
                       Property("positions", &LineRenderer::GetPositions, &LineRenderer::SetPositions),
                       Field("startWidth", &LineRenderer::startWidth), Field("endWidth", &LineRenderer::endWidth),
-                      Field("useWorldSpace", &LineRenderer::useWorldSpace));
+                      Field("useWorldSpace", &LineRenderer::useWorldSpace),
+                      Field("widthMultiplier", &LineRenderer::widthMultiplier));
 
 }  // namespace engine

@@ -14,6 +14,8 @@ public:
     float startWidth = 1.0f;
     float endWidth = 1.0f;
     bool useWorldSpace = true;
+    // Scales both widths.
+    float widthMultiplier = 1.0f;
 
     int positionCount() const { return int(positions_.size()); }
     // Points added by a larger count start at zero. A negative count logs an error.

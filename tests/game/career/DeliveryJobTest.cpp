@@ -169,7 +169,7 @@ TEST_F(DeliveryJobTest, ActivatingMakesTheJobCurrentAndPlacesTheRouteMarkers) {
                                          : Ref<RouteMarker>(object->AddComponent<RouteEndMarker>());
         marker->icon = GameObject::Create("Icon");
         marker->icon->SetActive(false);
-        marker->mapHeight = 30.0f;
+        marker->height = 30.0f;
         markers.push_back(marker);
     }
     std::vector<std::shared_ptr<DeliveryJob>> announced;

@@ -34,7 +34,9 @@ protected:
         job->pay = pay;
         job->trailerAttached = coupled;
         profile->currentJob = job;
-        navigation->route = {Vector3(0.0f, 0.0f, 0.0f), Vector3(10.0f, 0.0f, 0.0f)};
+        navigation->routePoints = {Vector3(0.0f, 0.0f, 0.0f), Vector3(10.0f, 0.0f, 0.0f)};
+        navigation->routeReady = true;
+        navigation->routeLength = 10.0f;
         if (withTrailer) {
             manager->trailer = GameObject::Create("Trailer");
             if (coupled) manager->playerTruck->Couple(manager->trailer);
@@ -77,7 +79,8 @@ TEST_F(JobCompletionTest, EndingAJobChargesTheFeeOnRequestAndClearsTrailerRouteA
         ASSERT_TRUE(profile->currentJob) << c.what;
         EXPECT_FALSE(trailer) << c.what;
         EXPECT_EQ(manager->playerTruck->couplingAllowed, !c.coupled) << c.what << ": uncoupled only when coupled";
-        EXPECT_TRUE(navigation->route.empty()) << c.what;
+        EXPECT_FALSE(navigation->routeReady) << c.what << ": the route is cleared";
+        EXPECT_EQ(navigation->routeLength, 0.0f) << c.what;
         EXPECT_FALSE(startIcon->activeSelf()) << c.what;
         EXPECT_FALSE(endIcon->activeSelf()) << c.what;
         EXPECT_EQ(completed, completedBefore + 1) << c.what;
@@ -96,7 +99,8 @@ TEST_F(JobCompletionTest, EndingWithoutAJobOnlyAnnouncesAndSaves) {
     EXPECT_EQ(stats().money, 1000);
     EXPECT_EQ(profile->currentJob, job);
     EXPECT_TRUE(manager->trailer);
-    EXPECT_FALSE(navigation->route.empty());
+    EXPECT_TRUE(navigation->routeReady);
+    EXPECT_EQ(navigation->routePoints.size(), 2u);
     EXPECT_TRUE(startIcon->activeSelf());
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(saveRequests, 1);

@@ -1,0 +1,11 @@
+#include "game/tools/HorizontalMath.h"
+
+#include <cmath>
+
+namespace longhaul {
+
+float HorizontalMath::DistanceXZ(const engine::Vector3& a, const engine::Vector3& b) {
+    return std::sqrt(SqrDistanceXZ(a, b));
+}
+
+}  // namespace longhaul

@@ -1,0 +1,129 @@
+#pragma once
+// The navigation graph: lanes (LaneRecord) joined by their connections (LaneConnection), and the
+// graph nodes (RoadGraphNode) of the junctions where route starts and goals are looked up. A
+// lane's and a node's id is its index in its table.
+//
+// The tables (RoadGraph) are built by the world tool and never change shape at run time. Only
+// three fields of a lane change, on the main thread, when a tile's NavLane links itself to the
+// table: component, costBias and enabled. The route worker never reads them from the records: it
+// reads the per-request copy in a RoadGraphView.
+#include <memory>
+#include <vector>
+
+#include "game/Platform.h"
+#include "game/traffic/LaneNetwork.h"
+
+namespace longhaul {
+
+struct LaneConnection {
+    int targetLaneId = 0;
+    // On the own lane's polyline; negative = anywhere.
+    int exitPointIndex = 0;
+    // On the target lane's polyline.
+    int entryPointIndex = 0;
+
+    bool operator==(const LaneConnection&) const = default;
+};
+
+struct LaneRecord {
+    LaneRecord() = default;
+    explicit LaneRecord(int laneId) : id(laneId) {}
+
+    float length = 0.0f;
+    int id = 0;
+    Vector3 startPoint;
+    Vector3 endPoint;
+    float costBias = 0.0f;
+    std::vector<int> nodeIds;
+    // Sorted ascending by exitPointIndex (SortConnections).
+    std::vector<LaneConnection> connections;
+    std::vector<int> siblingIds;
+    // The lane's scene component; may be missing or destroyed. Main thread only.
+    Ref<NavLane> component;
+    Vector3 endDirection;
+    Vector3 startDirection;
+    int nodeIndex = -1;
+    bool selfLinked = false;
+    bool enabled = true;
+    std::vector<Vector3> mapPoints;
+
+    // The point spacing of the lane: 1 m inside a junction node, 10 m otherwise.
+    float PointSpacing() const { return nodeIndex == -1 ? 10.0f : 1.0f; }
+    float LaneSpanCost(int fromIndex, int toIndex) const { return float(toIndex - fromIndex) * PointSpacing(); }
+    // The length driven on this lane from startIndex to where it leaves for the target (entering
+    // it at targetEntry, -1 = any); 0 when it does not lead there or startIndex is below 1.
+    float GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const;
+    void SortConnections();
+    bool HasConnectionTo(int laneId) const;
+    bool TryGetConnection(int laneId, LaneConnection& out) const;
+    bool Equals(const LaneRecord* other) const { return other && other->id != -1 && other->id == id; }
+};
+
+struct RoadGraphTransition {
+    int fromLaneId = 0;
+    int toLaneId = 0;
+    std::vector<int> viaLaneIds;
+};
+
+struct RoadGraphNode {
+    std::vector<int> laneIdList;
+    std::vector<int> exits;
+    Vector3 position;
+    int id = -1;
+    float radius = 0.0f;
+    // The lanes offered as route start and goal candidates.
+    std::vector<int> laneIds;
+    std::vector<RoadGraphTransition> transitions;
+    // The junction area standing for the node (JunctionArea::LinkGraphNode). Main thread only.
+    Ref<JunctionArea> area;
+
+    void AddLaneId(int laneId);
+    bool Equals(const RoadGraphNode* other) const;
+};
+
+// The lane and node tables, shared by the manager, the NavLanes and the route worker.
+struct RoadGraph {
+    std::vector<LaneRecord> lanes;
+    std::vector<RoadGraphNode> nodes;
+};
+
+// A lane's polyline as its NavLane holds it: immutable once built, shared with every snapshot.
+using LanePoints = std::shared_ptr<const std::vector<Vector3>>;
+
+// What a search and the route point assembly read of the graph: the shared tables, and per lane
+// the fields that change at run time, as they were when the view was taken.
+class RoadGraphView {
+public:
+    struct LaneState {
+        bool enabled = true;
+        float costBias = 0.0f;
+        // Null when the lane had no live NavLane.
+        LanePoints points;
+        bool densePoints = false;
+    };
+
+    RoadGraphView() = default;
+    // Copies the changing fields of every lane; reads the NavLanes, so main thread only.
+    static RoadGraphView Take(std::shared_ptr<const RoadGraph> graph);
+
+    const RoadGraph* graph() const { return graph_.get(); }
+    int laneCount() const { return graph_ ? int(graph_->lanes.size()) : 0; }
+    const LaneRecord* GetLane(int index) const;
+    const RoadGraphNode* GetNode(int index) const;
+    bool Enabled(int laneId) const { return states_[size_t(laneId)].enabled; }
+    float CostBias(int laneId) const { return states_[size_t(laneId)].costBias; }
+    // The lane's points, null when it had no live NavLane.
+    const std::vector<Vector3>* Points(int laneId) const { return states_[size_t(laneId)].points.get(); }
+    bool HasNavLane(int laneId) const { return states_[size_t(laneId)].points != nullptr; }
+    bool DensePoints(int laneId) const { return states_[size_t(laneId)].densePoints; }
+
+    // For graphs made without scene objects (the benchmark, tests): every lane enabled with its
+    // record's bias and the given points.
+    static RoadGraphView FromTables(std::shared_ptr<const RoadGraph> graph, std::vector<LaneState> states);
+
+private:
+    std::shared_ptr<const RoadGraph> graph_;
+    std::vector<LaneState> states_;
+};
+
+}  // namespace longhaul
