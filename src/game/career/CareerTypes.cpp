@@ -8,6 +8,7 @@
 #include "game/career/GameConfig.h"
 #include "game/career/LocationRegistry.h"
 #include "game/career/PartDefinition.h"
+#include "game/career/PenaltyCharger.h"
 #include "game/career/PlacedRecord.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
@@ -26,7 +27,7 @@
 namespace longhaul {
 
 void RegisterCareerTypes() {
-    engine::RegisterTypes<AssistantState, AssistantRecord, AutosaveRoutine, CargoEntry, CargoDefinition, DeliveryJob, DeliveryPointKind, DeliveryPoint, CityLocation, GameConfig, LocationDistance, LocationRegistry, PartKind, TruckParameter, PartSlot, PartDefinition, PlacedRecord, ProfileSaveOrigin, ProfileExtraKind, PlayerProfile, PlayerStats, ProfileSlotAsset, ResourceNameList, ShopItemAsset, ItemListAsset, ShownHintsRecord, SkillDefinition, SpeedLimitOverride, SpeedLimitAsset, TrailerDefinition, TruckDefinition, TruckPartRecord, TruckRecord>();
+    engine::RegisterTypes<AssistantState, AssistantRecord, AutosaveRoutine, CargoEntry, CargoDefinition, DeliveryJob, DeliveryPointKind, DeliveryPoint, CityLocation, GameConfig, LocationDistance, LocationRegistry, PartKind, TruckParameter, PartSlot, PartDefinition, PenaltyCharger, PlacedRecord, ProfileSaveOrigin, ProfileExtraKind, PlayerProfile, PlayerStats, ProfileSlotAsset, ResourceNameList, ShopItemAsset, ItemListAsset, ShownHintsRecord, SkillDefinition, SpeedLimitOverride, SpeedLimitAsset, TrailerDefinition, TruckDefinition, TruckPartRecord, TruckRecord>();
     ProvideCareerSaveHandlers();
 }
 

@@ -5,6 +5,7 @@
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
@@ -23,6 +24,7 @@ void RegisterVehicleTypes() {
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
+    engine::RegisterTypes<LayerTrigger>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -1,17 +1,20 @@
 #include "game/world/WorldTypes.h"
 
+#include "game/world/JobLocation.h"
+#include "game/world/JobPointMarker.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
 #include "game/world/WorldManager.h"
 #include "game/world/WorldPositionReporter.h"
+#include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter>();
+    engine::RegisterTypes<DeliveryZone, DropPointMarker, JobLocation, JobLocationLink, JobPointMarker, NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker, ZoneObjectTools>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;
