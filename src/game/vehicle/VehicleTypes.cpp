@@ -7,6 +7,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
@@ -24,7 +25,7 @@ void RegisterVehicleTypes() {
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
-    engine::RegisterTypes<LayerTrigger>();
+    engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool, TruckCollisionEffects>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
