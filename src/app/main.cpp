@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "game/career/SaveStore.h"
+#include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/core/Engine.h"
@@ -36,6 +37,8 @@ struct Options {
     bool realtime = false;     // pace frames to the wall clock
     bool newCareer = false;
     std::string name;
+    std::string scene;  // the scene of the build list to load first; the career's first scene when empty
+    std::string drive;  // a drive script to play
 };
 
 // The frame delta of a headless run that is not paced to the wall clock.
@@ -50,7 +53,7 @@ bool ParseNumber(std::string_view text, T& out) {
 void PrintUsage() {
     std::fputs(
         "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
-        "                [--continue | --new-career] [--name NAME]\n"
+        "                [--continue | --new-career] [--name NAME] [--scene NAME] [--drive FILE]\n"
         "  --headless    run without a window or sound device (the only mode so far)\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
@@ -59,6 +62,10 @@ void PrintUsage() {
         "  --continue    continue the last career (the default when there is one)\n"
         "  --new-career  start a new career even when a last one exists\n"
         "  --name NAME   the player name of a new career (default Driver)\n"
+        "  --scene NAME  load this scene of the build list first and play no career\n"
+        "                (for example TestGround)\n"
+        "  --drive FILE  drive the scene's truck by this script (JSON; see assets/drive/) and\n"
+        "                exit 0 at its end, 1 when no truck turns up, 2 when it is refused\n"
         "The headless session plays a career until an offered job has lapsed and the career was\n"
         "saved again, then exits 0 (1 when the session fails).\n",
         stderr);
@@ -100,6 +107,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--name") {
             if (!value(v) || v.empty() || v.size() > 64) return std::fprintf(stderr, "longhaul: bad --name (1 to 64 characters)\n"), false;
             options.name = std::string(v);
+        } else if (arg == "--scene") {
+            if (!value(v) || v.empty() || v.size() > 256) return std::fprintf(stderr, "longhaul: bad --scene\n"), false;
+            options.scene = std::string(v);
+        } else if (arg == "--drive") {
+            if (!value(v) || v.empty()) return std::fprintf(stderr, "longhaul: bad --drive\n"), false;
+            options.drive = std::string(v);
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage();
             std::exit(0);
@@ -136,6 +149,21 @@ int main(int argc, char** argv) {
     longhaul::RegisterGameTypes();
     engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
     engine::InputSettings::ApplyContentSettings();  // the driving axes and buttons
+
+    // A bad scene name or drive script is refused before anything runs or is written.
+    if (!options.scene.empty() && engine::SceneManager::BuildIndexOf(options.scene) < 0) {
+        std::fprintf(stderr, "longhaul: --scene %s: no scene of that name in the build list\n", options.scene.c_str());
+        return 2;
+    }
+    std::optional<longhaul::DriveScript> drive;
+    if (!options.drive.empty()) {
+        std::string error;
+        drive = longhaul::DriveScriptReader::Read(options.drive, error);
+        if (!drive) {
+            std::fprintf(stderr, "longhaul: %s\n", error.c_str());
+            return 2;
+        }
+    }
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
     longhaul::SaveStore::RemoveStaleTemporaries();  // left by writes of killed sessions
@@ -145,9 +173,16 @@ int main(int argc, char** argv) {
         engine::GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();
     session->forceNewCareer = options.newCareer;
     if (!options.name.empty()) session->careerName = options.name;
+    session->playsCareer = options.scene.empty();
+    if (drive) session->PlayDrive(std::move(*drive));
 
-    // The first scene of the content pack's scene list starts the game.
-    if (engine::SceneManager::sceneCountInBuildSettings() == 0 || !engine::SceneManager::LoadScene(0)) {
+    if (!options.scene.empty()) {
+        if (!engine::SceneManager::LoadScene(options.scene)) {
+            engine::Debug::LogError("The scene " + options.scene + " could not be loaded");
+            return 1;
+        }
+    } else if (engine::SceneManager::sceneCountInBuildSettings() == 0 || !engine::SceneManager::LoadScene(0)) {
+        // The first scene of the content pack's scene list starts the game.
         engine::Debug::LogError("The first scene of the content pack could not be loaded");
         return 1;
     }

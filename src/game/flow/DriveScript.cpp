@@ -1,12 +1,39 @@
+// Drive scripts of the headless run (`longhaul --scene TestGround --drive FILE`).
+//
+// A script is one JSON object:
+//
+//   { "source": "Tilt",        optional: the input source selected on the truck (a name of
+//                              InputSourceKind); without it the truck's own source stays
+//     "trailer": true,         optional: join the scene's trailer at its kingpin
+//     "trailerCargo": 24500,   optional: kg added to the trailer's body before the first step
+//     "end": 60.0,             game seconds after which the run completes with status 0
+//     "steps": [ ... ] }
+//
+// Every step has "at" (game seconds from the frame in which the truck is taken: not negative, a
+// multiple of the fixed step 0.02 s, never below the step before) and exactly one kind:
+//
+//   { "at": 0.5, "keys": { "W": true, "Space": false } }     keys held (true) or released, by
+//                                                            key-code name
+//   { "at": 0.5, "axis": { "Throttle": 0.8 } }               analog axes by name, -1..1
+//   { "at": 0.5, "mouse": { "position": [640, 360],          the pointer in pixels and buttons
+//                           "buttons": { "0": true } } }     0..6 held or released
+//   { "at": 0.5, "touches": [ { "id": 0, "position": [100, 200], "phase": "Began" } ] }
+//                                                            the touches of that frame
+//   { "at": 0.5, "gyro": [10, 0, 0] }                        the gyroscope's attitude, Euler degrees
+//   { "at": 0.5, "orientation": "LandscapeLeft" }            the device orientation
+//   { "at": 0.5, "call": "SetSteer", "value": -0.5 }         an operation of the active source by
+//                                                            name; "value" when it takes one
+//   { "at": 0.5, "raise": "UIEvents.OnControlValueChanged", "args": [1, 1.0] }
+//                                                            a hub event by name, with its arguments
+//
+// A step is fed at the start of the first frame whose game time has reached it, before any
+// Update reads the input. Anything else is refused: unknown fields, kinds, keys, axes,
+// operations, events or names; values of the wrong type; bad times.
 #include "game/flow/DriveScript.h"
 
-#include <any>
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
-#include <string_view>
-#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -18,450 +45,527 @@
 #include "platform/core/Messages.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyCodeNames.h"
-#include "platform/io/Screen.h"
 
 namespace longhaul {
 namespace {
 
-using Json = nlohmann::json;
+using json = nlohmann::json;
 
-struct Problem {
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+
+// A refusal: the field (with the step's place when in a step) and what is wrong with it.
+struct Refusal {
     std::string field;
-    std::string text;
+    std::string problem;
 };
-using Result = std::optional<Problem>;
 
-Result Bad(std::string field, std::string text) { return Problem{std::move(field), std::move(text)}; }
-
-bool FiniteNumber(const Json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-
-Result ReadXY(const Json& v, const std::string& field, Vector3& out) {
-    if (!v.is_array() || v.size() != 2 || !FiniteNumber(v[0]) || !FiniteNumber(v[1])) {
-        return Bad(field, "not two finite numbers [x, y]");
+std::string TypeName(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "an array";
+        case json::value_t::object: return "an object";
+        default: return "a number";
     }
-    out = Vector3(v[0].get<float>(), v[1].get<float>(), 0.0f);
-    return std::nullopt;
 }
 
-// ---- arguments of operations and events ----
-
-enum class Arg { Float, Int, Bool };
-
-const char* ArgName(Arg a) { return a == Arg::Float ? "a number" : a == Arg::Int ? "a whole number" : "true or false"; }
-
-bool Fits(Arg a, const Json& v) {
-    switch (a) {
-        case Arg::Float: return FiniteNumber(v);
-        case Arg::Int: return v.is_number_integer();
-        case Arg::Bool: return v.is_boolean();
-    }
-    return false;
+double Number(const json& j, const std::string& field) {
+    if (!j.is_number()) throw Refusal{field, "expected a number, found " + TypeName(j)};
+    const double v = j.get<double>();
+    if (!std::isfinite(v)) throw Refusal{field, "not a finite number"};
+    return v;
 }
 
-std::any ToAny(Arg a, const Json& v) {
-    switch (a) {
-        case Arg::Float: return v.get<float>();
-        case Arg::Int: return v.get<int>();
-        case Arg::Bool: return v.get<bool>();
-    }
-    return {};
+bool Boolean(const json& j, const std::string& field) {
+    if (!j.is_boolean()) throw Refusal{field, "expected true or false, found " + TypeName(j)};
+    return j.get<bool>();
 }
 
-// The operations of the input sources that a `call` reaches, with their argument.
-struct Operation {
+std::string Text(const json& j, const std::string& field) {
+    if (!j.is_string()) throw Refusal{field, "expected a string, found " + TypeName(j)};
+    return j.get<std::string>();
+}
+
+int Integer(const json& j, const std::string& field) {
+    const double v = Number(j, field);
+    if (v != std::floor(v) || std::fabs(v) > 1e9) throw Refusal{field, "expected a whole number"};
+    return int(v);
+}
+
+Vector3 Vec(const json& j, const std::string& field, std::size_t minCount) {
+    if (!j.is_array() || j.size() < minCount || j.size() > 3) {
+        throw Refusal{field, "expected an array of " + std::to_string(minCount) + (minCount < 3 ? " or 3" : "") +
+                                 " numbers"};
+    }
+    Vector3 v;
+    float* parts[] = {&v.x, &v.y, &v.z};
+    for (std::size_t i = 0; i < j.size(); ++i) *parts[i] = float(Number(j[i], field + "[" + std::to_string(i) + "]"));
+    return v;
+}
+
+template <class E>
+E EnumByName(const json& j, const std::string& field, std::initializer_list<std::pair<std::string_view, E>> names) {
+    const std::string name = Text(j, field);
+    for (const auto& [n, e] : names) {
+        if (n == name) return e;
+    }
+    throw Refusal{field, "unknown name \"" + name + "\""};
+}
+
+// ---- raise: the hub events a script may raise, with their argument kinds ----
+
+using EventArgs = std::vector<json>;
+struct RaiseRow {
     std::string_view name;
-    std::optional<Arg> arg;
-};
-constexpr Operation kOperations[] = {
-    {"PressThrottle", {}},          {"SetThrottle", Arg::Float},  {"ReleaseThrottle", {}},
-    {"PressBrake", {}},             {"ReleaseBrake", {}},         {"SteerLeft", {}},
-    {"SteerRight", {}},             {"SetSteer", Arg::Float},     {"ReleaseSteer", {}},
-    {"SetHandbrake", Arg::Float},   {"SetClutch", Arg::Float},    {"ToggleClutch", {}},
-    {"SetGearIndex", Arg::Int},     {"SetForward", Arg::Bool},    {"ResetControls", {}},
-    {"PressStarter", {}},           {"ReleaseStarter", {}},       {"StallEngine", {}},
-    {"ChangeDirectionAfterDelay", Arg::Bool},
+    std::string_view args;  // one letter per argument: i whole number, f number, b boolean
+    std::function<bool(const EventArgs&)> raise;  // false without its hub
 };
 
-// ---- hub events a `raise` reaches ----
-
-using Raise = std::function<bool(const Json& args, std::string& problem)>;
-
-template <class Hub>
-constexpr const char* kHubName = "";
-template <>
-constexpr const char* kHubName<UIEvents> = "UIEvents";
-template <>
-constexpr const char* kHubName<TruckEvents> = "TruckEvents";
-template <>
-constexpr const char* kHubName<GameEvents> = "GameEvents";
-
-// Fires the event on the scene's hub; a scene without the hub fails the step.
-template <class Hub, class Fire>
-Raise On(Fire fire) {
-    return [fire](const Json& args, std::string& problem) {
-        const Ref<Hub> hub = Hub::GetInstance();
-        if (!hub) {
-            problem = std::string("no ") + kHubName<Hub> + " hub in the scene";
-            return false;
-        }
-        fire(*hub, args);
+template <class Hub, class F>
+std::function<bool(const EventArgs&)> OnHub(F f) {
+    return [f](const EventArgs& a) {
+        Ref<Hub> hub = Hub::GetInstance();
+        if (!hub) return false;
+        f(*hub, a);
         return true;
     };
 }
 
-struct HubEventRow {
-    std::string_view name;
-    std::vector<Arg> args;
-    Raise raise;
-};
+int I(const json& j) { return int(j.get<double>()); }
+float F(const json& j) { return float(j.get<double>()); }
 
-HudControlId ControlId(const Json& args) { return static_cast<HudControlId>(args[0].get<int>()); }
-
-const std::vector<HubEventRow>& HubEvents() {
-    using U = UIEvents;
-    using T = TruckEvents;
-    using G = GameEvents;
-    using J = const Json&;
-    static const std::vector<HubEventRow> rows{
-        {"UIEvents.OnEngineStartPressed", {}, On<U>([](U& h, J) { h.RaiseOnEngineStartPressed(); })},
-        {"UIEvents.OnEngineStartReleased", {}, On<U>([](U& h, J) { h.RaiseOnEngineStartReleased(); })},
-        {"UIEvents.OnEngineStopPressed", {}, On<U>([](U& h, J) { h.RaiseOnEngineStopPressed(); })},
-        {"UIEvents.OnSteeringModeA", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeA(); })},
-        {"UIEvents.OnSteeringModeB", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeB(); })},
-        {"UIEvents.OnSteeringModeC", {}, On<U>([](U& h, J) { h.RaiseOnSteeringModeC(); })},
-        {"UIEvents.OnControlValueChanged", {Arg::Int, Arg::Float},
-         On<U>([](U& h, J a) { h.RaiseOnControlValueChanged(ControlId(a), a[1].get<float>()); })},
-        {"UIEvents.OnControlReleased", {Arg::Int}, On<U>([](U& h, J a) { h.RaiseOnControlReleased(ControlId(a)); })},
-        {"UIEvents.OnControlOptionSelected", {Arg::Int},
-         On<U>([](U& h, J a) { h.RaiseOnControlOptionSelected(ControlId(a)); })},
-        {"UIEvents.OnCruiseToggleRequested", {}, On<U>([](U& h, J) { h.RaiseOnCruiseToggleRequested(); })},
-        {"UIEvents.OnGearCommand", {Arg::Int},
-         On<U>([](U& h, J a) { h.RaiseOnGearCommand(static_cast<GearCommand>(a[0].get<int>())); })},
-        {"UIEvents.OnClutchButtonPressed", {}, On<U>([](U& h, J) { h.RaiseOnClutchButtonPressed(); })},
-        {"UIEvents.OnHornButton", {Arg::Int},
-         On<U>([](U& h, J a) { h.RaiseOnHornButton(static_cast<HornButtonState>(a[0].get<int>())); })},
-        {"TruckEvents.OnTrailerAttached", {}, On<T>([](T& h, J) { h.RaiseOnTrailerAttached(); })},
-        {"TruckEvents.OnTrailerDetached", {}, On<T>([](T& h, J) { h.RaiseOnTrailerDetached(); })},
-        {"GameEvents.OnGamePaused", {}, On<G>([](G& h, J) { h.RaiseOnGamePaused(); })},
-        {"GameEvents.OnGameResumed", {}, On<G>([](G& h, J) { h.RaiseOnGameResumed(); })},
+const std::vector<RaiseRow>& RaiseTable() {
+    static const std::vector<RaiseRow> rows = {
+        {"UIEvents.OnEngineStartPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartPressed(); })},
+        {"UIEvents.OnEngineStartReleased", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartReleased(); })},
+        {"UIEvents.OnEngineStopPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStopPressed(); })},
+        {"UIEvents.OnSteeringModeA", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeA(); })},
+        {"UIEvents.OnSteeringModeB", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeB(); })},
+        {"UIEvents.OnSteeringModeC", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSteeringModeC(); })},
+        {"UIEvents.OnEngineStartRequested", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnEngineStartRequested(); })},
+        {"UIEvents.OnControlValueChanged", "if", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlValueChanged(HudControlId(I(a[0])), F(a[1]));
+         })},
+        {"UIEvents.OnControlReleased", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlReleased(HudControlId(I(a[0])));
+         })},
+        {"UIEvents.OnControlOptionSelected", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnControlOptionSelected(HudControlId(I(a[0])));
+         })},
+        {"UIEvents.OnDriveDirectionSelected", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnDriveDirectionSelected(GearCommand(I(a[0])));
+         })},
+        {"UIEvents.OnGearCommand", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnGearCommand(GearCommand(I(a[0])));
+         })},
+        {"UIEvents.OnCruiseToggleRequested", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnCruiseToggleRequested(); })},
+        {"UIEvents.OnSpeedHoldSet", "f", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) { h.RaiseOnSpeedHoldSet(F(a[0])); })},
+        {"UIEvents.OnSpeedHoldCleared", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnSpeedHoldCleared(); })},
+        {"UIEvents.OnClutchButtonPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnClutchButtonPressed(); })},
+        {"UIEvents.OnHornButton", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnHornButton(HornButtonState(I(a[0])));
+         })},
+        {"TruckEvents.OnHeadlightModeChanged", "i", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs& a) {
+             h.RaiseOnHeadlightModeChanged(I(a[0]));
+         })},
+        {"TruckEvents.OnCollisionOffence", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnCollisionOffence(); })},
+        {"GameEvents.OnGamePaused", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGamePaused(); })},
+        {"GameEvents.OnGameResumed", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGameResumed(); })},
     };
     return rows;
 }
 
-// ---- step kinds ----
+// ---- call: the operations of the sources, checked on unawakened copies of each source ----
 
-using Parse = std::function<Result(const Json& step, DriveStep& out)>;
+class SourcePrototypes {
+public:
+    SourcePrototypes() {
+        holder_ = GameObject::Create("DriveScriptSourceCheck");
+        holder_->SetActive(false);  // nothing wakes on it
+        sources_ = {{"Keyboard", holder_->AddComponent<KeyboardVehicleInput>()},
+                    {"Mouse", holder_->AddComponent<MouseVehicleInput>()},
+                    {"Tilt", holder_->AddComponent<MobileVehicleInput>()},
+                    {"Touch", holder_->AddComponent<TouchVehicleInput>()}};
+    }
+    ~SourcePrototypes() { Object::DestroyImmediate(holder_); }
+    SourcePrototypes(const SourcePrototypes&) = delete;
+    SourcePrototypes& operator=(const SourcePrototypes&) = delete;
 
-struct StepKind {
-    std::string_view name;
-    std::vector<std::string_view> extraFields;  // fields beside `at` and the kind's own
-    Parse parse;
+    // The operation on the named source, or on any source when `source` is none.
+    const engine::MessageEntry* Find(const std::string& op, const std::optional<std::string>& source) const {
+        for (const auto& [name, input] : sources_) {
+            if (source && *source != name) continue;
+            if (const engine::MessageEntry* e = engine::MessageTable::Find(op, *input, false)) return e;
+        }
+        return nullptr;
+    }
+
+private:
+    Ref<GameObject> holder_;
+    std::vector<std::pair<std::string, Ref<VehicleInput>>> sources_;
 };
 
-Result ParseKeys(const Json& step, DriveStep& out) {
-    const Json& keys = step["keys"];
-    if (!keys.is_object() || keys.empty()) return Bad("keys", "not an object of key names and true or false");
-    std::vector<std::pair<KeyCode, bool>> changes;
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        const std::optional<KeyCode> code = KeyCodeFromName(it.key());
-        if (!code || *code == KeyCode::None) return Bad("keys." + it.key(), "unknown key name");
-        if (!it.value().is_boolean()) return Bad("keys." + it.key(), "not true or false");
-        changes.emplace_back(*code, it.value().get<bool>());
+// Calls `op` on the active source with the step's value: a number is offered as float, then as
+// int; a boolean as bool.
+bool CallOperation(const DriveTarget& target, const std::string& op, const std::optional<json>& value,
+                   std::string& error) {
+    if (!target.source) {
+        error = "the truck has no active input source for " + op;
+        return false;
     }
-    out.apply = [changes](const DriveTarget&, std::string&) {
+    const engine::MessageEntry* entry = engine::MessageTable::Find(op, *target.source, false);
+    if (!entry) {
+        error = "the active input source has no operation " + op;
+        return false;
+    }
+    std::vector<std::any> tries;
+    if (value && value->is_boolean()) {
+        tries.emplace_back(value->get<bool>());
+    } else if (value) {
+        const double v = value->get<double>();
+        tries.emplace_back(float(v));
+        if (v == std::floor(v)) tries.emplace_back(int(v));
+    }
+    if (tries.empty()) {
+        entry->call(*target.source, nullptr);
+        return true;
+    }
+    for (const std::any& arg : tries) {
+        try {
+            entry->call(*target.source, &arg);
+            return true;
+        } catch (const std::invalid_argument&) {
+            // the next form of the value
+        }
+    }
+    error = "the operation " + op + " takes no value of that type";
+    return false;
+}
+
+// ---- the step kinds: one row each ----
+
+struct StepContext {
+    const std::optional<std::string>& source;
+    const SourcePrototypes& sources;
+};
+
+using StepApply = std::function<bool(const DriveTarget&, std::string&)>;
+struct StepKind {
+    std::string_view name;
+    std::vector<std::string_view> extraFields;  // fields the kind allows besides "at" and its own
+    // Checks the step (throwing a Refusal) and returns what feeds it.
+    StepApply (*read)(const json& step, const std::string& at, const StepContext& context);
+};
+
+StepApply ReadKeys(const json& step, const std::string& at, const StepContext&) {
+    const json& keys = step.at("keys");
+    if (!keys.is_object() || keys.empty()) throw Refusal{at + "keys", "expected an object of key names"};
+    std::vector<std::pair<KeyCode, bool>> changes;
+    for (const auto& [name, held] : keys.items()) {
+        const auto code = engine::KeyCodeFromName(name);
+        if (!code || *code == KeyCode::None) throw Refusal{at + "keys." + name, "unknown key name"};
+        changes.emplace_back(*code, Boolean(held, at + "keys." + name));
+    }
+    return [changes](const DriveTarget&, std::string&) {
         for (const auto& [code, held] : changes) Input::SetKey(code, held);
         return true;
     };
-    return std::nullopt;
 }
 
-Result ParseAxis(const Json& step, DriveStep& out) {
-    const Json& axes = step["axis"];
-    if (!axes.is_object() || axes.empty()) return Bad("axis", "not an object of analog axis names and values");
+StepApply ReadAxis(const json& step, const std::string& at, const StepContext&) {
+    const json& axes = step.at("axis");
+    if (!axes.is_object() || axes.empty()) throw Refusal{at + "axis", "expected an object of axis names"};
     std::vector<std::pair<std::string, float>> values;
-    for (auto it = axes.begin(); it != axes.end(); ++it) {
-        if (Input::AxisTypeOf(it.key()) != AxisType::Analog) return Bad("axis." + it.key(), "unknown analog axis");
-        if (!FiniteNumber(it.value())) return Bad("axis." + it.key(), "not a finite number");
-        values.emplace_back(it.key(), it.value().get<float>());
+    for (const auto& [name, value] : axes.items()) {
+        const std::optional<engine::AxisType> type = Input::AxisTypeOf(name);
+        if (!type) throw Refusal{at + "axis." + name, "unknown axis"};
+        if (*type != engine::AxisType::Analog) throw Refusal{at + "axis." + name, "not an analog axis"};
+        const double v = Number(value, at + "axis." + name);
+        if (v < -1.0 || v > 1.0) throw Refusal{at + "axis." + name, "outside -1..1"};
+        values.emplace_back(name, float(v));
     }
-    out.apply = [values](const DriveTarget&, std::string&) {
-        for (const auto& [name, value] : values) Input::SetAxisValue(name, value);
+    return [values](const DriveTarget&, std::string&) {
+        for (const auto& [name, v] : values) Input::SetAxisValue(name, v);
         return true;
     };
-    return std::nullopt;
 }
 
-Result ParseMouse(const Json& step, DriveStep& out) {
-    const Json& mouse = step["mouse"];
-    if (!mouse.is_object() || mouse.empty()) return Bad("mouse", "not an object");
+StepApply ReadMouse(const json& step, const std::string& at, const StepContext&) {
+    const json& mouse = step.at("mouse");
+    if (!mouse.is_object()) throw Refusal{at + "mouse", "expected an object"};
     std::optional<Vector3> position;
     std::vector<std::pair<int, bool>> buttons;
-    for (auto it = mouse.begin(); it != mouse.end(); ++it) {
-        const std::string field = "mouse." + it.key();
-        if (it.key() == "position") {
-            Vector3 p;
-            if (auto bad = ReadXY(it.value(), field, p)) return bad;
-            position = p;
-        } else if (it.key() == "left" || it.key() == "right" || it.key() == "middle") {
-            if (!it.value().is_boolean()) return Bad(field, "not true or false");
-            buttons.emplace_back(it.key() == "left" ? 0 : it.key() == "right" ? 1 : 2, it.value().get<bool>());
+    for (const auto& [key, value] : mouse.items()) {
+        if (key == "position") {
+            position = Vec(value, at + "mouse.position", 2);
+        } else if (key == "buttons") {
+            if (!value.is_object()) throw Refusal{at + "mouse.buttons", "expected an object of button numbers"};
+            for (const auto& [b, held] : value.items()) {
+                if (b.size() != 1 || b[0] < '0' || b[0] > '6') throw Refusal{at + "mouse.buttons." + b, "not a button 0..6"};
+                buttons.emplace_back(b[0] - '0', Boolean(held, at + "mouse.buttons." + b));
+            }
         } else {
-            return Bad(field, "unknown field");
+            throw Refusal{at + "mouse." + key, "unknown field"};
         }
     }
-    out.apply = [position, buttons](const DriveTarget&, std::string&) {
-        if (position) Input::SetMousePosition(*position);
-        for (const auto& [button, held] : buttons) Input::SetMouseButton(button, held);
+    return [position, buttons](const DriveTarget&, std::string&) {
+        if (position) Input::SetMousePosition(Vector3(position->x, position->y, 0.0f));
+        for (const auto& [b, held] : buttons) Input::SetMouseButton(b, held);
         return true;
     };
-    return std::nullopt;
 }
 
-std::optional<TouchPhase> PhaseOf(std::string_view name) {
-    static constexpr std::pair<std::string_view, TouchPhase> kPhases[] = {
-        {"Began", TouchPhase::Began}, {"Moved", TouchPhase::Moved}, {"Stationary", TouchPhase::Stationary},
-        {"Ended", TouchPhase::Ended}, {"Canceled", TouchPhase::Canceled}};
-    for (const auto& [n, phase] : kPhases) {
-        if (n == name) return phase;
-    }
-    return std::nullopt;
-}
-
-Result ParseTouches(const Json& step, DriveStep& out) {
-    const Json& list = step["touches"];
-    if (!list.is_array()) return Bad("touches", "not a list");
-    std::vector<Touch> touches;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const std::string base = "touches[" + std::to_string(i) + "]";
-        const Json& e = list[i];
-        if (!e.is_object()) return Bad(base, "not an object");
-        Touch touch;
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            const std::string field = base + "." + it.key();
-            if (it.key() == "id") {
-                if (!it.value().is_number_integer()) return Bad(field, "not a whole number");
-                touch.fingerId = it.value().get<int>();
-            } else if (it.key() == "position") {
-                Vector3 p;
-                if (auto bad = ReadXY(it.value(), field, p)) return bad;
+StepApply ReadTouches(const json& step, const std::string& at, const StepContext&) {
+    const json& list = step.at("touches");
+    if (!list.is_array()) throw Refusal{at + "touches", "expected an array of touches"};
+    std::vector<engine::Touch> touches;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string f = at + "touches[" + std::to_string(i) + "]";
+        const json& t = list[i];
+        if (!t.is_object()) throw Refusal{f, "expected an object"};
+        engine::Touch touch;
+        for (const auto& [key, value] : t.items()) {
+            if (key == "id") {
+                touch.fingerId = Integer(value, f + ".id");
+            } else if (key == "position") {
+                const Vector3 p = Vec(value, f + ".position", 2);
                 touch.position = Vector2(p.x, p.y);
-            } else if (it.key() == "phase") {
-                const std::optional<TouchPhase> phase =
-                    it.value().is_string() ? PhaseOf(it.value().get<std::string>()) : std::nullopt;
-                if (!phase) return Bad(field, "not Began, Moved, Stationary, Ended or Canceled");
-                touch.phase = *phase;
+            } else if (key == "phase") {
+                touch.phase = EnumByName<engine::TouchPhase>(value, f + ".phase",
+                                                             {{"Began", engine::TouchPhase::Began},
+                                                              {"Moved", engine::TouchPhase::Moved},
+                                                              {"Stationary", engine::TouchPhase::Stationary},
+                                                              {"Ended", engine::TouchPhase::Ended},
+                                                              {"Canceled", engine::TouchPhase::Canceled}});
             } else {
-                return Bad(field, "unknown field");
+                throw Refusal{f + "." + key, "unknown field"};
             }
         }
         touches.push_back(touch);
     }
-    out.apply = [touches](const DriveTarget&, std::string&) {
+    return [touches](const DriveTarget&, std::string&) {
         Input::SetTouches(touches);
         return true;
     };
-    return std::nullopt;
 }
 
-Result ParseGyro(const Json& step, DriveStep& out) {
-    const Json& q = step["gyro"];
-    if (!q.is_array() || q.size() != 4 || !FiniteNumber(q[0]) || !FiniteNumber(q[1]) || !FiniteNumber(q[2]) ||
-        !FiniteNumber(q[3])) {
-        return Bad("gyro", "not four finite numbers [x, y, z, w]");
-    }
-    const Quaternion attitude(q[0].get<float>(), q[1].get<float>(), q[2].get<float>(), q[3].get<float>());
-    out.apply = [attitude](const DriveTarget&, std::string&) {
+StepApply ReadGyro(const json& step, const std::string& at, const StepContext&) {
+    const Quaternion attitude = Quaternion::Euler(Vec(step.at("gyro"), at + "gyro", 3));
+    return [attitude](const DriveTarget&, std::string&) {
         Input::SetGyroAttitude(attitude);
         return true;
     };
-    return std::nullopt;
 }
 
-Result ParseOrientation(const Json& step, DriveStep& out) {
-    static constexpr std::pair<std::string_view, ScreenOrientation> kOrientations[] = {
-        {"Portrait", ScreenOrientation::Portrait},
-        {"PortraitUpsideDown", ScreenOrientation::PortraitUpsideDown},
-        {"LandscapeLeft", ScreenOrientation::LandscapeLeft},
-        {"LandscapeRight", ScreenOrientation::LandscapeRight}};
-    const Json& v = step["orientation"];
-    for (const auto& [name, orientation] : kOrientations) {
-        if (v.is_string() && v.get<std::string>() == name) {
-            out.apply = [orientation](const DriveTarget&, std::string&) {
-                Screen::orientation = orientation;
-                return true;
-            };
-            return std::nullopt;
-        }
-    }
-    return Bad("orientation", "not Portrait, PortraitUpsideDown, LandscapeLeft or LandscapeRight");
-}
-
-Result ParseCall(const Json& step, DriveStep& out) {
-    const Json& name = step["call"];
-    const Operation* op = nullptr;
-    if (name.is_string()) {
-        for (const Operation& row : kOperations) {
-            if (row.name == name.get<std::string>()) op = &row;
-        }
-    }
-    if (!op) return Bad("call", "unknown operation");
-    std::any argument;
-    if (op->arg) {
-        if (!step.contains("value")) {
-            return Bad("value", "missing: " + std::string(op->name) + " takes " + ArgName(*op->arg));
-        }
-        if (!Fits(*op->arg, step["value"])) return Bad("value", std::string("not ") + ArgName(*op->arg));
-        argument = ToAny(*op->arg, step["value"]);
-    } else if (step.contains("value")) {
-        return Bad("value", std::string(op->name) + " takes no value");
-    }
-    const std::string operation(op->name);
-    const bool takesArgument = op->arg.has_value();
-    out.apply = [operation, argument, takesArgument](const DriveTarget& target, std::string& problem) {
-        if (!target.source) {
-            problem = "the truck has no active input source";
-            return false;
-        }
-        const MessageEntry* entry = MessageTable::Find(operation, *target.source, false);
-        if (!entry) {
-            problem = "the active source has no operation " + operation;
-            return false;
-        }
-        try {
-            entry->call(*target.source, takesArgument ? &argument : nullptr);
-        } catch (const std::invalid_argument& e) {
-            problem = e.what();
-            return false;
-        }
+StepApply ReadOrientation(const json& step, const std::string& at, const StepContext&) {
+    using O = engine::DeviceOrientation;
+    const O o = EnumByName<O>(step.at("orientation"), at + "orientation",
+                              {{"Portrait", O::Portrait},
+                               {"PortraitUpsideDown", O::PortraitUpsideDown},
+                               {"LandscapeLeft", O::LandscapeLeft},
+                               {"LandscapeRight", O::LandscapeRight},
+                               {"FaceUp", O::FaceUp},
+                               {"FaceDown", O::FaceDown}});
+    return [o](const DriveTarget&, std::string&) {
+        Input::SetDeviceOrientation(o);
         return true;
     };
-    return std::nullopt;
 }
 
-Result ParseRaise(const Json& step, DriveStep& out) {
-    const Json& name = step["raise"];
-    const HubEventRow* row = nullptr;
-    if (name.is_string()) {
-        for (const HubEventRow& r : HubEvents()) {
-            if (r.name == name.get<std::string>()) row = &r;
-        }
+StepApply ReadCall(const json& step, const std::string& at, const StepContext& context) {
+    const std::string op = Text(step.at("call"), at + "call");
+    const engine::MessageEntry* entry = context.sources.Find(op, context.source);
+    if (!entry) {
+        throw Refusal{at + "call", "unknown operation \"" + op + "\"" +
+                                      (context.source ? " of the " + *context.source + " source" : std::string())};
     }
-    if (!row) return Bad("raise", "unknown event");
-    const Json args = step.contains("args") ? step["args"] : Json::array();
-    if (!args.is_array() || args.size() != row->args.size()) {
-        return Bad("args", "not a list of " + std::to_string(row->args.size()) + " arguments");
+    std::optional<json> value;
+    if (step.contains("value")) {
+        const json& v = step.at("value");
+        if (!v.is_number() && !v.is_boolean()) throw Refusal{at + "value", "expected a number or a boolean, found " + TypeName(v)};
+        if (v.is_number()) (void)Number(v, at + "value");
+        value = v;
     }
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (!Fits(row->args[i], args[i])) {
-            return Bad("args[" + std::to_string(i) + "]", std::string("not ") + ArgName(row->args[i]));
-        }
-    }
-    out.apply = [raise = row->raise, args](const DriveTarget&, std::string& problem) { return raise(args, problem); };
-    return std::nullopt;
+    if (entry->takesArgument && !value) throw Refusal{at + "value", "the operation " + op + " needs a value"};
+    if (!entry->takesArgument && value) throw Refusal{at + "value", "the operation " + op + " takes no value"};
+    return [op, value](const DriveTarget& target, std::string& error) { return CallOperation(target, op, value, error); };
 }
 
-const std::vector<StepKind>& StepKinds() {
-    static const std::vector<StepKind> kinds{
-        {"keys", {}, ParseKeys},         {"axis", {}, ParseAxis},       {"mouse", {}, ParseMouse},
-        {"touches", {}, ParseTouches},   {"gyro", {}, ParseGyro},       {"orientation", {}, ParseOrientation},
-        {"call", {"value"}, ParseCall},  {"raise", {"args"}, ParseRaise},
+StepApply ReadRaise(const json& step, const std::string& at, const StepContext&) {
+    const std::string name = Text(step.at("raise"), at + "raise");
+    const RaiseRow* row = nullptr;
+    for (const RaiseRow& r : RaiseTable()) {
+        if (r.name == name) row = &r;
+    }
+    if (!row) throw Refusal{at + "raise", "unknown event \"" + name + "\""};
+    EventArgs args;
+    if (step.contains("args")) {
+        const json& a = step.at("args");
+        if (!a.is_array()) throw Refusal{at + "args", "expected an array"};
+        args.assign(a.begin(), a.end());
+    }
+    if (args.size() != row->args.size()) {
+        throw Refusal{at + "args", name + " takes " + std::to_string(row->args.size()) + " arguments"};
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string f = at + "args[" + std::to_string(i) + "]";
+        if (row->args[i] == 'i') (void)Integer(args[i], f);
+        if (row->args[i] == 'f') (void)Number(args[i], f);
+        if (row->args[i] == 'b') (void)Boolean(args[i], f);
+    }
+    const auto raise = row->raise;
+    return [raise, args, name](const DriveTarget&, std::string& error) {
+        if (raise(args)) return true;
+        error = "no hub object to raise " + name;
+        return false;
+    };
+}
+
+const std::vector<StepKind>& StepKindTable() {
+    static const std::vector<StepKind> kinds = {
+        {"keys", {}, ReadKeys},
+        {"axis", {}, ReadAxis},
+        {"mouse", {}, ReadMouse},
+        {"touches", {}, ReadTouches},
+        {"gyro", {}, ReadGyro},
+        {"orientation", {}, ReadOrientation},
+        {"call", {"value"}, ReadCall},
+        {"raise", {"args"}, ReadRaise},
     };
     return kinds;
 }
 
-Result ParseStep(const Json& e, float previous, DriveStep& out) {
-    if (!e.is_object()) return Bad("(step)", "not an object");
-    if (!e.contains("at")) return Bad("at", "missing");
-    const Json& at = e["at"];
-    if (!FiniteNumber(at)) return Bad("at", "not a finite number");
-    const double seconds = at.get<double>();
-    if (seconds < 0.0) return Bad("at", "negative");
-    const double steps = seconds / DriveStep::kFixedStep;
-    if (std::fabs(steps - std::round(steps)) > 1e-3) return Bad("at", "not a multiple of the fixed step (0.02 s)");
-    out.at = float(std::round(steps) * DriveStep::kFixedStep);
-    if (out.at < previous) return Bad("at", "before the step above it");
+bool IsSourceName(const std::string& name) {
+    for (InputSourceKind kind : {InputSourceKind::Keyboard, InputSourceKind::Mouse, InputSourceKind::Tilt,
+                                 InputSourceKind::None, InputSourceKind::Touch}) {
+        if (VehicleChassis::InputSourceName(kind) == name) return true;
+    }
+    return false;
+}
 
-    const StepKind* kind = nullptr;
-    for (const StepKind& k : StepKinds()) {
-        if (!e.contains(std::string(k.name))) continue;
-        if (kind) return Bad(std::string(k.name), "a step has one kind; this one is also " + std::string(kind->name));
-        kind = &k;
-    }
-    if (!kind) {
-        for (auto it = e.begin(); it != e.end(); ++it) {
-            if (it.key() != "at") return Bad(it.key(), "unknown step kind");
+DriveScript ReadScript(const json& j, double fixedStep) {
+    if (!j.is_object()) throw Refusal{"(file)", "expected a JSON object, found " + TypeName(j)};
+    DriveScript script;
+    for (const auto& [key, value] : j.items()) {
+        if (key != "source" && key != "trailer" && key != "trailerCargo" && key != "end" && key != "steps") {
+            throw Refusal{key, "unknown field"};
         }
-        return Bad("(step)", "no step kind (keys, axis, mouse, touches, gyro, orientation, call or raise)");
     }
-    for (auto it = e.begin(); it != e.end(); ++it) {
-        const std::string& key = it.key();
-        if (key == "at" || key == kind->name) continue;
-        bool known = false;
-        for (std::string_view extra : kind->extraFields) known = known || key == extra;
-        if (!known) return Bad(key, "unknown field");
+    if (j.contains("source")) {
+        script.source = Text(j.at("source"), "source");
+        if (!IsSourceName(*script.source)) throw Refusal{"source", "unknown source \"" + *script.source + "\""};
     }
-    out.kind = std::string(kind->name);
-    return kind->parse(e, out);
+    if (j.contains("trailer")) script.trailer = Boolean(j.at("trailer"), "trailer");
+    if (j.contains("trailerCargo")) {
+        const double cargo = Number(j.at("trailerCargo"), "trailerCargo");
+        if (cargo < 0.0 || cargo > 1e6) throw Refusal{"trailerCargo", "outside 0..1000000 kg"};
+        script.trailerCargo = float(cargo);
+    }
+    if (!j.contains("end")) throw Refusal{"end", "missing"};
+    script.end = Number(j.at("end"), "end");
+    if (script.end < 0.0 || script.end > 1e6) throw Refusal{"end", "outside 0..1000000 s"};
+
+    if (!j.contains("steps")) return script;
+    const json& steps = j.at("steps");
+    if (!steps.is_array()) throw Refusal{"steps", "expected an array"};
+    SourcePrototypes sources;
+    const StepContext context{script.source, sources};
+    double previous = 0.0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string at = "step " + std::to_string(i) + ": ";
+        const json& step = steps[i];
+        if (!step.is_object()) throw Refusal{at + "(step)", "expected an object, found " + TypeName(step)};
+        const StepKind* kind = nullptr;
+        for (const StepKind& k : StepKindTable()) {
+            if (!step.contains(std::string(k.name))) continue;
+            if (kind) throw Refusal{at + std::string(k.name), "a step has one kind; it already is " + std::string(kind->name)};
+            kind = &k;
+        }
+        for (const auto& [key, value] : step.items()) {
+            if (key == "at") continue;
+            bool known = kind && key == kind->name;
+            if (kind) {
+                for (std::string_view extra : kind->extraFields) known = known || key == extra;
+            }
+            if (!known) throw Refusal{at + key, kind ? "unknown field" : "unknown step kind or field"};
+        }
+        if (!kind) throw Refusal{at + "(kind)", "no step kind"};
+        if (!step.contains("at")) throw Refusal{at + "at", "missing"};
+        const double t = Number(step.at("at"), at + "at");
+        if (t < 0.0) throw Refusal{at + "at", "negative time"};
+        const double ticks = t / fixedStep;
+        if (std::fabs(ticks - std::nearbyint(ticks)) > 1e-6) {
+            throw Refusal{at + "at", "not a multiple of the fixed step " + std::to_string(fixedStep) + " s"};
+        }
+        if (t < previous) throw Refusal{at + "at", "before the step before it"};
+        previous = t;
+        DriveStep s;
+        s.at = std::nearbyint(ticks) * fixedStep;
+        s.index = int(i);
+        s.kind = std::string(kind->name);
+        s.apply = kind->read(step, at, context);
+        script.steps.push_back(std::move(s));
+    }
+    return script;
 }
 
 }  // namespace
 
-std::optional<DriveScript> ReadDriveScript(const std::filesystem::path& file, std::string& error) {
-    const std::string name = file.string();
-    const auto fail = [&](const std::string& where, const std::string& text) -> std::optional<DriveScript> {
-        error = "Drive script " + name + ": " + where + ": " + text;
+std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const std::string& file,
+                                                    std::string& error, double fixedStep) {
+    json j;
+    try {
+        j = json::parse(text.begin(), text.end());
+    } catch (const json::parse_error& e) {
+        error = file + ": (file): malformed JSON at byte " + std::to_string(e.byte);
         return std::nullopt;
-    };
+    }
+    try {
+        DriveScript script = ReadScript(j, fixedStep);
+        script.file = file;
+        return script;
+    } catch (const Refusal& r) {
+        error = file + ": " + r.field + ": " + r.problem;
+    } catch (const std::exception& e) {
+        error = file + ": (file): " + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<DriveScript> DriveScriptReader::Read(const std::filesystem::path& file, std::string& error,
+                                                   double fixedStep) {
+    const std::string name = file.string();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        error = name + ": (file): missing or not a regular file";
+        return std::nullopt;
+    }
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxScriptBytes) {
+        error = name + ": (file): unreadable or larger than 4 MiB";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail("(file)", "missing or unreadable");
     std::stringstream text;
     text << in.rdbuf();
-    const Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) return fail("(file)", "malformed JSON");
-    if (!j.is_object()) return fail("(file)", "not a JSON object");
+    if (!in && !in.eof()) {
+        error = name + ": (file): cannot be read";
+        return std::nullopt;
+    }
+    return Parse(text.str(), name, error, fixedStep);
+}
 
-    DriveScript script;
-    script.file = name;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const std::string& key = it.key();
-        const Json& v = it.value();
-        if (key == "source") {
-            bool known = false;
-            for (int k = 0; k <= int(InputSourceKind::Touch); ++k) {
-                const std::string_view kind = VehicleChassis::InputSourceName(InputSourceKind(k));
-                known = known || (v.is_string() && v.get<std::string>() == kind);
-            }
-            if (!known) return fail("source", "unknown source (Keyboard, Mouse, Tilt, None or Touch)");
-            script.source = v.get<std::string>();
-        } else if (key == "trailer") {
-            if (!v.is_boolean()) return fail("trailer", "not true or false");
-            script.trailer = v.get<bool>();
-        } else if (key == "trailerCargo") {
-            if (!FiniteNumber(v) || v.get<double>() < 0.0) {
-                return fail("trailerCargo", "not a finite number of 0 or more");
-            }
-            script.trailerCargo = v.get<float>();
-        } else if (key == "end") {
-            if (!FiniteNumber(v) || v.get<double>() < 0.0) return fail("end", "not a finite number of 0 or more");
-            script.end = v.get<float>();
-        } else if (key != "steps") {
-            return fail(key, "unknown field");
-        }
-    }
-    if (!j.contains("end")) return fail("end", "missing");
-    if (!j.contains("steps") || !j["steps"].is_array()) return fail("steps", "not a list");
-    const Json& steps = j["steps"];
-    float previous = 0.0f;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        DriveStep step;
-        if (const Result bad = ParseStep(steps[i], previous, step)) {
-            return fail("step " + std::to_string(i) + ": " + bad->field, bad->text);
-        }
-        previous = step.at;
-        script.steps.push_back(std::move(step));
-    }
-    if (!script.steps.empty() && script.end < script.steps.back().at) return fail("end", "before the last step");
-    return script;
+std::vector<std::string_view> DriveScriptReader::StepKinds() {
+    std::vector<std::string_view> names;
+    for (const StepKind& k : StepKindTable()) names.push_back(k.name);
+    return names;
+}
+
+std::vector<std::string_view> DriveScriptReader::RaisableEvents() {
+    std::vector<std::string_view> names;
+    for (const RaiseRow& r : RaiseTable()) names.push_back(r.name);
+    return names;
 }
 
 }  // namespace longhaul

@@ -14,6 +14,7 @@
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/events/GameEvents.h"
+#include "game/flow/DrivePlayer.h"
 #include "game/flow/FlowText.h"
 #include "game/flow/GameSceneLoader.h"
 #include "game/flow/EditorAwareStarter.h"
@@ -62,7 +63,22 @@ constexpr StartupScene kStartupScenes[] = {
 
 }  // namespace
 
+HeadlessSession::HeadlessSession() = default;
+HeadlessSession::~HeadlessSession() = default;
+
 void HeadlessSession::Awake() { Object::DontDestroyOnLoad(gameObject()); }
+
+void HeadlessSession::PlayDrive(DriveScript script) {
+    Ref<HeadlessSession> self = MakeRef(this);
+    drive_ = std::make_unique<DrivePlayer>(
+        std::move(script),
+        [self](const std::string& line) {
+            if (self) self->Say(line);
+        },
+        [self](bool success, const std::string& line) {
+            if (self) self->Finish(success, line);
+        });
+}
 
 void HeadlessSession::OnEnable() {
     Ref<HeadlessSession> self = MakeRef(this);
@@ -107,14 +123,15 @@ void HeadlessSession::OnDisable() {
 }
 
 void HeadlessSession::Update() {
-    if (complete_ || failed_) return;
+    if (complete_ || failed_ || !playsCareer) return;
     if (Time::timeAsDouble() > maxGameSeconds) {
         Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
         return;
     }
     if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
     if (inGame_ && !offersTaken_) TakeAnOffer();
-    if (jobDone_ && savesAfterJob_ > 0) Finish(true, "Session complete");
+    // A drive completes the session at the script's end instead.
+    if (jobDone_ && savesAfterJob_ > 0 && !drive_) Finish(true, "Session complete");
 }
 
 void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {

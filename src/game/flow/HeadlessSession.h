@@ -12,6 +12,10 @@
 // the next step waits for, when the game scene cannot be loaded, or when the session is not
 // complete within maxGameSeconds of game time.
 //
+// With a drive script (PlayDrive) the session also drives the truck of the loaded scenes by it
+// (see DrivePlayer) and completes, or fails, when the script does. A session that plays no career
+// (a scene other than the first loaded by name) presses nothing and takes no offer.
+//
 // The object is kept across scene loads; main creates it before the first scene loads.
 #include <functional>
 #include <memory>
@@ -20,12 +24,14 @@
 
 #include "game/Platform.h"
 #include "game/core/ToastCenter.h"
+#include "game/flow/DriveScript.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneManager.h"
 
 namespace longhaul {
 
 class DeliveryJob;
+class DrivePlayer;
 
 class HeadlessSession : public MonoBehaviour {
 public:
@@ -42,6 +48,15 @@ public:
     float maxGameSeconds = 3600.0f;
     // Where the lines go; stdout (flushed) when empty.
     std::function<void(const std::string&)> output;
+    // False: the run plays no career (no menu press, no offers), as for a scene loaded by name.
+    bool playsCareer = true;
+
+    HeadlessSession();
+    ~HeadlessSession() override;
+
+    // Drives the truck by the script from the next frame on; the session completes at its end.
+    void PlayDrive(DriveScript script);
+    const DrivePlayer* drivePlayer() const { return drive_.get(); }
 
     bool complete() const { return complete_; }
     bool failed() const { return failed_; }
@@ -89,6 +104,7 @@ private:
     int saves_ = 0;
     int savesAfterJob_ = 0;
     std::shared_ptr<DeliveryJob> watchedJob_;
+    std::unique_ptr<DrivePlayer> drive_;
 };
 
 ENGINE_REFLECT_DECLARE(HeadlessSession);

@@ -7,7 +7,9 @@
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlacedRecord.h"
+#include "game/career/PlayerProfile.h"
 #include "game/career/TrailerDefinition.h"
+#include "game/vehicle/TrailerRig.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
@@ -24,7 +26,11 @@ Ref<TrailerRoot> JobTrailer::SpawnForJob(const std::shared_ptr<DeliveryJob>& job
     if (!trailer) return nullptr;
     Object::DontDestroyOnLoad(trailer->gameObject());
     AttachCargo(*trailer, job->GetSelectedEntry().get());
-    if (CareerState* manager = CareerContext::Get()) manager->trailer = trailer->gameObject();
+    if (Ref<TrailerRig> rig = trailer->GetComponent<TrailerRig>()) rig->SetJob(job);
+    // Only the current job's trailer is the game manager's trailer; a trailer spawned for any
+    // other job (the cargo gallery) leaves it alone.
+    CareerState* manager = CareerContext::Get();
+    if (manager && manager->profile && manager->profile->currentJob == job) manager->trailer = trailer->gameObject();
     ShowRoute(*job);
     return trailer;
 }
@@ -48,8 +54,11 @@ Ref<TrailerRoot> JobTrailer::InstantiateTrailer(const std::shared_ptr<DeliveryJo
     return root;
 }
 
-void JobTrailer::DestroyAll() {
+void JobTrailer::DestroyAll() { DestroyAllExcept(nullptr); }
+
+void JobTrailer::DestroyAllExcept(const Ref<GameObject>& keep) {
     for (const Ref<TrailerRoot>& trailer : Object::FindObjectsOfType<TrailerRoot>()) {
+        if (keep && trailer->gameObject() == keep) continue;
         Object::Destroy(trailer->gameObject());
     }
 }

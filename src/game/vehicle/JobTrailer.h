@@ -31,14 +31,17 @@ public:
     static constexpr std::string_view kFallbackCargoPrefab = "prefabs/cargo/Crates";
 
     // Spawns the job's trailer (destroying an existing trailer first when replace is set), keeps
-    // it across scene loads, puts its cargo on it, stores it in GameManager::trailer and places
-    // the route markers. Returns the trailer root; none when the job has no cargo entry or the
+    // it across scene loads, puts its cargo on it, hands its TrailerRig the job, stores it in
+    // GameManager::trailer when the job is the profile's current job and places the route
+    // markers. Returns the trailer root; none when the job has no cargo entry or the
     // prefab has no TrailerRoot (GameManager::trailer is then unchanged).
     Ref<TrailerRoot> SpawnForJob(const std::shared_ptr<DeliveryJob>& job, bool replace) const;
     // The prefab instantiated at the job's spawn pose, reduced to its trailer root.
     Ref<TrailerRoot> InstantiateTrailer(const std::shared_ptr<DeliveryJob>& job) const;
     // Destroys every trailer in the loaded scenes (end of frame).
     static void DestroyAll();
+    // The same, keeping one trailer (none: keeps nothing).
+    static void DestroyAllExcept(const Ref<GameObject>& keep);
 
     Ref<GameObject> LoadTrailerPrefab(const CargoEntry* entry) const;
     // None for an entry without a cargo prefab name.

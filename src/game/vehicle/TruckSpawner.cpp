@@ -1,25 +1,53 @@
 #include "game/vehicle/TruckSpawner.h"
 
+#include <cmath>
+#include <string>
+
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/PartDefinition.h"
 #include "game/career/PlayerProfile.h"
+#include "game/career/PlayerStats.h"
+#include "game/career/TruckDefinition.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/GameEvents.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FuelTank.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
 #include "game/world/WorldManager.h"
+#include "platform/assets/Resources.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace longhaul {
 namespace {
 
-// Fills a game manager slot with the object's component of the slot's type.
-template <class T>
-void TakeComponent(Ref<T>& slot, const Ref<GameObject>& object) {
-    slot = object->GetComponent<T>();
+constexpr std::string_view kConfigure = "TruckSpawner.ConfigureComponents";
+
+// The truck without a model: chassis and controller only, so that the scene still starts.
+Ref<GameObject> MakeBareTruck(const Vector3& position, const Quaternion& rotation) {
+    Ref<GameObject> object = GameObject::Create(std::string(TruckSpawner::kTruckObjectName));
+    object->transform()->SetPositionAndRotation(position, rotation);
+    object->AddComponent<VehicleChassis>();
+    object->AddComponent<PlayerTruckController>();
+    return object;
 }
 
 }  // namespace
+
+float TruckSpawner::StockTopSpeed(float rpm, float wheelRadius, float topRatio, float finalDrive) {
+    return Mathf::Round(rpm * wheelRadius * 2.0f * kRpmRadiusToKmh / (topRatio * finalDrive));
+}
+
+Ref<GameObject> TruckSpawner::LoadModelPrefab(const TruckRecord& truck) const {
+    const Ref<TruckDefinition>& definition = truck.GetDefinition();
+    if (!definition || definition->modelName.empty()) return nullptr;
+    return Resources::Load<GameObject>(std::string(kModelFolder) + definition->modelName);
+}
 
 Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecord>& truck) const {
     constexpr std::string_view kOperation = "TruckSpawner.SpawnDrivingTruck";
@@ -32,33 +60,113 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     DestroySpawnedTruck();
     manager->currentTruck = truck;
     if (manager->profile) {
-        const auto& trucks = manager->profile->GetTrucks();
-        for (size_t i = 0; i < trucks.size(); ++i) {
-            if (trucks[i] == truck) manager->profile->GetStats()->selectedTruckIndex = static_cast<int>(i);
-        }
+        const int index = manager->IndexOfTruckRecord(truck);
+        if (index >= 0) manager->profile->GetStats()->selectedTruckIndex = index;
     }
     truck->RefreshCachedParameters();
     truck->ApplySpeedLimiter();
+    const std::string modelName = truck->GetDefinition() ? truck->GetDefinition()->modelName : std::string();
+    Debug::Log(std::string(kOperation) + ": '" + modelName + "'" +
+               (truck->IsVariantInstalled() ? " with its body variant" : " with the standard body"));
 
-    Ref<GameObject> object = GameObject::Create(std::string(kTruckObjectName));
-    object->transform()->SetPositionAndRotation(WorldManager::ToLocal(truck->GetPosition()), truck->GetRotation());
-    object->AddComponent<VehicleChassis>();
-    object->AddComponent<PlayerTruckController>();
+    const Vector3 position = WorldManager::ToLocal(truck->GetPosition());
+    const Quaternion rotation = truck->GetRotation();
+    Ref<GameObject> object;
+    if (Ref<GameObject> prefab = LoadModelPrefab(*truck)) {
+        object = Object::Instantiate(prefab, position, rotation);
+        Debug::Log(std::string(kOperation) + ": configuring '" + object->name() + "'");
+        // Parts and paint come with the parts view and the paint switcher.
+        Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
+        ConfigureComponents(*truck, object);
+        Debug::Log(std::string(kOperation) + ": '" + object->name() + "' configured");
+    } else {
+        Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' cannot be loaded from " +
+                        std::string(kModelFolder) + "; a bare truck takes its place");
+        object = MakeBareTruck(position, rotation);
+    }
     manager->truckObject = object;
-    TakeComponent(manager->playerTruck, object);
+    manager->playerTruck = object->GetComponent<PlayerTruckController>();
+    manager->spawnedTruck = object;
 
     if (manager->profile && !DeliveryJob::IsEmpty(manager->profile->currentJob)) {
         manager->profile->currentJob->TrackMinimumParameter();
     }
     if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnPlayerTruckSpawned();
+    if (Ref<Rigidbody> body = object->GetComponent<Rigidbody>()) body->SetIsKinematic(false);
     return object;
+}
+
+void TruckSpawner::ConfigureComponents(const TruckRecord& truck, const Ref<GameObject>& model) const {
+    if (!model) return;
+    const Ref<TruckDefinition>& definition = truck.GetDefinition();
+    if (!definition) {
+        Debug::LogError(std::string(kConfigure) + ": the record has no definition");
+        return;
+    }
+    const float damage = static_cast<float>(truck.damage);
+    Ref<Drivetrain> drivetrain = model->GetComponentInChildren<Drivetrain>(true);
+    if (drivetrain) {
+        drivetrain->maxPowerHp = definition->enginePower;
+        float share = 1.0f;
+        if (definition->enginePower > 0.0f) {
+            share = truck.cachedEnginePower / definition->enginePower;
+        } else {
+            Debug::LogError(std::string(kConfigure) + ": the definition '" + definition->name() +
+                            "' has no engine power; the engine's share starts from 1");
+        }
+        drivetrain->SetTorqueMultiplier(share + damage * PlayerTruckController::kDamageEngineFactor / 100.0f);
+    } else {
+        Debug::LogError(std::string(kConfigure) + ": '" + model->name() + "' has no drivetrain");
+    }
+
+    Ref<VehicleAxleSetup> axles = model->GetComponentInChildren<VehicleAxleSetup>(true);
+    if (axles) {
+        const auto front = static_cast<float>(definition->frontBrakeTorque);
+        const auto rear = static_cast<float>(definition->rearBrakeTorque);
+        const float brake = PlayerTruckController::kDamageBrakeFactor * damage / 100.0f;
+        if (axles->frontAxle) axles->frontAxle->brakeTorque = front + front * brake;
+        if (axles->rearAxle) axles->rearAxle->brakeTorque = rear + rear * brake;
+    }
+
+    const float added = truck.GetPartsContribution(TruckParameter::TopSpeed);
+    float unlimited = kSpeedLimitMargin;
+    if (drivetrain && axles) {
+        const Ref<TyreWheel> wheel = axles->frontAxle ? axles->frontAxle->leftWheel : nullptr;
+        const float topRatio = drivetrain->gearRatios.empty() ? 0.0f : drivetrain->gearRatios.back();
+        if (!wheel || topRatio == 0.0f || drivetrain->finalDrive == 0.0f) {
+            Debug::LogError(std::string(kConfigure) + ": '" + model->name() +
+                            "' has no front-left wheel, top gear or final drive; the final drive stays");
+        } else {
+            const float rpm = std::ceil(drivetrain->maxRpm / 1000.0f) * 1000.0f + 1000.0f;
+            const float stock = StockTopSpeed(rpm, wheel->radius, topRatio, drivetrain->finalDrive);
+            drivetrain->finalDrive = rpm * wheel->radius * 2.0f * kRpmRadiusToKmh / (added + stock) / topRatio;
+            Debug::Log(std::string(kConfigure) + ": stock top speed " + std::to_string(stock * 0.45f));
+            unlimited = stock + kSpeedLimitMargin;
+        }
+    }
+
+    if (Ref<VehicleInput> input = model->GetComponentInChildren<VehicleInput>(true)) {
+        input->speedLimit = truck.GetParameter(TruckParameter::SpeedLimiterOff) == 1.0f ? unlimited : kLimitedSpeed;
+    } else {
+        Debug::LogError(std::string(kConfigure) + ": '" + model->name() + "' has no vehicle input");
+    }
+
+    Ref<FuelTank> tank = model->GetComponentInChildren<FuelTank>(true);
+    if (!tank) {
+        Debug::LogError(std::string(kConfigure) + ": '" + model->name() + "' has no fuel tank");
+        return;
+    }
+    tank->SetCapacity(truck.cachedFuelCapacity);
+    tank->SetFuel(truck.GetFuel());
 }
 
 void TruckSpawner::DestroySpawnedTruck() const {
     CareerState* manager = CareerContext::Get();
     if (!manager) return;
+    if (manager->previewTruck()) Object::DestroyImmediate(manager->previewTruck());
     if (manager->truckObject) Object::DestroyImmediate(manager->truckObject);
     if (manager->playerTruck) Object::DestroyImmediate(manager->playerTruck->gameObject());
+    manager->previewTruck() = nullptr;
     manager->truckObject = nullptr;
     manager->playerTruck = nullptr;
 }

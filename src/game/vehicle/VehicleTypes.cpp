@@ -7,6 +7,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
@@ -24,7 +25,7 @@ void RegisterVehicleTypes() {
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
-    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser>();
+    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool, TruckCollisionEffects>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);

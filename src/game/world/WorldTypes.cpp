@@ -3,6 +3,7 @@
 #include "game/world/JobLocation.h"
 #include "game/world/JobPointMarker.h"
 #include "game/world/NavigationManager.h"
+#include "game/world/PlayerTruckTracker.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
@@ -14,7 +15,7 @@
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<DeliveryZone, DropPointMarker, JobLocation, JobLocationLink, JobPointMarker, NavigationManager, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker, ZoneObjectTools>();
+    engine::RegisterTypes<DeliveryZone, DropPointMarker, JobLocation, JobLocationLink, JobPointMarker, NavigationManager, PlayerTruckTracker, RouteMarker, RouteStartMarker, RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager, WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker, ZoneObjectTools>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -1,130 +1,143 @@
+// Drive scripts: what the reader accepts, what it refuses (with the file, the step and the field),
+// and the headless run that plays them on the test ground.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <string>
 
-#include "game/core/SettingsStore.h"
-#include "game/events/UIEvents.h"
-#include "game/flow/DriveScript.h"
+#include "DriveHarnessFixture.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/input/Input.h"
-#include "platform/input/InputSettings.h"
-#include "platform/io/Screen.h"
-#include "support/PlatformFixture.h"
 
 namespace longhaul::test {
 namespace {
 
-class DriveScriptTest : public engine::test::PlatformTest {
-protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        ASSERT_TRUE(InputSettings::ApplyContentSettings());
-        InputAxis pedal;
-        pedal.name = "Pedal";
-        pedal.type = AxisType::Analog;
-        Input::ConfigureAxis(pedal);
-    }
-    std::filesystem::path Write(const std::string& text, const char* name = "drive.json") const {
-        const auto file = dataDir() / name;
-        std::ofstream(file) << text;
-        return file;
-    }
-    // A script of one step after a valid one at 0.
-    static std::string OneStep(const std::string& step) {
-        return R"({ "end": 10, "steps": [ { "at": 0, "call": "PressThrottle" }, )" + step + " ] }";
-    }
-};
+using DriveScriptTest = DriveHarnessTest;
 
-TEST_F(DriveScriptTest, ReadsTheTopLevelAndEveryStepKind) {
+TEST_F(DriveScriptTest, TheExampleScriptsAreReadWithEveryStep) {
+    for (const char* file : {"drive/pull-away.json", "drive/loaded-ramp.json"}) {
+        std::string error;
+        std::optional<DriveScript> script = DriveScriptReader::Read(Asset(file), error);
+        ASSERT_TRUE(script) << error;
+        EXPECT_GT(script->end, 0.0) << file;
+        EXPECT_GE(script->steps.size(), 5u) << file;
+        EXPECT_EQ(script->source, std::optional<std::string>("Tilt")) << file;
+    }
     std::string error;
-    const auto script = ReadDriveScript(Write(R"({ "source": "Tilt", "trailer": true, "trailerCargo": 24500, "end": 60.0,
-        "steps": [ { "at": 0.00, "raise": "UIEvents.OnEngineStartPressed" },
-                   { "at": 1.50, "raise": "UIEvents.OnEngineStartReleased" },
-                   { "at": 2.00, "call": "PressThrottle" },
-                   { "at": 6.00, "call": "SetSteer", "value": -0.5 },
-                   { "at": 9.00, "call": "ReleaseThrottle" },
-                   { "at": 9.00, "call": "PressBrake" },
-                   { "at": 9.02, "keys": { "W": true, "LeftArrow": false } },
-                   { "at": 9.02, "axis": { "Pedal": 1.5 } },
-                   { "at": 9.04, "mouse": { "position": [ 400, 300 ], "left": true } },
-                   { "at": 9.04, "touches": [ { "id": 3, "position": [ 10, 20 ], "phase": "Began" } ] },
-                   { "at": 9.04, "gyro": [ 0.0, 0.0, 0.0, 1.0 ] },
-                   { "at": 9.06, "orientation": "Portrait" },
-                   { "at": 9.06, "raise": "UIEvents.OnControlValueChanged", "args": [ 1, 1.0 ] } ] })"),
-                                        error);
-    ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->source, "Tilt");
-    EXPECT_TRUE(script->trailer);
-    EXPECT_FLOAT_EQ(script->trailerCargo, 24500.0f);
-    EXPECT_FLOAT_EQ(script->end, 60.0f);
-    ASSERT_EQ(script->steps.size(), 13u);
-    EXPECT_FLOAT_EQ(script->steps[1].at, 1.5f);
-    EXPECT_EQ(script->steps[6].kind, "keys");
+    std::optional<DriveScript> loaded = DriveScriptReader::Read(Asset("drive/loaded-ramp.json"), error);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->trailer);
+    EXPECT_FLOAT_EQ(loaded->trailerCargo, 24500.0f);
+}
 
-    // Fed to a mobile source: the operations reach it, the events reach it through its hub.
-    GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
-    SettingsStore::GetInstance();
-    auto truck = GameObject::Create("Truck");
-    auto mobile = truck->AddComponent<MobileVehicleInput>();
-    DriveTarget target{truck, mobile};
-    std::string problem;
-    for (const DriveStep& step : script->steps) EXPECT_TRUE(step.apply(target, problem)) << step.kind << ": " << problem;
-    EXPECT_FALSE(mobile->starterHeld);  // pressed, then released
-    EXPECT_FLOAT_EQ(mobile->throttleValue, 0.0f);
-    EXPECT_FLOAT_EQ(mobile->brakeValue, 1.0f);
-    EXPECT_FLOAT_EQ(mobile->steerValue, -0.5f);
+// Every step kind is read, and its step feeds the platform input or the source.
+TEST_F(DriveScriptTest, EveryStepKindIsReadAndFeedsItsInput) {
+    const DriveScript script = Script(R"({ "end": 1, "steps": [
+        { "at": 0, "keys": { "W": true, "Space": false } },
+        { "at": 0, "mouse": { "position": [640, 360], "buttons": { "1": true } } },
+        { "at": 0, "touches": [ { "id": 3, "position": [10, 20], "phase": "Moved" } ] },
+        { "at": 0, "gyro": [0, 90, 0] },
+        { "at": 0, "orientation": "LandscapeRight" },
+        { "at": 0.02, "call": "SetSteer", "value": -0.5 },
+        { "at": 0.04, "raise": "UIEvents.OnEngineStartPressed" } ] })");
+    ASSERT_EQ(script.steps.size(), 7u);
+    std::vector<std::string> kinds;
+    for (const DriveStep& s : script.steps) kinds.push_back(s.kind);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"keys", "mouse", "touches", "gyro", "orientation", "call", "raise"}));
+    DriveTarget target;
+    target.truck = GameObject::Create("Truck");
+    Ref<MobileVehicleInput> tilt = target.truck->AddComponent<MobileVehicleInput>();
+    target.source = tilt;
+    std::string error;
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(script.steps[i].apply(target, error)) << i << ": " << error;
     EXPECT_TRUE(Input::GetKey(KeyCode::W));
-    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Pedal"), 1.0f);
-    EXPECT_FLOAT_EQ(Input::mousePosition().x, 400.0f);
-    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_TRUE(Input::GetMouseButton(1));
+    EXPECT_EQ(Input::mousePosition(), Vector3(640, 360, 0));
     ASSERT_EQ(Input::touchCount(), 1);
     EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
-    EXPECT_EQ(Screen::orientation, ScreenOrientation::Portrait);
+    EXPECT_EQ(Input::deviceOrientation(), engine::DeviceOrientation::LandscapeRight);
+    EXPECT_FLOAT_EQ(tilt->steerValue, -0.5f);
+    // Without its hub a raise fails its step and says so.
+    EXPECT_FALSE(script.steps[6].apply(target, error));
+    EXPECT_NE(error.find("UIEvents"), std::string::npos) << error;
 
-    // Without an active source a call does nothing and says so.
-    DriveTarget none{truck, {}};
-    EXPECT_FALSE(script->steps[2].apply(none, problem));
-    EXPECT_NE(problem.find("no active input source"), std::string::npos);
+    InputAxis pedal;
+    pedal.name = "TestPedal";
+    pedal.type = engine::AxisType::Analog;
+    Input::ConfigureAxis(pedal);
+    const DriveScript axis = Script(R"({ "end": 1, "steps": [ { "at": 0, "axis": { "TestPedal": 0.5 } } ] })");
+    ASSERT_EQ(axis.steps.size(), 1u);
+    EXPECT_TRUE(axis.steps[0].apply(target, error)) << error;
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("TestPedal"), 0.5f);
 }
 
-TEST_F(DriveScriptTest, BadInputIsRefusedNamingTheFileTheStepAndTheField) {
-    struct Row {
-        std::string text;
-        std::string where;  // expected after the file name
-    };
-    const Row rows[] = {
-        {OneStep(R"({ "at": 0.02, "keys": { "Shift": true } })"), "step 1: keys.Shift: unknown key name"},
-        {OneStep(R"({ "at": 0.02, "call": "Fly" })"), "step 1: call: unknown operation"},
-        {OneStep(R"({ "at": 0.03, "call": "PressBrake" })"), "step 1: at: not a multiple"},
-        {R"({ "end": 10, "steps": [ { "at": 1.0, "call": "PressBrake" }, { "at": 0.5, "call": "PressBrake" } ] })",
-         "step 1: at: before the step above it"},
-        {OneStep(R"({ "at": -0.02, "call": "PressBrake" })"), "step 1: at: negative"},
-        {OneStep(R"({ "at": 0.02, "call": "SetSteer", "value": "left" })"), "step 1: value: not a number"},
-        {OneStep(R"({ "at": 0.02, "call": "SetGearIndex", "value": 1.5 })"), "step 1: value: not a whole number"},
-        {OneStep(R"({ "at": 0.02, "call": "SetSteer" })"), "step 1: value: missing"},
-        {OneStep(R"({ "at": 0.02, "raise": "UIEvents.OnFly" })"), "step 1: raise: unknown event"},
-        {OneStep(R"({ "at": 0.02, "raise": "UIEvents.OnControlValueChanged", "args": [ 1 ] })"), "step 1: args:"},
-        {OneStep(R"({ "at": 0.02, "axis": { "Throttle": 1.0 } })"), "step 1: axis.Throttle: unknown analog axis"},
-        {OneStep(R"({ "at": 0.02, "jump": 1 })"), "step 1: jump: unknown step kind"},
-        {OneStep(R"({ "at": 0.02, "call": "PressBrake", "speed": 3 })"), "step 1: speed: unknown field"},
-        {OneStep(R"({ "at": 0.02, "orientation": "Sideways" })"), "step 1: orientation:"},
-        {R"({ "source": "Joystick", "end": 1, "steps": [] })", "source: unknown source"},
-        {R"({ "end": 1, "steps": [], "speed": 3 })", "speed: unknown field"},
-        {R"({ "steps": [] })", "end: missing"},
-        {R"({ "end": 1, "steps": [ { "at": 2.0, "call": "PressBrake" } ] })", "end: before the last step"},
-        {R"({ "end": 1, "steps": [ )", "(file): malformed JSON"},
-    };
-    for (const Row& row : rows) {
-        std::string error;
-        const auto file = Write(row.text);
-        EXPECT_FALSE(ReadDriveScript(file, error)) << row.text;
-        EXPECT_EQ(error.rfind("Drive script " + file.string() + ": " + row.where, 0), 0u) << error;
-    }
+struct BadScript {
+    const char* what;
+    const char* text;  // null: the file is missing
+    const char* field;  // the error names this field (with the step's place when in a step)
+};
+
+class DriveScriptRefusalTest : public DriveHarnessTest, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(DriveScriptRefusalTest, IsRefusedWithTheFileTheStepAndTheField) {
+    const BadScript& c = GetParam();
+    const std::filesystem::path file = dataDir() / "bad-script.json";
+    if (c.text) std::ofstream(file) << c.text;
     std::string error;
-    EXPECT_FALSE(ReadDriveScript(dataDir() / "missing.json", error));
-    EXPECT_NE(error.find("missing.json: (file): missing or unreadable"), std::string::npos) << error;
+    EXPECT_FALSE(DriveScriptReader::Read(file, error)) << c.what;
+    EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.field), std::string::npos) << c.what << ": " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriveScriptRefusalTest,
+    ::testing::Values(
+        BadScript{"unknown key name", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "Wheel": true } } ] })",
+                  "step 0: keys.Wheel"},
+        BadScript{"unknown operation", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "Fly" } ] })",
+                  "step 0: call"},
+        BadScript{"time off the fixed step",
+                  R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true } }, { "at": 0.03, "keys": { "W": false } } ] })",
+                  "step 1: at"},
+        BadScript{"steps out of order",
+                  R"({ "end": 10, "steps": [ { "at": 1.0, "keys": { "W": true } }, { "at": 0.5, "keys": { "W": false } } ] })",
+                  "step 1: at"},
+        BadScript{"missing file", nullptr, "(file)"},
+        BadScript{"malformed JSON", R"({ "end": 10, "steps": [ )", "(file)"},
+        BadScript{"negative time", R"({ "end": 10, "steps": [ { "at": -0.02, "keys": { "W": true } } ] })", "step 0: at"},
+        BadScript{"unknown top field", R"({ "end": 10, "speed": 3 })", "speed"},
+        BadScript{"unknown source", R"({ "source": "Joystick", "end": 10 })", "source"},
+        BadScript{"unknown step kind", R"({ "end": 10, "steps": [ { "at": 0, "jump": true } ] })", "step 0: jump"},
+        BadScript{"unknown field of a kind", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "value": 1 } ] })",
+                  "step 0: value"},
+        BadScript{"two kinds in one step", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "gyro": [0, 0, 0] } ] })",
+                  "step 0: "},
+        BadScript{"unknown axis", R"({ "end": 10, "steps": [ { "at": 0, "axis": { "Warp": 1 } } ] })", "step 0: axis.Warp"},
+        BadScript{"axis fed by keys", R"({ "end": 10, "steps": [ { "at": 0, "axis": { "Steer": 1 } } ] })", "step 0: axis.Steer"},
+        BadScript{"unknown event", R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnTakeOff" } ] })", "step 0: raise"},
+        BadScript{"operation of another source",
+                  R"({ "source": "Touch", "end": 10, "steps": [ { "at": 0, "call": "ToggleClutch" } ] })", "step 0: call"},
+        BadScript{"value of the wrong type", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetSteer", "value": "left" } ] })",
+                  "step 0: value"},
+        BadScript{"missing value", R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetSteer" } ] })",
+                  "step 0: value"},
+        BadScript{"argument of the wrong type",
+                  R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnControlValueChanged", "args": [1, true] } ] })",
+                  "step 0: args[1]"},
+        BadScript{"wrong type of a flag", R"({ "end": 10, "trailer": "yes" })", "trailer"},
+        BadScript{"wrong type in a later step",
+                  R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "PressThrottle" },
+                      { "at": 0.5, "call": "SetSteer", "value": [1] } ] })",
+                  "step 1: value"}),
+    [](const ::testing::TestParamInfo<BadScript>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace longhaul::test

@@ -7,6 +7,7 @@
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/DeliveryPoint.h"
+#include "game/career/PlayerProfile.h"
 #include "game/career/TrailerDefinition.h"
 #include "game/flow/GameManager.h"
 #include "game/vehicle/JobTrailer.h"
@@ -82,13 +83,16 @@ TEST_F(JobTrailerTest, AttachCargoPutsTheCargoOnTheAnchorOrOnTheTrailerWithoutOn
 
 TEST_F(JobTrailerTest, SpawnForJobKeepsOneTrailerAcrossLoadsAndHandsItToTheGameManager) {
     Object::DontDestroyOnLoad(manager->gameObject());
-    Ref<TrailerRoot> first = trailers.SpawnForJob(MachineryJob(0), true);
+    manager->profile = std::make_shared<PlayerProfile>();
+    manager->profile->currentJob = MachineryJob(0);
+    Ref<TrailerRoot> first = trailers.SpawnForJob(manager->profile->currentJob, true);
     ASSERT_TRUE(first);
     EXPECT_EQ(manager->trailer, first->gameObject());
     EXPECT_TRUE(first->cargoObject);
 
     // Replacing destroys the trailer that was there.
-    Ref<TrailerRoot> second = trailers.SpawnForJob(MachineryJob(1), true);
+    manager->profile->currentJob = MachineryJob(1);
+    Ref<TrailerRoot> second = trailers.SpawnForJob(manager->profile->currentJob, true);
     ASSERT_TRUE(second);
     EXPECT_FALSE(first) << "the earlier trailer is gone at once";
     EXPECT_EQ(second->gameObject()->name(), "LowLoaderTrailer (Clone)");
@@ -102,6 +106,7 @@ TEST_F(JobTrailerTest, SpawnForJobKeepsOneTrailerAcrossLoadsAndHandsItToTheGameM
     // Without replace a second trailer joins the first; DestroyAll removes both at the frame's end.
     ASSERT_TRUE(trailers.SpawnForJob(MachineryJob(0), false));
     EXPECT_EQ(Object::FindObjectsOfType<TrailerRoot>().size(), 2u);
+    EXPECT_EQ(manager->trailer, second->gameObject()) << "a trailer for another job is not the game manager's";
     JobTrailer::DestroyAll();
     Frames(1);
     EXPECT_TRUE(Object::FindObjectsOfType<TrailerRoot>().empty());

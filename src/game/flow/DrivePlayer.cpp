@@ -1,0 +1,182 @@
+#include "game/flow/DrivePlayer.h"
+
+#include <cmath>
+
+#include "game/flow/FlowText.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FuelTank.h"
+#include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/time/PlayerLoop.h"
+
+namespace longhaul {
+namespace {
+
+// Half a fixed step: times within it count as reached.
+constexpr double kTimeSlack = 1e-6;
+
+// The first object, depth first in the order of the loaded scenes' files, that `pick` accepts.
+template <class Pick>
+Ref<GameObject> FindInScenes(Pick pick) {
+    std::function<Ref<GameObject>(const Ref<Transform>&)> walk = [&](const Ref<Transform>& t) -> Ref<GameObject> {
+        if (!t) return nullptr;
+        Ref<GameObject> go = t->gameObject();
+        if (go && go->activeInHierarchy() && pick(*go)) return go;
+        for (int i = 0; i < t->childCount(); ++i) {
+            if (Ref<GameObject> found = walk(t->GetChild(i))) return found;
+        }
+        return nullptr;
+    };
+    for (int s = 0; s < SceneManager::sceneCount(); ++s) {
+        for (const Ref<GameObject>& root : SceneManager::GetSceneAt(s).GetRootGameObjects()) {
+            if (Ref<GameObject> found = root ? walk(root->transform()) : nullptr) return found;
+        }
+    }
+    return nullptr;
+}
+
+std::string GearLabel(const Drivetrain& d) {
+    if (d.gear == d.neutralGear) return "N";
+    if (d.gear < d.neutralGear) return "R" + (d.neutralGear - d.gear > 1 ? std::to_string(d.neutralGear - d.gear) : "");
+    return std::to_string(d.gear - d.neutralGear);
+}
+
+// The point `name` of the object, in its own space; its origin when it has none.
+Vector3 LocalPoint(const GameObject& object, std::string_view name) {
+    Ref<Transform> point = object.transform()->Find(name);
+    return point ? object.transform()->InverseTransformPoint(point->position()) : Vector3();
+}
+
+}  // namespace
+
+DrivePlayer::DrivePlayer(DriveScript script, Say say, Finish finish)
+    : script_(std::move(script)), say_(std::move(say)), finish_(std::move(finish)) {
+    hook_ = PlayerLoop::AddHook(LoopPhase::FrameStart, [this] { OnFrameStart(); });
+}
+
+DrivePlayer::~DrivePlayer() { PlayerLoop::RemoveHook(hook_); }
+
+std::string DrivePlayer::TraceLine(double t, const Rigidbody* body, const Drivetrain* drivetrain, float brake) {
+    float kmh = 0.0f;
+    if (body) {
+        // Signed along the truck: backing reads negative.
+        const Vector3 local = body->transform()->InverseTransformDirection(body->velocity());
+        kmh = local.z * 3.6f;
+    }
+    float fuel = 0.0f;
+    if (drivetrain) {
+        for (const Ref<FuelTank>& tank : drivetrain->fuelTanks) fuel += tank ? tank->GetFuel() : 0.0f;
+    }
+    return "t " + FormatFixed(t, 2) + " s, speed " + FormatFixed(kmh, 1) + " km/h, rpm " +
+           FormatFixed(drivetrain ? drivetrain->rpm : 0.0f, 0) + ", gear " + (drivetrain ? GearLabel(*drivetrain) : "-") +
+           ", throttle " + FormatFixed(drivetrain ? drivetrain->throttle : 0.0f, 2) + ", brake " +
+           FormatFixed(brake, 2) + ", fuel " + FormatFixed(fuel, 2) + " l";
+}
+
+void DrivePlayer::OnFrameStart() {
+    if (done_) return;
+    const double now = Time::timeAsDouble();
+    if (!truck_) {
+        if (waitStart_ < 0.0) waitStart_ = now;
+        if (!TakeTruck()) {
+            if (now - waitStart_ >= kTruckWaitSeconds - kTimeSlack) {
+                End(false, "Drive " + script_.file + ": no truck (an object with a VehicleChassis and a Drivetrain) "
+                           "within " + FormatFixed(kTruckWaitSeconds, 0) + " s of game time");
+            }
+            return;
+        }
+        start_ = now;
+        std::string error;
+        if (script_.trailer && !JoinTrailer(error)) {
+            End(false, "Drive " + script_.file + ": " + error);
+            return;
+        }
+        say_("Drive " + script_.file + ": truck '" + truck_->name() + "'" +
+             (trailer_ ? " with trailer '" + trailer_->name() + "'" : std::string()) + ", source " +
+             std::string(VehicleChassis::InputSourceName(chassis_->inputSource)));
+    }
+    if (!truck_ || !body_) {
+        End(false, "Drive " + script_.file + ": the truck is gone");
+        return;
+    }
+    const double t = now - start_;
+    target_.source = chassis_ ? chassis_->activeInput : nullptr;
+    while (nextStep_ < script_.steps.size() && script_.steps[nextStep_].at <= t + kTimeSlack) {
+        const DriveStep& step = script_.steps[nextStep_++];
+        std::string error;
+        if (!step.apply(target_, error)) {
+            End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) + " (" + step.kind +
+                           ") at " + FormatFixed(t, 2) + " s: " + error);
+            return;
+        }
+        target_.source = chassis_ ? chassis_->activeInput : nullptr;
+    }
+    while (nextTrace_ <= t + kTimeSlack) {
+        Trace(t);
+        nextTrace_ += kTraceInterval;
+    }
+    if (t >= script_.end - kTimeSlack) End(true, "Drive " + script_.file + " complete at " + FormatFixed(t, 2) + " s");
+}
+
+bool DrivePlayer::TakeTruck() {
+    truck_ = FindInScenes([](const GameObject& go) {
+        return go.GetComponent<VehicleChassis>() && go.GetComponent<Drivetrain>();
+    });
+    if (!truck_) return false;
+    body_ = truck_->GetComponent<Rigidbody>();
+    drivetrain_ = truck_->GetComponent<Drivetrain>();
+    chassis_ = truck_->GetComponent<VehicleChassis>();
+    target_.truck = truck_;
+    // As the spawner releases a truck that waited kinematic.
+    if (body_ && body_->isKinematic()) body_->SetIsKinematic(false);
+    if (script_.source) chassis_->SetInputSource(*script_.source);
+    return true;
+}
+
+bool DrivePlayer::JoinTrailer(std::string& error) {
+    trailer_ = FindInScenes([](const GameObject& go) {
+        return go.GetComponent<TrailerRoot>() && go.GetComponent<Rigidbody>() && !go.GetComponent<Drivetrain>();
+    });
+    Ref<Rigidbody> trailerBody = trailer_ ? trailer_->GetComponent<Rigidbody>() : nullptr;
+    if (!trailerBody || !body_) {
+        error = "the script asks for a trailer and the scene holds none with a body";
+        trailer_ = nullptr;
+        return false;
+    }
+    if (script_.trailerCargo > 0.0f) trailerBody->SetMass(trailerBody->mass() + script_.trailerCargo);
+    Ref<CharacterJoint> joint = trailer_->AddComponent<CharacterJoint>();
+    joint->SetAxis(Vector3::up);             // twist: the trailer turns about the kingpin
+    joint->SetSwingAxis(Vector3(1, 0, 0));   // swing: pitch, and roll about the third axis
+    joint->SetLowTwistLimit(SoftJointLimit{-kTwistLimit});
+    joint->SetHighTwistLimit(SoftJointLimit{kTwistLimit});
+    joint->SetSwing1Limit(SoftJointLimit{kSwingLimit});
+    joint->SetSwing2Limit(SoftJointLimit{kSwingLimit});
+    joint->SetEnableCollision(true);
+    joint->SetAnchor(LocalPoint(*trailer_, kKingpinName));
+    joint->autoConfigureConnectedAnchor = false;
+    joint->SetConnectedAnchor(LocalPoint(*truck_, kFifthWheelName));
+    joint->SetConnectedBody(body_);
+    // The coupled trailer stands on the fifth wheel: its landing legs come up off the ground.
+    if (Ref<Transform> supports = trailer_->transform()->Find(kSupportsName)) {
+        for (const Ref<Collider>& leg : supports->gameObject()->GetComponentsInChildren<Collider>(true)) leg->SetEnabled(false);
+    }
+    return true;
+}
+
+void DrivePlayer::Trace(double t) {
+    const float brake = target_.source ? target_.source->brake : 0.0f;
+    say_(TraceLine(t, body_.get(), drivetrain_.get(), brake));
+}
+
+void DrivePlayer::End(bool success, const std::string& line) {
+    if (done_) return;
+    done_ = true;
+    finish_(success, line);
+}
+
+}  // namespace longhaul

@@ -1,0 +1,76 @@
+// The headless run driving the test ground's truck by script: the trace, the end, the trailer
+// join and the repeatability of a run.
+#include <gtest/gtest.h>
+
+#include "DriveHarnessFixture.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
+#include "game/flow/FlowText.h"
+#include "platform/physics/Joint.h"
+
+namespace longhaul::test {
+namespace {
+
+TEST_F(DriveHarnessTest, TheExampleScriptPrintsALineEveryHalfSecondAndCompletes) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/pull-away.json"), error);
+    ASSERT_TRUE(script) << error;
+    const Run run = Play(*script);
+    EXPECT_TRUE(run.complete);
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(Application::quitExitCode(), 0);
+    const std::vector<std::string> trace = run.Trace();
+    ASSERT_EQ(trace.size(), std::size_t(script->end / 0.5) + 1);
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_EQ(trace[i].rfind("t " + FormatFixed(0.5 * double(i), 2) + " s, speed ", 0), 0u) << trace[i];
+    }
+}
+
+TEST_F(DriveHarnessTest, TwoRunsOfOneScriptGiveTheSameTrace) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/pull-away.json"), error);
+    ASSERT_TRUE(script) << error;
+    const std::vector<std::string> first = Play(*script).Trace();
+    TearDown();
+    SetUp();
+    const std::vector<std::string> second = Play(*script).Trace();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(DriveHarnessTest, TheTrailerIsJoinedAtItsKingpinWithItsCargo) {
+    DriveScript script = Script(R"({ "source": "Keyboard", "trailer": true, "trailerCargo": 24500, "end": 1.0 })");
+    const Run run = Play(script);
+    EXPECT_TRUE(run.complete);
+    ASSERT_TRUE(session_->drivePlayer());
+    Ref<GameObject> truck = session_->drivePlayer()->truck();
+    Ref<GameObject> trailer = session_->drivePlayer()->trailer();
+    ASSERT_TRUE(truck && trailer);
+    EXPECT_EQ(truck->name(), "StarterTruck");
+    EXPECT_EQ(truck->GetComponent<VehicleChassis>()->inputSource, InputSourceKind::Keyboard);
+    EXPECT_FLOAT_EQ(trailer->GetComponent<Rigidbody>()->mass(), 7000.0f + 24500.0f);
+    Ref<CharacterJoint> joint = trailer->GetComponent<CharacterJoint>();
+    ASSERT_TRUE(joint);
+    EXPECT_EQ(joint->connectedBody(), truck->GetComponent<Rigidbody>());
+    EXPECT_FLOAT_EQ(joint->highTwistLimit().limit, 80.0f);
+    EXPECT_FLOAT_EQ(joint->lowTwistLimit().limit, -80.0f);
+    EXPECT_FLOAT_EQ(joint->swing1Limit().limit, 15.0f);
+    EXPECT_TRUE(joint->enableCollision());
+    // The kingpin stays on the fifth wheel.
+    const Vector3 kingpin = trailer->transform()->Find("Kingpin")->position();
+    const Vector3 fifthWheel = truck->transform()->Find("FifthWheel")->position();
+    EXPECT_LT(Vector3::Distance(kingpin, fifthWheel), 0.05f);
+}
+
+TEST_F(DriveHarnessTest, WithoutATruckTheRunFailsAfterThirtySeconds) {
+    DriveScript script = Script(R"({ "end": 5.0 })");
+    const Run run = Play(script, kStep, "Gameplay");
+    EXPECT_TRUE(run.failed);
+    EXPECT_EQ(Application::quitExitCode(), 1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_NE(run.lines.back().find("no truck"), std::string::npos) << run.lines.back();
+    EXPECT_NEAR(Time::timeAsDouble(), 30.0, 0.1);
+}
+
+}  // namespace
+}  // namespace longhaul::test
