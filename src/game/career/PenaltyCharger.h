@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "game/Platform.h"
+#include "game/career/PlayerProfile.h"
 #include "game/career/ShopItemAsset.h"
 #include "platform/reflect/Reflect.h"
 
@@ -14,7 +15,7 @@ namespace longhaul {
 
 class PenaltyCharger : public MonoBehaviour {
 public:
-    static constexpr std::string_view kFineSkill = "skill_fines";
+    static constexpr std::string_view kFineSkill = PlayerProfile::kFineSkill;
     static constexpr std::string_view kFinePage = "fines";
     static constexpr int kCollisionToast = 5;
     static constexpr int kVehicleToast = 6;

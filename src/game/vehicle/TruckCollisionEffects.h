@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "game/career/PlayerProfile.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/render/ParticleSystem.h"
@@ -69,7 +70,7 @@ public:
 
 class TruckCollisionEffects : public MonoBehaviour {
 public:
-    static constexpr std::string_view kSkill = "skill_careful_driver";
+    static constexpr std::string_view kSkill = PlayerProfile::kSkillKeys[0];
     static constexpr std::string_view kOffenceLayer = "Offence";
     static constexpr std::string_view kFullDamageEvent = "truck_destroyed";
     static constexpr std::string_view kDamageHintJob = "damage_job";

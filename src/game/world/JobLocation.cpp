@@ -145,7 +145,7 @@ void JobLocationLink::Assign(const Ref<JobLocation>& trigger) {
 Ref<DeliveryPoint> DeliveryZone::Point() { return location ? location->GetPoint() : Ref<DeliveryPoint>(); }
 
 void DeliveryZone::OnTriggerEnter(const Ref<Collider>& other) {
-    if (!other || !other->CompareTag(GameTags::kPlayerTruck)) return;
+    if (!other || !other->CompareTag(kPlayerTruckTag)) return;
     playerInside = true;
     Ref<DeliveryPoint> p = Point();
     auto job = CurrentJob("DeliveryZone.OnTriggerEnter");
@@ -157,7 +157,7 @@ void DeliveryZone::OnTriggerEnter(const Ref<Collider>& other) {
 
 void DeliveryZone::OnTriggerExit(const Ref<Collider>& other) {
     playerInside = false;
-    if (!other || !other->CompareTag(GameTags::kPlayerTruck)) return;
+    if (!other || !other->CompareTag(kPlayerTruckTag)) return;
     Ref<DeliveryPoint> p = Point();
     if (DeliveryPoint::IsCurrentPickup(p)) TruckEvents::GetInstance()->RaiseOnPickupZoneExited();
     if (DeliveryPoint::IsCurrentDestination(p)) TruckEvents::GetInstance()->RaiseOnDropoffZoneExited();

@@ -34,7 +34,7 @@ protected:
         TruckEvents::AddOnDropoffZoneExited([this] { ++dropoffExited; });
 
         truckCollider = GameObject::Create("TruckBody")->AddComponent<BoxCollider>();
-        truckCollider->gameObject()->SetTag(std::string(GameTags::kPlayerTruck));
+        truckCollider->gameObject()->SetTag(std::string(kPlayerTruckTag));
         otherCollider = GameObject::Create("Car")->AddComponent<BoxCollider>();
     }
 
