@@ -19,7 +19,7 @@
 namespace longhaul {
 
 void RegisterVehicleTypes() {
-    engine::RegisterTypes<TrailerRoot, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
+    engine::RegisterTypes<TrailerRoot, TrailerBrake, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
                           VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
