@@ -1,6 +1,7 @@
 #include "game/ui/UiTypes.h"
 
 #include "game/ui/DeliveryChoicePopup.h"
+#include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
@@ -13,7 +14,7 @@
 namespace longhaul {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<DeliveryChoicePopup, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<DeliveryChoicePopup, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
 }
 
 }  // namespace longhaul
