@@ -6,6 +6,9 @@
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TrailerRig.h"
+#include "game/world/WorldManager.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Collider.h"
@@ -36,6 +39,11 @@ Ref<GameObject> FindInScenes(Pick pick) {
         for (const Ref<GameObject>& root : SceneManager::GetSceneAt(s).GetRootGameObjects()) {
             if (Ref<GameObject> found = root ? walk(root->transform()) : nullptr) return found;
         }
+    }
+    // Objects kept across loads (the player truck) belong to no loaded scene.
+    for (const Ref<Transform>& t : Object::FindObjectsOfType<Transform>()) {
+        if (t->parent()) continue;
+        if (Ref<GameObject> found = walk(t)) return found;
     }
     return nullptr;
 }
@@ -149,6 +157,16 @@ bool DrivePlayer::JoinTrailer(std::string& error) {
         return false;
     }
     if (script_.trailerCargo > 0.0f) trailerBody->SetMass(trailerBody->mass() + script_.trailerCargo);
+    // A rigged trailer couples as in the game: through the truck's controller and the trailer's rig.
+    Ref<PlayerTruckController> controller = truck_->GetComponent<PlayerTruckController>();
+    if (controller && trailer_->GetComponent<TrailerRig>()) {
+        controller->Couple(trailer_);
+        if (!controller->IsCoupled()) {
+            error = "the truck refused to couple the trailer";
+            return false;
+        }
+        return true;
+    }
     Ref<CharacterJoint> joint = trailer_->AddComponent<CharacterJoint>();
     joint->SetAxis(Vector3::up);             // twist: the trailer turns about the kingpin
     joint->SetSwingAxis(Vector3(1, 0, 0));   // swing: pitch, and roll about the third axis
@@ -170,7 +188,13 @@ bool DrivePlayer::JoinTrailer(std::string& error) {
 
 void DrivePlayer::Trace(double t) {
     const float brake = target_.source ? target_.source->brake : 0.0f;
-    say_(TraceLine(t, body_.get(), drivetrain_.get(), brake));
+    std::string line = TraceLine(t, body_.get(), drivetrain_.get(), brake);
+    // The truck's absolute position: continuous through origin shifts.
+    if (truck_) {
+        const Vector3 at = WorldManager::ToWorld(truck_->transform()->position());
+        line += ", at (" + FormatFixed(at.x, 2) + ", " + FormatFixed(at.y, 2) + ", " + FormatFixed(at.z, 2) + ")";
+    }
+    say_(line);
 }
 
 void DrivePlayer::End(bool success, const std::string& line) {

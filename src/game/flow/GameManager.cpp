@@ -21,7 +21,9 @@
 #include "game/ui/UIWindowManager.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckSpawner.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Random.h"
 #include "platform/scene/SceneManager.h"
@@ -267,14 +269,27 @@ void GameManager::CoupleTrailerAtStart() {
     }
     Ref<Transform> trailerTransform = trailer->transform();
     Ref<Transform> truckTransform = playerTruck->transform();
+    if (Ref<Rigidbody> trailerBody = trailer->GetComponent<Rigidbody>()) trailerBody->SetIsKinematic(true);
     const Vector3 savedPosition = trailerTransform->position();
     const Quaternion savedRotation = trailerTransform->rotation();
-    // Coupled in the truck's pose: the trailer's coupling point on the truck's position. So far
-    // the trailer carries no coupling point of its own, which puts it at the trailer's origin.
-    const Vector3 couplingOffset;
-    trailerTransform->SetPositionAndRotation(truckTransform->position() + couplingOffset, truckTransform->rotation());
+    // The trailer's kingpin (its origin without a rig) and the truck's hitch (its origin without one).
+    Ref<TrailerRig> rig = trailer->GetComponent<TrailerRig>();
+    Ref<Transform> kingpin = rig && rig->hitchPoint ? rig->hitchPoint->transform() : trailerTransform;
+    const Vector3 hitch = playerTruck->hitch ? playerTruck->hitch->transform()->position() : truckTransform->position();
+    const float gap = Vector3::Distance(kingpin->position(), hitch);
+    // Coupled in the truck's pose with the kingpin on the hitch.
+    trailerTransform->SetRotation(truckTransform->rotation());
+    trailerTransform->SetPosition(trailerTransform->position() + (hitch - kingpin->position()));
     playerTruck->Couple(trailer);
-    trailerTransform->SetPositionAndRotation(savedPosition, savedRotation);
+    // The joint holds the pose it was made in: the remembered pose goes back only across a gap
+    // the joint closes gently (the truck backed under the trailer).
+    if (gap <= kCouplingPutBackGap) {
+        trailerTransform->SetPositionAndRotation(savedPosition, savedRotation);
+    } else {
+        Debug::Log(std::string(kOperation) + ": the trailer stood " + std::to_string(gap) +
+                       " m from the hitch; it stays coupled at the hitch",
+                   this);
+    }
 
     if (!profile || DeliveryJob::IsEmpty(profile->currentJob)) {
         Debug::LogError(std::string(kOperation) + ": there is no current job", this);

@@ -85,7 +85,10 @@ public:
     // Places the selected truck when none is placed, resumes or re-activates the current job,
     // starts the trip, shows the first-drive page and resumes time.
     void OnGameSceneReady();
-    // Couples the job trailer to the player truck at its hitch; the first time for the current
+    // Trailers further than this (m) from the hitch stay coupled at the hitch.
+    static constexpr float kCouplingPutBackGap = 1.0f;
+    // Couples the job trailer to the player truck at its hitch and puts the trailer back where it
+    // stood when that was within kCouplingPutBackGap of the hitch; the first time for the current
     // job it flags the job, starts its parameter tracking and saves the profile.
     void CoupleTrailerAtStart();
     // A job that becomes current while there is no trailer gets its trailer.

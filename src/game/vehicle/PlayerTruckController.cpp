@@ -134,8 +134,13 @@ void PlayerTruckController::Update() {
 }
 
 void PlayerTruckController::CheckOutOfFuel() {
-    if (!fuelTank || fuelTank->GetFuel() != 0.0f) return;
-    if (!input || !input->drivetrain || !input->drivetrain->engineRunning) return;
+    if (!fuelTank || fuelTank->GetFuel() != 0.0f || !input || !input->drivetrain || !input->drivetrain->engineRunning) {
+        outOfFuelStopped_ = false;
+        return;
+    }
+    // The running flag clears only once the engine has run down: stop and signal once.
+    if (outOfFuelStopped_) return;
+    outOfFuelStopped_ = true;
     if (CruiseOn()) RequestCruiseOff();
     input->drivetrain->StopEngine();
     if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnTrailerHitchChanged();
@@ -175,12 +180,16 @@ void PlayerTruckController::Couple(const Ref<GameObject>& trailerObject) {
     } else if (hitch) {
         couplingJoint->SetAnchor(transform()->InverseTransformPoint(hitch->transform()->position()));
     }
+    // Twist is the trailer's turn about the kingpin; swing its pitch and roll on the hitch. Swing
+    // limits are magnitudes (a negative one would leave its axis free).
+    couplingJoint->SetAxis(Vector3::up);
+    couplingJoint->SetSwingAxis(Vector3::right);
     couplingJoint->SetConnectedBody(trailerBody);
     couplingJoint->SetEnableCollision(true);
     couplingJoint->SetLowTwistLimit(Limit(-twistLimit));
     couplingJoint->SetHighTwistLimit(Limit(twistLimit));
     couplingJoint->SetSwing1Limit(Limit(swingLimit));
-    couplingJoint->SetSwing2Limit(Limit(-swingLimit));
+    couplingJoint->SetSwing2Limit(Limit(swingLimit));
     TutorialManager::ShowTutorial(kCouplingPage);
     if (Ref<TruckEvents> events = TruckEvents::GetInstance()) events->RaiseOnTrailerAttached();
 }

@@ -160,6 +160,7 @@ private:
     bool CruiseOn() const;
     void RequestCruiseOff() const;
     Coroutine fuelLoop_;
+    bool outOfFuelStopped_ = false;
 };
 
 // The trailer coupling is the player truck controller's.

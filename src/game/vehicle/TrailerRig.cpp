@@ -18,6 +18,8 @@ namespace longhaul {
 Ref<Rigidbody> TrailerRig::Body() { return GetComponent<Rigidbody>(); }
 
 void TrailerRig::Start() {
+    // A trailer coupled before its first frame stays dynamic.
+    if (coupled) return;
     if (Ref<Rigidbody> body = Body()) body->SetIsKinematic(true);
 }
 

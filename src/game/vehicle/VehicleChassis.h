@@ -21,6 +21,7 @@ class InputMaterialFader;
 class KeyboardVehicleInput;
 class MobileVehicleInput;
 class MouseVehicleInput;
+class SkidMarkMesh;
 class SpeedGaugeGUI;
 class SteeringWheelFollower;
 class TouchVehicleInput;
@@ -68,6 +69,8 @@ public:
     Ref<VehicleInput> activeInput;
     Ref<KeyboardVehicleInput> keyboardInput;
     Ref<MouseVehicleInput> mouseInput;
+    // The scene's skid-mark mesh, registered by the mesh when the player truck spawns.
+    Ref<SkidMarkMesh> skidMarkMesh;
     Ref<MobileVehicleInput> tiltInput;
     Ref<TouchVehicleInput> touchInput;
     Ref<InputMaterialFader> inputMaterialFader;

@@ -7,6 +7,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/TruckSmallParts.h"
@@ -26,7 +27,8 @@ void RegisterVehicleTypes() {
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
-    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker>();
+    engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
+                          SkidMarkMesh, WheelEffects>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool, TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);

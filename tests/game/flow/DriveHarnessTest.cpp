@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DriveHarnessFixture.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/flow/FlowText.h"
@@ -49,9 +50,11 @@ TEST_F(DriveHarnessTest, TheTrailerIsJoinedAtItsKingpinWithItsCargo) {
     EXPECT_EQ(truck->name(), "StarterTruck");
     EXPECT_EQ(truck->GetComponent<VehicleChassis>()->inputSource, InputSourceKind::Keyboard);
     EXPECT_FLOAT_EQ(trailer->GetComponent<Rigidbody>()->mass(), 7000.0f + 24500.0f);
-    Ref<CharacterJoint> joint = trailer->GetComponent<CharacterJoint>();
+    // The truck's controller couples it: the joint sits on the truck and holds the trailer.
+    Ref<CharacterJoint> joint = truck->GetComponent<CharacterJoint>();
     ASSERT_TRUE(joint);
-    EXPECT_EQ(joint->connectedBody(), truck->GetComponent<Rigidbody>());
+    EXPECT_EQ(joint->connectedBody(), trailer->GetComponent<Rigidbody>());
+    EXPECT_TRUE(truck->GetComponent<PlayerTruckController>()->IsCoupled());
     EXPECT_FLOAT_EQ(joint->highTwistLimit().limit, 80.0f);
     EXPECT_FLOAT_EQ(joint->lowTwistLimit().limit, -80.0f);
     EXPECT_FLOAT_EQ(joint->swing1Limit().limit, 15.0f);

@@ -131,7 +131,7 @@ TEST_F(GameSceneReadyTest, WithoutAProfileOrATruckTheTripStillStartsAndTheFaultI
 
 TEST_F(GameSceneReadyTest, CouplingAtTheJobStartFlagsTheJobAndSavesOnceForTheJob) {
     PlacePlayerTruck(Vector3(100, 0, 0), Quaternion::Euler(0, 90, 0));
-    const Vector3 trailerPosition(5, 0, -10);
+    const Vector3 trailerPosition(100.5f, 0, 0);
     const Quaternion trailerRotation = Quaternion::Euler(0, 30, 0);
     Ref<GameObject> trailer = MakeTrailer(trailerPosition, trailerRotation);
     auto job = MakeCurrentOffer(0);
@@ -146,6 +146,17 @@ TEST_F(GameSceneReadyTest, CouplingAtTheJobStartFlagsTheJobAndSavesOnceForTheJob
 
     TruckEvents::GetInstance()->RaiseOnJobStarted();
     EXPECT_EQ(saves, 1) << "a second coupling for the same job does not save again";
+}
+
+TEST_F(GameSceneReadyTest, ATrailerFarFromTheHitchStaysCoupledAtTheHitch) {
+    PlacePlayerTruck(Vector3(100, 0, 0), Quaternion::Euler(0, 90, 0));
+    Ref<GameObject> trailer = MakeTrailer(Vector3(105, 0, 0), Quaternion::Euler(0, 30, 0));
+    MakeCurrentOffer(0)->begun = true;
+    TruckEvents::GetInstance()->RaiseOnJobStarted();
+    EXPECT_EQ(manager->playerTruck->trailer, trailer);
+    EXPECT_LT(Vector3::Distance(trailer->transform()->position(), Vector3(100, 0, 0)), 1e-4f);
+    EXPECT_LT(Quaternion::Angle(trailer->transform()->rotation(), Quaternion::Euler(0, 90, 0)), 0.01f);
+    EXPECT_EQ(CountLog(LogType::Log, "stays coupled at the hitch"), 1);
 }
 
 TEST_F(GameSceneReadyTest, CouplingWithoutATrailerOrATruckIsRefusedWithAnErrorLine) {

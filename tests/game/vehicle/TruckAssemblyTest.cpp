@@ -1,0 +1,155 @@
+// The driving truck from its record: the model prefab instantiated at the saved pose and
+// configured from the record (power and damage, brakes, final drive, speed limit, fuel).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/FuelTank.h"
+#include "game/vehicle/TruckSpawner.h"
+#include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleAxleSetup.h"
+#include "game/vehicle/VehicleInput.h"
+#include "platform/physics/Rigidbody.h"
+#include "support/GameFixture.h"
+
+namespace longhaul::test {
+namespace {
+
+class TruckAssemblyTest : public CareerTest {
+protected:
+    // A model made in code: drivetrain (6000 rpm, top ratio 1, final drive 6.09), axle set-up
+    // with a 0.34 m front-left wheel, a vehicle input and a fuel tank.
+    struct Model {
+        Ref<GameObject> object;
+        Ref<Drivetrain> drivetrain;
+        Ref<VehicleAxleSetup> axles;
+        Ref<VehicleInput> input;
+        Ref<FuelTank> tank;
+    };
+    static Model MakeModel(bool withTank = true) {
+        Model m;
+        m.object = GameObject::Create("Model");
+        m.object->SetActive(false);
+        m.drivetrain = m.object->AddComponent<Drivetrain>();
+        m.drivetrain->maxRpm = 6000.0f;
+        m.drivetrain->gearRatios = {-5.0f, 0.0f, 5.0f, 2.0f, 1.0f};
+        m.drivetrain->finalDrive = 6.09f;
+        m.axles = m.object->AddComponent<VehicleAxleSetup>();
+        m.axles->frontAxle = std::make_shared<AxleSettings>();
+        m.axles->rearAxle = std::make_shared<AxleSettings>();
+        Ref<GameObject> wheelObject = GameObject::Create("WheelFrontLeft");
+        wheelObject->transform()->SetParent(m.object->transform(), false);
+        m.axles->frontAxle->leftWheel = wheelObject->AddComponent<TyreWheel>();
+        m.axles->frontAxle->leftWheel->radius = 0.34f;
+        m.input = m.object->AddComponent<KeyboardVehicleInput>();
+        if (withTank) m.tank = m.object->AddComponent<FuelTank>();
+        return m;
+    }
+
+    std::shared_ptr<TruckRecord> Record(std::initializer_list<std::pair<Ref<PartDefinition>, bool>> parts = {}) {
+        auto truck = MakeTruck(definition, parts);
+        truck->cachedEnginePower = definition->enginePower;
+        truck->cachedFuelCapacity = 400.0f;
+        return truck;
+    }
+
+    void SetUp() override {
+        CareerTest::SetUp();
+        definition = MakeTruckDefinition({});
+    }
+
+    Ref<TruckDefinition> definition;
+    TruckSpawner spawner;
+};
+
+TEST_F(TruckAssemblyTest, DamageScalesTheEngineAndTheBrakes) {
+    Model m = MakeModel();
+    auto truck = Record();
+    truck->damage = 40;
+    spawner.ConfigureComponents(*truck, m.object);
+    EXPECT_NEAR(m.drivetrain->torqueMultiplier, 0.7f, 1e-5f);
+    EXPECT_FLOAT_EQ(m.drivetrain->maxPowerHp, definition->enginePower);
+    EXPECT_FLOAT_EQ(m.axles->frontAxle->brakeTorque, 5200.0f);
+    EXPECT_FLOAT_EQ(m.axles->rearAxle->brakeTorque, 5200.0f);
+}
+
+TEST_F(TruckAssemblyTest, TheStockTopSpeedIsRoundedHalfToEven) {
+    struct Case {
+        float rpm, radius, ratio, finalDrive, expected;
+    };
+    for (const Case& c : {Case{7000.0f, 0.34f, 1.0f, 6.09f, 147.0f}, Case{4000.0f, 0.52f, 1.0f, 3.0f, 261.0f}}) {
+        EXPECT_FLOAT_EQ(TruckSpawner::StockTopSpeed(c.rpm, c.radius, c.ratio, c.finalDrive), c.expected) << c.rpm;
+    }
+}
+
+TEST_F(TruckAssemblyTest, PartsSpeedRaiseTheFinalDriveAndTheLimiterDecidesTheSpeedLimit) {
+    auto faster = MakePart("Tuning", {{TruckParameter::TopSpeed, 10.0f}});
+    auto unlimited = MakePart("NoLimiter", {{TruckParameter::SpeedLimiterOff, 1.0f}});
+    struct Case {
+        bool limiterOff;
+        float speedLimit;
+    };
+    for (const Case& c : {Case{true, 151.0f}, Case{false, 90.0f}}) {
+        Model m = MakeModel();
+        auto truck = c.limiterOff ? Record({{faster, true}, {unlimited, true}}) : Record({{faster, true}});
+        spawner.ConfigureComponents(*truck, m.object);
+        EXPECT_NEAR(m.drivetrain->finalDrive, 5.715f, 5e-4f);
+        EXPECT_FLOAT_EQ(m.input->speedLimit, c.speedLimit) << c.limiterOff;
+        EXPECT_FLOAT_EQ(m.tank->GetCapacity(), 400.0f);
+        EXPECT_FLOAT_EQ(m.tank->GetFuel(), truck->GetFuel());
+        Object::DestroyImmediate(m.object);
+    }
+}
+
+TEST_F(TruckAssemblyTest, FaultsLogOnceAndTheConfigurationGoesOn) {
+    // Without a tank the configuration logs and ends.
+    Model noTank = MakeModel(false);
+    spawner.ConfigureComponents(*Record(), noTank.object);
+    EXPECT_EQ(CountLog(LogType::Error, "no fuel tank"), 1);
+
+    // An engine power of 0 takes the engine's share from 1.
+    definition->enginePower = 0.0f;
+    Model m = MakeModel();
+    auto truck = Record();
+    truck->damage = 40;
+    spawner.ConfigureComponents(*truck, m.object);
+    EXPECT_NEAR(m.drivetrain->torqueMultiplier, 0.7f, 1e-5f);
+    EXPECT_EQ(CountLog(LogType::Error, "no engine power"), 1);
+}
+
+TEST_F(TruckAssemblyTest, AModelThatCannotBeLoadedGivesTheBareTruck) {
+    UseContentPack();
+    definition->modelName = "NoSuchTruck";
+    Ref<GameObject> object = spawner.SpawnDrivingTruck(Record());
+    ASSERT_TRUE(object);
+    EXPECT_EQ(CountLog(LogType::Error, "NoSuchTruck"), 1);
+    EXPECT_TRUE(object->GetComponent<VehicleChassis>());
+    EXPECT_EQ(manager->playerTruck, object->GetComponent<PlayerTruckController>());
+    EXPECT_EQ(manager->truckObject, object);
+}
+
+TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAfterTheSpawnEvent) {
+    UseContentPack();
+    definition->modelName = "StarterTruck";
+    auto truck = Record();
+    truck->SetPosition(Vector3(0.0f, 1.0f, 0.0f));
+    truck->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    bool kinematicAtEvent = false;
+    HandlerToken token = GameEvents::AddOnPlayerTruckSpawned([&] {
+        Ref<Rigidbody> body = manager->truckObject->GetComponent<Rigidbody>();
+        kinematicAtEvent = body && body->isKinematic();
+    });
+    Ref<GameObject> object = spawner.SpawnDrivingTruck(truck);
+    GameEvents::RemoveOnPlayerTruckSpawned(token);
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(object->GetComponent<Drivetrain>());
+    EXPECT_TRUE(kinematicAtEvent);
+    EXPECT_FALSE(object->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_TRUE(Quaternion::Angle(object->transform()->rotation(), Quaternion::Euler(0.0f, 90.0f, 0.0f)) < 0.01f);
+    EXPECT_EQ(manager->spawnedTruck, object);
+    EXPECT_EQ(manager->currentTruck, truck);
+}
+
+}  // namespace
+}  // namespace longhaul::test
