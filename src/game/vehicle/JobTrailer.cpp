@@ -14,6 +14,7 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
@@ -32,6 +33,13 @@ Ref<TrailerRoot> JobTrailer::SpawnForJob(const std::shared_ptr<DeliveryJob>& job
     Ref<TrailerRoot> trailer = InstantiateTrailer(job);
     if (!trailer) return nullptr;
     Object::DontDestroyOnLoad(trailer->gameObject());
+    // The trailer's wheels lay their marks into the truck's skid-mark mesh.
+    if (Ref<VehicleChassis> trailerChassis = trailer->GetComponent<VehicleChassis>()) {
+        CareerState* career = CareerContext::Get();
+        Ref<VehicleChassis> truckChassis =
+            career && career->playerTruck ? career->playerTruck->GetComponent<VehicleChassis>() : Ref<VehicleChassis>();
+        if (truckChassis) trailerChassis->skidMarkMesh = truckChassis->skidMarkMesh;
+    }
     AttachCargo(*trailer, job->GetSelectedEntry().get(), job->cargoVariant);
     if (Ref<TrailerRig> rig = trailer->GetComponent<TrailerRig>()) rig->SetJob(job);
     // Only the current job's trailer is the game manager's trailer; a trailer spawned for any

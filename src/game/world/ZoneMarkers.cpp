@@ -12,15 +12,12 @@
 namespace longhaul {
 namespace {
 
-// The prefab made and moved into the active scene; none (with an error line) without a prefab
-// or without a T on it.
+// The prefab made and moved into the active scene; none without a prefab (a world without
+// markers), and none with an error line when the prefab has no T.
 template <class T>
 Ref<T> MakeFromPrefab(std::string_view prefabName) {
     Ref<GameObject> prefab = Resources::Load<GameObject>(prefabName);
-    if (!prefab) {
-        Debug::LogError("Marker prefab not found: " + std::string(prefabName));
-        return {};
-    }
+    if (!prefab) return {};
     Ref<GameObject> made = Object::Instantiate(prefab);
     Ref<T> marker = made->GetComponent<T>();
     if (!marker) {

@@ -16,8 +16,8 @@ class ZoneMarker : public MonoBehaviour {
 public:
     static constexpr std::string_view kPrefab = "Markers/ZoneMarker";
 
-    // The cached marker, else the prefab made, moved into the active scene and hidden; none
-    // (with an error line) when the prefab is missing.
+    // The cached marker, else the prefab made, moved into the active scene and hidden; none when
+    // the prefab is missing.
     static Ref<ZoneMarker> GetInstance();
 
     void PlaceAt(float x, float y, float z);

@@ -12,6 +12,9 @@
 #include "game/flow/GameManager.h"
 #include "game/career/ResourceNameList.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/SkidMarkMesh.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
@@ -182,6 +185,24 @@ TEST_F(JobTrailerSpawnTest, TheBrakeHoldsTheWheelsOnTheBrakeControlOnly) {
     EXPECT_EQ(brake->brakeValue, 1.0f);
     brake->Release(1);
     EXPECT_EQ(brake->brakeValue, 0.0f);
+}
+
+}  // namespace
+}  // namespace longhaul
+
+namespace longhaul {
+namespace {
+
+TEST_F(JobTrailerSpawnTest, TheTrailersWheelsShareTheTrucksSkidMarkMesh) {
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    Ref<VehicleChassis> truckChassis = truck->AddComponent<VehicleChassis>();
+    truckChassis->skidMarkMesh = GameObject::Create("Marks")->AddComponent<SkidMarkMesh>();
+    manager->playerTruck = truck->AddComponent<PlayerTruckController>();
+    Ref<TrailerRoot> root = trailers.SpawnForJob(MachineryJob(0), true);
+    ASSERT_TRUE(root);
+    Ref<VehicleChassis> trailerChassis = root->GetComponent<VehicleChassis>();
+    ASSERT_TRUE(trailerChassis) << "the trailer rolls on the truck's wheel model";
+    EXPECT_EQ(trailerChassis->skidMarkMesh, truckChassis->skidMarkMesh);
 }
 
 }  // namespace
