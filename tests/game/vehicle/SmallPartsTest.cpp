@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "support/GameFixture.h"
+#include "game/core/AudioHelpers.h"
 #include "game/core/GameTags.h"
+#include "game/environment/AudioManager.h"
 #include "game/core/MathHelpers.h"
 #include "game/vehicle/TruckSmallParts.h"
 #include "platform/math/LayerMask.h"
@@ -72,6 +74,21 @@ TEST_F(SmallPartsTest, AServiceZoneSwapsItsObjectsForTheTaggedTruckOnly) {
     zone->OnTriggerExit(truck);
     EXPECT_TRUE(outside->activeSelf());
     EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}));
+}
+
+TEST_F(SmallPartsTest, OneShotsPlayOnTheAudioManagersSourceAndReportWhatIsMissing) {
+    Ref<AudioClip> clip = AudioClip::Create("ding", 10, 1, 1000, false);
+    AudioHelpers::PlayOneShot(clip);
+    EXPECT_EQ(CountLog(LogType::Error, "no audio manager"), 1);
+    Ref<AudioManager> audio = GameObject::Create("Audio")->AddComponent<AudioManager>();
+    AudioHelpers::PlayOneShot(clip, 0.5f);
+    AudioHelpers::PlayOneShot(nullptr);
+    EXPECT_EQ(CountLog(LogType::Error, "no clip"), 1);
+    EXPECT_TRUE(AudioManager::PlayOneShot(clip));
+    ASSERT_TRUE(audio->oneShotSource);
+    ASSERT_EQ(audio->oneShotSource->plays().size(), 2u);
+    EXPECT_FLOAT_EQ(audio->oneShotSource->plays()[0].volume, 0.5f);
+    EXPECT_TRUE(audio->oneShotSource->plays()[1].oneShot);
 }
 
 }  // namespace
