@@ -1,5 +1,6 @@
 #include "game/career/CareerTypes.h"
 
+#include "game/career/AssistantManager.h"
 #include "game/career/AssistantRecord.h"
 #include "game/career/AutosaveRoutine.h"
 #include "game/career/CargoDefinition.h"
@@ -8,6 +9,7 @@
 #include "game/career/GameConfig.h"
 #include "game/career/LocationRegistry.h"
 #include "game/career/PartDefinition.h"
+#include "game/career/PenaltyCharger.h"
 #include "game/career/PlacedRecord.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
@@ -26,7 +28,7 @@
 namespace longhaul {
 
 void RegisterCareerTypes() {
-    engine::RegisterTypes<AssistantState, AssistantRecord, AutosaveRoutine, CargoEntry, CargoDefinition, DeliveryJob, DeliveryPointKind, DeliveryPoint, CityLocation, GameConfig, LocationDistance, LocationRegistry, PartKind, TruckParameter, PartSlot, PartDefinition, PlacedRecord, ProfileSaveOrigin, ProfileExtraKind, PlayerProfile, PlayerStats, ProfileSlotAsset, ResourceNameList, ShopItemAsset, ItemListAsset, ShownHintsRecord, SkillDefinition, SpeedLimitOverride, SpeedLimitAsset, TrailerDefinition, TruckDefinition, TruckPartRecord, TruckRecord>();
+    engine::RegisterTypes<AssistantState, AssistantRecord, AssistantManager, TimedStateManager, AutosaveRoutine, CargoEntry, CargoDefinition, DeliveryJob, DeliveryPointKind, DeliveryPoint, CityLocation, GameConfig, LocationDistance, LocationRegistry, PartKind, TruckParameter, PartSlot, PartDefinition, PenaltyCharger, PlacedRecord, ProfileSaveOrigin, ProfileExtraKind, PlayerProfile, PlayerStats, ProfileSlotAsset, ResourceNameList, ShopItemAsset, ItemListAsset, ShownHintsRecord, SkillDefinition, SpeedLimitOverride, SpeedLimitAsset, TrailerDefinition, TruckDefinition, TruckPartRecord, TruckRecord>();
     ProvideCareerSaveHandlers();
 }
 

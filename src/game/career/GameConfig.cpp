@@ -65,6 +65,10 @@ ENGINE_REFLECT_DEFINE(GameConfig, "GameConfig", Field("useDebugProfile", &GameCo
                       Field("clockStartOffset", &GameConfig::clockStartOffset),
                       Field("jobTimeMargin", &GameConfig::clockStartOffset), Field("restTime", &GameConfig::restTime),
                       Field("saveVersion", &GameConfig::saveVersion), Field("distanceScale", &GameConfig::distanceScale),
-                      Field("tutorialPages", &GameConfig::tutorialPages));
+                      Field("tutorialPages", &GameConfig::tutorialPages),
+                      Field("stateOneBonusMoney", &GameConfig::stateOneBonusMoney),
+                      Field("stateOneBonusExperience", &GameConfig::stateOneBonusExperience),
+                      Field("stateTwoBonusMoney", &GameConfig::stateTwoBonusMoney),
+                      Field("stateTwoBonusExperience", &GameConfig::stateTwoBonusExperience));
 
 }  // namespace longhaul

@@ -62,6 +62,11 @@ struct GameConfig {
     float distanceScale = 0.012478066f;
     // Tutorial pages after which routes other than the tutorial job unlock (any one of them).
     std::vector<std::string> tutorialPages;
+    // The delivery report's line for a delivery to a drop point of kind 1 or 2.
+    int stateOneBonusMoney = 0;
+    int stateOneBonusExperience = 0;
+    int stateTwoBonusMoney = 0;
+    int stateTwoBonusExperience = 0;
 
     bool& useTestProfile() { return useDebugProfile; }
     bool useTestProfile() const { return useDebugProfile; }

@@ -1,6 +1,9 @@
 #pragma once
-// Whether the tutorial still holds back the route offers. The tutorial manager hands over its
-// query when it wakes, so career code asks here instead of reaching up to the interface.
+// Whether the tutorial still holds back the route offers, and the request to show a tutorial
+// page. The tutorial manager hands over its query and its page request when it wakes, so career
+// code asks here instead of reaching up to the interface.
+#include <string_view>
+
 namespace longhaul::TutorialProgress {
 
 using RoutesUnlockedQuery = bool (*)();
@@ -10,5 +13,12 @@ using RoutesUnlockedQuery = bool (*)();
 void SetRoutesUnlockedQuery(RoutesUnlockedQuery query);
 // The query's answer; true while no tutorial manager has ever woken, as none is loaded then.
 bool AreRoutesUnlocked();
+
+using PageRequest = bool (*)(std::string_view pageKey);
+
+// Sets the page request (TutorialManager::ShowTutorial); kept by the platform reset as above.
+void SetPageRequest(PageRequest request);
+// Asks for the page; false (nothing shown) while no tutorial manager has woken.
+bool ShowPage(std::string_view pageKey);
 
 }  // namespace longhaul::TutorialProgress

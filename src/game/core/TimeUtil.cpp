@@ -14,7 +14,11 @@ constexpr std::int64_t kMicrosPerMinute = 60 * kMicrosPerSecond;
 constexpr std::int64_t kMicrosAt2017 = 17167LL * 86400 * kMicrosPerSecond;
 
 std::function<std::int64_t()> localClock;
-ResetHook resetClock([] { localClock = nullptr; });
+std::int64_t testUtcOffsetSeconds = 0;
+ResetHook resetClock([] {
+    localClock = nullptr;
+    testUtcOffsetSeconds = 0;
+});
 
 std::int64_t DeviceLocalMicroseconds() {
     using namespace std::chrono;
@@ -44,6 +48,19 @@ std::int64_t TimeUtil::LocalMicrosecondsSinceEpoch() { return localClock ? local
 
 void TimeUtil::SetLocalClock(std::function<std::int64_t()> localMicrosecondsSinceEpoch) {
     localClock = std::move(localMicrosecondsSinceEpoch);
+}
+
+void TimeUtil::SetTestUtcOffset(std::int64_t seconds) { testUtcOffsetSeconds = seconds; }
+
+int TimeUtil::GetUtcMinutesSinceEpoch() {
+    std::int64_t micros = 0;
+    if (localClock) {
+        micros = localClock() - testUtcOffsetSeconds * kMicrosPerSecond;
+    } else {
+        using namespace std::chrono;
+        micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    }
+    return static_cast<int>(micros / kMicrosPerMinute);
 }
 
 int TimeUtil::GetMinutesSinceEpoch() { return static_cast<int>(LocalMicrosecondsSinceEpoch() / kMicrosPerMinute); }

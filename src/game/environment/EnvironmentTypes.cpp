@@ -1,12 +1,13 @@
 #include "game/environment/EnvironmentTypes.h"
 
+#include "game/environment/AudioManager.h"
 #include "game/environment/DayNightManager.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterEnvironmentTypes() {
-    engine::RegisterTypes<DayNightManager>();
+    engine::RegisterTypes<AudioManager, DayNightManager>();
 }
 
 }  // namespace longhaul

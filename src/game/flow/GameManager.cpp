@@ -105,6 +105,7 @@ void GameManager::OnEnable() {
     UIWindowManager::AddOnWindowClosed(this, &GameManager::Resume);
     TruckEvents::AddOnJobStarted(this, &GameManager::CoupleTrailerAtStart);
     GameEvents::AddOnJobCancelRequested(&completion, &JobCompletion::EndCurrentJob);
+    GameEvents::AddOnCurrentJobChanged(this, &GameManager::SpawnTrailerForNewJob);
 }
 
 void GameManager::OnDisable() {
@@ -117,6 +118,12 @@ void GameManager::OnDisable() {
     UIWindowManager::RemoveOnWindowClosed(this, &GameManager::Resume);
     TruckEvents::RemoveOnJobStarted(this, &GameManager::CoupleTrailerAtStart);
     GameEvents::RemoveOnJobCancelRequested(&completion, &JobCompletion::EndCurrentJob);
+    GameEvents::RemoveOnCurrentJobChanged(this, &GameManager::SpawnTrailerForNewJob);
+}
+
+void GameManager::SpawnTrailerForNewJob(std::shared_ptr<DeliveryJob> job) {
+    if (DeliveryJob::IsEmpty(job) || trailer) return;
+    RespawnJobTrailer();
 }
 
 void GameManager::SetProfile(std::shared_ptr<PlayerProfile> newProfile) {
@@ -232,6 +239,7 @@ void GameManager::OnGameSceneReady() {
         }
         std::shared_ptr<DeliveryJob> job = profile->currentJob;
         if (!DeliveryJob::IsEmpty(job)) {
+            if (!trailer) RespawnJobTrailer();
             if (job->begun) {
                 job->Begin();
                 if (job->trailerCoupled()) {

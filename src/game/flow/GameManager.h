@@ -91,6 +91,8 @@ public:
     // stood when that was within kCouplingPutBackGap of the hitch; the first time for the current
     // job it flags the job, starts its parameter tracking and saves the profile.
     void CoupleTrailerAtStart();
+    // A job that becomes current while there is no trailer gets its trailer.
+    void SpawnTrailerForNewJob(std::shared_ptr<DeliveryJob> job);
 
     // The current profile's truck record at the index: none without a profile or for an index
     // at or past the end; index -1 logs an error and gives the first record. An index below -1,

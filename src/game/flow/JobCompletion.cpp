@@ -6,6 +6,8 @@
 #include "game/career/PlayerProfile.h"
 #include "game/career/SaveStore.h"
 #include "game/flow/GameManager.h"
+#include "game/ui/DeliverySummaryWindow.h"
+#include "game/ui/UIWindowManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
@@ -41,7 +43,19 @@ void JobCompletion::EndCurrentJob(int charge) const {
 }
 
 void JobCompletion::ShowSummary(ParkingKind) const {
-    Ref<GameManager> manager = RequireGameManager("JobCompletion.ShowSummary");
+    constexpr std::string_view kOperation = "JobCompletion.ShowSummary";
+    Ref<UIWindowManager> windows = UIWindowManager::GetInstance();
+    Ref<UIWindow> found = windows ? windows->FindWindow(DeliverySummaryWindow::kWindowName) : Ref<UIWindow>();
+    Ref<DeliverySummaryWindow> summary = RefCast<DeliverySummaryWindow>(found);
+    if (!summary) {
+        // Nothing pays or ends the job without the window: the trailer and the job stay, so the
+        // delivery can still be finished.
+        Debug::LogError(std::string(kOperation) + ": " +
+                        (found ? "the summary window is of another type" : "no summary window is registered"));
+        return;
+    }
+    windows->ShowWithData(summary, std::make_shared<WindowData>());
+    Ref<GameManager> manager = RequireGameManager(kOperation);
     if (manager && manager->trailer) Object::Destroy(manager->trailer);
     HideRouteMarkers();
 }

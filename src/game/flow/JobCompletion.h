@@ -15,8 +15,9 @@ public:
     // profile saved. Without a profile nothing happens but an error line.
     void EndCurrentJob(int charge) const;
 
-    // After a delivery: the job trailer is destroyed at the end of the frame and both route
-    // markers hidden. The delivery summary window itself comes with the job screens.
+    // After a delivery: the delivery summary window (registered under its fixed name) is shown,
+    // the job trailer destroyed at the end of the frame and both route markers hidden. Without
+    // that window, or with one of another type, one error line is written and nothing changes.
     void ShowSummary(ParkingKind unused) const;
 };
 

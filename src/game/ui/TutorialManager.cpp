@@ -14,7 +14,10 @@ namespace longhaul {
 
 Ref<TutorialManager> TutorialManager::GetInstance() { return FindCachedByType(StaticInstanceSlot<TutorialManager>()); }
 
-void TutorialManager::Awake() { TutorialProgress::SetRoutesUnlockedQuery(&TutorialManager::AreRoutesUnlocked); }
+void TutorialManager::Awake() {
+    TutorialProgress::SetRoutesUnlockedQuery(&TutorialManager::AreRoutesUnlocked);
+    TutorialProgress::SetPageRequest(&TutorialManager::ShowTutorial);
+}
 
 void TutorialManager::OnEnable() { GameEvents::AddOnCurrentJobChanged(this, &TutorialManager::OnCurrentJobChanged); }
 

@@ -1,7 +1,10 @@
 #include "game/ui/UiTypes.h"
 
+#include "game/ui/DeliveryChoicePopup.h"
+#include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/PersistenceHolder.h"
+#include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/ToastView.h"
 #include "game/ui/TutorialManager.h"
@@ -11,7 +14,7 @@
 namespace longhaul {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<DeliveryChoicePopup, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
 }
 
 }  // namespace longhaul

@@ -8,11 +8,19 @@
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlacedRecord.h"
 #include "game/career/PlayerProfile.h"
+#include "game/career/ResourceNameList.h"
 #include "game/career/TrailerDefinition.h"
+#include "game/events/UIEvents.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleAxleSetup.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
+#include "game/world/ZoneMarkers.h"
 #include "platform/assets/Resources.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace longhaul {
 
@@ -25,12 +33,20 @@ Ref<TrailerRoot> JobTrailer::SpawnForJob(const std::shared_ptr<DeliveryJob>& job
     Ref<TrailerRoot> trailer = InstantiateTrailer(job);
     if (!trailer) return nullptr;
     Object::DontDestroyOnLoad(trailer->gameObject());
-    AttachCargo(*trailer, job->GetSelectedEntry().get());
+    // The trailer's wheels lay their marks into the truck's skid-mark mesh.
+    if (Ref<VehicleChassis> trailerChassis = trailer->GetComponent<VehicleChassis>()) {
+        CareerState* career = CareerContext::Get();
+        Ref<VehicleChassis> truckChassis =
+            career && career->playerTruck ? career->playerTruck->GetComponent<VehicleChassis>() : Ref<VehicleChassis>();
+        if (truckChassis) trailerChassis->skidMarkMesh = truckChassis->skidMarkMesh;
+    }
+    AttachCargo(*trailer, job->GetSelectedEntry().get(), job->cargoVariant);
     if (Ref<TrailerRig> rig = trailer->GetComponent<TrailerRig>()) rig->SetJob(job);
     // Only the current job's trailer is the game manager's trailer; a trailer spawned for any
     // other job (the cargo gallery) leaves it alone.
     CareerState* manager = CareerContext::Get();
     if (manager && manager->profile && manager->profile->currentJob == job) manager->trailer = trailer->gameObject();
+    if (Ref<TrailerMarker> marker = TrailerMarker::GetInstance()) marker->PlaceAbove(trailer->transform()->position());
     ShowRoute(*job);
     return trailer;
 }
@@ -49,8 +65,11 @@ Ref<TrailerRoot> JobTrailer::InstantiateTrailer(const std::shared_ptr<DeliveryJo
         Object::Destroy(instance);
         return nullptr;
     }
+    if (!root->GetComponent<TrailerBrake>()) root->gameObject()->AddComponent<TrailerBrake>();
     root->transform()->SetParent(nullptr, true);
     if (root->gameObject() != instance) Object::Destroy(instance);
+    if (Ref<Rigidbody> body = root->GetComponent<Rigidbody>()) body->SetMass(body->mass() + entry->cargoMass);
+    ApplyTrailerPaint(*root, entry.get(), job->trailerVariant);
     return root;
 }
 
@@ -78,7 +97,7 @@ Ref<GameObject> JobTrailer::LoadCargoPrefab(const CargoEntry* entry) const {
     return Resources::Load<GameObject>(kFallbackCargoPrefab);
 }
 
-void JobTrailer::AttachCargo(TrailerRoot& trailer, const CargoEntry* entry) const {
+void JobTrailer::AttachCargo(TrailerRoot& trailer, const CargoEntry* entry, int variant) const {
     Ref<GameObject> prefab = LoadCargoPrefab(entry);
     if (!prefab) return;
     if (!trailer.cargoAnchor) trailer.cargoAnchor = trailer.transform();
@@ -86,6 +105,64 @@ void JobTrailer::AttachCargo(TrailerRoot& trailer, const CargoEntry* entry) cons
     Ref<GameObject> cargo = Object::Instantiate(prefab, anchor->position(), anchor->rotation());
     cargo->transform()->SetParent(anchor, true);
     trailer.cargoObject = cargo;
+    trailer.cargoPart = cargo->GetComponent<MonoBehaviour>();
+    ApplyCargoPaint(cargo, entry, variant);
+}
+
+Ref<Material> JobTrailer::GetTrailerMaterial(const CargoEntry* entry, int variant) {
+    if (!entry) return nullptr;
+    Ref<ResourceNameList> list = entry->variants;
+    if (ResourceNameList::IsNullOrEmpty(list)) list = entry->baseAsset ? entry->baseAsset->variants : Ref<ResourceNameList>();
+    if (ResourceNameList::IsNullOrEmpty(list)) return nullptr;
+    return RefCast<Material>(list->LoadAt(variant));
+}
+
+Ref<Material> JobTrailer::GetCargoMaterial(const CargoEntry* entry, int variant) {
+    if (!entry || ResourceNameList::IsNullOrEmpty(entry->secondVariants)) return nullptr;
+    return RefCast<Material>(entry->secondVariants->LoadAt(variant));
+}
+
+void JobTrailer::ApplyTrailerPaint(TrailerRoot& trailer, const CargoEntry* entry, int variant) {
+    Ref<Material> material = GetTrailerMaterial(entry, variant);
+    if (!material) return;
+    for (const auto& renderer : trailer.bodyRenderers) {
+        if (renderer) renderer->SetMaterial(material);
+    }
+}
+
+void JobTrailer::ApplyCargoPaint(const Ref<GameObject>& cargo, const CargoEntry* entry, int variant) {
+    Ref<Material> material = cargo ? GetCargoMaterial(entry, variant) : Ref<Material>();
+    if (!material) return;
+    for (const auto& renderer : cargo->GetComponentsInChildren<Renderer>(true)) renderer->SetMaterial(material);
+}
+
+void TrailerBrake::Awake() {
+    axleSetup = GetComponent<VehicleAxleSetup>();
+    if (axleSetup) wheels = axleSetup->allWheels;
+}
+
+void TrailerBrake::OnEnable() {
+    UIEvents::AddOnControlValueChanged(this, &TrailerBrake::OnValueChanged);
+    UIEvents::AddOnControlOptionSelected(this, &TrailerBrake::OnControlReleased);
+}
+
+void TrailerBrake::OnDisable() {
+    UIEvents::RemoveOnControlValueChanged(this, &TrailerBrake::OnValueChanged);
+    UIEvents::RemoveOnControlOptionSelected(this, &TrailerBrake::OnControlReleased);
+}
+
+void TrailerBrake::Update() {
+    for (const auto& wheel : wheels) {
+        if (wheel) wheel->brakeInput = brakeValue;
+    }
+}
+
+void TrailerBrake::Release(int code) {
+    if (code == 1) brakeValue = 0.0f;
+}
+
+void TrailerBrake::Apply(int code) {
+    if (code == 1) brakeValue = 1.0f;
 }
 
 void JobTrailer::ShowRoute(const DeliveryJob& job) const {
@@ -102,6 +179,8 @@ void JobTrailer::ShowRoute(const DeliveryJob& job) const {
     }
 }
 
-ENGINE_REFLECT_DEFINE(TrailerRoot, "TrailerRoot", Base<MonoBehaviour>(), Field("cargoAnchor", &TrailerRoot::cargoAnchor));
+ENGINE_REFLECT_DEFINE(TrailerRoot, "TrailerRoot", Base<MonoBehaviour>(), Field("cargoAnchor", &TrailerRoot::cargoAnchor),
+                      Field("bodyRenderers", &TrailerRoot::bodyRenderers));
+ENGINE_REFLECT_DEFINE(TrailerBrake, "TrailerBrake", Base<MonoBehaviour>(), Field("brakeValue", &TrailerBrake::brakeValue));
 
 }  // namespace longhaul

@@ -1,18 +1,25 @@
 #pragma once
 // The trailer made for each job (a GameServices service, slot 8): the prefab named by the job's
 // cargo entry, placed at the job's spawn pose, kept across scene loads and handed to the game
-// manager. So far the trailer carries no body mass, paint or route search; those come with the
-// physics, the materials and the route search.
+// manager (for the current job only), with its cargo mass, paint, cargo object, the trailer
+// marker above it and the route markers. Every trailer root carries a TrailerBrake (added at
+// spawn when the prefab has none), the extra component the spawn adds.
 #include <memory>
 #include <string_view>
 
+#include <vector>
+
 #include "game/Platform.h"
+#include "game/events/UIEvents.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/render/Renderer.h"
 
 namespace longhaul {
 
 class CargoEntry;
 class DeliveryJob;
+class TyreWheel;
+class VehicleAxleSetup;
 
 // The root component of a trailer prefab.
 class TrailerRoot : public MonoBehaviour {
@@ -21,6 +28,30 @@ public:
     Ref<Transform> cargoAnchor;
     // The cargo object placed at spawn, if any.
     Ref<GameObject> cargoObject;
+    // The renderers that take the trailer's material variant.
+    std::vector<Ref<Renderer>> bodyRenderers;
+    // The cargo object's own behaviour (the first one its prefab carries), if any.
+    Ref<MonoBehaviour> cargoPart;
+};
+
+// Holds a trailer's wheels braked or released: the brake control's value change releases it,
+// the brake control's release applies it (only the brake control, code 1, counts).
+class TrailerBrake : public MonoBehaviour {
+public:
+    std::vector<Ref<TyreWheel>> wheels;
+    Ref<VehicleAxleSetup> axleSetup;
+    float brakeValue = 0.0f;
+
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+    void Release(int code);
+    void Apply(int code);
+
+private:
+    void OnValueChanged(HudControlId id, float) { Release(static_cast<int>(id)); }
+    void OnControlReleased(HudControlId id) { Apply(static_cast<int>(id)); }
 };
 
 class JobTrailer {
@@ -46,11 +77,18 @@ public:
     Ref<GameObject> LoadTrailerPrefab(const CargoEntry* entry) const;
     // None for an entry without a cargo prefab name.
     Ref<GameObject> LoadCargoPrefab(const CargoEntry* entry) const;
-    void AttachCargo(TrailerRoot& trailer, const CargoEntry* entry) const;
+    void AttachCargo(TrailerRoot& trailer, const CargoEntry* entry, int variant = -1) const;
+    // The entry's trailer variants, else its trailer definition's; none without a list or for an
+    // index outside it.
+    static Ref<Material> GetTrailerMaterial(const CargoEntry* entry, int variant);
+    static Ref<Material> GetCargoMaterial(const CargoEntry* entry, int variant);
+    static void ApplyTrailerPaint(TrailerRoot& trailer, const CargoEntry* entry, int variant);
+    static void ApplyCargoPaint(const Ref<GameObject>& cargo, const CargoEntry* entry, int variant);
     // Places and shows the route markers at the job's pickup and destination.
     void ShowRoute(const DeliveryJob& job) const;
 };
 
 ENGINE_REFLECT_DECLARE(TrailerRoot);
+ENGINE_REFLECT_DECLARE(TrailerBrake);
 
 }  // namespace longhaul

@@ -95,6 +95,7 @@ void PlayerTruckController::OnEnable() {
     GameEvents::AddOnCameraModeChanged(this, &PlayerTruckController::OnCameraModeChanged);
     UIEvents::AddOnCouplingRequested(this, &PlayerTruckController::ToggleCruiseControl);
     TruckEvents::AddOnTruckReset(this, &PlayerTruckController::ApplyWear);
+    TruckEvents::AddOnDamageChanged(this, &PlayerTruckController::OnDamageChanged);
     UIEvents::AddOnCouplingButton(this, &PlayerTruckController::OnHornButton);
     UIEvents::AddOnClutchButtonPressed(this, &PlayerTruckController::ToggleClutch);
     UIEvents::AddOnControlObjectSelected(this, &PlayerTruckController::SteerTo);
@@ -113,6 +114,7 @@ void PlayerTruckController::OnDisable() {
     GameEvents::RemoveOnCameraModeChanged(this, &PlayerTruckController::OnCameraModeChanged);
     UIEvents::RemoveOnCouplingRequested(this, &PlayerTruckController::ToggleCruiseControl);
     TruckEvents::RemoveOnTruckReset(this, &PlayerTruckController::ApplyWear);
+    TruckEvents::RemoveOnDamageChanged(this, &PlayerTruckController::OnDamageChanged);
     UIEvents::RemoveOnCouplingButton(this, &PlayerTruckController::OnHornButton);
     UIEvents::RemoveOnClutchButtonPressed(this, &PlayerTruckController::ToggleClutch);
     UIEvents::RemoveOnControlObjectSelected(this, &PlayerTruckController::SteerTo);
@@ -380,6 +382,14 @@ void PlayerTruckController::ApplyWear(int kind, std::shared_ptr<const Collision>
         if (CruiseOn()) RequestCruiseOff();
         collisionPoints += 200;
     }
+    RefreshWear();
+}
+
+void PlayerTruckController::OnDamageChanged(int part, float /*percent*/) {
+    if (part == 0) RefreshWear();
+}
+
+void PlayerTruckController::RefreshWear() {
     CareerState* manager = CareerContext::Get();
     const std::shared_ptr<TruckRecord> truck = manager ? manager->currentTruck : nullptr;
     const Ref<TruckDefinition> definition = truck ? truck->GetDefinition() : nullptr;

@@ -139,6 +139,10 @@ public:
     // Writes the current record's damage into the engine's torque multiplier and the brakes;
     // kind 0 (a collision) also ends cruise control and counts collision points.
     void ApplyWear(int kind, std::shared_ptr<const Collision> collision);
+    // A new truck damage (part 0) is written into the wear at once, so the wear sees an impact's
+    // damage whichever of the impact's handlers runs first.
+    void OnDamageChanged(int part, float percent);
+    void RefreshWear();
     void OnCameraModeChanged(int mode);
     void OnCameraViewChanged(int mode);
 

@@ -9,10 +9,13 @@
 #include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/RibbonTrail.h"
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/TruckCollisionEffects.h"
+#include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
 #include "game/vehicle/TyreWheel.h"
@@ -27,7 +30,7 @@
 namespace longhaul {
 
 void RegisterVehicleTypes() {
-    engine::RegisterTypes<TrailerRoot, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
+    engine::RegisterTypes<TrailerRoot, TrailerBrake, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
                           VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
                           MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
@@ -39,6 +42,8 @@ void RegisterVehicleTypes() {
                           AxleGeometry, WheelContactState, WheelColliderVehicle, TyreMarkSegment, TyreMarks,
                           TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
                           CarAxle, AxleListCar>();
+    engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
+                          TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -1,5 +1,7 @@
 #include "game/world/WorldTypes.h"
 
+#include "game/world/JobLocation.h"
+#include "game/world/JobPointMarker.h"
 #include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/PlayerTruckTracker.h"
@@ -9,14 +11,17 @@
 #include "game/world/TriggerTile.h"
 #include "game/world/WorldManager.h"
 #include "game/world/WorldPositionReporter.h"
+#include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterWorldTypes() {
-    engine::RegisterTypes<NavLane, NavigationManager, PlayerTruckTracker, RouteIndicator3D, RouteMarker, RouteStartMarker,
+    engine::RegisterTypes<DeliveryZone, DropPointMarker, JobLocation, JobLocationLink, JobPointMarker, NavLane,
+                          NavigationManager, PlayerTruckTracker, RouteIndicator3D, RouteMarker, RouteStartMarker,
                           RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager,
-                          WorldPositionReporter>();
+                          WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker,
+                          ZoneObjectTools>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include "platform/assets/AssetTypes.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/core/CoreTypes.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
@@ -25,6 +26,7 @@ void Engine::RegisterTypes() {
     RegisterUiTypes();
     RegisterPhysicsTypes();
     RegisterRenderTypes();
+    RegisterAudioTypes();
 }
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {

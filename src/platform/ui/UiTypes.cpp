@@ -3,11 +3,12 @@
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
 
 namespace engine {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<Text, Slider>();
+    engine::RegisterTypes<Text, Slider, Toggle, RawImage>();
 }
 
 }  // namespace engine

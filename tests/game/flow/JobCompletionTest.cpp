@@ -3,6 +3,8 @@
 #include "support/GameFixture.h"
 #include "game/career/GameServices.h"
 #include "game/flow/JobCompletion.h"
+#include "game/ui/DeliverySummaryWindow.h"
+#include "game/ui/UIWindowManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
@@ -128,15 +130,42 @@ TEST_F(JobCompletionTest, TheCancelButtonsAndTheTruckPickerEndTheJobThroughTheHu
     }
 }
 
-TEST_F(JobCompletionTest, TheSummaryStepDropsTheTrailerAtTheEndOfTheFrame) {
+TEST_F(JobCompletionTest, TheSummaryStepShowsTheReportAndDropsTheTrailerAtTheEndOfTheFrame) {
+    Ref<UIWindowManager> windows = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
+    Ref<DeliverySummaryWindow> summary = GameObject::Create("Summary")->AddComponent<DeliverySummaryWindow>();
+    windows->windows.push_back({std::string(DeliverySummaryWindow::kWindowName), summary});
     StartJob(3000, true, false);
+    const int money = stats().money;
     const Ref<GameObject> trailer = manager->trailer;
     completion.ShowSummary(ParkingKind::NoSpot);
+    EXPECT_TRUE(summary->visible);
+    EXPECT_TRUE(summary->collected);
+    EXPECT_EQ(stats().money, money + summary->netMoney);
+    EXPECT_TRUE(DeliveryJob::IsEmpty(profile->currentJob));
     EXPECT_TRUE(trailer);
     EXPECT_FALSE(startIcon->activeSelf());
     EXPECT_FALSE(endIcon->activeSelf());
     Frames(1);
     EXPECT_FALSE(trailer);
+}
+
+TEST_F(JobCompletionTest, WithoutASummaryWindowTheSummaryStepLogsOnceAndKeepsTrailerAndJob) {
+    for (bool wrongType : {false, true}) {
+        SCOPED_TRACE(wrongType);
+        Ref<UIWindowManager> windows = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
+        if (wrongType) windows->windows.push_back({std::string(DeliverySummaryWindow::kWindowName), GameObject::Create("Other")->AddComponent<UIWindow>()});
+        StartJob(3000, true, false);
+        const auto job = profile->currentJob;
+        const Ref<GameObject> trailer = manager->trailer;
+        const int errors = CountLog(LogType::Error, "JobCompletion.ShowSummary");
+        completion.ShowSummary(ParkingKind::NoSpot);
+        Frames(1);
+        EXPECT_EQ(CountLog(LogType::Error, "JobCompletion.ShowSummary"), errors + 1);
+        EXPECT_TRUE(trailer);
+        EXPECT_EQ(profile->currentJob, job);
+        Object::DestroyImmediate(windows->gameObject());
+        Object::DestroyImmediate(trailer);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,14 @@
 #include "game/career/PlayerProfile.h"
 #include "game/career/TrailerDefinition.h"
 #include "game/flow/GameManager.h"
+#include "game/career/ResourceNameList.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/SkidMarkMesh.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/world/ZoneMarkers.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/assets/Resources.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -110,6 +117,92 @@ TEST_F(JobTrailerTest, SpawnForJobKeepsOneTrailerAcrossLoadsAndHandsItToTheGameM
     JobTrailer::DestroyAll();
     Frames(1);
     EXPECT_TRUE(Object::FindObjectsOfType<TrailerRoot>().empty());
+}
+
+}  // namespace
+}  // namespace longhaul
+
+namespace longhaul {
+namespace {
+
+class JobTrailerSpawnTest : public JobTrailerTest {};
+
+TEST_F(JobTrailerSpawnTest, TheBodyCarriesTheCargoMassAndTheMarkerStandsAbove) {
+    Ref<TrailerMarker> marker = GameObject::Create("TrailerMarker")->AddComponent<TrailerMarker>();
+    auto job = MachineryJob(0);
+    std::shared_ptr<CargoEntry> entry = job->GetSelectedEntry();
+    ASSERT_TRUE(entry);
+    entry->cargoMass = 12000.0f;
+    Ref<GameObject> prefab = trailers.LoadTrailerPrefab(entry.get());
+    ASSERT_TRUE(prefab);
+    Ref<Rigidbody> prefabBody = prefab->GetComponentInChildren<Rigidbody>(true);
+    ASSERT_TRUE(prefabBody);
+    const float empty = prefabBody->mass();
+
+    Ref<TrailerRoot> root = trailers.SpawnForJob(job, true);
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->GetComponent<Rigidbody>());
+    EXPECT_FLOAT_EQ(root->GetComponent<Rigidbody>()->mass(), empty + 12000.0f);
+    EXPECT_TRUE(root->GetComponent<TrailerBrake>()) << "every trailer root carries its brake";
+    EXPECT_TRUE(marker->gameObject()->activeSelf());
+    EXPECT_TRUE(Vector3::Distance(marker->transform()->position(), root->transform()->position() + Vector3(0.0f, 5.12f, 0.0f)) < 1e-4f);
+}
+
+TEST_F(JobTrailerSpawnTest, ReplaceKeepsOneTrailerWithoutReplaceTwo) {
+    for (auto [replace, count] : {std::pair{true, 1u}, std::pair{false, 2u}}) {
+        JobTrailer::DestroyAll();
+        Frames(1);
+        trailers.SpawnForJob(MachineryJob(0), true);
+        trailers.SpawnForJob(MachineryJob(0), replace);
+        EXPECT_EQ(Object::FindObjectsOfType<TrailerRoot>().size(), count) << replace;
+    }
+}
+
+TEST_F(JobTrailerSpawnTest, AVariantOutsideTheListLeavesThePrefabsMaterials) {
+    CargoEntry entry;
+    entry.variants = ScriptableObject::CreateInstance<ResourceNameList>();
+    entry.variants->names = {"materials/none"};
+    Ref<TrailerRoot> root = GameObject::Create("Root")->AddComponent<TrailerRoot>();
+    Ref<MeshRenderer> body = root->gameObject()->AddComponent<MeshRenderer>();
+    Ref<Material> original = Object::Create<Material>(Ref<Shader>());
+    body->SetSharedMaterial(original);
+    root->bodyRenderers = {body};
+    for (int variant : {-1, 1}) {
+        EXPECT_FALSE(JobTrailer::GetTrailerMaterial(&entry, variant)) << variant;
+        JobTrailer::ApplyTrailerPaint(*root, &entry, variant);
+        EXPECT_EQ(body->sharedMaterial(), original) << variant;
+    }
+    EXPECT_FALSE(JobTrailer::GetCargoMaterial(&entry, 0)) << "no cargo variants";
+}
+
+TEST_F(JobTrailerSpawnTest, TheBrakeHoldsTheWheelsOnTheBrakeControlOnly) {
+    Ref<TrailerBrake> brake = GameObject::Create("Trailer")->AddComponent<TrailerBrake>();
+    brake->Apply(0);
+    EXPECT_EQ(brake->brakeValue, 0.0f);
+    brake->Apply(1);
+    EXPECT_EQ(brake->brakeValue, 1.0f);
+    brake->Release(2);
+    EXPECT_EQ(brake->brakeValue, 1.0f);
+    brake->Release(1);
+    EXPECT_EQ(brake->brakeValue, 0.0f);
+}
+
+}  // namespace
+}  // namespace longhaul
+
+namespace longhaul {
+namespace {
+
+TEST_F(JobTrailerSpawnTest, TheTrailersWheelsShareTheTrucksSkidMarkMesh) {
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    Ref<VehicleChassis> truckChassis = truck->AddComponent<VehicleChassis>();
+    truckChassis->skidMarkMesh = GameObject::Create("Marks")->AddComponent<SkidMarkMesh>();
+    manager->playerTruck = truck->AddComponent<PlayerTruckController>();
+    Ref<TrailerRoot> root = trailers.SpawnForJob(MachineryJob(0), true);
+    ASSERT_TRUE(root);
+    Ref<VehicleChassis> trailerChassis = root->GetComponent<VehicleChassis>();
+    ASSERT_TRUE(trailerChassis) << "the trailer rolls on the truck's wheel model";
+    EXPECT_EQ(trailerChassis->skidMarkMesh, truckChassis->skidMarkMesh);
 }
 
 }  // namespace

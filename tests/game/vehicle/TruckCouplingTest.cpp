@@ -13,10 +13,12 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/world/PlayerTruckTracker.h"
 #include "game/world/WorldManager.h"
+#include "platform/physics/Collision.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/GameFixture.h"
@@ -206,6 +208,31 @@ TEST_F(TruckCouplingTest, WearFollowsTheRecordsDamageAndARepairRestoresIt) {
         EXPECT_FLOAT_EQ(axles->rearAxle->brakeTorque, c.brake) << c.damage;
     }
     EXPECT_EQ(truck->collisionPoints, 400);
+}
+
+TEST_F(TruckCouplingTest, TheWearAfterAnImpactSeesItsDamageInEitherSubscriptionOrder) {
+    auto definition = MakeTruckDefinition({});
+    auto record = MakeTruck(definition);
+    record->cachedEnginePower = definition->enginePower;
+    manager->currentTruck = record;
+    auto impact = std::make_shared<Collision>();
+    impact->relativeVelocity = Vector3(0.0f, 0.0f, 22.23f);  // 40 damage head-on
+    ContactPoint contact;
+    contact.normal = Vector3::back;
+    impact->contacts.push_back(contact);
+    Ref<TruckCollisionEffects> effects = GameObject::Create("Effects")->AddComponent<TruckCollisionEffects>();
+    for (bool effectsFirst : {true, false}) {
+        SCOPED_TRACE(effectsFirst);
+        // Re-enabling a component moves its handler to the end of the list.
+        Ref<Behaviour> later = effectsFirst ? Ref<Behaviour>(truck) : Ref<Behaviour>(effects);
+        later->SetEnabled(false);
+        later->SetEnabled(true);
+        record->damage = 0;
+        truck->ApplyWear(0, nullptr);
+        TruckEvents::GetInstance()->RaiseOnTruckImpact(0, impact);
+        EXPECT_EQ(record->damage, 40);
+        EXPECT_NEAR(drivetrain->torqueMultiplier, 0.7f, 1e-5f);
+    }
 }
 
 TEST_F(TruckCouplingTest, TheFuelReportSkipsTheQuietLevelRepairsNaNAndRefusesNoCapacity) {

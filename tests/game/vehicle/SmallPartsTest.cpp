@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "support/GameFixture.h"
+#include "game/core/AudioHelpers.h"
+#include "game/core/GameTags.h"
+#include "game/environment/AudioManager.h"
+#include "game/core/MathHelpers.h"
+#include "game/vehicle/TruckSmallParts.h"
+#include "platform/math/LayerMask.h"
+#include "platform/physics/Collider.h"
+
+namespace longhaul::test {
+namespace {
+
+class SmallPartsTest : public FlowTest {};
+
+TEST_F(SmallPartsTest, IsInvalidCatchesAnyInfiniteOrNanComponent) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(MathHelpers::IsInvalid(0.0f, 0.0f, 0.0f));
+    for (const Vector3 v : {Vector3(inf, 0, 0), Vector3(0, -inf, 0), Vector3(0, 0, nan)}) EXPECT_TRUE(MathHelpers::IsInvalid(v));
+    EXPECT_EQ(MathHelpers::ToVector2XZ(Vector3(1, 2, 3)), Vector2(1, 3));
+}
+
+TEST_F(SmallPartsTest, TheLayerWatcherStartsInTheFirstFrameAndEndsAboutASecondAfterTheLastContact) {
+    LayerMask::SetLayerName(21, std::string(LayerWatcher::kLayerA));
+    int started = 0, ended = 0;
+    TruckEvents::AddOnLayerWatchAStarted([&] { ++started; });
+    TruckEvents::AddOnLayerWatchAEnded([&] { ++ended; });
+    Ref<LayerWatcher> watcher = GameObject::Create("Watcher")->AddComponent<LayerWatcher>();
+    Ref<BoxCollider> road = GameObject::Create("Road")->AddComponent<BoxCollider>();
+    road->gameObject()->SetLayer(21);
+    Ref<BoxCollider> other = GameObject::Create("Other")->AddComponent<BoxCollider>();
+    watcher->OnTriggerContact(other);
+    Frames(1);
+    EXPECT_EQ(started, 0) << "other layers are ignored";
+    watcher->OnTriggerContact(road);
+    Frames(1);
+    EXPECT_EQ(started, 1);
+    Frames(25);
+    EXPECT_EQ(ended, 0);
+    Frames(10);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(started, 1);
+}
+
+TEST_F(SmallPartsTest, AServiceZoneSwapsItsObjectsForTheTaggedTruckOnly) {
+    std::vector<std::pair<int, int>> reports;
+    TruckEvents::AddOnServiceZoneTrigger([&](int service, Ref<Object>, int exited) { reports.emplace_back(service, exited); });
+    Ref<GameObject> object = GameObject::Create("Fuel");
+    Ref<GameObject> outside = GameObject::Create(std::string(ServiceZone::kOutsideName));
+    Ref<GameObject> inside = GameObject::Create(std::string(ServiceZone::kInsideName));
+    outside->transform()->SetParent(object->transform());
+    inside->transform()->SetParent(object->transform());
+    Ref<ServiceZone> zone = object->AddComponent<ServiceZone>();
+    zone->zoneId = 1;
+    Frames(1);
+    EXPECT_TRUE(outside->activeSelf());
+    EXPECT_FALSE(inside->activeSelf());
+
+    Ref<BoxCollider> car = GameObject::Create("Car")->AddComponent<BoxCollider>();
+    zone->OnTriggerEnter(car);
+    EXPECT_TRUE(outside->activeSelf());
+    EXPECT_TRUE(reports.empty());
+
+    Ref<BoxCollider> truck = GameObject::Create("Truck")->AddComponent<BoxCollider>();
+    truck->gameObject()->SetTag(std::string(kPlayerTruckTag));
+    zone->OnTriggerEnter(truck);
+    EXPECT_FALSE(outside->activeSelf());
+    EXPECT_TRUE(inside->activeSelf());
+    zone->OnTriggerExit(truck);
+    EXPECT_TRUE(outside->activeSelf());
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}));
+}
+
+TEST_F(SmallPartsTest, OneShotsPlayOnTheAudioManagersSourceAndReportWhatIsMissing) {
+    Ref<AudioClip> clip = AudioClip::Create("ding", 10, 1, 1000, false);
+    AudioHelpers::PlayOneShot(clip);
+    EXPECT_EQ(CountLog(LogType::Error, "no audio manager"), 1);
+    Ref<AudioManager> audio = GameObject::Create("Audio")->AddComponent<AudioManager>();
+    AudioHelpers::PlayOneShot(clip, 0.5f);
+    AudioHelpers::PlayOneShot(nullptr);
+    EXPECT_EQ(CountLog(LogType::Error, "no clip"), 1);
+    EXPECT_TRUE(AudioManager::PlayOneShot(clip));
+    ASSERT_TRUE(audio->oneShotSource);
+    ASSERT_EQ(audio->oneShotSource->plays().size(), 2u);
+    EXPECT_FLOAT_EQ(audio->oneShotSource->plays()[0].volume, 0.5f);
+    EXPECT_TRUE(audio->oneShotSource->plays()[1].oneShot);
+}
+
+}  // namespace
+}  // namespace longhaul::test
