@@ -250,6 +250,16 @@ void ForEachBehaviour(size_t which, F&& message) {
     }
 }
 
+// A walk over many coroutine records asks for the record a few steps further on and for the
+// routine frame of a nearer one (whose record has come in meanwhile): both are spread over the
+// heap, and a long walk would otherwise wait on memory at every step.
+constexpr size_t kPrefetchAhead = 16;
+
+void PrefetchRecordsAhead(const std::vector<CoroutineRecord*>& list, size_t i, size_t n) {
+    if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead]);
+    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]->top.address());
+}
+
 void Compact() {
     auto& s = L();
     for (size_t k = 0; k < kListCount; ++k) {
@@ -264,6 +274,7 @@ void Compact() {
         auto& cs = s.coroutines;
         size_t kept = 0;
         for (size_t i = 0; i < cs.size(); ++i) {
+            PrefetchRecordsAhead(cs, i, cs.size());
             CoroutineRecord* r = cs[i];
             if (r->finished && !r->running) {
                 --s.finishedCoroutines;
@@ -477,6 +488,7 @@ void ResumeCoroutines(ResumePoint point) {
     const size_t n = list.size();
     const int frame = Time::frameCount();
     for (size_t i = 0; i < n; ++i) {
+        PrefetchRecordsAhead(list, i, n);
         // Records stay allocated until the end of the frame, however the list grows meanwhile.
         CoroutineRecord* r = list[i];
         if (r->finished || r->running) continue;

@@ -287,6 +287,62 @@ TEST_F(CoroutineTest, DestroyingTheOwnerEndsNestedRoutinesAndFreesTheirRecords) 
     EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
 }
 
+// A crowd of coroutines on one behaviour; while `acting`, some stop a later member and some
+// start a new one in the middle of the pass.
+class Crowd : public MonoBehaviour {
+public:
+    IEnumerator Member(int id) {
+        while (true) {
+            journal.push_back(std::to_string(id));
+            if (acting && id < 1000) {
+                if (id % 10 == 3 && id + 20 < static_cast<int>(members.size())) StopCoroutine(members[static_cast<size_t>(id + 20)]);
+                if (id % 10 == 7) StartCoroutine(Member(1000 + id));
+            }
+            co_yield nullptr;
+        }
+    }
+    std::vector<Coroutine> members;
+    bool acting = false;
+};
+
+// Over a long list, stops and starts in the middle of a pass keep the start order: a member
+// stopped by an earlier one misses this pass, a new one runs its first step at once and comes
+// last from the next frame on, and the stopped ones' records are reclaimed without reordering.
+TEST_F(CoroutineTest, LongListsKeepStartOrderThroughStopsAndStartsMidPass) {
+    constexpr int kCount = 120;
+    auto crowd = GameObject::Create("crowd")->AddComponent<Crowd>();
+    for (int id = 0; id < kCount; ++id) crowd->members.push_back(crowd->StartCoroutine(crowd->Member(id)));
+    Frames(1);
+    journal.clear();
+    crowd->acting = true;
+    Frames(1);
+    crowd->acting = false;
+    std::vector<std::string> acted, next;
+    std::vector<bool> stopped(kCount, false);
+    std::vector<int> started;
+    for (int id = 0; id < kCount; ++id) {
+        if (stopped[static_cast<size_t>(id)]) continue;
+        acted.push_back(std::to_string(id));
+        if (id % 10 == 3 && id + 20 < kCount) stopped[static_cast<size_t>(id + 20)] = true;
+        if (id % 10 == 7) {
+            acted.push_back(std::to_string(1000 + id));
+            started.push_back(1000 + id);
+        }
+    }
+    for (int id = 0; id < kCount; ++id) {
+        if (!stopped[static_cast<size_t>(id)]) next.push_back(std::to_string(id));
+    }
+    for (int id : started) next.push_back(std::to_string(id));
+    EXPECT_EQ(journal, acted);
+    for (int round = 0; round < 2; ++round) {
+        journal.clear();
+        Frames(1);
+        EXPECT_EQ(journal, next) << "frame " << round + 1 << " after the stops";
+    }
+    EXPECT_FALSE(crowd->members[23].IsRunning());
+    EXPECT_TRUE(crowd->members[13].IsRunning());
+}
+
 // InvokeRepeating(0, 0.5) over 60 s of 1/30 s frames: at 0, 0.5, ..., 60.
 TEST_F(CoroutineTest, InvokeRepeatingFollowsScaledTime) {
     runner->InvokeRepeating("Ping", 0.0f, 0.5f);
