@@ -50,8 +50,9 @@ public:
     void Apply(int code);
 
 private:
-    void OnValueChanged(HudControlId id, float) { Release(static_cast<int>(id)); }
-    void OnControlReleased(HudControlId id) { Apply(static_cast<int>(id)); }
+    // Pressing the brake control brakes the trailer's wheels; letting go releases them.
+    void OnValueChanged(HudControlId id, float) { Apply(static_cast<int>(id)); }
+    void OnControlReleased(HudControlId id) { Release(static_cast<int>(id)); }
 };
 
 class JobTrailer {

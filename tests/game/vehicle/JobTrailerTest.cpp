@@ -2,6 +2,8 @@
 // pose, with its cargo on the anchor, kept across loads and handed to the game manager.
 #include <gtest/gtest.h>
 
+#include "game/events/UIEvents.h"
+
 #include <memory>
 
 #include "game/career/CargoDefinition.h"
@@ -184,6 +186,20 @@ TEST_F(JobTrailerSpawnTest, TheBrakeHoldsTheWheelsOnTheBrakeControlOnly) {
     brake->Release(2);
     EXPECT_EQ(brake->brakeValue, 1.0f);
     brake->Release(1);
+    EXPECT_EQ(brake->brakeValue, 0.0f);
+}
+
+// The brake pedal's press brakes the trailer and its release frees it, as every other listener of
+// the two HUD events does; the other way round a trailer stayed braked after each press.
+TEST_F(JobTrailerSpawnTest, TheBrakePedalsPressBrakesTheTrailerAndItsReleaseFreesIt) {
+    Ref<UIEvents> hub = UIEvents::GetInstance();
+    if (!hub) hub = GameObject::Create("UIEvents")->AddComponent<UIEvents>();
+    Ref<TrailerBrake> brake = GameObject::Create("Trailer")->AddComponent<TrailerBrake>();
+    hub->RaiseOnControlValueChanged(HudControlId::Brake, 1.0f);
+    EXPECT_EQ(brake->brakeValue, 1.0f);
+    hub->RaiseOnControlOptionSelected(HudControlId::Throttle);
+    EXPECT_EQ(brake->brakeValue, 1.0f);
+    hub->RaiseOnControlOptionSelected(HudControlId::Brake);
     EXPECT_EQ(brake->brakeValue, 0.0f);
 }
 
