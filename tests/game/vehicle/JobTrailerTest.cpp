@@ -2,14 +2,13 @@
 // pose, with its cargo on the anchor, kept across loads and handed to the game manager.
 #include <gtest/gtest.h>
 
-#include "game/events/UIEvents.h"
-
 #include <memory>
 
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/DeliveryPoint.h"
 #include "game/career/PlayerProfile.h"
+#include "game/events/UIEvents.h"
 #include "game/career/TrailerDefinition.h"
 #include "game/flow/GameManager.h"
 #include "game/career/ResourceNameList.h"
