@@ -1,3 +1,4 @@
+#include "game/tools/HorizontalMath.h"
 #include "game/traffic/PathFollowerAgent.h"
 
 #include "game/traffic/PlayerRoadAgent.h"
@@ -7,11 +8,8 @@ namespace longhaul {
 
 namespace {
 
-float SqrDistanceXZ(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
+using SqrXZ = float (*)(const Vector3&, const Vector3&);
+constexpr SqrXZ SqrDistanceXZ = &HorizontalMath::SqrDistanceXZ;
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/tools/HorizontalMath.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficWaypoint.h"
 
@@ -10,11 +11,8 @@ namespace longhaul {
 
 namespace {
 
-float SqrDistanceXZ(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x;
-    const float dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
+using SqrXZ = float (*)(const Vector3&, const Vector3&);
+constexpr SqrXZ SqrDistanceXZ = &HorizontalMath::SqrDistanceXZ;
 
 // The distance from w by the agent's heading alone: w behind the agent adds, ahead subtracts.
 float HeadingDistance(const PathFollowerAgent& agent, const TrafficWaypoint& w) {
