@@ -44,6 +44,20 @@ TEST(DriveWaypointRule, SteersByTheBearingAndHoldsTheSpeed) {
 
 using DriveWaypointTest = DriveHarnessTest;
 
+// The delivery script of the career run ends at the harbour's marker, at up to 40 km/h.
+TEST_F(DriveWaypointTest, TheDeliveryScriptDrivesToTheHarbourMarker) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+    ASSERT_TRUE(script) << error;
+    std::vector<DriveWaypoint> waypoints;
+    for (const DriveStep& step : script->steps) {
+        if (step.waypoint) waypoints.push_back(*step.waypoint);
+    }
+    ASSERT_FALSE(waypoints.empty());
+    for (const DriveWaypoint& w : waypoints) EXPECT_LE(w.speed, 40.0f);
+    EXPECT_EQ(waypoints.back().point, Vector3(990.0f, 4.0f, -3710.0f));
+}
+
 // The test ground's truck stands at (0, 0.02, -900) heading +z; the point is 50 m ahead, 8 m right.
 constexpr const char* kReachScript = R"({ "source": "Tilt", "end": 3.0, "steps": [
     { "at": 0, "raise": "UIEvents.OnEngineStartPressed" },
