@@ -15,6 +15,12 @@ public:
     // jobs the player can take, then the locked ones, each group in list order. Empty without a
     // registry or a profile; an index outside the city list throws std::out_of_range.
     std::vector<std::shared_ptr<DeliveryJob>> GetJobsForCity(int cityIndex) const;
+
+    // Previews a job on the map: both route markers placed at its points and shown, a forced
+    // route request (mode 1, spacing 40, arrival 50) between the points at height 0, then
+    // GameEvents::OnRouteComputed with the job. The profile is left as it is. Nothing for a job
+    // without pickup or destination. Defined with the flow services, which reach the map.
+    void SelectJob(const std::shared_ptr<DeliveryJob>& job) const;
 };
 
 }  // namespace longhaul

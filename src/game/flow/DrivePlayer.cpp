@@ -112,23 +112,58 @@ void DrivePlayer::OnFrameStart() {
         End(false, "Drive " + script_.file + ": the truck is gone");
         return;
     }
-    const double t = now - start_;
+    const double elapsed = now - start_;
     target_.source = chassis_ ? chassis_->activeInput : nullptr;
-    while (nextStep_ < script_.steps.size() && script_.steps[nextStep_].at <= t + kTimeSlack) {
+    if (!Advance(now)) return;
+    // Trace lines follow game time, so that they go on while a waypoint holds the script clock.
+    while (nextTrace_ <= elapsed + kTimeSlack) {
+        Trace(elapsed);
+        nextTrace_ += kTraceInterval;
+    }
+    const double t = elapsed - held_;
+    if (!holding_ && t >= script_.end - kTimeSlack) {
+        End(true, "Drive " + script_.file + " complete at " + FormatFixed(elapsed, 2) + " s");
+    }
+}
+
+bool DrivePlayer::Advance(double now) {
+    for (;;) {
+        if (holding_) {
+            const DriveStep& step = script_.steps[nextStep_ - 1];
+            const DriveWaypoint& w = *step.waypoint;
+            if (w.Reached(WorldManager::ToWorld(truck_->transform()->position()))) {
+                // The script clock goes on from the step's time.
+                holding_ = false;
+                held_ = now - start_ - step.at;
+            } else if (now - holdStart_ >= w.timeout - kTimeSlack) {
+                End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) +
+                               " (waypoint) not reached within " + FormatFixed(w.timeout, 0) + " s of game time");
+                return false;
+            } else {
+                std::string error;
+                if (!step.apply(target_, error)) {
+                    End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) + " (waypoint): " + error);
+                    return false;
+                }
+                return true;
+            }
+        }
+        const double t = now - start_ - held_;
+        if (nextStep_ >= script_.steps.size() || script_.steps[nextStep_].at > t + kTimeSlack) return true;
         const DriveStep& step = script_.steps[nextStep_++];
+        if (step.waypoint) {
+            holding_ = true;
+            holdStart_ = now;
+            continue;
+        }
         std::string error;
         if (!step.apply(target_, error)) {
-            End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) + " (" + step.kind +
-                           ") at " + FormatFixed(t, 2) + " s: " + error);
-            return;
+            End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) + " (" + step.kind + ") at " +
+                           FormatFixed(t, 2) + " s: " + error);
+            return false;
         }
         target_.source = chassis_ ? chassis_->activeInput : nullptr;
     }
-    while (nextTrace_ <= t + kTimeSlack) {
-        Trace(t);
-        nextTrace_ += kTraceInterval;
-    }
-    if (t >= script_.end - kTimeSlack) End(true, "Drive " + script_.file + " complete at " + FormatFixed(t, 2) + " s");
 }
 
 bool DrivePlayer::TakeTruck() {

@@ -6,9 +6,11 @@
 //   2. makes its body dynamic when it is kinematic;
 //   3. selects the script's input source, adds the trailer cargo and joins the trailer if asked
 //      (its landing legs' colliders are switched off);
-//   4. feeds the steps and writes one trace line per 0.5 s of game time;
+//   4. feeds the steps on the script clock and writes one trace line per 0.5 s of game time; a
+//      waypoint step stops the script clock and drives by its rule until the truck is within its
+//      radius;
 //   5. reports success at the script's end, or failure when no truck turns up within 30 s of game
-//      time or a step cannot be fed.
+//      time, a step cannot be fed or a waypoint is not reached within its timeout.
 #include <functional>
 #include <string>
 
@@ -50,6 +52,8 @@ public:
 
 private:
     void OnFrameStart();
+    // Feeds the steps due on the script clock and runs a holding waypoint; false once the run ended.
+    bool Advance(double now);
     bool TakeTruck();
     bool JoinTrailer(std::string& error);
     void Trace(double t);
@@ -64,6 +68,9 @@ private:
     double start_ = 0.0;
     double nextTrace_ = 0.0;
     std::size_t nextStep_ = 0;
+    bool holding_ = false;    // the step before nextStep_ is a waypoint not yet reached
+    double holdStart_ = 0.0;  // game time at which it began holding
+    double held_ = 0.0;       // game seconds the script clock stood still
     Ref<GameObject> truck_;
     Ref<GameObject> trailer_;
     Ref<Rigidbody> body_;

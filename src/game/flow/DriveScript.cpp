@@ -25,12 +25,28 @@
 //                                                            name; "value" when it takes one
 //   { "at": 0.5, "raise": "UIEvents.OnControlValueChanged", "args": [1, 1.0] }
 //                                                            a hub event by name, with its arguments
+//   { "at": 0.5, "waypoint": [x, y, z], "speed": 40,         drive to an absolute point at up to
+//     "radius": 8, "timeout": 120 }                          "speed" km/h; see below
 //
-// A step is fed at the start of the first frame whose game time has reached it, before any
-// Update reads the input. Anything else is refused: unknown fields, kinds, keys, axes,
+// A step is fed at the start of the first frame whose script time has reached it, before any
+// Update reads the input. Script time is game time from the taking of the truck, less the time
+// spent in waypoint steps: a waypoint step holds the script clock (on which every "at" and the
+// "end" count) until the truck's absolute position is within "radius" metres of the point.
+// While it holds, it feeds the active source once a frame through its SetSteer, SetThrottle,
+// PressBrake and ReleaseBrake operations by a fixed proportional rule:
+//   steer    = clamp(a / 30, -1, 1), a the point's bearing off the truck's heading in degrees
+//              (positive to the right), measured in the truck's horizontal plane;
+//   throttle = clamp((speed - v) / 10, 0, 1), v the truck's forward speed in km/h;
+//   brake    = held while v > speed + 5, else released.
+// The tilt source takes SetSteer only in an on-screen steering mode; in the tilt mode the
+// gyroscope steers and the rule's steering has no effect. The controls stay as last fed when
+// the point is reached. "speed" (km/h) and "radius" (m) must
+// be positive; "timeout" (game seconds, default 120) too. A point not reached within its timeout
+// ends the run as failed, naming the step. Anything else is refused: unknown fields, kinds, keys, axes,
 // operations, events or names; values of the wrong type; bad times.
 #include "game/flow/DriveScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -42,9 +58,11 @@
 #include "game/events/UIEvents.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/world/WorldManager.h"
 #include "platform/core/Messages.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyCodeNames.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace longhaul {
 namespace {
@@ -422,6 +440,52 @@ StepApply ReadRaise(const json& step, const std::string& at, const StepContext&)
     };
 }
 
+DriveWaypoint WaypointOf(const json& step, const std::string& at) {
+    DriveWaypoint w;
+    w.point = Vec(step.at("waypoint"), at + "waypoint", 3);
+    if (!step.contains("speed")) throw Refusal{at + "speed", "missing"};
+    const double speed = Number(step.at("speed"), at + "speed");
+    if (speed <= 0.0 || speed > 1000.0) throw Refusal{at + "speed", "not a positive speed up to 1000 km/h"};
+    if (!step.contains("radius")) throw Refusal{at + "radius", "missing"};
+    const double radius = Number(step.at("radius"), at + "radius");
+    if (radius <= 0.0 || radius > 1e6) throw Refusal{at + "radius", "not a positive radius up to 1000000 m"};
+    if (step.contains("timeout")) {
+        w.timeout = Number(step.at("timeout"), at + "timeout");
+        if (w.timeout <= 0.0 || w.timeout > 1e6) throw Refusal{at + "timeout", "not a positive time up to 1000000 s"};
+    }
+    w.speed = float(speed);
+    w.radius = float(radius);
+    return w;
+}
+
+constexpr std::string_view kWaypointOperations[] = {"SetSteer", "SetThrottle", "PressBrake", "ReleaseBrake"};
+
+StepApply ReadWaypoint(const json& step, const std::string& at, const StepContext& context) {
+    const DriveWaypoint w = WaypointOf(step, at);
+    for (std::string_view op : kWaypointOperations) {
+        if (!context.sources.Find(std::string(op), context.source)) {
+            throw Refusal{at + "waypoint", "the " + (context.source ? *context.source : std::string("script's")) +
+                                               " source has no operation " + std::string(op)};
+        }
+    }
+    return [w](const DriveTarget& target, std::string& error) {
+        if (!target.truck) {
+            error = "no truck to drive to the waypoint";
+            return false;
+        }
+        const Ref<Transform> t = target.truck->transform();
+        const Vector3 local = t->InverseTransformPoint(WorldManager::ToLocal(w.point));
+        float kmh = 0.0f;
+        if (Ref<Rigidbody> body = target.truck->GetComponent<Rigidbody>()) {
+            kmh = t->InverseTransformDirection(body->velocity()).z * 3.6f;
+        }
+        const DriveWaypoint::Controls c = w.Rule(local, kmh);
+        return CallOperation(target, "SetSteer", json(c.steer), error) &&
+               CallOperation(target, "SetThrottle", json(c.throttle), error) &&
+               CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error);
+    };
+}
+
 const std::vector<StepKind>& StepKindTable() {
     static const std::vector<StepKind> kinds = {
         {"keys", {}, ReadKeys},
@@ -432,6 +496,7 @@ const std::vector<StepKind>& StepKindTable() {
         {"orientation", {}, ReadOrientation},
         {"call", {"value"}, ReadCall},
         {"raise", {"args"}, ReadRaise},
+        {"waypoint", {"speed", "radius", "timeout"}, ReadWaypoint},
     };
     return kinds;
 }
@@ -505,12 +570,26 @@ DriveScript ReadScript(const json& j, double fixedStep) {
         s.index = int(i);
         s.kind = std::string(kind->name);
         s.apply = kind->read(step, at, context);
+        if (kind->name == "waypoint") s.waypoint = WaypointOf(step, at);
         script.steps.push_back(std::move(s));
     }
     return script;
 }
 
 }  // namespace
+
+DriveWaypoint::Controls DriveWaypoint::Rule(const Vector3& local, float forwardKmh) const {
+    Controls c;
+    const float bearing = std::atan2(local.x, local.z) * (180.0f / 3.14159265358979f);
+    c.steer = std::clamp(bearing / kFullSteerAngle, -1.0f, 1.0f);
+    c.throttle = std::clamp((speed - forwardKmh) / kFullThrottleLag, 0.0f, 1.0f);
+    c.brake = forwardKmh > speed + kBrakeExcess;
+    return c;
+}
+
+bool DriveWaypoint::Reached(const Vector3& absolutePosition) const {
+    return Vector3::Distance(absolutePosition, point) <= radius;
+}
 
 std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const std::string& file,
                                                     std::string& error, double fixedStep) {

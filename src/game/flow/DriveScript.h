@@ -21,11 +21,39 @@ struct DriveTarget {
     Ref<VehicleInput> source;  // the truck's active input source
 };
 
+// The target of a waypoint step and the fixed rule that drives toward it (described at the top
+// of DriveScript.cpp).
+struct DriveWaypoint {
+    static constexpr double kDefaultTimeout = 120.0;  // game seconds
+    static constexpr float kFullSteerAngle = 30.0f;    // degrees off the heading for full lock
+    static constexpr float kFullThrottleLag = 10.0f;   // km/h below the target speed for full throttle
+    static constexpr float kBrakeExcess = 5.0f;        // km/h above the target speed before braking
+
+    struct Controls {
+        float steer = 0.0f;     // -1..1, positive to the right
+        float throttle = 0.0f;  // 0..1
+        bool brake = false;
+    };
+
+    Vector3 point;  // absolute
+    float speed = 0.0f;   // km/h
+    float radius = 0.0f;  // m
+    double timeout = kDefaultTimeout;
+
+    // The controls for a target at `local` in the truck's own space, at a forward speed in km/h.
+    Controls Rule(const Vector3& local, float forwardKmh) const;
+    // True when the truck's absolute position is within the radius of the point.
+    bool Reached(const Vector3& absolutePosition) const;
+};
+
 struct DriveStep {
     double at = 0.0;    // game seconds from the frame in which the truck was taken
     int index = 0;      // place in the file's step list
     std::string kind;   // the step kind's name
     // Feeds the step; false (with `error` set) when it cannot be fed, which ends the run.
+    // A waypoint step holds the script clock until the truck is within its radius; while it
+    // holds, `apply` feeds the rule once a frame.
+    std::optional<DriveWaypoint> waypoint;
     std::function<bool(const DriveTarget&, std::string& error)> apply;
 };
 

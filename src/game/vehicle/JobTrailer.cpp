@@ -16,6 +16,7 @@
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleAxleSetup.h"
+#include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "game/world/ZoneMarkers.h"
@@ -177,6 +178,17 @@ void JobTrailer::ShowRoute(const DeliveryJob& job) const {
         end->SetPosition(WorldManager::ToLocal(job.destination->markerPosition));
         end->Show();
     }
+    // The route runs from the truck, so there is none to ask for without one.
+    CareerState* career = CareerContext::Get();
+    if (!career || !career->playerTruck) return;
+    const Vector3 from = WorldManager::ToWorld(career->playerTruck->transform()->position());
+    // Before the coupling the route leads to the trailer at the pickup, after it to the
+    // destination's end marker (or the destination's marker point without an end marker).
+    Vector3 to = job.spawnPosition;
+    if (job.trailerAttached) {
+        to = end ? WorldManager::ToWorld(end->transform()->position()) : job.destination->markerPosition;
+    }
+    NavigationManager::StartRouteSearch(0, nullptr, true, from, to, 10.0f, 50.0f);
 }
 
 ENGINE_REFLECT_DEFINE(TrailerRoot, "TrailerRoot", Base<MonoBehaviour>(), Field("cargoAnchor", &TrailerRoot::cargoAnchor),

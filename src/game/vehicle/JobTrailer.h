@@ -85,7 +85,10 @@ public:
     static Ref<Material> GetCargoMaterial(const CargoEntry* entry, int variant);
     static void ApplyTrailerPaint(TrailerRoot& trailer, const CargoEntry* entry, int variant);
     static void ApplyCargoPaint(const Ref<GameObject>& cargo, const CargoEntry* entry, int variant);
-    // Places and shows the route markers at the job's pickup and destination.
+    // Places and shows the route markers at the job's pickup and destination, then asks for a
+    // forced route from the player truck (absolute positions): to the trailer's spawn position
+    // while the trailer was never coupled, afterwards to the end marker. No request without a
+    // player truck. Nothing for a job without pickup or destination.
     void ShowRoute(const DeliveryJob& job) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include "support/GameFixture.h"
 #include "game/career/GameServices.h"
+#include "game/career/JobBoard.h"
 #include "game/flow/JobCompletion.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/UIWindowManager.h"
@@ -166,6 +167,47 @@ TEST_F(JobCompletionTest, WithoutASummaryWindowTheSummaryStepLogsOnceAndKeepsTra
         Object::DestroyImmediate(windows->gameObject());
         Object::DestroyImmediate(trailer);
     }
+}
+
+}  // namespace
+}  // namespace longhaul::test
+
+namespace longhaul::test {
+namespace {
+
+using JobPreviewTest = JobCompletionTest;
+
+TEST_F(JobPreviewTest, SelectingAJobShowsItsMarkersAndAsksForTheMapRouteOnly) {
+    auto job = MakeOffer(depot, yardNear, timber);
+    depot->markerPosition = Vector3(0.0f, 7.0f, 5000.0f);
+    yardNear->markerPosition = Vector3(100.0f, 3.0f, -4000.0f);
+    const std::shared_ptr<DeliveryJob> current = profile->currentJob;
+    std::shared_ptr<DeliveryJob> announced;
+    GameEvents::AddOnRouteComputed([&announced](std::shared_ptr<DeliveryJob> j) { announced = j; });
+    startIcon->SetActive(false);
+    endIcon->SetActive(false);
+
+    GameServices::GetJobBoard().SelectJob(job);
+    ASSERT_TRUE(NavigationManager::lastRequest);
+    const NavigationManager::RouteRequestRecord& r = *NavigationManager::lastRequest;
+    EXPECT_EQ(r.mode, 1);
+    EXPECT_TRUE(r.force);
+    EXPECT_EQ(r.start, Vector3(0.0f, 0.0f, 5000.0f));
+    EXPECT_EQ(r.goal, Vector3(100.0f, 0.0f, -4000.0f));
+    EXPECT_EQ(r.pointSpacing, 40.0f);
+    EXPECT_EQ(r.arrivalDistance, 50.0f);
+    EXPECT_EQ(announced, job);
+    EXPECT_EQ(profile->currentJob, current) << "a preview does not take the job";
+    EXPECT_TRUE(startIcon->activeSelf());
+    EXPECT_TRUE(endIcon->activeSelf());
+    Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->transform()->position(), Vector3(100.0f, end->height, -4000.0f));
+
+    NavigationManager::lastRequest.reset();
+    job->destination = nullptr;
+    GameServices::GetJobBoard().SelectJob(job);
+    EXPECT_FALSE(NavigationManager::lastRequest) << "a job without destination is not previewed";
 }
 
 }  // namespace

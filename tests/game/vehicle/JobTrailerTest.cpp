@@ -16,6 +16,8 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/world/NavigationManager.h"
+#include "game/world/RouteMarker.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
@@ -218,6 +220,67 @@ TEST_F(JobTrailerSpawnTest, TheTrailersWheelsShareTheTrucksSkidMarkMesh) {
     Ref<VehicleChassis> trailerChassis = root->GetComponent<VehicleChassis>();
     ASSERT_TRUE(trailerChassis) << "the trailer rolls on the truck's wheel model";
     EXPECT_EQ(trailerChassis->skidMarkMesh, truckChassis->skidMarkMesh);
+}
+
+}  // namespace
+}  // namespace longhaul
+
+namespace longhaul {
+namespace {
+
+// The route request of a shown job: from the player truck, forced, mode 0 with 10 and 50; to the
+// trailer at the pickup until the first coupling, then to the destination's end marker.
+class JobTrailerRouteTest : public JobTrailerTest {
+protected:
+    void SetUp() override {
+        JobTrailerTest::SetUp();
+        endMarker = GameObject::Create("RouteEnd")->AddComponent<RouteEndMarker>();
+        job = MachineryJob(0);
+        job->pickup = ScriptableObject::CreateInstance<DeliveryPoint>();
+        job->pickup->markerPosition = Vector3(100.0f, 2.0f, -30.0f);
+        job->destination = ScriptableObject::CreateInstance<DeliveryPoint>();
+        job->destination->markerPosition = Vector3(900.0f, 4.0f, 650.0f);
+    }
+
+    Ref<RouteEndMarker> endMarker;
+    std::shared_ptr<DeliveryJob> job;
+};
+
+TEST_F(JobTrailerRouteTest, TheRequestLeadsFromTheTruckToTheTrailerThenToTheDestination) {
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(10.0f, 1.0f, 20.0f));
+    manager->playerTruck = truck->AddComponent<PlayerTruckController>();
+    const Vector3 endMarkerPoint(900.0f, endMarker->height, 650.0f);
+    for (auto [coupled, goal] : {std::pair{false, kSpawn}, std::pair{true, endMarkerPoint}}) {
+        NavigationManager::lastRequest.reset();
+        job->trailerAttached = coupled;
+        trailers.ShowRoute(*job);
+        ASSERT_TRUE(NavigationManager::lastRequest) << coupled;
+        const NavigationManager::RouteRequestRecord& r = *NavigationManager::lastRequest;
+        EXPECT_EQ(r.mode, 0);
+        EXPECT_TRUE(r.force);
+        EXPECT_EQ(r.start, Vector3(10.0f, 1.0f, 20.0f));
+        EXPECT_EQ(r.goal, goal) << coupled;
+        EXPECT_EQ(r.pointSpacing, 10.0f);
+        EXPECT_EQ(r.arrivalDistance, 50.0f);
+    }
+    // Spawning the trailer shows the route to it.
+    NavigationManager::lastRequest.reset();
+    job->trailerAttached = false;
+    ASSERT_TRUE(trailers.SpawnForJob(job, true));
+    ASSERT_TRUE(NavigationManager::lastRequest);
+    EXPECT_EQ(NavigationManager::lastRequest->goal, kSpawn);
+}
+
+TEST_F(JobTrailerRouteTest, NoRequestWithoutATruckOrWithoutBothPoints) {
+    trailers.ShowRoute(*job);
+    EXPECT_FALSE(NavigationManager::lastRequest) << "no truck to route from";
+    EXPECT_TRUE(endMarker->transform()->position() == Vector3(900.0f, endMarker->height, 650.0f))
+        << "the markers are placed all the same";
+    manager->playerTruck = GameObject::Create("Truck")->AddComponent<PlayerTruckController>();
+    job->destination = nullptr;
+    trailers.ShowRoute(*job);
+    EXPECT_FALSE(NavigationManager::lastRequest) << "a job without destination";
 }
 
 }  // namespace
