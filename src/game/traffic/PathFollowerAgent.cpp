@@ -1,17 +1,10 @@
-#include "game/tools/HorizontalMath.h"
 #include "game/traffic/PathFollowerAgent.h"
 
+#include "game/tools/HorizontalMath.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficLane.h"
 
 namespace longhaul {
-
-namespace {
-
-using SqrXZ = float (*)(const Vector3&, const Vector3&);
-constexpr SqrXZ SqrDistanceXZ = &HorizontalMath::SqrDistanceXZ;
-
-}  // namespace
 
 // Stores the leader; a leader facing the other way is dropped unless it is the player's agent.
 // A kept leader takes this agent as its follower when it has none or a farther one.
@@ -24,7 +17,7 @@ void PathFollowerAgent::SetAgentAhead(const Ref<PathFollowerAgent>& other) {
     }
     const Ref<PathFollowerAgent>& follower = other->agentBehind;
     const Vector3 leaderPosition = other->position();
-    if (!follower || SqrDistanceXZ(follower->position(), leaderPosition) > SqrDistanceXZ(position(), leaderPosition)) {
+    if (!follower || HorizontalMath::SqrDistanceXZ(follower->position(), leaderPosition) > HorizontalMath::SqrDistanceXZ(position(), leaderPosition)) {
         other->SetAgentBehind(MakeRef(this));
     }
 }
@@ -33,7 +26,7 @@ void PathFollowerAgent::SetAgentAhead(const Ref<PathFollowerAgent>& other) {
 void PathFollowerAgent::SetAgentBehind(const Ref<PathFollowerAgent>& other) {
     if (agentBehind && other) {
         const Vector3 here = position();
-        if (SqrDistanceXZ(agentBehind->position(), here) > SqrDistanceXZ(other->position(), here)) {
+        if (HorizontalMath::SqrDistanceXZ(agentBehind->position(), here) > HorizontalMath::SqrDistanceXZ(other->position(), here)) {
             Ref<PathFollowerAgent> replaced = agentBehind;
             agentBehind = other;
             if (replaced != other) replaced->SetAgentAhead(nullptr);

@@ -11,9 +11,6 @@ namespace longhaul {
 
 namespace {
 
-using SqrXZ = float (*)(const Vector3&, const Vector3&);
-constexpr SqrXZ SqrDistanceXZ = &HorizontalMath::SqrDistanceXZ;
-
 // The distance from w by the agent's heading alone: w behind the agent adds, ahead subtracts.
 float HeadingDistance(const PathFollowerAgent& agent, const TrafficWaypoint& w) {
     const Vector3 position = agent.position();
@@ -174,7 +171,7 @@ void TrafficLane::AssignCarsAhead() {
             const bool near = rearFront > j.reach - j.GetLength() * 0.5f - j.GetGap() || rearFront > j.distance;
             if (!near) continue;
             if (rear->agentAhead &&
-                !(SqrDistanceXZ(rearPosition, rear->agentAhead->position()) > SqrDistanceXZ(rearPosition, front->position()))) {
+                !(HorizontalMath::SqrDistanceXZ(rearPosition, rear->agentAhead->position()) > HorizontalMath::SqrDistanceXZ(rearPosition, front->position()))) {
                 continue;
             }
             rear->SetAgentAhead(j.vehicle);
