@@ -211,6 +211,59 @@ TEST_F(CarRunsTest, ALaneChangeWithTheStabilityAidKeepsTheSlipAngleSmall) {
     EXPECT_LT(worst, 10.0f);
 }
 
+TEST_F(CarRunsTest, OnTheTenPercentRampTheBrakeHoldsTheCarAtRestAndTheThrottleWakesIt) {
+    // The car is set on the concrete ramp (a 10 % slope), facing uphill beside the truck's lane.
+    bool placed = false, held = false, restingTorque = true, awakeTorque = true;
+    float heldCreep = 0.0f, climbed = 0.0f;
+    Vector3 heldFrom;
+    const Run run = Play(Script(R"({ "vehicle": "WheelCar", "end": 20, "steps": [
+                               { "at": 0, "axis": { "CarBrake": 1 } },
+                               { "at": 15, "axis": { "CarBrake": 0, "CarThrottle": 1 } } ] })"),
+                         kStep, "TestGround", [&](const HeadlessSession& session) {
+        if (!session.drivePlayer() || !session.drivePlayer()->truck()) return true;
+        Ref<GameObject> car = session.drivePlayer()->truck();
+        Ref<Rigidbody> body = car->GetComponent<Rigidbody>();
+        Ref<WheelColliderVehicle> vehicle = car->GetComponent<WheelColliderVehicle>();
+        if (!placed) {
+            Ref<Transform> ramp = GameObject::Find("ConcreteRamp")->transform();
+            const Vector3 at = ramp->TransformPoint(Vector3(3.0f, 0.5f, 0.0f)) + ramp->up() * 0.45f;
+            body->SetPosition(at);
+            body->SetRotation(ramp->rotation());
+            car->transform()->SetPositionAndRotation(at, ramp->rotation());
+            body->SetVelocity(Vector3::zero);
+            placed = true;
+            return true;
+        }
+        auto torques = [&](float value) {
+            for (const WheelContactState& ws : vehicle->wheelStates()) {
+                if (ws.collider->motorTorque != value) return false;
+            }
+            return true;
+        };
+        if (Input::GetAxis("CarThrottle") == 0.0f) {
+            if (!held) heldFrom = car->transform()->position();
+            held = true;
+            heldCreep = Vector3::Distance(heldFrom, car->transform()->position());
+            restingTorque = restingTorque && torques(0.0f);
+        } else {
+            awakeTorque = torques(WheelColliderVehicle::kAwakeMotorTorque);  // as it drives off
+            climbed = car->transform()->position().z - heldFrom.z;
+        }
+        return true;
+    });
+    EXPECT_TRUE(run.complete);
+    ASSERT_TRUE(held);
+    // The brake holds the car: it rests at a motor torque of 0. (The body is not sent to sleep:
+    // its speed flickers up to about 0.02 m/s while it stands.)
+    EXPECT_LT(heldCreep, 0.1f);
+    EXPECT_TRUE(restingTorque);
+    // The throttle wakes it: it drives off on the keep-awake torque and climbs.
+    EXPECT_TRUE(awakeTorque);
+    EXPECT_GT(climbed, 1.0f);
+    std::printf("ten per cent ramp: %.3f m of creep in 15 s with the brake held, %.2f m climbed in 5 s of throttle\n",
+                heldCreep, climbed);
+}
+
 TEST_F(CarRunsTest, TwoRunsAreBitIdentical) {
     std::vector<std::string> first, second;
     const CarSamples a = Drive(kFullThrottle, {}, {0.0f, false, 0.0f}, &first);
