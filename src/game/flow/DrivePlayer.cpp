@@ -76,14 +76,17 @@ std::string DrivePlayer::TraceLine(double t, const Rigidbody* body, const Drivet
         const Vector3 local = body->transform()->InverseTransformDirection(body->velocity());
         kmh = local.z * 3.6f;
     }
-    float fuel = 0.0f;
+    // A vehicle without a drivetrain has no engine figures: they read "-".
+    std::string fuel = "-";
     if (drivetrain) {
-        for (const Ref<FuelTank>& tank : drivetrain->fuelTanks) fuel += tank ? tank->GetFuel() : 0.0f;
+        float litres = 0.0f;
+        for (const Ref<FuelTank>& tank : drivetrain->fuelTanks) litres += tank ? tank->GetFuel() : 0.0f;
+        fuel = FormatFixed(litres, 2) + " l";
     }
     return "t " + FormatFixed(t, 2) + " s, speed " + FormatFixed(kmh, 1) + " km/h, rpm " +
-           FormatFixed(drivetrain ? drivetrain->rpm : 0.0f, 0) + ", gear " + (drivetrain ? GearLabel(*drivetrain) : "-") +
+           (drivetrain ? FormatFixed(drivetrain->rpm, 0) : "-") + ", gear " + (drivetrain ? GearLabel(*drivetrain) : "-") +
            ", throttle " + FormatFixed(drivetrain ? drivetrain->throttle : 0.0f, 2) + ", brake " +
-           FormatFixed(brake, 2) + ", fuel " + FormatFixed(fuel, 2) + " l";
+           FormatFixed(brake, 2) + ", fuel " + fuel;
 }
 
 void DrivePlayer::OnFrameStart() {
@@ -91,22 +94,27 @@ void DrivePlayer::OnFrameStart() {
     const double now = Time::timeAsDouble();
     if (!truck_) {
         if (waitStart_ < 0.0) waitStart_ = now;
-        if (!TakeTruck()) {
-            if (now - waitStart_ >= kTruckWaitSeconds - kTimeSlack) {
-                End(false, "Drive " + script_.file + ": no truck (an object with a VehicleChassis and a Drivetrain) "
-                           "within " + FormatFixed(kTruckWaitSeconds, 0) + " s of game time");
+        std::string error;
+        if (!TakeTruck(error)) {
+            if (!error.empty()) {
+                End(false, "Drive " + script_.file + ": " + error);
+            } else if (now - waitStart_ >= kTruckWaitSeconds - kTimeSlack) {
+                const std::string missing =
+                    script_.vehicle ? "no object named '" + *script_.vehicle + "'"
+                                    : std::string("no truck (an object with a VehicleChassis and a Drivetrain)");
+                End(false, "Drive " + script_.file + ": " + missing + " within " + FormatFixed(kTruckWaitSeconds, 0) +
+                               " s of game time");
             }
             return;
         }
         start_ = now;
-        std::string error;
         if (script_.trailer && !JoinTrailer(error)) {
             End(false, "Drive " + script_.file + ": " + error);
             return;
         }
         say_("Drive " + script_.file + ": truck '" + truck_->name() + "'" +
              (trailer_ ? " with trailer '" + trailer_->name() + "'" : std::string()) + ", source " +
-             std::string(VehicleChassis::InputSourceName(chassis_->inputSource)));
+             (chassis_ ? std::string(VehicleChassis::InputSourceName(chassis_->inputSource)) : std::string("-")));
     }
     if (!truck_ || !body_) {
         End(false, "Drive " + script_.file + ": the truck is gone");
@@ -166,18 +174,35 @@ bool DrivePlayer::Advance(double now) {
     }
 }
 
-bool DrivePlayer::TakeTruck() {
-    truck_ = FindInScenes([](const GameObject& go) {
-        return go.GetComponent<VehicleChassis>() && go.GetComponent<Drivetrain>();
-    });
-    if (!truck_) return false;
+bool DrivePlayer::TakeTruck(std::string& error) {
+    Ref<GameObject> found;
+    if (script_.vehicle) {
+        const std::string& name = *script_.vehicle;
+        found = FindInScenes([&name](const GameObject& go) { return go.name() == name; });
+    } else {
+        found = FindInScenes([](const GameObject& go) {
+            return go.GetComponent<VehicleChassis>() && go.GetComponent<Drivetrain>();
+        });
+    }
+    if (!found) return false;
+    // Only a chassis has input sources to select.
+    if (script_.source && !found->GetComponent<VehicleChassis>()) {
+        error = "the script selects the source " + *script_.source + " and the object '" + found->name() +
+                "' has no VehicleChassis";
+        return false;
+    }
+    if (!found->GetComponent<Rigidbody>()) {
+        error = "the object '" + found->name() + "' has no Rigidbody to drive";
+        return false;
+    }
+    truck_ = found;
     body_ = truck_->GetComponent<Rigidbody>();
     drivetrain_ = truck_->GetComponent<Drivetrain>();
     chassis_ = truck_->GetComponent<VehicleChassis>();
     target_.truck = truck_;
     // As the spawner releases a truck that waited kinematic.
     if (body_ && body_->isKinematic()) body_->SetIsKinematic(false);
-    if (script_.source) chassis_->SetInputSource(*script_.source);
+    if (script_.source && chassis_) chassis_->SetInputSource(*script_.source);
     return true;
 }
 

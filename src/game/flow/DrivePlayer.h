@@ -1,8 +1,8 @@
 #pragma once
 // Plays a drive script on the truck of the loaded scenes, frame by frame from a frame-start hook
 // (so that a step belongs to its frame before any Update reads the input):
-//   1. takes the truck: the first object, in the order of the scene files, with both a
-//      VehicleChassis and a Drivetrain;
+//   1. takes the truck: the object the script names, or else the first object, in the order of
+//      the scene files, with both a VehicleChassis and a Drivetrain;
 //   2. makes its body dynamic when it is kinematic;
 //   3. selects the script's input source, adds the trailer cargo and joins the trailer if asked
 //      (its landing legs' colliders are switched off);
@@ -54,7 +54,8 @@ private:
     void OnFrameStart();
     // Feeds the steps due on the script clock and runs a holding waypoint; false once the run ended.
     bool Advance(double now);
-    bool TakeTruck();
+    // False with `error` empty while the object has not turned up; with it set, the run ends.
+    bool TakeTruck(std::string& error);
     bool JoinTrailer(std::string& error);
     void Trace(double t);
     void End(bool success, const std::string& line);

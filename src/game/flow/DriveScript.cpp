@@ -4,6 +4,8 @@
 //
 //   { "source": "Tilt",        optional: the input source selected on the truck (a name of
 //                              InputSourceKind); without it the truck's own source stays
+//     "vehicle": "Car",        optional: the name of the object to drive; without it the first
+//                              truck (an object with a VehicleChassis and a Drivetrain)
 //     "trailer": true,         optional: join the scene's trailer at its kingpin
 //     "trailerCargo": 24500,   optional: kg added to the trailer's body before the first step
 //     "end": 60.0,             game seconds after which the run completes with status 0
@@ -509,23 +511,50 @@ bool IsSourceName(const std::string& name) {
     return false;
 }
 
+// The script's own fields besides "end" and "steps": one row each.
+struct ScriptField {
+    std::string_view name;
+    void (*read)(const json& value, DriveScript& script);
+};
+
+const std::vector<ScriptField>& ScriptFieldTable() {
+    static const std::vector<ScriptField> fields = {
+        {"source",
+         [](const json& v, DriveScript& s) {
+             s.source = Text(v, "source");
+             if (!IsSourceName(*s.source)) throw Refusal{"source", "unknown source \"" + *s.source + "\""};
+         }},
+        {"vehicle",
+         [](const json& v, DriveScript& s) {
+             s.vehicle = Text(v, "vehicle");
+             if (s.vehicle->empty()) throw Refusal{"vehicle", "an empty object name"};
+         }},
+        {"trailer", [](const json& v, DriveScript& s) { s.trailer = Boolean(v, "trailer"); }},
+        {"trailerCargo",
+         [](const json& v, DriveScript& s) {
+             const double cargo = Number(v, "trailerCargo");
+             if (cargo < 0.0 || cargo > 1e6) throw Refusal{"trailerCargo", "outside 0..1000000 kg"};
+             s.trailerCargo = float(cargo);
+         }},
+    };
+    return fields;
+}
+
 DriveScript ReadScript(const json& j, double fixedStep) {
     if (!j.is_object()) throw Refusal{"(file)", "expected a JSON object, found " + TypeName(j)};
     DriveScript script;
     for (const auto& [key, value] : j.items()) {
-        if (key != "source" && key != "trailer" && key != "trailerCargo" && key != "end" && key != "steps") {
-            throw Refusal{key, "unknown field"};
+        if (key == "end" || key == "steps") continue;
+        const ScriptField* field = nullptr;
+        for (const ScriptField& f : ScriptFieldTable()) {
+            if (f.name == key) field = &f;
         }
+        if (!field) throw Refusal{key, "unknown field"};
     }
-    if (j.contains("source")) {
-        script.source = Text(j.at("source"), "source");
-        if (!IsSourceName(*script.source)) throw Refusal{"source", "unknown source \"" + *script.source + "\""};
-    }
-    if (j.contains("trailer")) script.trailer = Boolean(j.at("trailer"), "trailer");
-    if (j.contains("trailerCargo")) {
-        const double cargo = Number(j.at("trailerCargo"), "trailerCargo");
-        if (cargo < 0.0 || cargo > 1e6) throw Refusal{"trailerCargo", "outside 0..1000000 kg"};
-        script.trailerCargo = float(cargo);
+    // In table order, so that a refusal names the same field whatever the file's order.
+    for (const ScriptField& f : ScriptFieldTable()) {
+        const std::string name(f.name);
+        if (j.contains(name)) f.read(j.at(name), script);
     }
     if (!j.contains("end")) throw Refusal{"end", "missing"};
     script.end = Number(j.at("end"), "end");

@@ -60,6 +60,7 @@ struct DriveStep {
 struct DriveScript {
     std::string file;
     std::optional<std::string> source;  // a name of InputSourceKind; none keeps the truck's own
+    std::optional<std::string> vehicle; // the name of the object to drive; none takes the first truck
     bool trailer = false;               // join the scene's trailer behind the truck
     double end = 0.0;                   // game seconds at which the run completes
     float trailerCargo = 0.0f;          // kg added to the trailer's body

@@ -25,6 +25,7 @@
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/VehicleMath.h"
 #include "game/vehicle/WheelColliderVehicle.h"
+#include "game/vehicle/WheelVehicleAxisInput.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -41,7 +42,7 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<BiasCache, CenterOfMassMode, BrakeSlipMode, VisualWheelsUpdate, VisualWheelPosition, WheelSlot,
                           AxleGeometry, WheelContactState, WheelColliderVehicle, TyreMarkSegment, TyreMarks,
                           TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
-                          CarAxle, AxleListCar>();
+                          CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     // Message tables only grow: the routines are added once per run.

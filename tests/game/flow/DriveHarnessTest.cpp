@@ -75,5 +75,50 @@ TEST_F(DriveHarnessTest, WithoutATruckTheRunFailsAfterThirtySeconds) {
     EXPECT_NEAR(Time::timeAsDouble(), 30.0, 0.1);
 }
 
+// The `vehicle` field: the named object is driven instead of the first truck.
+struct VehicleCase {
+    const char* what;
+    const char* script;
+    bool complete;            // else the run fails with status 1
+    const char* expectLine;   // a line of the run holds this text
+    const char* expectTruck;  // the object taken, when one is
+};
+
+class DriveVehicleTest : public DriveHarnessTest, public ::testing::WithParamInterface<VehicleCase> {};
+
+TEST_P(DriveVehicleTest, TheNamedObjectIsDrivenOrTheRunFails) {
+    const VehicleCase& c = GetParam();
+    const Run run = Play(Script(c.script));
+    EXPECT_EQ(run.complete, c.complete) << c.what;
+    EXPECT_EQ(run.failed, !c.complete) << c.what;
+    EXPECT_EQ(Application::quitExitCode(), c.complete ? 0 : 1) << c.what;
+    bool seen = false;
+    for (const std::string& line : run.lines) seen = seen || line.find(c.expectLine) != std::string::npos;
+    EXPECT_TRUE(seen) << c.what << ": no line holds \"" << c.expectLine << "\"";
+    ASSERT_TRUE(session_->drivePlayer());
+    const Ref<GameObject>& truck = session_->drivePlayer()->truck();
+    if (c.expectTruck) {
+        ASSERT_TRUE(truck) << c.what;
+        EXPECT_EQ(truck->name(), c.expectTruck);
+    } else {
+        EXPECT_FALSE(truck) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DriveVehicleTest,
+    ::testing::Values(
+        VehicleCase{"the truck by name", R"({ "vehicle": "StarterTruck", "end": 1 })", true, "truck 'StarterTruck'", "StarterTruck"},
+        VehicleCase{"an object without a drivetrain", R"({ "vehicle": "BoxTrailer", "end": 1 })", true,
+                    "rpm -, gear -, throttle 0.00, brake 0.00, fuel -", "BoxTrailer"},
+        VehicleCase{"a name no object carries", R"({ "vehicle": "NoSuchCar", "end": 1 })", false,
+                    "no object named 'NoSuchCar'", nullptr},
+        VehicleCase{"a car without a chassis or drivetrain", R"({ "vehicle": "WheelCar", "end": 1 })", true,
+                    "rpm -, gear -, throttle 0.00, brake 0.00, fuel -", "WheelCar"},
+        VehicleCase{"a source for a car without a chassis", R"({ "vehicle": "WheelCar", "source": "Keyboard", "end": 1 })",
+                    false, "'WheelCar' has no VehicleChassis", nullptr},
+        VehicleCase{"an object without a body", R"({ "vehicle": "Asphalt", "end": 1 })", false,
+                    "'Asphalt' has no Rigidbody", nullptr}));
+
 }  // namespace
 }  // namespace longhaul::test

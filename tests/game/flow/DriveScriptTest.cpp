@@ -33,6 +33,11 @@ TEST_F(DriveScriptTest, TheExampleScriptsAreReadWithEveryStep) {
     EXPECT_FLOAT_EQ(loaded->trailerCargo, 24500.0f);
 }
 
+TEST_F(DriveScriptTest, TheVehicleFieldNamesTheObjectToDrive) {
+    EXPECT_EQ(Script(R"({ "vehicle": "Car", "end": 1 })").vehicle, std::optional<std::string>("Car"));
+    EXPECT_FALSE(Script(R"({ "end": 1 })").vehicle);
+}
+
 // Every step kind is read, and its step feeds the platform input or the source.
 TEST_F(DriveScriptTest, EveryStepKindIsReadAndFeedsItsInput) {
     const DriveScript script = Script(R"({ "end": 1, "steps": [
@@ -111,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"negative time", R"({ "end": 10, "steps": [ { "at": -0.02, "keys": { "W": true } } ] })", "step 0: at"},
         BadScript{"unknown top field", R"({ "end": 10, "speed": 3 })", "speed"},
         BadScript{"unknown source", R"({ "source": "Joystick", "end": 10 })", "source"},
+        BadScript{"vehicle name not a string", R"({ "vehicle": 3, "end": 10 })", "vehicle"},
+        BadScript{"empty vehicle name", R"({ "vehicle": "", "end": 10 })", "vehicle"},
         BadScript{"unknown step kind", R"({ "end": 10, "steps": [ { "at": 0, "jump": true } ] })", "step 0: jump"},
         BadScript{"unknown field of a kind", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "value": 1 } ] })",
                   "step 0: value"},
