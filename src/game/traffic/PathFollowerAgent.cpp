@@ -11,7 +11,8 @@ namespace longhaul {
 void PathFollowerAgent::SetAgentAhead(const Ref<PathFollowerAgent>& other) {
     agentAhead = other;
     if (!other) return;
-    if (Vector3::Dot(forward(), other->forward()) <= 0.0f && typeid(*other.get()) != typeid(PlayerRoadAgent)) {
+    const PathFollowerAgent& leader = *other;
+    if (Vector3::Dot(forward(), other->forward()) <= 0.0f && typeid(leader) != typeid(PlayerRoadAgent)) {
         agentAhead = nullptr;
         return;
     }

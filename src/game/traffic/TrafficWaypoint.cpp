@@ -66,7 +66,7 @@ bool TrafficWaypoint::IsOnMultiLaneRoad() const {
     Ref<TrafficLaneGroup> group = lane->GetGroup();
     if (!group) return false;
     Ref<TrafficArea> area = group->GetArea();
-    if (area && typeid(*area.get()) == typeid(RoadArea)) {
+    if (const TrafficArea* a = area.get(); a && typeid(*a) == typeid(RoadArea)) {
         const auto& road = static_cast<const RoadArea&>(*area);
         return road.laneCount >= 2 && road.linkedComponent && FirstIntegerValue(*road.linkedComponent) != 0;
     }

@@ -14,7 +14,7 @@
 namespace engine {
 class Animator;
 class CharacterJoint;
-class Collision;
+struct Collision;
 class Rigidbody;
 }  // namespace engine
 
