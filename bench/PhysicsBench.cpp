@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BulletPlaneWorld.h"
 #include "platform/assets/Mesh.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -114,16 +115,8 @@ void BM_BulletVehicles(benchmark::State& state) {
     const int count = int(state.range(0));
     const int wheels = int(state.range(1));
     const float dt = state.range(2) == 120 ? 1.0f / 120.0f : 0.02f;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = 10;
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btRigidBody groundBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    world.addRigidBody(&groundBody);
+    BulletPlaneWorld bullet;
+    btDiscreteDynamicsWorld& world = bullet.world;
     btBoxShape chassisShape(btVector3(0.8f, 0.25f, 2.0f));
     btDefaultVehicleRaycaster raycaster(&world);
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -174,7 +167,6 @@ void BM_BulletVehicles(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     for (auto& vehicle : vehicles) world.removeAction(vehicle.get());
     for (auto& body : bodies) world.removeRigidBody(body.get());
-    world.removeRigidBody(&groundBody);
 }
 
 void VehicleArgs(benchmark::internal::Benchmark* b) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "BulletPlaneWorld.h"
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
@@ -103,16 +104,8 @@ BENCHMARK(BM_TruckWithTrailer)->Iterations(kSteps)->Unit(benchmark::kMicrosecond
 void BM_BulletTrucks(benchmark::State& state) {
     const int count = int(state.range(0));
     const float mass = 8500.0f;
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = 10;
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btRigidBody groundBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    world.addRigidBody(&groundBody);
+    BulletPlaneWorld bullet;
+    btDiscreteDynamicsWorld& world = bullet.world;
     btBoxShape chassisShape(btVector3(1.25f, 0.6f, 3.3f));
     btDefaultVehicleRaycaster raycaster(&world);
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -164,7 +157,6 @@ void BM_BulletTrucks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     for (auto& vehicle : vehicles) world.removeAction(vehicle.get());
     for (auto& body : bodies) world.removeRigidBody(body.get());
-    world.removeRigidBody(&groundBody);
 }
 BENCHMARK(BM_BulletTrucks)->Arg(1)->Arg(20)->ArgName("N")->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BulletPlaneWorld.h"
 #include "game/flow/GameTypes.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
@@ -165,16 +166,8 @@ BENCHMARK(BM_TruckBodyStep)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 
 // Bullet's raycast vehicle: the same mass, body box, wheel places, radius, travel and springs.
 void BM_BulletSixWheelStep(benchmark::State& state) {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = 10;
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btRigidBody groundBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    world.addRigidBody(&groundBody);
+    BulletPlaneWorld bullet;
+    btDiscreteDynamicsWorld& world = bullet.world;
     btBoxShape boxShape(btVector3(1.0f, 0.3f, 3.5f));
     btCompoundShape chassisShape;
     chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, -0.5f)), &boxShape);
@@ -221,7 +214,6 @@ void BM_BulletSixWheelStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     world.removeAction(&vehicle);
     world.removeRigidBody(&body);
-    world.removeRigidBody(&groundBody);
 }
 BENCHMARK(BM_BulletSixWheelStep)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BulletPlaneWorld.h"
 #include "game/flow/GameTypes.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/WheelColliderVehicle.h"
@@ -110,16 +111,8 @@ BENCHMARK(BM_WheelColliderVehicleStep)->Arg(1)->Arg(100)->Iterations(kSteps)->Un
 
 void BM_BulletFourWheelStep(benchmark::State& state) {
     const int count = int(state.range(0));
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.getSolverInfo().m_numIterations = 10;
-    btStaticPlaneShape plane(btVector3(0, 1, 0), 0);
-    btRigidBody groundBody(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &plane));
-    world.addRigidBody(&groundBody);
+    BulletPlaneWorld bullet;
+    btDiscreteDynamicsWorld& world = bullet.world;
     btBoxShape boxShape(btVector3(0.9f, 0.25f, 2.1f));
     btCompoundShape chassisShape;
     chassisShape.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.55f, 0)), &boxShape);
@@ -179,7 +172,6 @@ void BM_BulletFourWheelStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     for (auto& vehicle : vehicles) world.removeAction(vehicle.get());
     for (auto& body : bodies) world.removeRigidBody(body.get());
-    world.removeRigidBody(&groundBody);
 }
 BENCHMARK(BM_BulletFourWheelStep)->Arg(1)->Arg(100)->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 
