@@ -156,15 +156,34 @@ void WheelColliderVehicle::FixedUpdate() {
     platformCount_ = 0;
     const bool stepWheels = StepPlacesWheels();
     if (stepWheels) ComputeSteerAngle();
+    bool resting = true;
     for (WheelContactState& ws : states_) {
         if (stepWheels) ApplySteerAngle(ws);
         UpdateContact(ws);
         UpdateContactVelocity(ws);
         WheelForces(ws);
-        ApplyWheelForces(ws);
-        UpdateWheelSleep(ws);
+        resting = UpdateWheelSleep(ws) && resting;
+    }
+    // Any force wakes the body, so a body asleep on wheels that all rest is left alone.
+    const bool asleep = resting && body_->IsSleeping();
+    for (WheelContactState& ws : states_) {
+        if (!asleep) ApplyWheelForces(ws);
         if (stepWheels) UpdateVisualWheel(ws);
     }
+    UpdateBodySleep(resting, asleep);
+}
+
+void WheelColliderVehicle::UpdateBodySleep(bool resting, bool asleep) {
+    // The holding forces are applied every step, which keeps the world from sending the body to
+    // sleep: once every wheel has rested for kRestTime on still ground, the body is sent there.
+    if (!resting || asleep || platform_) {
+        restTime_ = 0.0f;
+        return;
+    }
+    restTime_ += Time::fixedDeltaTime();
+    if (restTime_ < kRestTime) return;
+    restTime_ = 0.0f;
+    body_->Sleep();
 }
 
 void WheelColliderVehicle::UpdateContact(WheelContactState& ws) {
@@ -370,10 +389,11 @@ void WheelColliderVehicle::ApplyWheelForces(WheelContactState& ws) {
     }
 }
 
-void WheelColliderVehicle::UpdateWheelSleep(WheelContactState& ws) {
+bool WheelColliderVehicle::UpdateWheelSleep(WheelContactState& ws) {
     const bool slow = Vector2(ws.lateralVelocity, ws.longitudinalVelocity).magnitude() < wheelSleepSpeed;
     const bool held = (ws.braking && ws.input > 0.01f) || (hasHandbrake_ && handbrakeInput > 0.1f);
     ws.collider->motorTorque = slow && held ? 0.0f : kAwakeMotorTorque;
+    return slow && held;
 }
 
 // ---------------------------------------------------------------- steering and visual wheels

@@ -80,6 +80,8 @@ struct WheelContactState {
 class WheelColliderVehicle : public MonoBehaviour {
 public:
     static constexpr float kAwakeMotorTorque = 0.00001f;
+    // Seconds that every wheel rests on still ground before the body is sent to sleep.
+    static constexpr float kRestTime = 2.0f;
 
     std::vector<WheelSlot> wheels;
     // Center of Mass
@@ -191,7 +193,9 @@ private:
     void UpdateContact(WheelContactState& ws);
     void UpdateContactVelocity(WheelContactState& ws);
     void ApplyWheelForces(WheelContactState& ws);
-    void UpdateWheelSleep(WheelContactState& ws);
+    // Sets the wheel's motor torque; true when the wheel may rest.
+    bool UpdateWheelSleep(WheelContactState& ws);
+    void UpdateBodySleep(bool resting, bool asleep);
     float ForcePointOffset(const WheelContactState& ws) const;
     Vector3 LateralForcePoint(const WheelContactState& ws) const;
     bool StepPlacesWheels() const;
@@ -201,6 +205,7 @@ private:
     Ref<Rigidbody> platform_;
     Ref<Rigidbody> candidate_;
     int platformCount_ = 0;
+    float restTime_ = 0.0f;
     std::vector<WheelContactState> states_;
     float speed_ = 0.0f;
     float speedAngle_ = 0.0f;

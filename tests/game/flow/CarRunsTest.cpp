@@ -25,7 +25,8 @@ struct CarSample {
     Vector3 position;
     bool braking = false;        // the brake axis was down
     bool manoeuvre = false;      // after the test took over
-    float worstBrakeSlip = 0.0f; // largest |spin - rolling speed| of a braked wheel on the ground, m/s
+    float worstBrakeSlip = 0.0f; // largest |spin x radius - rolling speed| of a braked wheel on the ground, m/s
+    float worstStepSlip = 0.0f;  // the same against the spin of the step before (the tyre's slip), m/s
     float lateralForce = 0.0f;   // sum of |lateral tyre force| over the wheels, N
 };
 using CarSamples = std::vector<CarSample>;
@@ -77,7 +78,11 @@ protected:
             s.braking = brakeFrames > 0 && m.brake;
             s.manoeuvre = brakeFrames > 0;
             for (const WheelContactState& ws : car->wheelStates()) {
-                if (ws.grounded && ws.braking) s.worstBrakeSlip = std::max(s.worstBrakeSlip, std::fabs(ws.slip.y));
+                if (ws.grounded && ws.braking) {
+                    const float spin = ws.angularVelocity * ws.collider->radius;
+                    s.worstBrakeSlip = std::max(s.worstBrakeSlip, std::fabs(spin - ws.longitudinalVelocity));
+                    s.worstStepSlip = std::max(s.worstStepSlip, std::fabs(ws.slip.y));
+                }
                 s.lateralForce += std::fabs(ws.tyreForce.x);
             }
             samples.push_back(s);
@@ -138,7 +143,7 @@ TEST_F(CarRunsTest, TheTestGroundHoldsTheCarsAndTheMovingPlatforms) {
 }
 
 constexpr const char* kFullThrottle =
-    R"({ "vehicle": "WheelCar", "end": 75, "steps": [ { "at": 0, "axis": { "CarThrottle": 1 } } ] })";
+    R"({ "vehicle": "WheelCar", "end": 45, "steps": [ { "at": 0, "axis": { "CarThrottle": 1 } } ] })";
 constexpr const char* kToTwentyThenBrake =
     R"({ "vehicle": "WheelCar", "end": 50, "steps": [ { "at": 0, "axis": { "CarThrottle": 1 } } ] })";
 
@@ -148,11 +153,10 @@ TEST_F(CarRunsTest, FullThrottleSettlesJustBelowTheTopSpeed) {
     float top = 0.0f;
     for (const CarSample& x : s) top = std::max(top, x.speed);
     std::printf("full throttle: top %.3f m/s, at the end %.3f m/s\n", top, s.back().speed);
-    // With the component's defaults the drive force, thinned by the speed curve, meets the rolling
-    // drag at about 25.7 m/s: the car settles there, short of maxSpeed, and never passes it.
+    // The car drives all four wheels: an undriven wheel keeps its idle brake under throttle (a
+    // rear-driven car levels off where 2 x 2000 N x (1 - v / 27.78) meets 2 x 150 N, 25.7 m/s).
     EXPECT_LE(top, 27.78f + 0.5f);
-    EXPECT_GE(top, 25.5f);
-    EXPECT_NEAR(s.back().speed, s[s.size() - 250].speed, 0.05f) << "still accelerating";
+    EXPECT_NEAR(s.back().speed, 27.78f, 0.5f);
 }
 
 TEST_F(CarRunsTest, StraightBrakingKeepsTheWheelsWithinTheSlipLimit) {
@@ -160,22 +164,24 @@ TEST_F(CarRunsTest, StraightBrakingKeepsTheWheelsWithinTheSlipLimit) {
         bool abs;
         float limit;  // m/s
     };
-    // Without the aid the wheels stay within maxBrakeSlip. With it (absRatio 1, a slip limit of
-    // 0.1 m/s) the spin settles about 0.16 m/s off the rolling speed, 0.19 m/s at the onset: the
-    // limit of this row is that measure, an order of magnitude below the row without.
-    for (const Row& row : {Row{true, 0.2f}, Row{false, 2.0f}}) {
+    // Without the aid the wheels stay within maxBrakeSlip, with it (absRatio 1) within 0.1 m/s.
+    // The spin is set each step for that step's rolling speed; the tyre's slip of the next step
+    // also holds the car's loss of speed over one step (about 8.6 m/s2 x 0.02 s).
+    for (const Row& row : {Row{true, 0.1f}, Row{false, 2.0f}}) {
         const CarSamples s = Drive(kToTwentyThenBrake, {row.abs, false}, {20.0f, true, 0.0f});
-        float worst = 0.0f;
+        float worst = 0.0f, worstStep = 0.0f;
         bool braked = false;
         for (const CarSample& x : s) {
             if (!x.braking || std::fabs(x.speed) < 1.0f) continue;
             braked = true;
             worst = std::max(worst, x.worstBrakeSlip);
+            worstStep = std::max(worstStep, x.worstStepSlip);
         }
         EXPECT_TRUE(braked) << "abs " << row.abs;
         EXPECT_LE(worst, row.limit + 1e-3f) << "abs " << row.abs;
-        std::printf("straight braking from 20 m/s, abs %s: worst slip %.3f m/s, stopping distance %.2f m\n",
-                    row.abs ? "on" : "off", worst, StoppingDistance(s));
+        std::printf("straight braking from 20 m/s, abs %s: worst spin error %.3f m/s (tyre slip %.3f m/s), "
+                    "stopping distance %.2f m\n",
+                    row.abs ? "on" : "off", worst, worstStep, StoppingDistance(s));
         EXPECT_TRUE(std::isfinite(StoppingDistance(s))) << "abs " << row.abs;
         TearDown();
         SetUp();
@@ -213,7 +219,7 @@ TEST_F(CarRunsTest, ALaneChangeWithTheStabilityAidKeepsTheSlipAngleSmall) {
 
 TEST_F(CarRunsTest, OnTheTenPercentRampTheBrakeHoldsTheCarAtRestAndTheThrottleWakesIt) {
     // The car is set on the concrete ramp (a 10 % slope), facing uphill beside the truck's lane.
-    bool placed = false, held = false, restingTorque = true, awakeTorque = true;
+    bool placed = false, held = false, restingTorque = true, awakeTorque = true, slept = false, awake = true;
     float heldCreep = 0.0f, climbed = 0.0f;
     Vector3 heldFrom;
     const Run run = Play(Script(R"({ "vehicle": "WheelCar", "end": 20, "steps": [
@@ -245,20 +251,23 @@ TEST_F(CarRunsTest, OnTheTenPercentRampTheBrakeHoldsTheCarAtRestAndTheThrottleWa
             held = true;
             heldCreep = Vector3::Distance(heldFrom, car->transform()->position());
             restingTorque = restingTorque && torques(0.0f);
+            slept = slept || body->IsSleeping();
         } else {
             awakeTorque = torques(WheelColliderVehicle::kAwakeMotorTorque);  // as it drives off
+            awake = !body->IsSleeping();
             climbed = car->transform()->position().z - heldFrom.z;
         }
         return true;
     });
     EXPECT_TRUE(run.complete);
     ASSERT_TRUE(held);
-    // The brake holds the car: it rests at a motor torque of 0. (The body is not sent to sleep:
-    // its speed flickers up to about 0.02 m/s while it stands.)
+    // The brake holds the car: it rests at a motor torque of 0, and the body sleeps.
     EXPECT_LT(heldCreep, 0.1f);
     EXPECT_TRUE(restingTorque);
+    EXPECT_TRUE(slept);
     // The throttle wakes it: it drives off on the keep-awake torque and climbs.
     EXPECT_TRUE(awakeTorque);
+    EXPECT_TRUE(awake);
     EXPECT_GT(climbed, 1.0f);
     std::printf("ten per cent ramp: %.3f m of creep in 15 s with the brake held, %.2f m climbed in 5 s of throttle\n",
                 heldCreep, climbed);

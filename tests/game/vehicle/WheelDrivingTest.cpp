@@ -153,15 +153,24 @@ TEST_F(WheelDrivingTest, RestsOnASlopeAndWakesOnThrottle) {
     Run(10.0f);
     const Vector3 rest = car.body->position();
     Run(2.0f);
-    // The wheels let the body rest (the platform keeps a body awake while forces are applied
-    // to it, and the holding forces are applied every step); it creeps by millimetres.
+    // The wheels let the body rest, and the body sleeps: asleep it no longer moves at all.
     EXPECT_LT(Vector3::Distance(car.body->position(), rest), 0.01f);
-    EXPECT_LT(car.body->velocity().magnitude(), 0.01f);
+    EXPECT_TRUE(car.body->IsSleeping());
+    EXPECT_EQ(car.body->velocity(), Vector3::zero);
     for (const auto& c : car.colliders) EXPECT_EQ(c->motorTorque, 0.0f);
+    const Vector3 asleep = car.body->position();
+    Run(5.0f);
+    EXPECT_TRUE(car.body->IsSleeping());
+    EXPECT_EQ(car.body->position(), asleep);
 
+    // Let go of the brake, the idle brake still holds it asleep.
     car.vehicle->brakeInput = 0.0f;
+    Run(1.0f);
+    EXPECT_TRUE(car.body->IsSleeping());
+
     car.vehicle->throttleInput = 1.0f;
     Run(2.0f);
+    EXPECT_FALSE(car.body->IsSleeping());
     for (const auto& c : car.colliders) EXPECT_EQ(c->motorTorque, WheelColliderVehicle::kAwakeMotorTorque);
     EXPECT_GT(car.body->position().z - rest.z, 1.0f);
 }
