@@ -16,6 +16,7 @@
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleAxleSetup.h"
+#include "game/vehicle/VehicleInput.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
@@ -140,6 +141,7 @@ void JobTrailer::ApplyCargoPaint(const Ref<GameObject>& cargo, const CargoEntry*
 void TrailerBrake::Awake() {
     axleSetup = GetComponent<VehicleAxleSetup>();
     if (axleSetup) wheels = axleSetup->allWheels;
+    rig_ = GetComponent<TrailerRig>();
 }
 
 void TrailerBrake::OnEnable() {
@@ -153,9 +155,30 @@ void TrailerBrake::OnDisable() {
 }
 
 void TrailerBrake::Update() {
+    // A parked tractor cuts the trailer's brake supply, and the trailer's spring brakes apply.
+    const float brake = Mathf::Max(brakeValue, TowingHandbrake());
     for (const auto& wheel : wheels) {
-        if (wheel) wheel->brakeInput = brakeValue;
+        if (wheel) wheel->brakeInput = brake;
     }
+}
+
+float TrailerBrake::TowingHandbrake() {
+    if (!rig_ || !rig_->coupled) {
+        tractor_ = nullptr;
+        tractorSearched_ = false;
+        return 0.0f;
+    }
+    if (!tractorSearched_) {
+        tractorSearched_ = true;
+        for (const Ref<PlayerTruckController>& truck : Object::FindObjectsOfType<PlayerTruckController>()) {
+            if (truck->trailer == gameObject()) {
+                tractor_ = truck->GetComponent<VehicleChassis>();
+                break;
+            }
+        }
+    }
+    const VehicleInput* input = tractor_ ? tractor_->activeInput.get() : nullptr;
+    return input ? Mathf::Clamp01(input->handbrakeInput) : 0.0f;
 }
 
 void TrailerBrake::Release(int code) {

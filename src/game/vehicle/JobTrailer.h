@@ -18,8 +18,10 @@ namespace longhaul {
 
 class CargoEntry;
 class DeliveryJob;
+class TrailerRig;
 class TyreWheel;
 class VehicleAxleSetup;
+class VehicleChassis;
 
 // The root component of a trailer prefab.
 class TrailerRoot : public MonoBehaviour {
@@ -35,7 +37,8 @@ public:
 };
 
 // Holds a trailer's wheels braked or released: the brake control's value change releases it,
-// the brake control's release applies it (only the brake control, code 1, counts).
+// the brake control's release applies it (only the brake control, code 1, counts). While the
+// trailer is coupled, the towing truck's parking brake applies the trailer's brakes as well.
 class TrailerBrake : public MonoBehaviour {
 public:
     std::vector<Ref<TyreWheel>> wheels;
@@ -48,11 +51,17 @@ public:
     void Update() override;
     void Release(int code);
     void Apply(int code);
+    // The handbrake input of the truck that tows this trailer; 0 while uncoupled.
+    float TowingHandbrake();
 
 private:
     // Pressing the brake control brakes the trailer's wheels; letting go releases them.
     void OnValueChanged(HudControlId id, float) { Apply(static_cast<int>(id)); }
     void OnControlReleased(HudControlId id) { Release(static_cast<int>(id)); }
+
+    Ref<TrailerRig> rig_;
+    Ref<VehicleChassis> tractor_;  // the towing truck's chassis, looked up once per coupling
+    bool tractorSearched_ = false;
 };
 
 class JobTrailer {

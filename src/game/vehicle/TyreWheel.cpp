@@ -18,6 +18,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kSteeringCentre = 10.0f;  // degrees
 constexpr float kHoldSpeedSquared = 4.0f;
+constexpr float kStandingSpeed = 0.1f;  // m/s along the ground: up to it a braked contact stands
 constexpr std::string_view kVisualName = "WheelVisual";
 
 bool Finite(float v) { return std::isfinite(v); }
@@ -216,7 +217,11 @@ void TyreWheel::FixedUpdate() {
 
     body->AddForceAtPosition(tyreForceVector + contactNormal * suspensionForce, visualPosition);
 
-    if (body->velocity().sqrMagnitude() <= kHoldSpeedSquared) HoldingForces();
+    if (body->velocity().sqrMagnitude() <= kHoldSpeedSquared) {
+        HoldingForces();
+    } else {
+        holdForce = 0.0f;
+    }
 
     slipSpeed = Mathf::Abs(surfaceSpeed - longitudinalSpeed);
     slipSpeedCombined = std::sqrt(slipSpeed * slipSpeed + lateralSpeed * lateralSpeed);
@@ -240,6 +245,7 @@ void TyreWheel::AirborneStep(float /*dt*/) {
     normSlipX = normSlipY = 0.0f;
     slipSpeed = slipSpeedCombined = slipSpeedSmoke = 0.0f;
     flatInUse = false;
+    holdForce = 0.0f;
     prevAngularVelocity = angularVelocity;
     SpinRule();
 }
@@ -401,13 +407,6 @@ float TyreWheel::StaticLoadShare() const {
     return share * (body ? body->mass() : 0.0f);
 }
 
-float TyreWheel::GroupLoadShare(bool front) const {
-    const LoadShareBasis b = ShareBasis(chassis.get(), axleSetup.get());
-    const float sum = b.sum();
-    if (!(sum > 0.0f)) return 0.0f;
-    return front ? float(b.front) * b.f / sum : float(b.back) * (1.0f - b.f) / sum;
-}
-
 void TyreWheel::HoldingForces() {
     const Ref<Transform> own = transform();
     const float weight = -Physics::gravity().y * StaticLoadShare();
@@ -426,35 +425,25 @@ void TyreWheel::HoldingForces() {
                                  Mathf::Abs(sideLimit));
     body->AddForceAtPosition(side * -s, visualPosition);
 
-    // A wheel whose brakes take no torque (the front axle under a rear-only handbrake) holds
-    // nothing: the braked wheels already hold the whole truck.
-    if (!(slow && braking) || brakeTorque * brakeInput + handbrakeTorque * handbrakeInput <= 0.0f) return;
+    // The roll hold acts as static friction on a braked wheel whose contact stands (a moving one
+    // is the tyre's): a reaction against the contact's motion along the ground, learnt over the
+    // steps it stands so that it takes up whatever pulls the truck (the slope, a coupled
+    // trailer), and bounded by the grip the tyre has left and the brakes. It never pushes: an
+    // overshoot turns it round. A wheel whose brakes take no torque (the front axle under a
+    // rear-only handbrake) holds nothing.
     const Vector3 roll = Vector3::Cross(own->right(), contactNormal);
-    const float slope = Vector3::Dot(roll, up);
-    const float b = chassis ? chassis->brakeBalance : 0.65f;
-    const float hb = chassis ? chassis->handbrakeBalance : 0.0f;
-    const bool middle = b > 0.1f && b < 0.9f;
-    const bool front = wheelIndex <= 1;
-    float d;
-    float e;
-    if (!front) {
-        d = middle ? 1.0f : brakeInput * (1.0f - b) * 2.0f;
-        e = handbrakeInput * (1.0f - hb) * 2.0f;
-    } else {
-        d = middle ? 1.0f : b * 2.0f * brakeInput;
-        e = hb * 2.0f * handbrakeInput;
+    const float rolling = Vector3::Dot(pointVelocity, roll);
+    if (!(slow && braking) || brakeTorque * brakeInput + handbrakeTorque * handbrakeInput <= 0.0f ||
+        Mathf::Abs(rolling) > kStandingSpeed) {
+        holdForce = 0.0f;
+        return;
     }
-    // A group of wheels that brakes alone (a factor of 2) holds the whole truck: 1 over the share
-    // of the weight it carries, which is 2 only for an evenly loaded two-axle truck.
-    const float groupShare = GroupLoadShare(front);
-    const float alone = groupShare > 0.0f ? 1.0f / groupShare : 2.0f;
-    const auto scaled = [alone](float x) { return x > 1.0f ? 1.0f + (x - 1.0f) * (alone - 1.0f) : x; };
-    d = scaled(d);
-    e = scaled(e);
-    const float factor = Mathf::Max(Mathf::Max(d, 1.0f), Mathf::Max(e, 1.0f));
-    const float f = Mathf::Clamp(slope * weight * grip * longitudinalGripScale * factor, -resistingTorque,
-                                 resistingTorque);
-    body->AddForceAtPosition(roll * (f * Mathf::Max(brakeInput, handbrakeInput)), visualPosition);
+    const float available = Mathf::Max(peakLongitudinalForce - Mathf::Abs(longitudinalForce), 0.0f);
+    const float limit = Mathf::Min(available, resistingTorque) * Mathf::Max(brakeInput, handbrakeInput);
+    // Half the force that would stop the mass this wheel carries in one step.
+    const float stop = 0.5f * load / -Physics::gravity().y / Time::fixedDeltaTime() * rolling;
+    holdForce = Mathf::Clamp(holdForce - stop, -limit, limit);
+    body->AddForceAtPosition(roll * Mathf::Clamp(holdForce - stop, -limit, limit), visualPosition);
 }
 
 float TyreWheel::ClampedDriveImpulse(float limit, float road, float inertia, float spin) {

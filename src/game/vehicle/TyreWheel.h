@@ -126,6 +126,7 @@ public:
     float handbrakeInput = 0.0f;
     float steerInput = 0.0f;
     float antiRollForce = 0.0f;
+    float holdForce = 0.0f;  // the standing wheel's static friction along the ground (N)
     int surfaceIndex = 0;
     Ref<PhysicMaterial> currentMaterial;
     int surfaceType = 0;
@@ -199,8 +200,6 @@ public:
     float BumpStopForce(float overTravel);
     // This wheel's share of the body's weight (kg) for the low-speed holding forces.
     float StaticLoadShare() const;
-    // Share of the weight that the front-axle wheels (front) or all the others carry together.
-    float GroupLoadShare(bool front) const;
     static float ClampedDriveImpulse(float limit, float roadImpulse, float inertia, float spin);
     // Compression speed along the contact normal on near-level contacts (cos >= 0.99), else along
     // the suspension axis.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "DriveHarnessFixture.h"
@@ -251,10 +252,9 @@ TEST_F(ScriptedRunTest, FrameRatesGiveTheSameSpeeds) {
     }
 }
 
-// Stopped on the ramp with the handbrake, truck and trailer creep back at about 0.12 m/s: the
-// trailer's wheels are not braked (its brakes come with the coupling), and the truck's wheels
-// hold only the truck's own weight at a standstill. Enabled once the trailer brakes with the truck.
-TEST_F(ScriptedRunTest, DISABLED_TheHandbrakeHoldsTruckAndTrailerOnTheRamp) {
+// Stopped on the ramp with the handbrake: the truck's parking brake also applies the coupled
+// trailer's brakes, and every braked wheel holds as static friction would.
+TEST_F(ScriptedRunTest, TheHandbrakeHoldsTruckAndTrailerOnTheRamp) {
     const Samples s = Drive(R"({ "source": "Tilt", "trailer": true, "trailerCargo": 24500, "end": 150, "steps": [ )" START R"(,
         { "at": 2.0, "call": "PressThrottle" }, { "at": 104.0, "call": "ReleaseThrottle" },
         { "at": 104.0, "call": "PressBrake" }, { "at": 104.0, "call": "SetHandbrake", "value": 1.0 },
@@ -267,6 +267,8 @@ TEST_F(ScriptedRunTest, DISABLED_TheHandbrakeHoldsTruckAndTrailerOnTheRamp) {
     EXPECT_LT(a.position.z + 4.0f, 819.0f);
     EXPECT_LT(Vector3::Distance(a.position, b.position), 0.01f);
     EXPECT_LT(Vector3::Distance(a.trailerPosition, b.trailerPosition), 0.01f);
+    std::printf("handbrake on the ramp: truck %.4f m, trailer %.4f m in 30 s\n", Vector3::Distance(a.position, b.position),
+                Vector3::Distance(a.trailerPosition, b.trailerPosition));
 }
 
 }  // namespace

@@ -76,6 +76,46 @@ TEST_F(TruckOnGround, ParksOnATenPercentSlope) {
     }
 }
 
+// Pulls the body with a constant force each step, as a coupled trailer on a slope would.
+class ConstantPull : public MonoBehaviour {
+public:
+    Ref<Rigidbody> body;
+    Vector3 force;
+    void FixedUpdate() override { body->AddForce(force); }
+};
+
+// Parked with the handbrake on the 10 % slope, the standing wheels hold as static friction: an
+// extra pull down or up the slope (more than the slope's own) is held, and so is none, while a
+// pull beyond the brakes' hold drags the truck.
+TEST_F(TruckOnGround, ParkedWheelsHoldAPullAsStaticFriction) {
+    struct Row {
+        float pull;  // N along the slope, uphill positive
+        bool holds;
+    };
+    const float slope = std::atan(0.1f) * Mathf::Rad2Deg;
+    for (const Row row : {Row{0.0f, true}, Row{8000.0f, true}, Row{-4000.0f, true}, Row{-40000.0f, false}}) {
+        SetUp();
+        Ground(-slope);
+        const Quaternion tilt = Quaternion::Euler(-slope, 0.0f, 0.0f);
+        TruckBody t = Truck(4000.0f, false, tilt * Vector3(0.0f, 1.0f, 0.0f), tilt);
+        t.Set(0.0f, 1.0f, 0.0f);
+        Run(3.0f);
+        auto pull = t.object->AddComponent<ConstantPull>();
+        pull->body = t.body;
+        pull->force = tilt * Vector3::forward * row.pull;
+        Run(2.0f);
+        const Vector3 start = t.body->position();
+        Run(10.0f);
+        const float moved = Vector3::Distance(t.body->position(), start);
+        if (row.holds) {
+            EXPECT_LT(moved, 0.01f) << "pull " << row.pull;
+        } else {
+            EXPECT_GT(moved, 1.0f) << "pull " << row.pull;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(TruckOnGround, ATriggerUnderAWheelCarriesNothing) {
     Ground();
     TruckBody t = Truck(4000.0f, false);
