@@ -14,6 +14,8 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
+#include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/world/PlayerTruckTracker.h"
@@ -135,6 +137,37 @@ TEST_F(TruckCouplingTest, CoupleJoinsTheKingpinToTheHitchWithoutTurningTheTraile
     EXPECT_EQ(detached, 1);
     EXPECT_FALSE(truck->GetComponent<CharacterJoint>());
     EXPECT_FALSE(truck->couplingAllowed);
+}
+
+// While coupled, the towing truck's parking brake applies the trailer's brakes (the trailer's
+// own brake value still counts); uncoupled, the trailer no longer follows that truck.
+TEST_F(TruckCouplingTest, TheTowingTrucksHandbrakeAppliesTheCoupledTrailersBrakes) {
+    Ref<TrailerRig> rig = MakeTrailer(Vector3(0.0f, 0.0f, -9.0f), Quaternion::identity);
+    Ref<TrailerBrake> brake = rig->gameObject()->AddComponent<TrailerBrake>();
+    Ref<TyreWheel> wheel = GameObject::Create("TrailerWheel")->AddComponent<TyreWheel>();
+    brake->wheels = {wheel};
+    Ref<VehicleChassis> chassis = truck->gameObject()->AddComponent<VehicleChassis>();
+    chassis->activeInput = input;
+    struct Row {
+        bool coupled;
+        float handbrake;
+        float brakeValue;
+        float expected;
+    };
+    for (const Row& row : {Row{true, 1.0f, 0.0f, 1.0f}, Row{true, 0.4f, 0.0f, 0.4f}, Row{true, 0.0f, 0.0f, 0.0f},
+                           Row{true, 0.0f, 1.0f, 1.0f}, Row{false, 1.0f, 0.0f, 0.0f}, Row{true, 1.0f, 0.0f, 1.0f}}) {
+        if (row.coupled && !truck->IsCoupled()) {
+            truck->couplingAllowed = true;
+            truck->Couple(rig->gameObject());
+        } else if (!row.coupled && truck->IsCoupled()) {
+            truck->Uncouple();
+        }
+        input->handbrakeInput = row.handbrake;
+        brake->brakeValue = row.brakeValue;
+        brake->Update();
+        EXPECT_FLOAT_EQ(wheel->brakeInput, row.expected)
+            << "coupled " << row.coupled << " handbrake " << row.handbrake << " brake " << row.brakeValue;
+    }
 }
 
 TEST_F(TruckCouplingTest, CruiseControlTakesTheLimitInTheDisplayUnit) {
