@@ -141,7 +141,6 @@ void JobTrailer::ApplyCargoPaint(const Ref<GameObject>& cargo, const CargoEntry*
 void TrailerBrake::Awake() {
     axleSetup = GetComponent<VehicleAxleSetup>();
     if (axleSetup) wheels = axleSetup->allWheels;
-    rig_ = GetComponent<TrailerRig>();
 }
 
 void TrailerBrake::OnEnable() {
@@ -163,6 +162,7 @@ void TrailerBrake::Update() {
 }
 
 float TrailerBrake::TowingHandbrake() {
+    if (!rig_) rig_ = GetComponent<TrailerRig>();
     if (!rig_ || !rig_->coupled) {
         tractor_ = nullptr;
         tractorSearched_ = false;

@@ -428,9 +428,9 @@ void TyreWheel::HoldingForces() {
     // The roll hold acts as static friction on a braked wheel whose contact stands (a moving one
     // is the tyre's): a reaction against the contact's motion along the ground, learnt over the
     // steps it stands so that it takes up whatever pulls the truck (the slope, a coupled
-    // trailer), and bounded by the grip the tyre has left and the brakes. It never pushes: an
-    // overshoot turns it round. A wheel whose brakes take no torque (the front axle under a
-    // rear-only handbrake) holds nothing.
+    // trailer), and bounded by the grip the tyre has left and the brakes. It cannot drive the
+    // truck: any motion it caused would turn it round. A wheel whose brakes take no torque (the
+    // front axle under a rear-only handbrake) holds nothing.
     const Vector3 roll = Vector3::Cross(own->right(), contactNormal);
     const float rolling = Vector3::Dot(pointVelocity, roll);
     if (!(slow && braking) || brakeTorque * brakeInput + handbrakeTorque * handbrakeInput <= 0.0f ||

@@ -164,8 +164,11 @@ void WheelColliderVehicle::FixedUpdate() {
         WheelForces(ws);
         resting = UpdateWheelSleep(ws) && resting;
     }
-    // Any force wakes the body, so a body asleep on wheels that all rest is left alone.
-    const bool asleep = resting && body_->IsSleeping();
+    // Any force wakes the body, so a body asleep on wheels that all rest is left alone, until the
+    // driver lets go of a brake or gives more throttle than when it was sent to sleep.
+    const bool holdsAsSent = brakeInput >= sleepBrake_ && handbrakeInput >= sleepHandbrake_ &&
+                             std::fabs(throttleInput) <= sleepThrottle_;
+    const bool asleep = resting && holdsAsSent && body_->IsSleeping();
     for (WheelContactState& ws : states_) {
         if (!asleep) ApplyWheelForces(ws);
         if (stepWheels) UpdateVisualWheel(ws);
@@ -183,6 +186,9 @@ void WheelColliderVehicle::UpdateBodySleep(bool resting, bool asleep) {
     restTime_ += Time::fixedDeltaTime();
     if (restTime_ < kRestTime) return;
     restTime_ = 0.0f;
+    sleepBrake_ = brakeInput;
+    sleepHandbrake_ = handbrakeInput;
+    sleepThrottle_ = std::fabs(throttleInput);
     body_->Sleep();
 }
 

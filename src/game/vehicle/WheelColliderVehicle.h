@@ -206,6 +206,9 @@ private:
     Ref<Rigidbody> candidate_;
     int platformCount_ = 0;
     float restTime_ = 0.0f;
+    float sleepBrake_ = 0.0f;  // the inputs when the body was sent to sleep
+    float sleepHandbrake_ = 0.0f;
+    float sleepThrottle_ = 0.0f;
     std::vector<WheelContactState> states_;
     float speed_ = 0.0f;
     float speedAngle_ = 0.0f;

@@ -163,10 +163,15 @@ TEST_F(WheelDrivingTest, RestsOnASlopeAndWakesOnThrottle) {
     EXPECT_TRUE(car.body->IsSleeping());
     EXPECT_EQ(car.body->position(), asleep);
 
-    // Let go of the brake, the idle brake still holds it asleep.
-    car.vehicle->brakeInput = 0.0f;
-    Run(1.0f);
+    // Easing the brake wakes it: half the brake still holds, and it sleeps again.
+    car.vehicle->brakeInput = 0.5f;
+    Steps(1);
+    EXPECT_FALSE(car.body->IsSleeping());
+    Run(3.0f);
     EXPECT_TRUE(car.body->IsSleeping());
+    EXPECT_LT(Vector3::Distance(car.body->position(), rest), 0.01f);
+
+    car.vehicle->brakeInput = 0.0f;
 
     car.vehicle->throttleInput = 1.0f;
     Run(2.0f);
