@@ -111,9 +111,9 @@ protected:
         object->transform()->SetPosition(Vector3(x, 0.0f, z));
         if (city) object->AddComponent<CityMapMarker>()->cityLocation = city;
         Ref<GameObject> box = GameObject::Create("Box");
-        box->layer = layer;
+        box->SetLayer(layer);
         box->transform()->SetParent(object->transform(), false);
-        box->AddComponent<BoxCollider>()->size = Vector3(4.0f, 4.0f, 4.0f);
+        box->AddComponent<BoxCollider>()->SetSize(Vector3(4.0f, 4.0f, 4.0f));
         return object;
     }
 
