@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "DriveHarnessFixture.h"
 #include "game/career/DeliveryJob.h"
@@ -16,6 +17,7 @@
 #include "game/world/JobPointMarker.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
+#include "game/world/ZoneMarkers.h"
 
 namespace longhaul::test {
 namespace {
@@ -29,6 +31,7 @@ protected:
         int dropoffEntered = 0;
         bool coupledAtDrive = false;
         bool trailerAtPickup = false;
+        float markerAboveTrailer = -1.0f;  // the trailer marker's height over the trailer at the pickup
         int dropKindShown = 0;
         bool trailerGoneAfterSummary = false;
         int moneyBefore = -1;
@@ -64,6 +67,10 @@ protected:
             if (manager->trailer && !DeliveryJob::IsEmpty(job) && !job->begun) {
                 const Vector3 at = WorldManager::ToWorld(manager->trailer->transform()->position());
                 seen.trailerAtPickup = Vector3::Distance(at, job->pickup->parkingPosition) < 10.0f;
+                if (Ref<TrailerMarker> marker = TrailerMarker::GetInstance()) {
+                    const Vector3 offset = marker->transform()->position() - manager->trailer->transform()->position();
+                    if (std::fabs(offset.x) < 1e-3f && std::fabs(offset.z) < 1e-3f) seen.markerAboveTrailer = offset.y;
+                }
             }
             if (!DeliveryJob::IsEmpty(job) && job->begun && !seen.coupledAtDrive && session_->drivePlayer()) {
                 seen.coupledAtDrive = job->trailerCoupled();
@@ -88,6 +95,7 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
     EXPECT_EQ(Application::quitExitCode(), 0);
     EXPECT_TRUE(seen.trailerAtPickup) << "the trailer stood at the pickup before the begin";
+    EXPECT_NEAR(seen.markerAboveTrailer, TrailerMarker::kHeight, 1e-3f);
     EXPECT_GE(seen.pickupEntered, 1);
     EXPECT_TRUE(seen.coupledAtDrive) << "the delivery script drove the coupled truck";
     EXPECT_GE(seen.dropoffEntered, 1);
