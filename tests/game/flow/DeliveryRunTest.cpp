@@ -13,6 +13,8 @@
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/flow/GameManager.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TurnSignalButton.h"
 #include "game/world/JobLocation.h"
 #include "game/world/JobPointMarker.h"
 #include "game/world/RouteMarker.h"
@@ -30,6 +32,7 @@ protected:
         int pickupEntered = 0;
         int dropoffEntered = 0;
         bool coupledAtDrive = false;
+        float steeringWheelPeak = 0.0f;  // the largest |angle| the truck's signal cancel source read
         bool trailerAtPickup = false;
         float markerAboveTrailer = -1.0f;  // the trailer marker's height over the trailer at the pickup
         int dropKindShown = 0;
@@ -72,6 +75,10 @@ protected:
                     if (std::fabs(offset.x) < 1e-3f && std::fabs(offset.z) < 1e-3f) seen.markerAboveTrailer = offset.y;
                 }
             }
+            float angle = 0.0f;
+            if (manager->playerTruck && TurnSignalButton::ReadCancelValue(manager->playerTruck->signalCancelSource, angle)) {
+                seen.steeringWheelPeak = std::max(seen.steeringWheelPeak, std::fabs(angle));
+            }
             if (!DeliveryJob::IsEmpty(job) && job->begun && !seen.coupledAtDrive && session_->drivePlayer()) {
                 seen.coupledAtDrive = job->trailerCoupled();
             }
@@ -99,6 +106,8 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_GE(seen.pickupEntered, 1);
     EXPECT_TRUE(seen.coupledAtDrive) << "the delivery script drove the coupled truck";
     EXPECT_GE(seen.dropoffEntered, 1);
+    // The turn at the depot turns the steering wheel the turn signals read well past their 120 degrees.
+    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.dropKindShown, 1) << "choice 1 shows a drop point of kind 1";
     EXPECT_TRUE(seen.trailerGoneAfterSummary);
     // The summary paid the report's net: the pay and the parking bonus of 150, nothing deducted.
