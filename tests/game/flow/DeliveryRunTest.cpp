@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "DriveHarnessFixture.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
+#include "game/career/TruckRecord.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/flow/GameManager.h"
@@ -41,7 +43,8 @@ protected:
         int moneyAfter = -1;
     };
 
-    Seen Deliver(SessionRun run = SessionRun::Delivery) {
+    // `parkedAt`, when set, is where the new career's truck stands when the game scene loads.
+    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt) {
         Seen seen;
         std::string error;
         std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
@@ -52,7 +55,6 @@ protected:
         session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
         session_->output = [&seen](const std::string& line) { seen.lines.push_back(line); };
         session_->forceNewCareer = true;
-        session_->run = run;
         session_->PlayDelivery(*script);
         EXPECT_TRUE(SceneManager::LoadScene(0));
         const double dt = 1.0 / 30.0;
@@ -66,6 +68,10 @@ protected:
             PlayerLoop::RunFrame(dt);
             Ref<GameManager> manager = GameManager::GetInstance();
             if (!manager || !manager->profile) continue;
+            if (parkedAt && !manager->profile->GetTrucks().empty()) {
+                manager->profile->GetTrucks()[0]->SetPosition(*parkedAt);
+                parkedAt.reset();
+            }
             const auto& job = manager->profile->currentJob;
             if (manager->trailer && !DeliveryJob::IsEmpty(job) && !job->begun) {
                 const Vector3 at = WorldManager::ToWorld(manager->trailer->transform()->position());
@@ -124,6 +130,22 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_TRUE(Has(seen, "Trailer coupled"));
     EXPECT_TRUE(Has(seen, "Delivery choice confirmed: drop point"));
     ASSERT_FALSE(seen.lines.empty());
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A truck parked on the road outside the depot's zone first drives into it, then takes the offer.
+TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
+    const Seen seen = Deliver(Vector3(1205.5f, 12.5f, -3487.6f));
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    const auto at = [&](std::string_view text) {
+        return std::find_if(seen.lines.begin(), seen.lines.end(),
+                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    ASSERT_NE(at("driving to Northport / Northport Depot first"), seen.lines.end());
+    ASSERT_NE(at("Taking the tutorial offer"), seen.lines.end());
+    EXPECT_LT(at("driving to Northport / Northport Depot first"), at("Taking the tutorial offer"));
+    EXPECT_TRUE(seen.coupledAtDrive);
+    EXPECT_EQ(seen.dropKindShown, 1);
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 
