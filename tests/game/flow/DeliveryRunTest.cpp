@@ -44,7 +44,7 @@ protected:
     };
 
     // `parkedAt`, when set, is where the new career's truck stands when the game scene loads.
-    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt) {
+    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt, float stepSeconds = 150.0f) {
         Seen seen;
         std::string error;
         std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
@@ -55,6 +55,7 @@ protected:
         session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
         session_->output = [&seen](const std::string& line) { seen.lines.push_back(line); };
         session_->forceNewCareer = true;
+        session_->stepSeconds = stepSeconds;
         session_->PlayDelivery(*script);
         EXPECT_TRUE(SceneManager::LoadScene(0));
         const double dt = 1.0 / 30.0;
@@ -131,6 +132,16 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_TRUE(Has(seen, "Delivery choice confirmed: drop point"));
     ASSERT_FALSE(seen.lines.empty());
     EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A step that does not come in time ends the session with status 1, naming the step.
+TEST_F(DeliveryRunTest, AStepThatDoesNotComeInTimeFailsTheSessionNamingIt) {
+    const Seen seen = Deliver(std::nullopt, 5.0f);
+    EXPECT_TRUE(session_->failed());
+    EXPECT_EQ(Application::quitExitCode(), 1);
+    ASSERT_FALSE(seen.lines.empty());
+    EXPECT_EQ(seen.lines.back(),
+              "The delivery did not come to its next step (the drop-off zone entered) within 5 s of game time");
 }
 
 // A truck parked on the road outside the depot's zone first drives into it, then takes the offer.
