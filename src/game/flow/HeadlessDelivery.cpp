@@ -178,6 +178,14 @@ void HeadlessSession::UpdateDelivery() {
     switch (step_) {
         case Step::Approach: {
             if (now - stepStart_ < kSettleSeconds) return;
+            // The delivery script drives one way only.
+            if (!DeliveryJob::IsEmpty(job) &&
+                (!job->pickup || !job->destination || job->pickup->displayName != deliveryPickup ||
+                 job->destination->displayName != deliveryDestination)) {
+                Finish(false, "The current job (" + DescribeJob(*job) + ") is not one the delivery script drives: it drives from " +
+                                  deliveryPickup + " to " + deliveryDestination);
+                return;
+            }
             if (!DeliveryJob::IsEmpty(job) && job->begun) {
                 Say("Keeping the begun job: " + DescribeJob(*job));
                 EnterStep(job->trailerCoupled() ? Step::Coupling : Step::Begin);
@@ -185,7 +193,8 @@ void HeadlessSession::UpdateDelivery() {
             }
             Ref<DeliveryZone> zone = PickupZone();
             if (!zone) {
-                Finish(false, "No delivery zone stands at the pickup point " + deliveryPickup);
+                const std::string pickup = DeliveryJob::IsEmpty(job) ? deliveryPickup : PointName(job->pickup);
+                Finish(false, "No delivery zone stands at the pickup point " + pickup);
                 return;
             }
             if (zone->playerInside) {
@@ -196,8 +205,8 @@ void HeadlessSession::UpdateDelivery() {
                     // A kept job raises pickup-entered once the truck is inside; the activation
                     // at the scene start came before.
                     Say("Keeping the current job: " + DescribeJob(*job));
-                    job->Activate();
                     EnterStep(Step::Pickup);
+                    job->Activate();
                 }
                 return;
             }
@@ -218,8 +227,10 @@ void HeadlessSession::UpdateDelivery() {
         case Step::Offer: {
             Ref<DeliveryPoint> pickup = PointNamed(deliveryPickup);
             std::shared_ptr<DeliveryJob> offer;
-            for (const auto& candidate : pickup ? pickup->offers : std::vector<std::shared_ptr<DeliveryJob>>{}) {
-                if (candidate && candidate->isTutorial && candidate->profileId == profile->GetId()) offer = candidate;
+            if (pickup) {
+                for (const auto& candidate : pickup->offers) {
+                    if (candidate && candidate->isTutorial && candidate->profileId == profile->GetId()) offer = candidate;
+                }
             }
             if (!offer) {
                 Finish(false, "No tutorial offer at " + deliveryPickup);

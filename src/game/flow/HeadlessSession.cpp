@@ -374,6 +374,7 @@ ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("clockReportInterval", &HeadlessSession::clockReportInterval),
                       Field("maxGameSeconds", &HeadlessSession::maxGameSeconds),
                       Field("deliveryPickup", &HeadlessSession::deliveryPickup),
+                      Field("deliveryDestination", &HeadlessSession::deliveryDestination),
                       Field("stepSeconds", &HeadlessSession::stepSeconds));
 
 }  // namespace longhaul

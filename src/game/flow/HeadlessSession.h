@@ -8,7 +8,8 @@
 // The delivery run (the default) plays one delivery with the delivery script (PlayDelivery):
 //   1. a truck that stands outside the pickup zone of the delivery's pickup point first drives
 //      to the point's marker, until it is inside the zone;
-//   2. it takes the tutorial offer at that point (a current job is kept);
+//   2. it takes the tutorial offer at that point (a current job is kept; one that does not go
+//      from that point to the script's destination ends the run at once);
 //   3. one frame after the pickup-entered event it begins the job, as the pickup popup's button
 //      would; the game manager couples the trailer;
 //   4. once coupled, the delivery script drives to the destination;
@@ -73,8 +74,10 @@ public:
     // False: the run plays no career (no menu press, no offers), as for a scene loaded by name.
     bool playsCareer = true;
     SessionRun run = SessionRun::Delivery;
-    // The delivery run's pickup point (its display name) and the longest a step may take.
+    // The delivery run's pickup and destination points (their display names), the way the
+    // delivery script drives, and the longest a step may take.
     std::string deliveryPickup{"Northport Depot"};
+    std::string deliveryDestination{"Northport Harbour"};
     float stepSeconds = 150.0f;
 
     // The session name of the command line ("delivery", "lapse"); false for another name.
