@@ -22,15 +22,17 @@
 // game time.
 //
 // The lapse run (`--session lapse`) takes the offer that stays open longest, watches it lapse
-// unbegun (toast 8), takes the next one and is complete at the save that follows.
+// unbegun (toast 8; a begun job, which never lapses, counts at once), takes the next one and is
+// complete at the save that follows.
 //
 // Both quit with 0 once complete, so the next run continues the career. They quit with 1 at
 // once when a start-up scene (Intro, Start, Menu, Game) holds none of the object the next step
 // waits for, when the game scene cannot be loaded, or when the session is not complete within
 // maxGameSeconds of game time.
 //
-// With a drive script (PlayDrive) the session also drives the truck of the loaded scenes by it
-// (see DrivePlayer) and completes, or fails, when the script does. A session that plays no career
+// With a drive script (PlayDrive) the session plays neither run and takes no offer: it drives the
+// truck of the loaded scenes by the script (see DrivePlayer) and completes, or fails, when the
+// script does. A session that plays no career
 // (a scene other than the first loaded by name) presses nothing and takes no offer.
 //
 // The object is kept across scene loads; main creates it before the first scene loads.
