@@ -11,10 +11,18 @@
 #include <string_view>
 #include <thread>
 
+#include "game/career/CargoDefinition.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
+#include "game/career/PlayerProfile.h"
+#include "game/career/PlayerStats.h"
+#include "game/career/ProfileSlotAsset.h"
 #include "game/career/SaveStore.h"
+#include "game/career/TruckRecord.h"
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
+#include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reset.h"
@@ -40,7 +48,14 @@ struct Options {
     std::string name;
     std::string scene;  // the scene of the build list to load first; the career's first scene when empty
     std::string drive;  // a drive script to play
+    longhaul::SessionRun run = longhaul::SessionRun::Delivery;
+    bool showCareer = false;
 };
+
+// The delivery run's script, in the content pack.
+constexpr const char* kDeliveryScript = "drive/career/depot-to-harbour.json";
+// The content pack's slot of the last career.
+constexpr const char* kLastProfileSlot = "config/LastProfileSlot";
 
 // The frame delta of a headless run that is not paced to the wall clock.
 constexpr double kHeadlessDt = 1.0 / 30.0;
@@ -55,6 +70,7 @@ void PrintUsage() {
     std::fputs(
         "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
         "                [--continue | --new-career] [--name NAME] [--scene NAME] [--drive FILE]\n"
+        "                [--session NAME] [--show-career]\n"
         "  --headless    run without a window or sound device (the only mode so far)\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
@@ -67,8 +83,10 @@ void PrintUsage() {
         "                (for example TestGround)\n"
         "  --drive FILE  drive the scene's truck by this script (JSON; see assets/drive/) and\n"
         "                exit 0 at its end, 1 when no truck turns up, 2 when it is refused\n"
-        "The headless session plays a career until an offered job has lapsed and the career was\n"
-        "saved again, then exits 0 (1 when the session fails).\n",
+        "  --session NAME  the career run: delivery (the default) or lapse (an offer lapses unbegun)\n"
+        "  --show-career   print the last career's numbers and exit, writing nothing\n"
+        "The headless session plays one delivery of the career (from the pickup to the payout and\n"
+        "the save), then exits 0 (1 when the session fails).\n",
         stderr);
 }
 
@@ -114,6 +132,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--drive") {
             if (!value(v) || v.empty()) return std::fprintf(stderr, "longhaul: bad --drive\n"), false;
             options.drive = std::string(v);
+        } else if (arg == "--session") {
+            if (!value(v) || !longhaul::HeadlessSession::RunByName(v, options.run)) {
+                return std::fprintf(stderr, "longhaul: unknown --session (delivery or lapse)\n"), false;
+            }
+        } else if (arg == "--show-career") {
+            options.showCareer = true;
         } else if (arg == "--help" || arg == "-h") {
             PrintUsage();
             std::exit(0);
@@ -124,6 +148,45 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         }
     }
     return true;
+}
+
+// Prints the last career's numbers without starting the game; writes nothing. 1 when there is
+// no last career or it cannot be read.
+int ShowCareer() {
+    engine::Ref<longhaul::ProfileSlotAsset> slot = engine::Resources::Load<longhaul::ProfileSlotAsset>(kLastProfileSlot);
+    const std::string id = slot ? slot->GetProfileId() : std::string();
+    if (id.empty()) {
+        std::fputs("longhaul: there is no last career\n", stderr);
+        return 1;
+    }
+    const longhaul::ProfileLoadResult result =
+        longhaul::SaveStore::TryLoadProfile(id, longhaul::SaveStore::kProfileFileName, false);
+    if (result.status != longhaul::ProfileLoadStatus::Loaded || !result.profile) {
+        std::fprintf(stderr, "longhaul: the last career (id %s) cannot be read%s%s\n", id.c_str(),
+                     result.error.empty() ? "" : ": ", result.error.c_str());
+        return 1;
+    }
+    const longhaul::PlayerProfile& profile = *result.profile;
+    const longhaul::PlayerStats& stats = *profile.GetStats();
+    std::printf("Career '%s' (id %s)\n", profile.GetName().c_str(), profile.GetId().c_str());
+    std::printf("money %d, second currency %d, skill points %d\n", stats.money, stats.secondCurrency,
+                stats.GetSkillPoints());
+    std::printf("experience %d, level %d\n", stats.experience, profile.GetLevel());
+    std::printf("career clock %d, saved %d times\n", stats.clock, profile.GetSaveCount());
+    const auto& job = profile.currentJob;
+    if (longhaul::DeliveryJob::IsEmpty(job)) {
+        std::puts("current job none");
+    } else {
+        std::printf("current job %s to %s, pay %d, %s\n", job->cargo ? job->cargo->name().c_str() : "(no cargo)",
+                    job->destination ? job->destination->displayName.c_str() : "(none)", job->pay,
+                    job->begun ? (job->trailerAttached ? "begun, trailer coupled" : "begun") : "not begun");
+    }
+    const auto& trucks = profile.GetTrucks();
+    for (std::size_t i = 0; i < trucks.size(); ++i) {
+        if (!trucks[i]) continue;
+        std::printf("truck %zu: damage %d, fuel %.2f l\n", i, trucks[i]->damage, double(trucks[i]->GetFuel()));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -151,6 +214,8 @@ int main(int argc, char** argv) {
     engine::Physics::ApplyContentSettings();  // layer names, collision matrix, gravity
     engine::InputSettings::ApplyContentSettings();  // the driving axes and buttons
 
+    if (options.showCareer) return ShowCareer();
+
     // A bad scene name or drive script is refused before anything runs or is written.
     if (!options.scene.empty() && engine::SceneManager::BuildIndexOf(options.scene) < 0) {
         std::fprintf(stderr, "longhaul: --scene %s: no scene of that name in the build list\n", options.scene.c_str());
@@ -165,6 +230,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The delivery run's own script, refused like a given one.
+    std::optional<longhaul::DriveScript> delivery;
+    if (!drive && options.scene.empty() && options.run == longhaul::SessionRun::Delivery) {
+        std::string error;
+        delivery = longhaul::DriveScriptReader::Read(engine::Application::streamingAssetsPath() + "/" + kDeliveryScript, error);
+        if (!delivery) {
+            std::fprintf(stderr, "longhaul: %s\n", error.c_str());
+            return 2;
+        }
+    }
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
     longhaul::SaveStore::RemoveStaleTemporaries();  // left by writes of killed sessions
@@ -175,7 +250,9 @@ int main(int argc, char** argv) {
     session->forceNewCareer = options.newCareer;
     if (!options.name.empty()) session->careerName = options.name;
     session->playsCareer = options.scene.empty();
+    session->run = options.run;
     if (drive) session->PlayDrive(std::move(*drive));
+    if (delivery) session->PlayDelivery(std::move(*delivery));
 
     if (!options.scene.empty()) {
         if (!engine::SceneManager::LoadScene(options.scene)) {

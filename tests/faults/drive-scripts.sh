@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The headless game with a bad drive script or scene name: each is refused before the first
 # frame with exit status 2, one line naming the file, the step and the field, and no career file.
+# Also the command line's session name and --show-career without a career.
 # Usage: drive-scripts.sh <longhaul> <assets>
 set -uo pipefail
 game=$1
@@ -48,5 +49,21 @@ fi
 # --help names both options.
 "$game" --help 2>&1 | grep -q -- "--scene NAME" && "$game" --help 2>&1 | grep -q -- "--drive FILE" ||
   { echo "FAIL --help lacks --scene NAME or --drive FILE"; failures=$((failures + 1)); }
+for option in "--session NAME" "--show-career"; do
+  [[ $("$game" --help 2>&1 | grep -c -- "  $option") -eq 1 ]] || { echo "FAIL --help lacks one line of $option"; failures=$((failures + 1)); }
+done
+
+# An unknown session name is refused with one line and status 2; --show-career without a last
+# career says so and ends with status 1, writing no career.
+rm -rf "$work/data"
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --session race >"$work/out" 2>"$work/err"
+status=$?
+[[ $status -eq 2 && $(wc -l <"$work/err") -eq 1 && ! -s "$work/out" ]] ||
+  { echo "FAIL unknown session: status $status, $(wc -l <"$work/err") error lines"; failures=$((failures + 1)); }
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --show-career >"$work/out" 2>"$work/err"
+status=$?
+careers=$(find "$work/data" -type f 2>/dev/null | grep -vc '\.log$')
+[[ $status -eq 1 && $(grep -c "no last career" "$work/err") -eq 1 && $careers -eq 0 && ! -s "$work/out" ]] ||
+  { echo "FAIL --show-career without a career: status $status, files written $careers"; failures=$((failures + 1)); }
 
 exit $((failures > 0))

@@ -21,6 +21,25 @@ public:
     // GameEvents::OnRouteComputed with the job. The profile is left as it is. Nothing for a job
     // without pickup or destination. Defined with the flow services, which reach the map.
     void SelectJob(const std::shared_ptr<DeliveryJob>& job) const;
+
+    // The index in the registry's location list of the city whose map marker (CityMapMarker)
+    // stands nearest to the world position (the first of equally near ones; the last index when
+    // the list holds the city twice); 0 without markers or without a match.
+    static int FindNearestLocation(float x, float y, float z);
+    // The index in the registry's location list of the city whose map marker lies under the
+    // screen point: a ray of the map camera (MapController) cast 100000 m on the map-marker
+    // layer alone, the marker looked up from the hit object up through its parents. -1 for no
+    // camera, no hit, no marker or a city outside the list.
+    int HandleMapTap(float screenX, float screenY) const;
+    // Places the two route markers at the job's pickup and destination markers; their
+    // visibility is left as it is. Nothing for a job without pickup or destination.
+    void PlaceRouteMarkers(const std::shared_ptr<DeliveryJob>& job) const;
+};
+
+// Shows or hides both route markers of the map (the start marker first).
+class JobMarkers {
+public:
+    static void ShowJobMarkers(bool show);
 };
 
 }  // namespace longhaul

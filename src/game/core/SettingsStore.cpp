@@ -138,6 +138,10 @@ void SettingsStore::SetSteeringSensitivity(float value) {
     StoreFloat(values.steeringSensitivity, kSteeringSensitivityKey, value);
 }
 void SettingsStore::SetSteeringMode(int value) { StoreInt(values.steeringMode, kSteeringModeKey, value); }
+void SettingsStore::SetSteeringModeForSession(int value) {
+    values.steeringMode = value;
+    Changed.Raise();
+}
 void SettingsStore::SetDistanceUnit(int value) { StoreInt(values.distanceUnit, kDistanceUnitKey, value); }
 void SettingsStore::SetListOption(int value) { StoreIntIfChanged(values.listOption, kListOptionKey, value); }
 void SettingsStore::SetToggleOption(int value) { StoreIntIfChanged(values.toggleOption, kToggleOptionKey, value); }

@@ -64,6 +64,9 @@ public:
     static void SetMusicVolume(float value);
     static void SetSteeringSensitivity(float value);
     static void SetSteeringMode(int value);
+    // Sets the steering mode for this process only (scripted runs): no preference is written.
+    // Raises Changed.
+    static void SetSteeringModeForSession(int value);
     static void SetDistanceUnit(int value);
     static void SetListOption(int value);
     static void SetToggleOption(int value);

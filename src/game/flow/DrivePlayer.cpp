@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/SettingsStore.h"
 #include "game/flow/FlowText.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
@@ -203,6 +204,10 @@ bool DrivePlayer::TakeTruck(std::string& error) {
     // As the spawner releases a truck that waited kinematic.
     if (body_ && body_->isKinematic()) body_->SetIsKinematic(false);
     if (script_.source && chassis_) chassis_->SetInputSource(*script_.source);
+    if (script_.steeringMode) {
+        SettingsStore::GetInstance();  // the player's values are loaded before one is set
+        SettingsStore::SetSteeringModeForSession(*script_.steeringMode);
+    }
     return true;
 }
 

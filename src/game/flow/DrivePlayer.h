@@ -4,8 +4,8 @@
 //   1. takes the truck: the object the script names, or else the first object, in the order of
 //      the scene files, with both a VehicleChassis and a Drivetrain;
 //   2. makes its body dynamic when it is kinematic;
-//   3. selects the script's input source, adds the trailer cargo and joins the trailer if asked
-//      (its landing legs' colliders are switched off);
+//   3. selects the script's input source and steering mode, adds the trailer cargo and joins the
+//      trailer if asked (its landing legs' colliders are switched off);
 //   4. feeds the steps on the script clock and writes one trace line per 0.5 s of game time; a
 //      waypoint step stops the script clock and drives by its rule until the truck is within its
 //      radius;

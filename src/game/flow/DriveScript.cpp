@@ -8,6 +8,9 @@
 //                              truck (an object with a VehicleChassis and a Drivetrain)
 //     "trailer": true,         optional: join the scene's trailer at its kingpin
 //     "trailerCargo": 24500,   optional: kg added to the trailer's body before the first step
+//     "steeringMode": 1,       optional: the steering setting for this run (0 tilt by the
+//                              gyroscope, 1 and 2 on-screen), set when the truck is taken and
+//                              not written to the player's preferences
 //     "end": 60.0,             game seconds after which the run completes with status 0
 //     "steps": [ ... ] }
 //
@@ -40,8 +43,8 @@
 //              (positive to the right), measured in the truck's horizontal plane;
 //   throttle = clamp((speed - v) / 10, 0, 1), v the truck's forward speed in km/h;
 //   brake    = held while v > speed + 5, else released.
-// The tilt source takes SetSteer only in an on-screen steering mode; in the tilt mode the
-// gyroscope steers and the rule's steering has no effect. The controls stay as last fed when
+// The tilt source takes SetSteer only in an on-screen steering mode ("steeringMode" 1 or 2);
+// in the tilt mode the gyroscope steers and the rule's steering has no effect. The controls stay as last fed when
 // the point is reached. "speed" (km/h) and "radius" (m) must
 // be positive; "timeout" (game seconds, default 120) too. A point not reached within its timeout
 // ends the run as failed, naming the step. Anything else is refused: unknown fields, kinds, keys, axes,
@@ -530,6 +533,12 @@ const std::vector<ScriptField>& ScriptFieldTable() {
              if (s.vehicle->empty()) throw Refusal{"vehicle", "an empty object name"};
          }},
         {"trailer", [](const json& v, DriveScript& s) { s.trailer = Boolean(v, "trailer"); }},
+        {"steeringMode",
+         [](const json& v, DriveScript& s) {
+             const int mode = Integer(v, "steeringMode");
+             if (mode < 0 || mode > 2) throw Refusal{"steeringMode", "outside 0..2"};
+             s.steeringMode = mode;
+         }},
         {"trailerCargo",
          [](const json& v, DriveScript& s) {
              const double cargo = Number(v, "trailerCargo");

@@ -64,6 +64,7 @@ struct DriveScript {
     bool trailer = false;               // join the scene's trailer behind the truck
     double end = 0.0;                   // game seconds at which the run completes
     float trailerCargo = 0.0f;          // kg added to the trailer's body
+    std::optional<int> steeringMode;    // the steering setting for the run; none keeps the player's
     std::vector<DriveStep> steps;
 };
 

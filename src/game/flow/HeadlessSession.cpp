@@ -14,6 +14,7 @@
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/events/GameEvents.h"
+#include "game/events/TruckEvents.h"
 #include "game/flow/DrivePlayer.h"
 #include "game/flow/FlowText.h"
 #include "game/flow/GameSceneLoader.h"
@@ -29,13 +30,6 @@ namespace {
 std::shared_ptr<PlayerProfile> CurrentProfile() {
     Ref<GameManager> manager = GameManager::GetInstance();
     return manager ? manager->profile : nullptr;
-}
-
-std::string PointName(const Ref<DeliveryPoint>& point) {
-    if (!point) return "(none)";
-    std::string name = point->displayName.empty() ? point->name() : point->displayName;
-    if (point->city) name = (point->city->displayName.empty() ? point->city->name() : point->city->displayName) + " / " + name;
-    return name;
 }
 
 template <class T>
@@ -68,15 +62,30 @@ HeadlessSession::~HeadlessSession() = default;
 
 void HeadlessSession::Awake() { Object::DontDestroyOnLoad(gameObject()); }
 
-void HeadlessSession::PlayDrive(DriveScript script) {
+bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
+    if (name == "delivery") out = SessionRun::Delivery;
+    else if (name == "lapse") out = SessionRun::Lapse;
+    else return false;
+    return true;
+}
+
+void HeadlessSession::PlayDrive(DriveScript script) { StartDrive(std::move(script), true); }
+
+void HeadlessSession::PlayDelivery(DriveScript script) { deliveryScript_ = std::move(script); }
+
+void HeadlessSession::StartDrive(DriveScript script, bool finishesSession) {
     Ref<HeadlessSession> self = MakeRef(this);
+    driveFinishesSession_ = finishesSession;
     drive_ = std::make_unique<DrivePlayer>(
         std::move(script),
         [self](const std::string& line) {
             if (self) self->Say(line);
         },
         [self](bool success, const std::string& line) {
-            if (self) self->Finish(success, line);
+            if (!self) return;
+            // A drive within the delivery run ends the session only when it fails.
+            if (self->driveFinishesSession_ || !success) self->Finish(success, line);
+            else self->Say(line);
         });
 }
 
@@ -90,6 +99,8 @@ void HeadlessSession::OnEnable() {
     GameEvents::AddOnGameClockTick(this, &HeadlessSession::OnClockTick);
     GameEvents::AddOnCurrentJobChanged(this, &HeadlessSession::OnCurrentJobChanged);
     GameEvents::AddOnJobCleared(this, &HeadlessSession::OnJobCleared);
+    TruckEvents::AddOnPickupZoneEntered(this, &HeadlessSession::OnPickupEntered);
+    TruckEvents::AddOnDropoffZoneEntered(this, &HeadlessSession::OnDropoffEntered);
     toastToken_ = ToastCenter::AddOnToast([self](Ref<ToastDefinition> toast) {
         if (self) self->OnToast(toast);
     });
@@ -115,6 +126,8 @@ void HeadlessSession::OnDisable() {
     GameEvents::RemoveOnGameClockTick(this, &HeadlessSession::OnClockTick);
     GameEvents::RemoveOnCurrentJobChanged(this, &HeadlessSession::OnCurrentJobChanged);
     GameEvents::RemoveOnJobCleared(this, &HeadlessSession::OnJobCleared);
+    TruckEvents::RemoveOnPickupZoneEntered(this, &HeadlessSession::OnPickupEntered);
+    TruckEvents::RemoveOnDropoffZoneEntered(this, &HeadlessSession::OnDropoffEntered);
     ToastCenter::RemoveOnToast(toastToken_);
     SaveStore::RemoveOnSaved(savedToken_);
     SaveStore::RemoveOnSaveFailed(saveFailedToken_);
@@ -129,9 +142,15 @@ void HeadlessSession::Update() {
         return;
     }
     if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
-    if (inGame_ && !offersTaken_) TakeAnOffer();
-    // A drive completes the session at the script's end instead.
-    if (jobDone_ && savesAfterJob_ > 0 && !drive_) Finish(true, "Session complete");
+    if (!inGame_) return;
+    // A run with a drive script takes no offer; it completes at the script's end.
+    if (drive_ && driveFinishesSession_) return;
+    if (run == SessionRun::Delivery) {
+        UpdateDelivery();
+        return;
+    }
+    if (!offersTaken_) TakeAnOffer();
+    if (jobDone_ && savesAfterJob_ > 0) Finish(true, "Session complete");
 }
 
 void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {
@@ -228,23 +247,19 @@ void HeadlessSession::TakeAnOffer() {
         Finish(false, "No career or no delivery locations in the world");
         return;
     }
-    registry->RefreshAllJobs(-1);
+    ListOffers();
     std::shared_ptr<DeliveryJob> first;
     for (const Ref<CityLocation>& city : registry->locations) {
         if (!city) continue;
         for (const Ref<DeliveryPoint>& point : city->points) {
             if (!point) continue;
-            int count = 0;
             for (const auto& offer : point->offers) {
                 if (!offer || offer->profileId != profile->GetId()) continue;
-                ++count;
                 // The offer that stays open longest, so the career still holds it at the next save.
                 if (!offer->isTutorial && !DeliveryJob::IsEmpty(offer) && !offer->IsLocked() &&
                     (!first || offer->offerExpiry > first->offerExpiry))
                     first = offer;
             }
-            Say("Offers at " + PointName(point) + ": " + std::to_string(count) +
-                (count > 0 ? ", first " + DescribeJob(*point->offers.front()) : std::string()));
         }
     }
     if (!DeliveryJob::IsEmpty(profile->currentJob)) {
@@ -264,6 +279,25 @@ void HeadlessSession::TakeAnOffer() {
     Say(std::string(jobDone_ ? "Taking the next offer" : "Taking the offer") + ": " + DescribeJob(*first));
     watchedJob_ = first;
     first->Activate();
+}
+
+void HeadlessSession::ListOffers() {
+    auto profile = CurrentProfile();
+    Ref<LocationRegistry> registry = LocationRegistry::GetInstance();
+    if (!profile || !registry) return;
+    registry->RefreshAllJobs(-1);
+    for (const Ref<CityLocation>& city : registry->locations) {
+        if (!city) continue;
+        for (const Ref<DeliveryPoint>& point : city->points) {
+            if (!point) continue;
+            int count = 0;
+            for (const auto& offer : point->offers) {
+                if (offer && offer->profileId == profile->GetId()) ++count;
+            }
+            Say("Offers at " + PointName(point) + ": " + std::to_string(count) +
+                (count > 0 ? ", first " + DescribeJob(*point->offers.front()) : std::string()));
+        }
+    }
 }
 
 void HeadlessSession::OnCurrentJobChanged(std::shared_ptr<DeliveryJob> job) {
@@ -320,6 +354,13 @@ void HeadlessSession::Finish(bool success, const std::string& line) {
     Application::Quit(success ? 0 : 1);
 }
 
+std::string HeadlessSession::PointName(const Ref<DeliveryPoint>& point) {
+    if (!point) return "(none)";
+    std::string name = point->displayName.empty() ? point->name() : point->displayName;
+    if (point->city) name = (point->city->displayName.empty() ? point->city->name() : point->city->displayName) + " / " + name;
+    return name;
+}
+
 std::string HeadlessSession::DescribeJob(const DeliveryJob& job) const {
     std::string cargo = job.cargo ? job.cargo->name() : std::string("(no cargo)");
     return cargo + " from " + PointName(job.pickup) + " to " + PointName(job.destination) + ", distance " +
@@ -331,6 +372,9 @@ ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("careerName", &HeadlessSession::careerName),
                       Field("forceNewCareer", &HeadlessSession::forceNewCareer),
                       Field("clockReportInterval", &HeadlessSession::clockReportInterval),
-                      Field("maxGameSeconds", &HeadlessSession::maxGameSeconds));
+                      Field("maxGameSeconds", &HeadlessSession::maxGameSeconds),
+                      Field("deliveryPickup", &HeadlessSession::deliveryPickup),
+                      Field("deliveryDestination", &HeadlessSession::deliveryDestination),
+                      Field("stepSeconds", &HeadlessSession::stepSeconds));
 
 }  // namespace longhaul

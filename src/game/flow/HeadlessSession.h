@@ -1,24 +1,44 @@
 #pragma once
 // Plays a short career session without a window and tells what happens, one line each: the
 // intro, the career started or continued, the world and the game scene becoming ready, the
-// career clock, the offers of every delivery point, one offer taken as the current job, that job
-// lapsing (toast 8) and the saves. It stands in for the player at the menu (a name typed, play
-// pressed) and at the job list (the offers refreshed, the first one taken).
+// career clock, the offers of every delivery point, and then one of two runs. It stands in for
+// the player at the menu (a name typed, play pressed) and at the job list (the offers refreshed,
+// one taken).
 //
-// The session is complete once the current job has lapsed (or, for a job already begun, which
-// never lapses, at once), the next offer has been taken and a save followed; it then asks the
-// application to quit with 0, so the next run continues with that job. It
-// quits with 1 at once when a start-up scene (Intro, Start, Menu, Game) holds none of the object
-// the next step waits for, when the game scene cannot be loaded, or when the session is not
-// complete within maxGameSeconds of game time.
+// The delivery run (the default) plays one delivery with the delivery script (PlayDelivery):
+//   1. a truck that stands outside the pickup zone of the delivery's pickup point first drives
+//      to the point's marker, until it is inside the zone;
+//   2. it takes the tutorial offer at that point (a current job is kept; one that does not go
+//      from that point to the script's destination ends the run at once);
+//   3. one frame after the pickup-entered event it begins the job, as the pickup popup's button
+//      would; the game manager couples the trailer;
+//   4. once coupled, the delivery script drives to the destination;
+//   5. one frame after the drop-off-entered event it selects choice 1 in the delivery popup,
+//      confirms it the frame after, and the next frame requests the summary with the job's
+//      state, as the parking popup will;
+//   6. it prints the report and the payout, closes the summary (UIWindowManager::Back) and is
+//      complete at the save that follows the payout.
+// It fails (status 1), naming the step, when a step does not come within its stepSeconds of
+// game time.
 //
-// With a drive script (PlayDrive) the session also drives the truck of the loaded scenes by it
-// (see DrivePlayer) and completes, or fails, when the script does. A session that plays no career
+// The lapse run (`--session lapse`) takes the offer that stays open longest, watches it lapse
+// unbegun (toast 8; a begun job, which never lapses, counts at once), takes the next one and is
+// complete at the save that follows.
+//
+// Both quit with 0 once complete, so the next run continues the career. They quit with 1 at
+// once when a start-up scene (Intro, Start, Menu, Game) holds none of the object the next step
+// waits for, when the game scene cannot be loaded, or when the session is not complete within
+// maxGameSeconds of game time.
+//
+// With a drive script (PlayDrive) the session plays neither run and takes no offer: it drives the
+// truck of the loaded scenes by the script (see DrivePlayer) and completes, or fails, when the
+// script does. A session that plays no career
 // (a scene other than the first loaded by name) presses nothing and takes no offer.
 //
 // The object is kept across scene loads; main creates it before the first scene loads.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +52,11 @@ namespace longhaul {
 
 class DeliveryJob;
 class DrivePlayer;
+class DeliveryPoint;
+class DeliveryZone;
+
+// The run a career session plays.
+enum class SessionRun { Delivery, Lapse };
 
 class HeadlessSession : public MonoBehaviour {
 public:
@@ -50,12 +75,23 @@ public:
     std::function<void(const std::string&)> output;
     // False: the run plays no career (no menu press, no offers), as for a scene loaded by name.
     bool playsCareer = true;
+    SessionRun run = SessionRun::Delivery;
+    // The delivery run's pickup and destination points (their display names), the way the
+    // delivery script drives, and the longest a step may take.
+    std::string deliveryPickup{"Northport Depot"};
+    std::string deliveryDestination{"Northport Harbour"};
+    float stepSeconds = 150.0f;
+
+    // The session name of the command line ("delivery", "lapse"); false for another name.
+    static bool RunByName(std::string_view name, SessionRun& out);
 
     HeadlessSession();
     ~HeadlessSession() override;
 
     // Drives the truck by the script from the next frame on; the session completes at its end.
     void PlayDrive(DriveScript script);
+    // The delivery run drives the coupled truck to the destination by this script.
+    void PlayDelivery(DriveScript script);
     const DrivePlayer* drivePlayer() const { return drive_.get(); }
 
     bool complete() const { return complete_; }
@@ -77,15 +113,32 @@ public:
     void OnSaved();
     void OnSaveFailed(std::string message);
     void OnLoadFailed(std::string reason);
+    void OnPickupEntered();
+    void OnDropoffEntered();
 
 private:
+    // The delivery run's steps, one call a frame once in the game scene.
+    enum class Step { Approach, Offer, Pickup, Begin, Coupling, Drive, Choose, Confirm, Summary, Close, Save, Done };
+    void UpdateDelivery();
+    void EnterStep(Step step);
+    static std::string_view StepName(Step step);
+    // The zone of the delivery's pickup point; none when the world holds none.
+    Ref<DeliveryZone> PickupZone() const;
+    void StartDrive(DriveScript script, bool finishesSession);
+    void StopDrive();
+    void ReportTrailer();
+    void ReportSummary();
+
     void Say(const std::string& line) const;
     void PressPlay();
     // Refreshes every city's offers, lists them per delivery point and takes the first one.
     void TakeAnOffer();
+    // Refreshes every city's offers and lists them per delivery point.
+    void ListOffers();
     // Ends the session with its closing line (none when empty) and the exit status.
     void Finish(bool success, const std::string& line);
     std::string DescribeJob(const DeliveryJob& job) const;
+    static std::string PointName(const Ref<DeliveryPoint>& point);
 
     int sceneLoadedToken_ = 0;
     HandlerToken toastToken_;
@@ -105,6 +158,17 @@ private:
     int savesAfterJob_ = 0;
     std::shared_ptr<DeliveryJob> watchedJob_;
     std::unique_ptr<DrivePlayer> drive_;
+    bool driveFinishesSession_ = true;
+
+    // The delivery run.
+    std::optional<DriveScript> deliveryScript_;
+    Step step_ = Step::Approach;
+    double stepStart_ = 0.0;
+    bool pickupEntered_ = false;
+    bool dropoffEntered_ = false;
+    bool trailerReported_ = false;
+    int savesAtCollect_ = 0;
+    double beginTime_ = 0.0;
 };
 
 ENGINE_REFLECT_DECLARE(HeadlessSession);

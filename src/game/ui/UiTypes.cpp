@@ -3,6 +3,7 @@
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/MapController.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
@@ -14,7 +15,7 @@
 namespace longhaul {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<DeliveryChoicePopup, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
 }
 
 }  // namespace longhaul

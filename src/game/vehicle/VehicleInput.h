@@ -280,6 +280,12 @@ private:
 class SteeringWheelFollower : public MonoBehaviour {
 public:
     Ref<VehicleInput> input;
+    // Degrees the steering wheel turns at full lock.
+    float lockAngle = 540.0f;
+
+    // The steering wheel's angle in degrees, positive to the right: the input's steering times
+    // the lock angle; 0 without an input.
+    float Angle() const;
 };
 
 class InputMaterialFader : public MonoBehaviour {

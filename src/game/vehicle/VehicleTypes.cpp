@@ -16,6 +16,7 @@
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/TruckSmallParts.h"
+#include "game/vehicle/TurnSignalButton.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
 #include "game/vehicle/TyreWheel.h"
@@ -44,7 +45,7 @@ void RegisterVehicleTypes() {
                           TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
                           CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
-                          TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
+                          TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone, TurnSignalButton>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

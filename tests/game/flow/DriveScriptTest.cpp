@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "DriveHarnessFixture.h"
+#include "game/core/SettingsStore.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/input/Input.h"
+#include "platform/io/PlayerPrefs.h"
 
 namespace longhaul::test {
 namespace {
@@ -36,6 +38,16 @@ TEST_F(DriveScriptTest, TheExampleScriptsAreReadWithEveryStep) {
 TEST_F(DriveScriptTest, TheVehicleFieldNamesTheObjectToDrive) {
     EXPECT_EQ(Script(R"({ "vehicle": "Car", "end": 1 })").vehicle, std::optional<std::string>("Car"));
     EXPECT_FALSE(Script(R"({ "end": 1 })").vehicle);
+}
+
+// The run's steering setting holds for the process and leaves the player's preference alone.
+TEST_F(DriveScriptTest, TheSteeringModeIsSetForTheRunWithoutWritingThePreference) {
+    EXPECT_EQ(Script(R"({ "steeringMode": 2, "end": 1 })").steeringMode, std::optional<int>(2));
+    EXPECT_FALSE(Script(R"({ "end": 1 })").steeringMode);
+    const Run run = Play(Script(R"({ "source": "Tilt", "steeringMode": 1, "end": 0.1 })"));
+    EXPECT_TRUE(run.complete);
+    EXPECT_EQ(SettingsStore::GetSteeringMode(), 1);
+    EXPECT_FALSE(PlayerPrefs::HasKey(SettingsStore::kSteeringModeKey));
 }
 
 // Every step kind is read, and its step feeds the platform input or the source.
@@ -118,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"unknown source", R"({ "source": "Joystick", "end": 10 })", "source"},
         BadScript{"vehicle name not a string", R"({ "vehicle": 3, "end": 10 })", "vehicle"},
         BadScript{"empty vehicle name", R"({ "vehicle": "", "end": 10 })", "vehicle"},
+        BadScript{"steering mode out of range", R"({ "steeringMode": 3, "end": 10 })", "steeringMode"},
+        BadScript{"steering mode not whole", R"({ "steeringMode": 0.5, "end": 10 })", "steeringMode"},
         BadScript{"unknown step kind", R"({ "end": 10, "steps": [ { "at": 0, "jump": true } ] })", "step 0: jump"},
         BadScript{"unknown field of a kind", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true }, "value": 1 } ] })",
                   "step 0: value"},

@@ -8,7 +8,10 @@
 #include "game/core/GameTags.h"
 #include "game/environment/AudioManager.h"
 #include "game/core/MathHelpers.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TruckSmallParts.h"
+#include "game/vehicle/TurnSignalButton.h"
+#include "game/vehicle/VehicleInput.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
 
@@ -89,6 +92,96 @@ TEST_F(SmallPartsTest, OneShotsPlayOnTheAudioManagersSourceAndReportWhatIsMissin
     ASSERT_EQ(audio->oneShotSource->plays().size(), 2u);
     EXPECT_FLOAT_EQ(audio->oneShotSource->plays()[0].volume, 0.5f);
     EXPECT_TRUE(audio->oneShotSource->plays()[1].oneShot);
+}
+
+// Two turn-signal buttons (made in the given order, so subscribed in it) on a truck with both
+// lamp objects and a steering wheel whose angle is the self-cancel value.
+class TurnSignalTest : public SmallPartsTest {
+protected:
+    void SetUp() override {
+        SmallPartsTest::SetUp();
+        GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
+        PlacePlayerTruck();
+        controller = manager->playerTruck;
+        controller->signalLights1 = GameObject::Create("LampsLeft");
+        controller->signalLights2 = GameObject::Create("LampsRight");
+        Ref<GameObject> wheelObject = GameObject::Create("SteeringWheel");
+        wheel = wheelObject->AddComponent<SteeringWheelFollower>();
+        wheel->lockAngle = 500.0f;
+        wheel->input = wheelObject->AddComponent<KeyboardVehicleInput>();
+        controller->signalCancelSource = wheel;
+    }
+
+    void MakeButtons(std::initializer_list<int> order) {
+        for (int side : order) {
+            Ref<TurnSignalButton> button = GameObject::Create("Signal" + std::to_string(side))->AddComponent<TurnSignalButton>();
+            button->side = side;
+            (side == 1 ? left : right) = button;
+        }
+        Frames(1);  // Start
+    }
+    static void Press(int side) { UIEvents::GetInstance()->RaiseOnModeButtonPressed(static_cast<TurnSignalSide>(side)); }
+    // The steering wheel at `degrees`.
+    void Steer(float degrees) { wheel->input->steering = degrees / wheel->lockAngle; }
+
+    Ref<PlayerTruckController> controller;
+    Ref<SteeringWheelFollower> wheel;
+    Ref<TurnSignalButton> left, right;
+};
+
+TEST_F(TurnSignalTest, ASidePressedTwiceGoesOnAndOffAndTheOtherSideSwitchesOverInEitherOrder) {
+    for (bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst ? "left subscribed first" : "right subscribed first");
+        if (left) Object::DestroyImmediate(left->gameObject());
+        if (right) Object::DestroyImmediate(right->gameObject());
+        MakeButtons(leftFirst ? std::initializer_list<int>{1, 2} : std::initializer_list<int>{2, 1});
+        Press(1);
+        EXPECT_TRUE(left->blinking);
+        EXPECT_FALSE(right->blinking);
+        EXPECT_EQ(TurnSignalButton::currentSide(), 1);
+        Seconds(0.4);
+        EXPECT_TRUE(controller->signalLights1->activeSelf()) << "the first phase lights this side's lamps";
+        Seconds(0.35);
+        EXPECT_FALSE(controller->signalLights1->activeSelf()) << "and the next one darkens them";
+        Seconds(0.35);
+        Press(1);
+        EXPECT_FALSE(left->blinking);
+        EXPECT_FALSE(controller->signalLights1->activeSelf());
+        EXPECT_EQ(TurnSignalButton::currentSide(), 0);
+        Press(1);
+        Press(2);
+        EXPECT_FALSE(left->blinking);
+        EXPECT_TRUE(right->blinking);
+        EXPECT_EQ(TurnSignalButton::currentSide(), 2) << "only the button that starts blinking names its side";
+        Press(2);
+        EXPECT_EQ(TurnSignalButton::currentSide(), 0);
+    }
+}
+
+TEST_F(TurnSignalTest, TheSignalCancelsItselfOnlyWhenTheWheelCameBackFromATurn) {
+    MakeButtons({1, 2});
+    // A turn to 300 degrees and back to 100: |300 - 100| > 120 cancels a second later.
+    Press(1);
+    Steer(300.0f);
+    Seconds(0.8);
+    Steer(100.0f);
+    Seconds(0.5);
+    EXPECT_TRUE(left->blinking);
+    Seconds(1.2);
+    EXPECT_FALSE(left->blinking);
+    EXPECT_EQ(TurnSignalButton::currentSide(), 0);
+    // At 150 degrees no check runs.
+    Press(1);
+    Steer(150.0f);
+    Seconds(3.0);
+    EXPECT_TRUE(left->blinking);
+    EXPECT_FALSE(left->cancelCheckRunning);
+    Press(1);
+    // The next use on a straight road keeps blinking: the old peak is gone.
+    Steer(0.0f);
+    Press(1);
+    Seconds(3.0);
+    EXPECT_TRUE(left->blinking);
 }
 
 }  // namespace

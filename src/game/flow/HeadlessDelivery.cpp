@@ -1,0 +1,338 @@
+// The headless session's delivery run (see HeadlessSession.h): one step a frame, each with its
+// own time limit, from the pickup zone to the paid delivery.
+#include <cstdio>
+
+#include "game/career/CargoDefinition.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/DeliveryPoint.h"
+#include "game/career/LocationRegistry.h"
+#include "game/career/PlayerProfile.h"
+#include "game/career/PlayerStats.h"
+#include "game/events/GameEvents.h"
+#include "game/flow/DrivePlayer.h"
+#include "game/flow/FlowText.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/HeadlessSession.h"
+#include "game/ui/DeliveryChoicePopup.h"
+#include "game/ui/DeliverySummaryWindow.h"
+#include "game/ui/UIWindowManager.h"
+#include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
+#include "game/world/JobLocation.h"
+#include "game/world/JobPointMarker.h"
+#include "game/world/WorldManager.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace longhaul {
+namespace {
+
+// Game seconds the session lets the physics settle before it asks whether the truck stands in
+// the pickup zone.
+constexpr double kSettleSeconds = 0.5;
+// The delivery choice the session makes at the destination (a drop point of kind 1).
+constexpr int kDeliveryChoiceToggle = 1;
+
+std::shared_ptr<PlayerProfile> Profile() {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    return manager ? manager->profile : nullptr;
+}
+
+// The delivery point shown under `displayName` in the registry; none when there is none.
+Ref<DeliveryPoint> PointNamed(std::string_view displayName) {
+    Ref<LocationRegistry> registry = LocationRegistry::GetInstance();
+    if (!registry) return {};
+    for (const Ref<CityLocation>& city : registry->locations) {
+        if (!city) continue;
+        for (const Ref<DeliveryPoint>& point : city->points) {
+            if (point && point->displayName == displayName) return point;
+        }
+    }
+    return {};
+}
+
+// The drive that takes the truck into a pickup zone it does not stand in.
+std::string ApproachScript(const Vector3& marker, double timeout) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  R"({ "source": "Tilt", "steeringMode": 1, "end": 2.0, "steps": [
+                       { "at": 0.0, "raise": "UIEvents.OnEngineStartPressed" },
+                       { "at": 1.5, "raise": "UIEvents.OnEngineStartReleased" },
+                       { "at": 2.0, "waypoint": [%.2f, %.2f, %.2f], "speed": 30, "radius": 4, "timeout": %.0f } ] })",
+                  double(marker.x), double(marker.y), double(marker.z), timeout);
+    return text;
+}
+
+std::string SignedAmount(const RewardLine& line, int value) {
+    return (line.sign < 0 && value != 0 ? "-" : "") + std::to_string(value);
+}
+
+}  // namespace
+
+void HeadlessSession::OnPickupEntered() {
+    if (step_ == Step::Offer || step_ == Step::Pickup) pickupEntered_ = true;
+}
+
+void HeadlessSession::OnDropoffEntered() {
+    if (step_ == Step::Drive) dropoffEntered_ = true;
+}
+
+std::string_view HeadlessSession::StepName(Step step) {
+    switch (step) {
+        case Step::Approach: return "the truck inside the pickup zone";
+        case Step::Offer: return "the tutorial offer taken";
+        case Step::Pickup: return "the pickup zone entered";
+        case Step::Begin: return "the job begun";
+        case Step::Coupling: return "the trailer coupled";
+        case Step::Drive: return "the drop-off zone entered";
+        case Step::Choose: return "the delivery choice made";
+        case Step::Confirm: return "the delivery choice confirmed";
+        case Step::Summary: return "the delivery summary";
+        case Step::Close: return "the delivery summary closed";
+        case Step::Save: return "the save after the payout";
+        case Step::Done: return "the end";
+    }
+    return "?";
+}
+
+void HeadlessSession::EnterStep(Step step) {
+    step_ = step;
+    stepStart_ = Time::timeAsDouble();
+}
+
+Ref<DeliveryZone> HeadlessSession::PickupZone() const {
+    auto profile = Profile();
+    Ref<DeliveryPoint> pickup = profile && !DeliveryJob::IsEmpty(profile->currentJob) ? profile->currentJob->pickup
+                                                                                      : PointNamed(deliveryPickup);
+    if (!pickup) return {};
+    for (const Ref<DeliveryZone>& zone : Object::FindObjectsOfType<DeliveryZone>()) {
+        if (zone->location && zone->location->GetPoint() == pickup) return zone;
+    }
+    return {};
+}
+
+void HeadlessSession::StopDrive() {
+    if (!drive_) return;
+    Ref<GameObject> truck = drive_->truck();
+    drive_.reset();
+    // The truck stops where the drive left it.
+    Ref<VehicleChassis> chassis = truck ? truck->GetComponent<VehicleChassis>() : nullptr;
+    // The delivery drives the tilt source (the script's own).
+    if (auto* input = dynamic_cast<MobileVehicleInput*>(chassis ? chassis->activeInput.get() : nullptr)) {
+        input->ReleaseThrottle();
+        input->ReleaseSteer();
+        input->PressBrake();
+    }
+}
+
+void HeadlessSession::ReportTrailer() {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (trailerReported_ || !manager || !manager->trailer) return;
+    trailerReported_ = true;
+    const Vector3 at = WorldManager::ToWorld(manager->trailer->transform()->position());
+    Ref<Rigidbody> body = manager->trailer->GetComponent<Rigidbody>();
+    Say("Trailer '" + manager->trailer->name() + "' spawned at " + FormatPosition(at) + ", body mass " +
+        (body ? FormatFixed(body->mass(), 0) : std::string("-")) + " kg");
+}
+
+void HeadlessSession::ReportSummary() {
+    Ref<UIWindowManager> windows = UIWindowManager::GetInstance();
+    Ref<UIWindow> found = windows ? windows->FindWindow(DeliverySummaryWindow::kWindowName) : nullptr;
+    auto* window = dynamic_cast<DeliverySummaryWindow*>(found.get());
+    if (!window || !window->collected) {
+        Finish(false, "The delivery ended without a delivery summary");
+        return;
+    }
+    Say("Delivery report: elapsed " + std::to_string(window->elapsedTime) + " ticks, distance " +
+        std::to_string(window->distanceShown));
+    for (const RewardLine& line : window->lines) {
+        Say("  " + line.label + ": money " + SignedAmount(line, line.money) + ", experience " +
+            std::to_string(line.experience));
+    }
+    Say("  net " + std::to_string(window->netMoney) + ", perfect delivery " +
+        (window->perfectDelivery ? "bonus " + std::to_string(window->perfectBonus) : std::string("no")) +
+        ", levels gained " + std::to_string(window->levelsGained) + ", level bonus " +
+        std::to_string(window->levelBonusPerLevel * window->levelsGained) + ", second currency " +
+        std::to_string(window->secondTotal));
+}
+
+void HeadlessSession::UpdateDelivery() {
+    auto profile = Profile();
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (!profile || !manager || !deliveryScript_) {
+        Finish(false, !deliveryScript_ ? "The delivery run has no delivery script" : "No career to deliver for");
+        return;
+    }
+    const double now = Time::timeAsDouble();
+    if (!offersTaken_) {
+        offersTaken_ = true;
+        ListOffers();
+        EnterStep(Step::Approach);
+    }
+    if (step_ != Step::Done && now - stepStart_ > stepSeconds) {
+        Finish(false, "The delivery did not come to its next step (" + std::string(StepName(step_)) + ") within " +
+                          FormatFixed(stepSeconds, 0) + " s of game time");
+        return;
+    }
+    ReportTrailer();
+    std::shared_ptr<DeliveryJob> job = profile->currentJob;
+    switch (step_) {
+        case Step::Approach: {
+            if (now - stepStart_ < kSettleSeconds) return;
+            // The delivery script drives one way only.
+            if (!DeliveryJob::IsEmpty(job) &&
+                (!job->pickup || !job->destination || job->pickup->displayName != deliveryPickup ||
+                 job->destination->displayName != deliveryDestination)) {
+                Finish(false, "The current job (" + DescribeJob(*job) + ") is not one the delivery script drives: it drives from " +
+                                  deliveryPickup + " to " + deliveryDestination);
+                return;
+            }
+            if (!DeliveryJob::IsEmpty(job) && job->begun) {
+                Say("Keeping the begun job: " + DescribeJob(*job));
+                EnterStep(job->trailerCoupled() ? Step::Coupling : Step::Begin);
+                return;
+            }
+            Ref<DeliveryZone> zone = PickupZone();
+            if (!zone) {
+                const std::string pickup = DeliveryJob::IsEmpty(job) ? deliveryPickup : PointName(job->pickup);
+                Finish(false, "No delivery zone stands at the pickup point " + pickup);
+                return;
+            }
+            if (zone->playerInside) {
+                StopDrive();
+                if (DeliveryJob::IsEmpty(job)) {
+                    EnterStep(Step::Offer);
+                } else {
+                    // A kept job raises pickup-entered once the truck is inside; the activation
+                    // at the scene start came before.
+                    Say("Keeping the current job: " + DescribeJob(*job));
+                    EnterStep(Step::Pickup);
+                    job->Activate();
+                }
+                return;
+            }
+            if (!drive_) {
+                Ref<DeliveryPoint> point = zone->location->GetPoint();
+                Say("The truck stands outside the pickup zone; driving to " + PointName(point) + " first");
+                std::string error;
+                std::optional<DriveScript> approach =
+                    DriveScriptReader::Parse(ApproachScript(point->markerPosition, stepSeconds), "(approach)", error);
+                if (!approach) {
+                    Finish(false, "The approach drive was refused: " + error);
+                    return;
+                }
+                StartDrive(std::move(*approach), false);
+            }
+            return;
+        }
+        case Step::Offer: {
+            Ref<DeliveryPoint> pickup = PointNamed(deliveryPickup);
+            std::shared_ptr<DeliveryJob> offer;
+            if (pickup) {
+                for (const auto& candidate : pickup->offers) {
+                    if (candidate && candidate->isTutorial && candidate->profileId == profile->GetId()) offer = candidate;
+                }
+            }
+            if (!offer) {
+                Finish(false, "No tutorial offer at " + deliveryPickup);
+                return;
+            }
+            Say("Taking the tutorial offer: " + DescribeJob(*offer));
+            watchedJob_ = offer;
+            EnterStep(Step::Pickup);
+            offer->Activate();
+            return;
+        }
+        case Step::Pickup:
+            if (!pickupEntered_) return;
+            Say("Pickup zone entered");
+            EnterStep(Step::Begin);
+            return;
+        case Step::Begin:
+            if (DeliveryJob::IsEmpty(job)) {
+                Finish(false, "The job to begin is gone");
+                return;
+            }
+            job->Begin();
+            Say("Job begun at career clock " + std::to_string(profile->GetStats()->clock) + ", start time " +
+                std::to_string(job->startTime));
+            EnterStep(Step::Coupling);
+            return;
+        case Step::Coupling:
+            if (DeliveryJob::IsEmpty(job) || !job->trailerCoupled()) return;
+            Say("Trailer coupled; driving to " + PointName(job->destination));
+            beginTime_ = now;
+            StopDrive();
+            StartDrive(*deliveryScript_, false);
+            EnterStep(Step::Drive);
+            return;
+        case Step::Drive:
+            if (!dropoffEntered_) return;
+            Say("Drop-off zone entered at " + PointName(job ? job->destination : Ref<DeliveryPoint>()) + " after " +
+                FormatFixed(now - beginTime_, 1) + " s of game time");
+            EnterStep(Step::Choose);
+            return;
+        case Step::Choose:
+        case Step::Confirm: {
+            Ref<DeliveryChoicePopup> popup = Object::FindObjectOfType<DeliveryChoicePopup>();
+            if (!popup) {
+                Finish(false, "The game scene holds no delivery choice popup");
+                return;
+            }
+            if (step_ == Step::Choose) {
+                popup->SelectChoice(kDeliveryChoiceToggle);
+                Say("Delivery choice " + std::to_string(popup->choice) + " selected");
+                EnterStep(Step::Confirm);
+                return;
+            }
+            popup->Confirm();
+            std::string drop = "none shown";
+            for (const Ref<JobLocation>& location : Object::FindObjectsOfType<JobLocation>()) {
+                if (!job || location->GetPoint() != job->destination) continue;
+                const int index = job->dropPointIndex;
+                if (index >= 0 && index < int(location->dropPoints.size()) && location->dropPoints[size_t(index)]) {
+                    const Ref<JobPointMarker>& marker = location->dropPoints[size_t(index)];
+                    drop = "'" + marker->gameObject()->name() + "' (kind " + std::to_string(marker->kind) + ") at " +
+                           FormatPosition(WorldManager::ToWorld(marker->transform()->position()));
+                }
+            }
+            Say("Delivery choice confirmed: drop point " + drop);
+            EnterStep(Step::Summary);
+            return;
+        }
+        case Step::Summary: {
+            if (DeliveryJob::IsEmpty(job)) {
+                Finish(false, "The job ended before its summary");
+                return;
+            }
+            StopDrive();
+            const PlayerStats& stats = *profile->GetStats();
+            const int money = stats.money, second = stats.secondCurrency, points = stats.GetSkillPoints(),
+                      experience = stats.experience, level = profile->GetLevel();
+            savesAtCollect_ = saves_;
+            if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnRelocateRequested(job->state());
+            ReportSummary();
+            if (failed_) return;
+            Say("Payout: money " + std::to_string(money) + " -> " + std::to_string(stats.money) + ", second currency " +
+                std::to_string(second) + " -> " + std::to_string(stats.secondCurrency) + ", skill points " +
+                std::to_string(points) + " -> " + std::to_string(stats.GetSkillPoints()) + ", experience " +
+                std::to_string(experience) + " -> " + std::to_string(stats.experience) + ", level " +
+                std::to_string(level) + " -> " + std::to_string(profile->GetLevel()));
+            EnterStep(Step::Close);
+            return;
+        }
+        case Step::Close:
+            if (Ref<UIWindowManager> windows = UIWindowManager::GetInstance()) windows->Back();
+            Say("Delivery summary closed");
+            EnterStep(Step::Save);
+            return;
+        case Step::Save:
+            if (saves_ <= savesAtCollect_) return;
+            EnterStep(Step::Done);
+            Finish(true, "Session complete");
+            return;
+        case Step::Done:
+            return;
+    }
+}
+
+}  // namespace longhaul

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# scripts/check-delivery against a stand-in game whose saved career or report differs from what
+# a sound run prints: each case must end with "FAIL: " naming the difference and status 1; the
+# sound stand-in passes.
+# Usage: check-delivery.sh <check-delivery>
+set -uo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A sound run's lines, with the pay 147.
+cat >"$work/play.txt" <<'LINES'
+New career 'Driver' (id abc): money 8000, second currency 5, skill points 0, truck Starter
+Taking the tutorial offer: Groceries from Northport / Northport Depot to Northport / Northport Harbour, distance 144, pay 147, deadline 700
+Trailer 'BoxTrailer (Clone)' spawned at (1310.0, 12.5, -3389.0), body mass 16000 kg
+Pickup zone entered
+Job begun at career clock 2, start time 482
+Trailer coupled; driving to Northport / Northport Harbour
+t 0.00 s, speed 0.0 km/h
+Drop-off zone entered at Northport / Northport Harbour after 50.0 s of game time
+Delivery choice confirmed: drop point 'Berth 1' (kind 1) at (980.0, 4.0, -3720.0)
+  Delivery: money 147, experience 201
+  Parking bonus: money 150, experience 15
+  Cargo damage: money 0, experience 7
+  net 297, perfect delivery bonus 1, levels gained 1, level bonus 2, second currency 3
+Payout: money 8000 -> 8297, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 223, level 0 -> 1
+Career saved (save 5): career clock 110, money 8297
+Session complete
+LINES
+cat >"$work/show.txt" <<'LINES'
+Career 'Driver' (id abc)
+money 8297, second currency 8, skill points 1
+experience 223, level 1
+career clock 110, saved 6 times
+current job none
+truck 0: damage 0, fuel 399.86 l
+LINES
+
+# A stand-in game: prints the play lines, or with --show-career the career lines.
+cat >"$work/game" <<EOF2
+#!/usr/bin/env bash
+for a in "\$@"; do [[ \$a == --show-career ]] && exec cat "$work/show.run"; done
+cat "$work/play.run"
+EOF2
+chmod +x "$work/game"
+
+# name | sed edit of the play lines | sed edit of the career lines | text the FAIL line holds
+cases=(
+  "sound run|||PASS"
+  "saved money differs from the printed pay||s/^money 8297/money 8296/|money 8297"
+  "no report|/^  Delivery:/d||Delivery: money 147"
+  "late report|s/perfect delivery bonus 1/perfect delivery no/||net 297"
+  "pay out of range|s/pay 147/pay 150/g||pay 150"
+  "truck full of fuel||s/fuel 399.86/fuel 400.00/|fuel"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r what play show mention <<<"$c"
+  sed -e "${play:-}" "$work/play.txt" >"$work/play.run"
+  sed -e "${show:-}" "$work/show.txt" >"$work/show.run"
+  out=$("$check" "$work/game")
+  status=$?
+  last=$(tail -n1 <<<"$out")
+  if [[ $mention == PASS ]]; then
+    [[ $status -eq 0 && $last == PASS ]] && continue
+  elif [[ $status -eq 1 && $last == FAIL:* && $last == *"$mention"* ]]; then
+    continue
+  fi
+  echo "FAIL $what: status $status, last line: $last"
+  failures=$((failures + 1))
+done
+exit $((failures > 0))

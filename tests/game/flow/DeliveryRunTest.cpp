@@ -1,0 +1,164 @@
+// The headless career session's delivery run, in-process on the content world: a new career
+// takes the tutorial offer at the depot, couples the trailer, drives the delivery script to the
+// harbour, chooses a drop point of kind 1 and is paid by the summary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "DriveHarnessFixture.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/PlayerProfile.h"
+#include "game/career/PlayerStats.h"
+#include "game/career/TruckRecord.h"
+#include "game/events/GameEvents.h"
+#include "game/events/TruckEvents.h"
+#include "game/flow/GameManager.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TurnSignalButton.h"
+#include "game/world/JobLocation.h"
+#include "game/world/JobPointMarker.h"
+#include "game/world/RouteMarker.h"
+#include "game/world/WorldManager.h"
+#include "game/world/ZoneMarkers.h"
+
+namespace longhaul::test {
+namespace {
+
+class DeliveryRunTest : public DriveHarnessTest {
+protected:
+    // What the run saw, frame by frame.
+    struct Seen {
+        std::vector<std::string> lines;
+        int pickupEntered = 0;
+        int dropoffEntered = 0;
+        bool coupledAtDrive = false;
+        float steeringWheelPeak = 0.0f;  // the largest |angle| the truck's signal cancel source read
+        bool trailerAtPickup = false;
+        float markerAboveTrailer = -1.0f;  // the trailer marker's height over the trailer at the pickup
+        int dropKindShown = 0;
+        bool trailerGoneAfterSummary = false;
+        int moneyBefore = -1;
+        int moneyAfter = -1;
+    };
+
+    // `parkedAt`, when set, is where the new career's truck stands when the game scene loads.
+    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt, float stepSeconds = 150.0f) {
+        Seen seen;
+        std::string error;
+        std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+        EXPECT_TRUE(script) << error;
+        if (!script) return seen;
+        TruckEvents::AddOnPickupZoneEntered([&seen] { ++seen.pickupEntered; });
+        TruckEvents::AddOnDropoffZoneEntered([&seen] { ++seen.dropoffEntered; });
+        session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+        session_->output = [&seen](const std::string& line) { seen.lines.push_back(line); };
+        session_->forceNewCareer = true;
+        session_->stepSeconds = stepSeconds;
+        session_->PlayDelivery(*script);
+        EXPECT_TRUE(SceneManager::LoadScene(0));
+        const double dt = 1.0 / 30.0;
+        bool summaryAsked = false;
+        GameEvents::AddOnRelocateRequested([&](ParkingKind) {
+            summaryAsked = true;
+            Ref<GameManager> manager = GameManager::GetInstance();
+            seen.moneyBefore = manager->profile->GetStats()->money;
+        });
+        for (int i = 0; i < int(400.0 / dt) && !session_->complete() && !session_->failed(); ++i) {
+            PlayerLoop::RunFrame(dt);
+            Ref<GameManager> manager = GameManager::GetInstance();
+            if (!manager || !manager->profile) continue;
+            if (parkedAt && !manager->profile->GetTrucks().empty()) {
+                manager->profile->GetTrucks()[0]->SetPosition(*parkedAt);
+                parkedAt.reset();
+            }
+            const auto& job = manager->profile->currentJob;
+            if (manager->trailer && !DeliveryJob::IsEmpty(job) && !job->begun) {
+                const Vector3 at = WorldManager::ToWorld(manager->trailer->transform()->position());
+                seen.trailerAtPickup = Vector3::Distance(at, job->pickup->parkingPosition) < 10.0f;
+                if (Ref<TrailerMarker> marker = TrailerMarker::GetInstance()) {
+                    const Vector3 offset = marker->transform()->position() - manager->trailer->transform()->position();
+                    if (std::fabs(offset.x) < 1e-3f && std::fabs(offset.z) < 1e-3f) seen.markerAboveTrailer = offset.y;
+                }
+            }
+            float angle = 0.0f;
+            if (manager->playerTruck && TurnSignalButton::ReadCancelValue(manager->playerTruck->signalCancelSource, angle)) {
+                seen.steeringWheelPeak = std::max(seen.steeringWheelPeak, std::fabs(angle));
+            }
+            if (!DeliveryJob::IsEmpty(job) && job->begun && !seen.coupledAtDrive && session_->drivePlayer()) {
+                seen.coupledAtDrive = job->trailerCoupled();
+            }
+            for (const Ref<JobPointMarker>& marker : Object::FindObjectsOfType<JobPointMarker>()) {
+                if (marker->gameObject()->activeSelf()) seen.dropKindShown = marker->kind;
+            }
+            if (summaryAsked && !seen.trailerGoneAfterSummary) seen.trailerGoneAfterSummary = !manager->trailer;
+            seen.moneyAfter = manager->profile->GetStats()->money;
+        }
+        return seen;
+    }
+
+    static bool Has(const Seen& seen, std::string_view text) {
+        return std::any_of(seen.lines.begin(), seen.lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbourAndIsPaid) {
+    const Seen seen = Deliver();
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    EXPECT_EQ(Application::quitExitCode(), 0);
+    EXPECT_TRUE(seen.trailerAtPickup) << "the trailer stood at the pickup before the begin";
+    EXPECT_NEAR(seen.markerAboveTrailer, TrailerMarker::kHeight, 1e-3f);
+    EXPECT_GE(seen.pickupEntered, 1);
+    EXPECT_TRUE(seen.coupledAtDrive) << "the delivery script drove the coupled truck";
+    EXPECT_GE(seen.dropoffEntered, 1);
+    // The turn at the depot turns the steering wheel the turn signals read well past their 120 degrees.
+    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
+    EXPECT_EQ(seen.dropKindShown, 1) << "choice 1 shows a drop point of kind 1";
+    EXPECT_TRUE(seen.trailerGoneAfterSummary);
+    // The summary paid the report's net: the pay and the parking bonus of 150, nothing deducted.
+    Ref<GameManager> manager = GameManager::GetInstance();
+    ASSERT_TRUE(manager && manager->profile);
+    EXPECT_TRUE(DeliveryJob::IsEmpty(manager->profile->currentJob));
+    EXPECT_EQ(seen.moneyBefore, 8000);
+    EXPECT_GE(seen.moneyAfter - seen.moneyBefore, 145 + 150);
+    EXPECT_LE(seen.moneyAfter - seen.moneyBefore, 149 + 150);
+    EXPECT_EQ(manager->profile->GetStats()->GetSkillPoints(), 1);
+    EXPECT_EQ(manager->profile->GetExperience(), 223);
+    Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
+    EXPECT_FALSE(end && end->icon && end->icon->activeSelf()) << "the route markers are hidden";
+    EXPECT_TRUE(Has(seen, "Trailer coupled"));
+    EXPECT_TRUE(Has(seen, "Delivery choice confirmed: drop point"));
+    ASSERT_FALSE(seen.lines.empty());
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A step that does not come in time ends the session with status 1, naming the step.
+TEST_F(DeliveryRunTest, AStepThatDoesNotComeInTimeFailsTheSessionNamingIt) {
+    const Seen seen = Deliver(std::nullopt, 5.0f);
+    EXPECT_TRUE(session_->failed());
+    EXPECT_EQ(Application::quitExitCode(), 1);
+    ASSERT_FALSE(seen.lines.empty());
+    EXPECT_EQ(seen.lines.back(),
+              "The delivery did not come to its next step (the drop-off zone entered) within 5 s of game time");
+}
+
+// A truck parked on the road outside the depot's zone first drives into it, then takes the offer.
+TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
+    const Seen seen = Deliver(Vector3(1205.5f, 12.5f, -3487.6f));
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    const auto at = [&](std::string_view text) {
+        return std::find_if(seen.lines.begin(), seen.lines.end(),
+                            [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    ASSERT_NE(at("driving to Northport / Northport Depot first"), seen.lines.end());
+    ASSERT_NE(at("Taking the tutorial offer"), seen.lines.end());
+    EXPECT_LT(at("driving to Northport / Northport Depot first"), at("Taking the tutorial offer"));
+    EXPECT_TRUE(seen.coupledAtDrive);
+    EXPECT_EQ(seen.dropKindShown, 1);
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+}  // namespace
+}  // namespace longhaul::test
