@@ -5,8 +5,7 @@
 //
 // Slots: 0 DefaultTruckFactory, 1 PartShop, 2 PaintHelper, 3 paint material operations,
 // 4 ParameterText, 5 TruckDealer, 6 LOD builder, 7 truck spawner, 8 job trailer,
-// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slots 3 and 6 are added with their
-// services. The services sit on several floors, so this header only names them; the table is
+// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slot 3 is added with its service. The services sit on several floors, so this header only names them; the table is
 // defined, and every service constructed, in the game flow (flow/GameServices.cpp).
 namespace longhaul {
 
@@ -19,6 +18,7 @@ class PaintHelper;
 class ParameterText;
 class PartShop;
 class TruckDealer;
+class TruckLodBuilder;
 class TruckSpawner;
 
 class GameServices {
@@ -28,6 +28,7 @@ public:
     static PaintHelper& GetPaintHelper();
     static ParameterText& GetParameterText();
     static TruckDealer& GetTruckDealer();
+    static TruckLodBuilder& GetTruckLodBuilder();
     static TruckSpawner& GetTruckSpawner();
     static JobTrailer& GetJobTrailer();
     static JobCompletion& GetJobCompletion();
