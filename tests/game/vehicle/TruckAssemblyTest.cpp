@@ -6,11 +6,16 @@
 
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/TruckPartsView.h"
+#include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TruckSpawner.h"
 #include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LODGroup.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -135,6 +140,10 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
     auto truck = Record();
     truck->SetPosition(Vector3(0.0f, 1.0f, 0.0f));
     truck->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    Ref<GameObject> snapshotObject = GameObject::Create("SnapshotCamera");
+    Ref<Camera> snapshotCamera = snapshotObject->AddComponent<Camera>();
+    snapshotObject->AddComponent<TruckSnapshotCamera>();
+    const Ref<Texture2D> thumbnail = truck->thumbnail;
     bool kinematicAtEvent = false;
     HandlerToken token = GameEvents::AddOnPlayerTruckSpawned([&] {
         Ref<Rigidbody> body = manager->truckObject->GetComponent<Rigidbody>();
@@ -149,6 +158,15 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
     EXPECT_TRUE(Quaternion::Angle(object->transform()->rotation(), Quaternion::Euler(0.0f, 90.0f, 0.0f)) < 0.01f);
     EXPECT_EQ(manager->spawnedTruck, object);
     EXPECT_EQ(manager->currentTruck, truck);
+    // Its body is merged into two levels of detail, its parts are shown, and no snapshot is taken.
+    Ref<Transform> lods = object->transform()->Find("LODs");
+    ASSERT_TRUE(lods);
+    ASSERT_TRUE(lods->gameObject()->GetComponent<LODGroup>());
+    EXPECT_EQ(lods->gameObject()->GetComponent<LODGroup>()->lodCount(), 2);
+    EXPECT_FALSE(object->transform()->Find("Body/Exterior/Cab"));
+    EXPECT_EQ(object->GetComponentsInChildren<ModelMarker>(true).size(), 0u);
+    EXPECT_EQ(snapshotCamera->renderCount(), 0);
+    EXPECT_EQ(truck->thumbnail, thumbnail);
 }
 
 }  // namespace
