@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "game/career/GameServices.h"
+#include "game/career/PartShop.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/TruckPartsView.h"
@@ -13,6 +15,7 @@
 #include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
+#include "platform/assets/Resources.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
@@ -136,8 +139,11 @@ TEST_F(TruckAssemblyTest, AModelThatCannotBeLoadedGivesTheBareTruck) {
 
 TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAfterTheSpawnEvent) {
     UseContentPack();
-    definition->modelName = "StarterTruck";
+    // The content's own starter definition with its default parts, on the starter model.
+    definition = Resources::Load<TruckDefinition>("definitions/trucks/Starter");
+    ASSERT_TRUE(definition);
     auto truck = Record();
+    GameServices::GetPartShop().InitDefaultParts(*truck);
     truck->SetPosition(Vector3(0.0f, 1.0f, 0.0f));
     truck->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
     Ref<GameObject> snapshotObject = GameObject::Create("SnapshotCamera");
@@ -166,6 +172,11 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
     EXPECT_FALSE(object->transform()->Find("Body/Exterior/Cab"));
     EXPECT_EQ(object->GetComponentsInChildren<ModelMarker>(true).size(), 0u);
     EXPECT_EQ(snapshotCamera->renderCount(), 0);
+    EXPECT_EQ(CountLog(LogType::Error, "TruckPartsView"), 0) << "every modelled part has its anchor and prefab";
+    for (const char* anchor : {"Body/BodyAnchor", "Body/TankAnchor"}) {
+        ASSERT_TRUE(object->transform()->Find(anchor)) << anchor;
+        EXPECT_EQ(object->transform()->Find(anchor)->childCount(), 1) << anchor;
+    }
     EXPECT_EQ(truck->thumbnail, thumbnail);
 }
 
