@@ -61,6 +61,20 @@ const std::unordered_set<std::type_index>& KeptTypes() {
     return kept;
 }
 
+// A copy of the prefab at the origin without its driving components. The copy is made inactive
+// and stripped before it wakes, so that the stripped components never start (the controller
+// would keep the copy across scene loads, the body would enter the physics world).
+Ref<GameObject> InstantiateStripped(const Ref<GameObject>& prefab, const TruckSpawner& spawner) {
+    const bool active = prefab->activeSelf();
+    prefab->SetActive(false);
+    Ref<GameObject> model = Object::Instantiate(prefab, Vector3::zero, Quaternion::identity);
+    prefab->SetActive(active);
+    spawner.StripComponents(model);
+    model->transform()->SetRotation(Quaternion::identity);
+    model->SetActive(active);
+    return model;
+}
+
 void SelectIfOwned(CareerState& manager, const std::shared_ptr<TruckRecord>& truck) {
     if (!manager.profile) return;
     const int index = manager.IndexOfTruckRecord(truck);
@@ -116,9 +130,7 @@ Ref<GameObject> TruckSpawner::SpawnShowroomTruck(const std::shared_ptr<TruckReco
     Ref<GameObject> prefab = LoadKinematicPrefab(*truck);
     manager->currentTruck = truck;
     if (!prefab) return nullptr;
-    Ref<GameObject> model = Object::Instantiate(prefab, Vector3::zero, Quaternion::identity);
-    StripComponents(model);
-    model->transform()->SetRotation(Quaternion::identity);
+    Ref<GameObject> model = InstantiateStripped(prefab, *this);
     manager->previewTruck() = model;
     SelectIfOwned(*manager, truck);
     ApplyParts(*truck, model);
@@ -129,9 +141,7 @@ Ref<GameObject> TruckSpawner::InstantiateModel(const std::shared_ptr<TruckRecord
     if (!truck) return nullptr;
     Ref<GameObject> prefab = LoadKinematicPrefab(*truck);
     if (!prefab) return nullptr;
-    Ref<GameObject> model = Object::Instantiate(prefab, Vector3::zero, Quaternion::identity);
-    StripComponents(model);
-    model->transform()->SetRotation(Quaternion::identity);
+    Ref<GameObject> model = InstantiateStripped(prefab, *this);
     ApplyParts(*truck, model);
     const Scene menu = SceneManager::GetSceneByName(kMenuSceneName);
     if (menu.IsValid()) {

@@ -324,7 +324,8 @@ TEST_F(TruckModelTest, TheMergeMakesOneMeshPerMaterialAndLevel) {
 
 TEST_F(TruckModelTest, AShownModelKeepsOnlyItsLooks) {
     WritePrefab("prefabs/trucks/Shown", "Shown", R"(, "components": [
-        { "type": "Rigidbody", "fields": { "isKinematic": false } }, { "type": "TruckPartsView" }, { "type": "FuelTank" } ],
+        { "type": "Rigidbody", "fields": { "isKinematic": false } }, { "type": "TruckPartsView" }, { "type": "FuelTank" },
+        { "type": "PlayerTruckController" } ],
         "children": [ { "name": "Body", "components": [ { "type": "MeshFilter" }, { "type": "MeshRenderer" },
             { "type": "BoxCollider" } ] } ])");
     Ref<TruckDefinition> definition = MakeTruckDefinition({});
@@ -345,6 +346,8 @@ TEST_F(TruckModelTest, AShownModelKeepsOnlyItsLooks) {
     EXPECT_TRUE(body->GetComponent<MeshFilter>());
     EXPECT_TRUE(body->GetComponent<MeshRenderer>());
     EXPECT_EQ(body->GetAllComponents().size(), 3u);
+    EXPECT_TRUE(model->activeSelf());
+    EXPECT_EQ(model->scene(), SceneManager::GetActiveScene()) << "not kept across scene loads";
 
     // The next spawn takes its place.
     spawner.SpawnShowroomTruck(truck);
