@@ -180,6 +180,26 @@ TEST_F(TruckModelTest, ABodyVariantRaisesThePartsChangedEventAndSwitchesItsVisua
     EXPECT_TRUE(high->transform()->Find("Low")->gameObject()->activeSelf());
 }
 
+TEST_F(TruckModelTest, TheVisualSwitchMovesToItsAnchorOnlyWithoutAPlacedTarget) {
+    Ref<GameObject> part = GameObject::Create("Roof");
+    Ref<TruckPartVisualSwitch> visual = part->AddComponent<TruckPartVisualSwitch>();
+    Ref<GameObject> standard = GameObject::Create("Standard");
+    standard->transform()->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+    Ref<GameObject> raised = GameObject::Create("Raised");
+    raised->transform()->SetPosition(Vector3(0.0f, 3.6f, 0.0f));
+    visual->defaultAnchor = standard->transform();
+    visual->installedAnchor = raised->transform();
+    visual->hideWhenInstalled = {nullptr};  // a missing entry is skipped
+    visual->Apply(true);
+    EXPECT_EQ(part->transform()->position(), Vector3(0.0f, 3.6f, 0.0f));
+    visual->Apply(false);
+    EXPECT_EQ(part->transform()->position(), Vector3(0.0f, 3.0f, 0.0f));
+    // With a placed target the object itself stays.
+    visual->placedTarget = GameObject::Create("Target")->transform();
+    visual->Apply(true);
+    EXPECT_EQ(part->transform()->position(), Vector3(0.0f, 3.0f, 0.0f));
+}
+
 TEST_F(TruckModelTest, PartObjectsForThePaintFollowTheirMaterialFlags) {
     Ref<PartSlot> a = MakeSlot("A", PartKind::Model, {ModelPart("Body", "P")});
     Ref<PartSlot> b = MakeSlot("B", PartKind::Model, {ModelPart("Trim", "P")});
