@@ -173,6 +173,15 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
     EXPECT_EQ(object->GetComponentsInChildren<ModelMarker>(true).size(), 0u);
     EXPECT_EQ(snapshotCamera->renderCount(), 0);
     EXPECT_EQ(CountLog(LogType::Error, "TruckPartsView"), 0) << "every modelled part has its anchor and prefab";
+    // The merge destroyed none of the objects the controller switches or follows.
+    const Ref<PlayerTruckController> controller = object->GetComponent<PlayerTruckController>();
+    for (const Ref<GameObject>& kept : {controller->hitch, controller->interiorModel, controller->exteriorModel,
+                                        controller->signalLights1, controller->signalLights2}) {
+        EXPECT_TRUE(kept);
+    }
+    EXPECT_TRUE(controller->cameraTarget);
+    EXPECT_TRUE(controller->lookTarget);
+    EXPECT_FALSE(controller->interiorObjects.empty() || controller->exteriorObjects.empty());
     for (const char* anchor : {"Body/BodyAnchor", "Body/TankAnchor"}) {
         ASSERT_TRUE(object->transform()->Find(anchor)) << anchor;
         EXPECT_EQ(object->transform()->Find(anchor)->childCount(), 1) << anchor;
