@@ -4,10 +4,10 @@
 // read and lives until the process ends; its objects hold no state, so there is nothing to reset.
 //
 // Slots: 0 DefaultTruckFactory, 1 PartShop, 2 PaintHelper, 3 paint material operations,
-// 4 ParameterText, 5 TruckDealer, 6 LOD builder, 7 truck spawner, 8 job trailer,
-// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slots 3 and 6 are added with their
-// services. The services sit on several floors, so this header only names them; the table is
-// defined, and every service constructed, in the game flow (flow/GameServices.cpp).
+// 4 ParameterText, 5 TruckDealer, 6 TruckLodBuilder, 7 truck spawner, 8 job trailer,
+// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slot 3 is added with its service. The
+// services sit on several floors, so this header only names them; the table is defined, and
+// every service constructed, in the game flow (flow/GameServices.cpp).
 namespace longhaul {
 
 class ConfirmDialog;
@@ -19,6 +19,7 @@ class PaintHelper;
 class ParameterText;
 class PartShop;
 class TruckDealer;
+class TruckLodBuilder;
 class TruckSpawner;
 
 class GameServices {
@@ -28,6 +29,7 @@ public:
     static PaintHelper& GetPaintHelper();
     static ParameterText& GetParameterText();
     static TruckDealer& GetTruckDealer();
+    static TruckLodBuilder& GetTruckLodBuilder();
     static TruckSpawner& GetTruckSpawner();
     static JobTrailer& GetJobTrailer();
     static JobCompletion& GetJobCompletion();

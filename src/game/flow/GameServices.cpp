@@ -11,6 +11,7 @@
 #include "game/flow/JobCompletion.h"
 #include "game/ui/ConfirmDialog.h"
 #include "game/vehicle/JobTrailer.h"
+#include "game/vehicle/TruckLodBuilder.h"
 #include "game/vehicle/TruckSpawner.h"
 
 namespace longhaul {
@@ -23,6 +24,7 @@ struct Table {
     std::unique_ptr<PaintHelper> paintHelper = std::make_unique<PaintHelper>();
     std::unique_ptr<ParameterText> parameterText = std::make_unique<ParameterText>();
     std::unique_ptr<TruckDealer> truckDealer = std::make_unique<TruckDealer>();
+    std::unique_ptr<TruckLodBuilder> lodBuilder = std::make_unique<TruckLodBuilder>();
     std::unique_ptr<TruckSpawner> truckSpawner = std::make_unique<TruckSpawner>();
     std::unique_ptr<JobTrailer> jobTrailer = std::make_unique<JobTrailer>();
     std::unique_ptr<JobCompletion> jobCompletion = std::make_unique<JobCompletion>();
@@ -42,6 +44,7 @@ PartShop& GameServices::GetPartShop() { return *Services().partShop; }
 PaintHelper& GameServices::GetPaintHelper() { return *Services().paintHelper; }
 ParameterText& GameServices::GetParameterText() { return *Services().parameterText; }
 TruckDealer& GameServices::GetTruckDealer() { return *Services().truckDealer; }
+TruckLodBuilder& GameServices::GetTruckLodBuilder() { return *Services().lodBuilder; }
 TruckSpawner& GameServices::GetTruckSpawner() { return *Services().truckSpawner; }
 JobTrailer& GameServices::GetJobTrailer() { return *Services().jobTrailer; }
 JobCompletion& GameServices::GetJobCompletion() { return *Services().jobCompletion; }

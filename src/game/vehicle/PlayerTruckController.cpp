@@ -193,6 +193,7 @@ void PlayerTruckController::Couple(const Ref<GameObject>& trailerObject) {
     couplingJoint->SetSwingAxis(Vector3::right);
     couplingJoint->SetConnectedBody(trailerBody);
     couplingJoint->SetEnableCollision(true);
+    couplingJoint->SetMaxCorrectionSpeed(kCouplingCloseSpeed);
     couplingJoint->SetLowTwistLimit(Limit(-twistLimit));
     couplingJoint->SetHighTwistLimit(Limit(twistLimit));
     couplingJoint->SetSwing1Limit(Limit(swingLimit));

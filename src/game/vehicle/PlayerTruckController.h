@@ -36,6 +36,10 @@ class PlayerTruckController : public MonoBehaviour {
 public:
     // Beyond this distance (strictly) from where it uncoupled, the truck may couple again.
     static constexpr float kRecoupleDistance = 3.0f;
+    // How fast (m/s) the coupling joint pulls a kingpin that stands off the hitch onto it: fast
+    // enough to close the gap of a trailer put back at the job start within half a second
+    // against the parked wheels' hold.
+    static constexpr float kCouplingCloseSpeed = 5.0f;
     static constexpr float kEngineOffDrag = 0.1f;
     static constexpr float kDamageEngineFactor = -0.75f;  // per percent / 100
     static constexpr float kDamageBrakeFactor = -0.5f;    // per percent / 100

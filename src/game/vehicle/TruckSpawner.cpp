@@ -2,26 +2,40 @@
 
 #include <cmath>
 #include <string>
+#include <typeindex>
+#include <unordered_set>
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/GameServices.h"
 #include "game/career/PartDefinition.h"
+#include "game/career/PartShop.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckDefinition.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/GameEvents.h"
+#include "game/events/TruckEvents.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/TruckLodBuilder.h"
+#include "game/vehicle/TruckPartVisualSwitch.h"
+#include "game/vehicle/TruckPartsView.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/vehicle/WheelModelSwapper.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Animator.h"
+#include "platform/render/LODGroup.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/SceneManager.h"
 
 namespace longhaul {
 namespace {
@@ -37,6 +51,36 @@ Ref<GameObject> MakeBareTruck(const Vector3& position, const Quaternion& rotatio
     return object;
 }
 
+// The component types a shown model keeps: its transforms, meshes, part views and animators.
+const std::unordered_set<std::type_index>& KeptTypes() {
+    static const std::unordered_set<std::type_index> kept{
+        typeid(Transform),     typeid(MeshFilter),       typeid(MeshRenderer),
+        typeid(LODGroup),      typeid(Animator),         typeid(TruckPartsView),
+        typeid(PartAnchor),    typeid(WheelModelSwapper), typeid(TruckPartVisualSwitch),
+    };
+    return kept;
+}
+
+// A copy of the prefab at the origin without its driving components. The copy is made inactive
+// and stripped before it wakes, so that the stripped components never start (the controller
+// would keep the copy across scene loads, the body would enter the physics world).
+Ref<GameObject> InstantiateStripped(const Ref<GameObject>& prefab, const TruckSpawner& spawner) {
+    const bool active = prefab->activeSelf();
+    prefab->SetActive(false);
+    Ref<GameObject> model = Object::Instantiate(prefab, Vector3::zero, Quaternion::identity);
+    prefab->SetActive(active);
+    spawner.StripComponents(model);
+    model->transform()->SetRotation(Quaternion::identity);
+    model->SetActive(active);
+    return model;
+}
+
+void SelectIfOwned(CareerState& manager, const std::shared_ptr<TruckRecord>& truck) {
+    if (!manager.profile) return;
+    const int index = manager.IndexOfTruckRecord(truck);
+    if (index >= 0) manager.profile->GetStats()->selectedTruckIndex = index;
+}
+
 }  // namespace
 
 float TruckSpawner::StockTopSpeed(float rpm, float wheelRadius, float topRatio, float finalDrive) {
@@ -49,6 +93,118 @@ Ref<GameObject> TruckSpawner::LoadModelPrefab(const TruckRecord& truck) const {
     return Resources::Load<GameObject>(std::string(kModelFolder) + definition->modelName);
 }
 
+Ref<GameObject> TruckSpawner::LoadKinematicPrefab(const TruckRecord& truck) const {
+    Ref<GameObject> prefab = LoadModelPrefab(truck);
+    if (!prefab) {
+        const std::string name = truck.GetDefinition() ? truck.GetDefinition()->modelName : std::string();
+        Debug::LogError("TruckSpawner: the truck model '" + name + "' cannot be loaded from " + std::string(kModelFolder));
+        return nullptr;
+    }
+    if (Ref<Rigidbody> body = prefab->GetComponent<Rigidbody>()) body->SetIsKinematic(true);
+    return prefab;
+}
+
+void TruckSpawner::StripComponents(const Ref<GameObject>& object) const {
+    if (!object) return;
+    const std::vector<Ref<Component>> components = object->GetComponentsInChildren<Component>(true);
+    for (size_t i = components.size(); i-- > 0;) {
+        const Component& component = *components[i];
+        if (!KeptTypes().contains(std::type_index(typeid(component)))) Object::DestroyImmediate(components[i]);
+    }
+}
+
+void TruckSpawner::ApplyParts(const TruckRecord& truck, const Ref<GameObject>& model) const {
+    if (!model) return;
+    if (Ref<TruckPartsView> view = model->GetComponent<TruckPartsView>()) view->ShowInstalledParts(truck);
+}
+
+Ref<GameObject> TruckSpawner::SpawnShowroomTruck(const std::shared_ptr<TruckRecord>& truck) const {
+    constexpr std::string_view kOperation = "TruckSpawner.SpawnShowroomTruck";
+    CareerState* manager = RequireCareerState(kOperation);
+    if (!manager) return nullptr;
+    if (!truck) {
+        Debug::LogError(std::string(kOperation) + ": no truck record");
+        return nullptr;
+    }
+    DestroySpawnedTruck();
+    Ref<GameObject> prefab = LoadKinematicPrefab(*truck);
+    manager->currentTruck = truck;
+    if (!prefab) return nullptr;
+    Ref<GameObject> model = InstantiateStripped(prefab, *this);
+    manager->previewTruck() = model;
+    SelectIfOwned(*manager, truck);
+    ApplyParts(*truck, model);
+    return model;
+}
+
+Ref<GameObject> TruckSpawner::InstantiateModel(const std::shared_ptr<TruckRecord>& truck) const {
+    if (!truck) return nullptr;
+    Ref<GameObject> prefab = LoadKinematicPrefab(*truck);
+    if (!prefab) return nullptr;
+    Ref<GameObject> model = InstantiateStripped(prefab, *this);
+    ApplyParts(*truck, model);
+    const Scene menu = SceneManager::GetSceneByName(kMenuSceneName);
+    if (menu.IsValid()) {
+        SceneManager::MoveGameObjectToScene(model, menu);
+    } else {
+        Debug::LogWarning("TruckSpawner.InstantiateModel: no scene '" + std::string(kMenuSceneName) + "'; '" +
+                          model->name() + "' stays in the active scene");
+    }
+    return model;
+}
+
+std::vector<TruckModelEntry> TruckSpawner::BuildTruckModels(const std::vector<std::shared_ptr<TruckRecord>>& trucks) const {
+    DestroySpawnedTruck();
+    std::vector<TruckModelEntry> entries;
+    entries.reserve(trucks.size());
+    for (const auto& truck : trucks) {
+        entries.push_back(TruckModelEntry{truck ? truck->GetDefinition() : nullptr, InstantiateModel(truck)});
+    }
+    return entries;
+}
+
+void TruckSpawner::ShowModelOf(const std::shared_ptr<TruckRecord>& truck, const std::vector<TruckModelEntry>& entries) const {
+    DestroySpawnedTruck();
+    CareerState* manager = CareerContext::Get();
+    for (const TruckModelEntry& entry : entries) {
+        const bool match = truck && entry.definition && entry.definition == truck->GetDefinition();
+        if (entry.model) entry.model->SetActive(match);
+        if (!match) continue;
+        if (Ref<TruckEvents> events = TruckEvents::GetInstance()) events->RaiseOnTruckPartsChanged(false);
+        if (manager) SelectIfOwned(*manager, truck);
+    }
+}
+
+void TruckSpawner::HideModels(const std::vector<TruckModelEntry>& entries) const {
+    for (const TruckModelEntry& entry : entries) {
+        if (entry.model) entry.model->SetActive(false);
+    }
+}
+
+std::vector<std::shared_ptr<TruckRecord>> TruckSpawner::BuildDealerRecords() const {
+    std::vector<std::shared_ptr<TruckRecord>> records;
+    CareerState* manager = RequireCareerState("TruckSpawner.BuildDealerRecords");
+    if (!manager) return records;
+    for (const Ref<TruckDefinition>& definition : manager->dealerTrucks) {
+        if (!definition) continue;
+        auto truck = std::make_shared<TruckRecord>(definition);
+        truck->SetPosition(manager->config.startPosition);
+        truck->SetRotation(manager->config.startRotation);
+        Object::DestroyImmediate(truck->thumbnail);  // the blank one the record made
+        truck->thumbnail = Resources::Load<Texture2D>(std::string(kThumbnailFolder) + definition->thumbnailName);
+        truck->RefreshCachedParameters();
+        GameServices::GetPartShop().InitDefaultParts(*truck);
+        records.push_back(truck);
+    }
+    return records;
+}
+
+std::vector<std::shared_ptr<TruckRecord>> TruckSpawner::GetProfileTrucks() const {
+    CareerState* manager = CareerContext::Get();
+    if (!manager || !manager->profile) return {};
+    return manager->profile->GetTrucks();
+}
+
 Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecord>& truck) const {
     constexpr std::string_view kOperation = "TruckSpawner.SpawnDrivingTruck";
     CareerState* manager = RequireCareerState(kOperation);
@@ -59,10 +215,7 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     }
     DestroySpawnedTruck();
     manager->currentTruck = truck;
-    if (manager->profile) {
-        const int index = manager->IndexOfTruckRecord(truck);
-        if (index >= 0) manager->profile->GetStats()->selectedTruckIndex = index;
-    }
+    SelectIfOwned(*manager, truck);
     truck->RefreshCachedParameters();
     truck->ApplySpeedLimiter();
     const std::string modelName = truck->GetDefinition() ? truck->GetDefinition()->modelName : std::string();
@@ -75,7 +228,7 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     if (Ref<GameObject> prefab = LoadModelPrefab(*truck)) {
         object = Object::Instantiate(prefab, position, rotation);
         Debug::Log(std::string(kOperation) + ": configuring '" + object->name() + "'");
-        // Parts and paint come with the parts view and the paint switcher.
+        ApplyParts(*truck, object);
         Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
         ConfigureComponents(*truck, object);
         Debug::Log(std::string(kOperation) + ": '" + object->name() + "' configured");
@@ -87,6 +240,7 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     manager->truckObject = object;
     manager->playerTruck = object->GetComponent<PlayerTruckController>();
     manager->spawnedTruck = object;
+    GameServices::GetTruckLodBuilder().BuildLods(object);
 
     if (manager->profile && !DeliveryJob::IsEmpty(manager->profile->currentJob)) {
         manager->profile->currentJob->TrackMinimumParameter();

@@ -78,6 +78,7 @@ void TyreWheel::Start() {
     }
     visualTransform = visual->transform();
     secondVisualTransform = secondVisual ? secondVisual->transform() : nullptr;
+    SetUpEffects();
 
     if (staticCamber != 0.0f) {
         const Quaternion tilt = longitudinalDir == Vector3::zero
@@ -145,6 +146,8 @@ void TyreWheel::FixedUpdate() {
                                 QueryTriggerInteraction::Ignore);
     if (!grounded) {
         AirborneStep(dt);
+        UpdateDebugLine();
+        UpdateSkidMarks();
         return;
     }
 
@@ -226,6 +229,8 @@ void TyreWheel::FixedUpdate() {
     slipSpeed = Mathf::Abs(surfaceSpeed - longitudinalSpeed);
     slipSpeedCombined = std::sqrt(slipSpeed * slipSpeed + lateralSpeed * lateralSpeed);
     slipSpeedSmoke = std::sqrt(slipSpeed * slipSpeed + Mathf::Abs(lateralSpeed) * 0.001f);
+    UpdateDebugLine();
+    UpdateSkidMarks();
 }
 
 void TyreWheel::AirborneStep(float /*dt*/) {

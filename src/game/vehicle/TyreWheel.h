@@ -9,6 +9,8 @@
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
+class LineRenderer;
+class ParticleEmitter;
 class PhysicMaterial;
 class Rigidbody;
 }  // namespace engine
@@ -16,6 +18,7 @@ class Rigidbody;
 namespace longhaul {
 
 class Drivetrain;
+class SkidMarkMesh;
 class VehicleAxleSetup;
 class VehicleChassis;
 
@@ -187,9 +190,31 @@ public:
     float lateralSpeed = 0.0f;
     float absLongitudinalSpeed = 0.0f;
 
+    // ---- display (TyreWheelVisuals.cpp) ----
+    float visualAngle = 0.0f;  // accumulated spin, radians
+    Ref<LineRenderer> debugLine;
+    Ref<SkidMarkMesh> skidMarks;
+    Ref<ParticleEmitter> smokeEmitter;
+    int skidIndex = -1;  // -1: no open strip
+    float skidIntensity = 0.0f;
+    float smokeIntensity = 0.0f;
+
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
+    // Smoke, then the visuals, every frame.
+    void Update() override;
+
+    // The chassis's skid marks and their smoke emitter, and the spring-force line.
+    void SetUpEffects();
+    // Spin and steer of the visuals (their positions stay); camber on the wheel object.
+    void UpdateVisuals();
+    // One smoke particle while the wheel slips on a smoking surface.
+    void EmitSmoke();
+    // Continues the skid strip while the wheel slides on a marking surface; ends it otherwise.
+    void UpdateSkidMarks();
+    // The spring-force line of a grounded step; hidden in the air.
+    void UpdateDebugLine();
 
     void Initialize();
     void ResetGrip() { grip = surfaceGrip; }

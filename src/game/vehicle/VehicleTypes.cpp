@@ -15,7 +15,10 @@
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
+#include "game/vehicle/TruckPartVisualSwitch.h"
+#include "game/vehicle/TruckPartsView.h"
 #include "game/vehicle/TruckSmallParts.h"
+#include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TurnSignalButton.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
@@ -26,6 +29,7 @@
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/VehicleMath.h"
 #include "game/vehicle/WheelColliderVehicle.h"
+#include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/WheelVehicleAxisInput.h"
 #include "platform/reflect/Reflect.h"
 
@@ -46,6 +50,8 @@ void RegisterVehicleTypes() {
                           CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone, TurnSignalButton>();
+    engine::RegisterTypes<PartAnchor, TruckPartsView, TruckPartVisualSwitch, WheelModelSwapper, ModelMarker,
+                          TruckSnapshotCamera>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

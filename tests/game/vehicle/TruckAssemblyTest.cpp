@@ -4,13 +4,21 @@
 
 #include <memory>
 
+#include "game/career/GameServices.h"
+#include "game/career/PartShop.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/TruckPartsView.h"
+#include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TruckSpawner.h"
 #include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
+#include "platform/assets/Resources.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LODGroup.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -131,10 +139,17 @@ TEST_F(TruckAssemblyTest, AModelThatCannotBeLoadedGivesTheBareTruck) {
 
 TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAfterTheSpawnEvent) {
     UseContentPack();
-    definition->modelName = "StarterTruck";
+    // The content's own starter definition with its default parts, on the starter model.
+    definition = Resources::Load<TruckDefinition>("definitions/trucks/Starter");
+    ASSERT_TRUE(definition);
     auto truck = Record();
+    GameServices::GetPartShop().InitDefaultParts(*truck);
     truck->SetPosition(Vector3(0.0f, 1.0f, 0.0f));
     truck->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+    Ref<GameObject> snapshotObject = GameObject::Create("SnapshotCamera");
+    Ref<Camera> snapshotCamera = snapshotObject->AddComponent<Camera>();
+    snapshotObject->AddComponent<TruckSnapshotCamera>();
+    const Ref<Texture2D> thumbnail = truck->thumbnail;
     bool kinematicAtEvent = false;
     HandlerToken token = GameEvents::AddOnPlayerTruckSpawned([&] {
         Ref<Rigidbody> body = manager->truckObject->GetComponent<Rigidbody>();
@@ -149,6 +164,29 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
     EXPECT_TRUE(Quaternion::Angle(object->transform()->rotation(), Quaternion::Euler(0.0f, 90.0f, 0.0f)) < 0.01f);
     EXPECT_EQ(manager->spawnedTruck, object);
     EXPECT_EQ(manager->currentTruck, truck);
+    // Its body is merged into two levels of detail, its parts are shown, and no snapshot is taken.
+    Ref<Transform> lods = object->transform()->Find("LODs");
+    ASSERT_TRUE(lods);
+    ASSERT_TRUE(lods->gameObject()->GetComponent<LODGroup>());
+    EXPECT_EQ(lods->gameObject()->GetComponent<LODGroup>()->lodCount(), 2);
+    EXPECT_FALSE(object->transform()->Find("Body/Exterior/Cab"));
+    EXPECT_EQ(object->GetComponentsInChildren<ModelMarker>(true).size(), 0u);
+    EXPECT_EQ(snapshotCamera->renderCount(), 0);
+    EXPECT_EQ(CountLog(LogType::Error, "TruckPartsView"), 0) << "every modelled part has its anchor and prefab";
+    // The merge destroyed none of the objects the controller switches or follows.
+    const Ref<PlayerTruckController> controller = object->GetComponent<PlayerTruckController>();
+    for (const Ref<GameObject>& kept : {controller->hitch, controller->interiorModel, controller->exteriorModel,
+                                        controller->signalLights1, controller->signalLights2}) {
+        EXPECT_TRUE(kept);
+    }
+    EXPECT_TRUE(controller->cameraTarget);
+    EXPECT_TRUE(controller->lookTarget);
+    EXPECT_FALSE(controller->interiorObjects.empty() || controller->exteriorObjects.empty());
+    for (const char* anchor : {"Body/BodyAnchor", "Body/TankAnchor"}) {
+        ASSERT_TRUE(object->transform()->Find(anchor)) << anchor;
+        EXPECT_EQ(object->transform()->Find(anchor)->childCount(), 1) << anchor;
+    }
+    EXPECT_EQ(truck->thumbnail, thumbnail);
 }
 
 }  // namespace
