@@ -84,4 +84,6 @@ RoadGraphView RoadGraphView::FromTables(std::shared_ptr<const RoadGraph> graph, 
     return view;
 }
 
+ENGINE_REFLECT_DEFINE_CLASS(LaneRecord, "LaneRecord", Field("id", &LaneRecord::id));
+
 }  // namespace longhaul

@@ -12,6 +12,7 @@
 
 #include "game/Platform.h"
 #include "game/traffic/LaneNetwork.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -59,6 +60,9 @@ struct LaneRecord {
     bool Equals(const LaneRecord* other) const { return other && other->id != -1 && other->id == id; }
 };
 
+// Content authors a NavLane's record by its id alone: "record": { "id": 7 }.
+ENGINE_REFLECT_DECLARE_CLASS(LaneRecord);
+
 struct RoadGraphTransition {
     int fromLaneId = 0;
     int toLaneId = 0;
@@ -66,6 +70,10 @@ struct RoadGraphTransition {
 };
 
 struct RoadGraphNode {
+    // The node's lanes in its two forms: table indices while the node is stored, table entries
+    // while it is in use (ResolveLaneRefs and StoreLaneRefs turn one into the other).
+    std::vector<int> laneIndices;
+    std::vector<const LaneRecord*> laneRefs;
     std::vector<int> laneIdList;
     std::vector<int> exits;
     Vector3 position;
@@ -79,6 +87,14 @@ struct RoadGraphNode {
 
     void AddLaneId(int laneId);
     bool Equals(const RoadGraphNode* other) const;
+    // Through the registered navigation manager's lane table; nothing without one. Resolving
+    // runs when there are fewer references than indices, storing when there are more.
+    void ResolveLaneRefs();
+    void StoreLaneRefs();
+    // Build time: for each lane touching the node and each exit, the transition through the
+    // lanes the traffic network passes from the one to the other (first traffic lane that
+    // reaches the exit's lane group).
+    void BuildTransitions();
 };
 
 // The lane and node tables, shared by the manager, the NavLanes and the route worker.
