@@ -2,7 +2,6 @@
 // The lane search of the road graph: search nodes over LaneRecords, the path steps between them,
 // and the context that owns their pools and the search's work state. A search's nodes, edges and
 // path stay valid until the next ReleaseAll of the context that made them.
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -47,6 +46,23 @@ public:
 
 using LanePath = std::vector<SearchEdge<LaneRecord>*>;
 
+// Objects handed out in order from blocks that never move; ReleaseAll takes them all back.
+template <class T>
+class SearchPool {
+public:
+    T* Take() {
+        const size_t block = used_ / kBlock;
+        if (block == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        return &blocks_[block][used_++ % kBlock];
+    }
+    void ReleaseAll() { used_ = 0; }
+
+private:
+    static constexpr size_t kBlock = 1024;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t used_ = 0;
+};
+
 class LaneSearchContext {
 public:
     explicit LaneSearchContext(const RoadGraphView* view = nullptr) : view_(view) {}
@@ -71,11 +87,8 @@ public:
 
 private:
     const RoadGraphView* view_ = nullptr;
-    // Blocks of nodes and edges side by side: a search walks them in the order taken.
-    std::deque<LaneSearchNode> nodes_;
-    size_t nodesInUse_ = 0;
-    std::deque<PathStep> edges_;
-    size_t edgesInUse_ = 0;
+    SearchPool<LaneSearchNode> nodes_;
+    SearchPool<PathStep> edges_;
 };
 
 }  // namespace longhaul

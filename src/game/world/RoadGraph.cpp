@@ -47,11 +47,6 @@ bool RoadGraphNode::Equals(const RoadGraphNode* other) const {
     return (other->position - position).sqrMagnitude() < 1e-10f;
 }
 
-const LaneRecord* RoadGraphView::GetLane(int index) const {
-    if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return nullptr;
-    return &graph_->lanes[size_t(index)];
-}
-
 const RoadGraphNode* RoadGraphView::GetNode(int index) const {
     if (!graph_ || index < 0 || index >= int(graph_->nodes.size())) return nullptr;
     return &graph_->nodes[size_t(index)];
@@ -73,7 +68,14 @@ RoadGraphView RoadGraphView::Take(std::shared_ptr<const RoadGraph> graph) {
         }
     }
     view.graph_ = std::move(graph);
+    view.TakeSearchStates();
     return view;
+}
+
+void RoadGraphView::TakeSearchStates() {
+    search_.clear();
+    search_.reserve(states_.size());
+    for (const LaneState& state : states_) search_.push_back({state.costBias, state.enabled});
 }
 
 RoadGraphView RoadGraphView::FromTables(std::shared_ptr<const RoadGraph> graph, std::vector<LaneState> states) {
@@ -81,6 +83,7 @@ RoadGraphView RoadGraphView::FromTables(std::shared_ptr<const RoadGraph> graph, 
     view.graph_ = std::move(graph);
     view.states_ = std::move(states);
     view.states_.resize(size_t(view.laneCount()));
+    view.TakeSearchStates();
     return view;
 }
 

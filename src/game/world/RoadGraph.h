@@ -26,24 +26,26 @@ struct LaneConnection {
     bool operator==(const LaneConnection&) const = default;
 };
 
-struct LaneRecord {
+// What a search step reads of a lane comes first, in one cache line: the record is aligned to
+// one, and a search over a large table misses the cache on nearly every lane it reaches.
+struct alignas(64) LaneRecord {
     LaneRecord() = default;
     explicit LaneRecord(int laneId) : id(laneId) {}
 
-    float length = 0.0f;
     int id = 0;
     Vector3 startPoint;
+    Vector3 endDirection;
+    int nodeIndex = -1;
+    // Sorted ascending by exitPointIndex (SortConnections).
+    std::vector<LaneConnection> connections;
+    float length = 0.0f;
     Vector3 endPoint;
     float costBias = 0.0f;
     std::vector<int> nodeIds;
-    // Sorted ascending by exitPointIndex (SortConnections).
-    std::vector<LaneConnection> connections;
     std::vector<int> siblingIds;
     // The lane's scene component; may be missing or destroyed. Main thread only.
     Ref<NavLane> component;
-    Vector3 endDirection;
     Vector3 startDirection;
-    int nodeIndex = -1;
     bool selfLinked = false;
     bool enabled = true;
     std::vector<Vector3> mapPoints;
@@ -124,10 +126,19 @@ public:
 
     const RoadGraph* graph() const { return graph_.get(); }
     int laneCount() const { return graph_ ? int(graph_->lanes.size()) : 0; }
-    const LaneRecord* GetLane(int index) const;
+    const LaneRecord* GetLane(int index) const {
+        if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return nullptr;
+        return &graph_->lanes[size_t(index)];
+    }
     const RoadGraphNode* GetNode(int index) const;
-    bool Enabled(int laneId) const { return states_[size_t(laneId)].enabled; }
-    float CostBias(int laneId) const { return states_[size_t(laneId)].costBias; }
+    // Asks the cache for the lane's record and search fields ahead of their use.
+    void Prefetch(int index) const {
+        if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return;
+        __builtin_prefetch(&graph_->lanes[size_t(index)]);
+        __builtin_prefetch(&search_[size_t(index)]);
+    }
+    bool Enabled(int laneId) const { return search_[size_t(laneId)].enabled; }
+    float CostBias(int laneId) const { return search_[size_t(laneId)].costBias; }
     // The lane's points, null when it had no live NavLane.
     const std::vector<Vector3>* Points(int laneId) const { return states_[size_t(laneId)].points.get(); }
     bool HasNavLane(int laneId) const { return states_[size_t(laneId)].points != nullptr; }
@@ -138,8 +149,16 @@ public:
     static RoadGraphView FromTables(std::shared_ptr<const RoadGraph> graph, std::vector<LaneState> states);
 
 private:
+    // The two fields a search step reads, apart from the rest, so that they pack densely.
+    struct SearchState {
+        float costBias = 0.0f;
+        bool enabled = true;
+    };
+    void TakeSearchStates();
+
     std::shared_ptr<const RoadGraph> graph_;
     std::vector<LaneState> states_;
+    std::vector<SearchState> search_;
 };
 
 }  // namespace longhaul
