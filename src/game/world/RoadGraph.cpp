@@ -6,17 +6,6 @@
 
 namespace longhaul {
 
-float LaneRecord::GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const {
-    if (startIndex < 1) return 0.0f;
-    for (const LaneConnection& c : connections)
-        if (c.targetLaneId == target.id && (targetEntry == -1 || c.entryPointIndex == targetEntry) &&
-            c.exitPointIndex >= startIndex)
-            return LaneSpanCost(startIndex, c.exitPointIndex);
-    for (const LaneConnection& c : connections)
-        if (c.targetLaneId == target.id) return LaneSpanCost(startIndex, c.exitPointIndex);
-    return 0.0f;
-}
-
 void LaneRecord::SortConnections() {
     std::stable_sort(connections.begin(), connections.end(),
                      [](const LaneConnection& a, const LaneConnection& b) { return a.exitPointIndex < b.exitPointIndex; });

@@ -55,7 +55,16 @@ struct alignas(64) LaneRecord {
     float LaneSpanCost(int fromIndex, int toIndex) const { return float(toIndex - fromIndex) * PointSpacing(); }
     // The length driven on this lane from startIndex to where it leaves for the target (entering
     // it at targetEntry, -1 = any); 0 when it does not lead there or startIndex is below 1.
-    float GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const;
+    float GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const {
+        if (startIndex < 1) return 0.0f;
+        for (const LaneConnection& c : connections)
+            if (c.targetLaneId == target.id && (targetEntry == -1 || c.entryPointIndex == targetEntry) &&
+                c.exitPointIndex >= startIndex)
+                return LaneSpanCost(startIndex, c.exitPointIndex);
+        for (const LaneConnection& c : connections)
+            if (c.targetLaneId == target.id) return LaneSpanCost(startIndex, c.exitPointIndex);
+        return 0.0f;
+    }
     void SortConnections();
     bool HasConnectionTo(int laneId) const;
     bool TryGetConnection(int laneId, LaneConnection& out) const;

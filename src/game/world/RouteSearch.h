@@ -113,10 +113,13 @@ public:
         }
     };
 
-    std::vector<std::uint64_t> heap;
     // By insertion order: the open edge and its payload's index.
-    std::vector<SearchEdge<P>*> entryEdges;
-    std::vector<int> entryPayloads;
+    struct Entry {
+        SearchEdge<P>* edge;
+        int payload;
+    };
+    std::vector<std::uint64_t> heap;
+    std::vector<Entry> entries;
     std::vector<PayloadState> payloads;
     std::vector<SearchNode<P>*> closed;
     std::vector<std::unique_ptr<SearchEdge<P>>> selfSteps;
@@ -182,8 +185,7 @@ struct RouteSearch {
                          SearchScratch<P>& s) {
         path.clear();
         s.heap.clear();
-        s.entryEdges.clear();
-        s.entryPayloads.clear();
+        s.entries.clear();
         s.closed.clear();
         s.selfSteps.clear();
         s.expanded = 0;
@@ -234,8 +236,7 @@ struct RouteSearch {
                     if (state.Outranks(key)) continue;
                     state.bestOpenKey = key;
                     state.hasOpen = true;
-                    s.entryEdges.push_back(edge);
-                    s.entryPayloads.push_back(index);
+                    s.entries.push_back({edge, index});
                     s.Push(key);
                     ++order;
                 }
@@ -245,7 +246,8 @@ struct RouteSearch {
                     SearchEdge<P>* chosen = nullptr;
                     while (!chosen && !s.heap.empty()) {
                         const auto at = std::uint32_t(s.Pop());
-                        if (at >= s.State(s.entryPayloads[at]).removedBefore) chosen = s.entryEdges[at];
+                        const auto& entry = s.entries[at];
+                        if (at >= s.State(entry.payload).removedBefore) chosen = entry.edge;
                     }
                     if (!chosen) {  // the open set is empty and so is the start list
                         if (allowPartial && bestClosed) bestClosed->BuildPath(path, s.selfSteps);
