@@ -173,6 +173,7 @@ int NodeIndex(const RoadGraphNode* node) {
 void NavLane::BuildRecord() {
     if (!record) record = std::make_shared<LaneRecord>();
     LaneRecord& own = *record;
+    own.selfLinked = false;
     const std::vector<Ref<TrafficWaypoint>> below = gameObject()->GetComponentsInChildren<TrafficWaypoint>(true);
     std::vector<LaneConnection> connections;
     std::vector<int> nodeIds;

@@ -149,6 +149,10 @@ TEST_F(NavLaneBuildTest, ALoopLinkMarksTheRecordAndABrokenLinkIsLoggedAndFound) 
     ASSERT_EQ(Debug::drawnLines().size(), 1u);
     EXPECT_EQ(Debug::drawnLines()[0].start, b2->waypoints[2]->position());
     EXPECT_EQ(Debug::drawnLines()[0].duration, 2.0f);
+
+    b2->waypoints[4]->loopLink = false;
+    navs[2]->BuildRecord();
+    EXPECT_FALSE(Record(2).selfLinked) << "rebuilt without the loop";
 }
 
 TEST_F(NavLaneBuildTest, TheNetworkToolsFollowTheWaypointLinks) {
