@@ -40,16 +40,23 @@ void LaneSearchNode::Expand() {
     const RoadGraphView& view = *context->view();
     const LaneRecord& lane = *payload;
     // The lanes reached lie far apart in a large table: all are asked for before the first is read.
-    for (const LaneConnection& c : lane.connections) view.Prefetch(c.targetLaneId);
+    SearchScratch<LaneRecord>& search = context->scratch;
+    for (const LaneConnection& c : lane.connections) {
+        view.Prefetch(c.targetLaneId);
+        search.PrefetchState(c.targetLaneId);
+    }
     for (const LaneConnection& c : lane.connections) {
         if (c.exitPointIndex >= 0 && c.exitPointIndex < startPointIndex) continue;
         const LaneRecord* target = view.GetLane(c.targetLaneId);
         if (!target || !view.Enabled(target->id)) continue;
-        // Its links are read if it is expanded, often soon after.
-        __builtin_prefetch(target->connections.data());
         const float t = lane.GetLaneTransitionCost(*target, startPointIndex, c.entryPointIndex);
         const float d = Vector3::Distance(target->startPoint, goal);
-        LaneSearchNode* next = context->Acquire(target, t + d + travelled + view.CostBias(target->id), goal);
+        const float score = t + d + travelled + view.CostBias(target->id);
+        // A successor that the running search would leave out is not made.
+        if (search.running && search.Dropped(target->id, c.entryPointIndex, score)) continue;
+        // Its links are read if it is expanded, often soon after.
+        __builtin_prefetch(target->connections.data());
+        LaneSearchNode* next = context->Acquire(target, score, goal);
         next->cameFrom = nullptr;
         next->edges.clear();
         next->direction = target->endDirection;

@@ -36,6 +36,8 @@ public:
     int targetPointIndex = 0;
     LaneSearchContext* context = nullptr;
 
+    // The successors over the lane's connections; while its context's search runs, those that the
+    // search would drop (SearchScratch::Dropped) are not made.
     void Expand() override;
     bool IsSame(const SearchNode& other) const override;
     // The goal's target index is at or beyond this node's entry.

@@ -125,6 +125,22 @@ public:
     std::vector<std::unique_ptr<SearchEdge<P>>> selfSteps;
     std::uint32_t search = 0;
 
+    // Set while FindPath runs on this scratch.
+    bool running = false;
+
+    // Whether FindPath, now, would leave out an edge to a node of this payload, entry and score:
+    // the payload is closed at or before the entry, or an open edge to it ranks first (an edge
+    // inserted now would rank after every key there is). This stays true until the edge's turn
+    // comes in the current expansion, so a node type that makes its successors where this
+    // scratch runs may leave such nodes out.
+    bool Dropped(int index, std::optional<int> entry, float score) const {
+        if (index < 0 || index >= int(payloads.size())) return false;
+        const PayloadState& state = payloads[size_t(index)];
+        if (state.stamp != search) return false;
+        if (state.closed && (state.closedWithoutEntry || !entry || state.lowestClosedEntry <= *entry)) return true;
+        return state.Outranks(Key(score, std::numeric_limits<std::uint32_t>::max()));
+    }
+
     void PrefetchState(int index) const {
         if (index >= 0 && index < int(payloads.size())) __builtin_prefetch(&payloads[size_t(index)]);
     }
@@ -183,6 +199,11 @@ struct RouteSearch {
     static void FindPath(std::vector<SearchEdge<P>*>& path, const std::vector<SearchNode<P>*>& starts,
                          const std::vector<SearchNode<P>*>& goals, int stepLimit, bool allowPartial,
                          SearchScratch<P>& s) {
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(s.running);
         path.clear();
         s.heap.clear();
         s.entries.clear();
