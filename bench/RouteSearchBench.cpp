@@ -11,6 +11,7 @@
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -261,8 +262,11 @@ struct Fixture {
         LaneQuery lane;
         BoostQuery dijkstra(grid.tables->lanes.size());
         int failsAtGameLimit = 0;
+        // A digest of every path's lanes in order: equal digests, equal routes.
+        std::uint64_t digest = 1469598103934665603ull;
         for (const Pair& p : pairs) {
             const float cost = lane.Run(grid, p, int(grid.tables->lanes.size()), false);
+            for (const auto* step : lane.path) digest = (digest ^ std::uint64_t(step->to->payload->id)) * 1099511628211ull;
             const float optimum = dijkstra.Run(graph, grid, p, false);
             if (cost < 0.0f || optimum < 0.0f) std::fprintf(stderr, "no path %d -> %d\n", p.start, p.goal), std::abort();
             if (lane.path.back()->from->payload->id != p.start || lane.path.front()->to->payload->id != p.goal) std::abort();
@@ -277,6 +281,7 @@ struct Fixture {
             if (lane.Run(grid, p, 10000, false) < 0.0f) ++failsAtGameLimit;
         }
         std::fprintf(stderr, "pairs without a path at the game's step limit of 10000: %d of %zu\n", failsAtGameLimit, pairs.size());
+        std::fprintf(stderr, "path digest: %016llx\n", static_cast<unsigned long long>(digest));
     }
 };
 

@@ -3,13 +3,12 @@
 namespace longhaul {
 
 void LaneSearchContext::ReleaseAll() {
-    nodesInUse_ = 0;
-    edgesInUse_ = 0;
+    nodes_.ReleaseAll();
+    edges_.ReleaseAll();
 }
 
 LaneSearchNode* LaneSearchContext::Acquire(const LaneRecord* lane, float score, const Vector3& goal) {
-    if (nodesInUse_ == nodes_.size()) nodes_.emplace_back();
-    LaneSearchNode* node = &nodes_[nodesInUse_++];
+    LaneSearchNode* node = nodes_.Take();
     node->payload = lane;
     node->score = score;
     node->goal = goal;
@@ -34,22 +33,30 @@ LaneSearchNode* LaneSearchContext::Make(const LaneRecord* lane, float score, con
     return node;
 }
 
-PathStep* LaneSearchContext::AcquireEdge() {
-    if (edgesInUse_ == edges_.size()) edges_.emplace_back();
-    return &edges_[edgesInUse_++];
-}
+PathStep* LaneSearchContext::AcquireEdge() { return edges_.Take(); }
 
 void LaneSearchNode::Expand() {
     edges.clear();
     const RoadGraphView& view = *context->view();
     const LaneRecord& lane = *payload;
+    // The lanes reached lie far apart in a large table: all are asked for before the first is read.
+    SearchScratch<LaneRecord>& search = context->scratch;
+    for (const LaneConnection& c : lane.connections) {
+        view.Prefetch(c.targetLaneId);
+        search.PrefetchState(c.targetLaneId);
+    }
     for (const LaneConnection& c : lane.connections) {
         if (c.exitPointIndex >= 0 && c.exitPointIndex < startPointIndex) continue;
         const LaneRecord* target = view.GetLane(c.targetLaneId);
         if (!target || !view.Enabled(target->id)) continue;
         const float t = lane.GetLaneTransitionCost(*target, startPointIndex, c.entryPointIndex);
         const float d = Vector3::Distance(target->startPoint, goal);
-        LaneSearchNode* next = context->Acquire(target, t + d + travelled + view.CostBias(target->id), goal);
+        const float score = t + d + travelled + view.CostBias(target->id);
+        // A successor that the running search would leave out is not made.
+        if (search.running && search.Dropped(target->id, c.entryPointIndex, score)) continue;
+        // Its links are read if it is expanded, often soon after.
+        __builtin_prefetch(target->connections.data());
+        LaneSearchNode* next = context->Acquire(target, score, goal);
         next->cameFrom = nullptr;
         next->edges.clear();
         next->direction = target->endDirection;

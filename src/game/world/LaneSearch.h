@@ -2,7 +2,6 @@
 // The lane search of the road graph: search nodes over LaneRecords, the path steps between them,
 // and the context that owns their pools and the search's work state. A search's nodes, edges and
 // path stay valid until the next ReleaseAll of the context that made them.
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -37,6 +36,8 @@ public:
     int targetPointIndex = 0;
     LaneSearchContext* context = nullptr;
 
+    // The successors over the lane's connections; while its context's search runs, those that the
+    // search would drop (SearchScratch::Dropped) are not made.
     void Expand() override;
     bool IsSame(const SearchNode& other) const override;
     // The goal's target index is at or beyond this node's entry.
@@ -46,6 +47,23 @@ public:
 };
 
 using LanePath = std::vector<SearchEdge<LaneRecord>*>;
+
+// Objects handed out in order from blocks that never move; ReleaseAll takes them all back.
+template <class T>
+class SearchPool {
+public:
+    T* Take() {
+        const size_t block = used_ / kBlock;
+        if (block == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(kBlock));
+        return &blocks_[block][used_++ % kBlock];
+    }
+    void ReleaseAll() { used_ = 0; }
+
+private:
+    static constexpr size_t kBlock = 1024;
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t used_ = 0;
+};
 
 class LaneSearchContext {
 public:
@@ -71,11 +89,8 @@ public:
 
 private:
     const RoadGraphView* view_ = nullptr;
-    // Blocks of nodes and edges side by side: a search walks them in the order taken.
-    std::deque<LaneSearchNode> nodes_;
-    size_t nodesInUse_ = 0;
-    std::deque<PathStep> edges_;
-    size_t edgesInUse_ = 0;
+    SearchPool<LaneSearchNode> nodes_;
+    SearchPool<PathStep> edges_;
 };
 
 }  // namespace longhaul

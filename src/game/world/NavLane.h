@@ -57,6 +57,9 @@ public:
     void SetContainer(const Ref<TrafficArea>& value);
     // The second source lane; null with one log line when there are fewer than two.
     Ref<TrafficLane> GetSecondSourceLane() const;
+    // The NavLane of the first next waypoint of the first source lane's last waypoint; null when
+    // any of them is missing.
+    Ref<NavLane> GetNextNavLane() const;
 
     // Start-up: the container, the traffic lanes below (each owned by this lane, its waypoints
     // collected), then the link to the table entry of the record's id.
@@ -65,12 +68,29 @@ public:
     void CheckUsable();
     void ClearVisitMarks();
 
-    // Build operations.
+    // Build operations. BuildRecord runs after BuildPoints of this lane and of every lane it
+    // links to; it fills the record from the traffic lanes (ends, directions, length), their
+    // links (connections, node ids, the junction nodes' lane ids) and the container (siblings).
     void BuildPoints();
+    void BuildRecord();
     void BuildMapPoints();
+
+    // Network tools of the build.
+    // The last waypoint of each source lane.
+    std::vector<Ref<TrafficWaypoint>> GetLastWaypoints() const;
+    // The NavLanes of the next waypoints of the last waypoints, except this one.
+    std::vector<Ref<NavLane>> GetFollowingNavLanes() const;
+    // The distinct NavLanes of the next waypoints of every waypoint below the lane.
+    static std::vector<Ref<NavLane>> GetNeighbourNavLanes(const NavLane& lane);
     // The junction areas reachable from this lane's ends through lanes outside junctions; a
     // lane met twice is walked once.
     std::vector<Ref<TrafficArea>> FindReachableJunctions() const;
+    // When the lane has exactly one usable neighbour, or with force, each usable neighbour is
+    // logged, made unusable and propagated further without force.
+    static void PropagateUnusable(NavLane& lane, bool force);
+    // True at the first waypoint below this object with a missing next waypoint (marked with a
+    // short debug line for 2 s).
+    bool HasBrokenLinks() const;
 
 private:
     LanePoints points_;

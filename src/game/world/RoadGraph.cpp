@@ -6,17 +6,6 @@
 
 namespace longhaul {
 
-float LaneRecord::GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const {
-    if (startIndex < 1) return 0.0f;
-    for (const LaneConnection& c : connections)
-        if (c.targetLaneId == target.id && (targetEntry == -1 || c.entryPointIndex == targetEntry) &&
-            c.exitPointIndex >= startIndex)
-            return LaneSpanCost(startIndex, c.exitPointIndex);
-    for (const LaneConnection& c : connections)
-        if (c.targetLaneId == target.id) return LaneSpanCost(startIndex, c.exitPointIndex);
-    return 0.0f;
-}
-
 void LaneRecord::SortConnections() {
     std::stable_sort(connections.begin(), connections.end(),
                      [](const LaneConnection& a, const LaneConnection& b) { return a.exitPointIndex < b.exitPointIndex; });
@@ -47,11 +36,6 @@ bool RoadGraphNode::Equals(const RoadGraphNode* other) const {
     return (other->position - position).sqrMagnitude() < 1e-10f;
 }
 
-const LaneRecord* RoadGraphView::GetLane(int index) const {
-    if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return nullptr;
-    return &graph_->lanes[size_t(index)];
-}
-
 const RoadGraphNode* RoadGraphView::GetNode(int index) const {
     if (!graph_ || index < 0 || index >= int(graph_->nodes.size())) return nullptr;
     return &graph_->nodes[size_t(index)];
@@ -73,7 +57,14 @@ RoadGraphView RoadGraphView::Take(std::shared_ptr<const RoadGraph> graph) {
         }
     }
     view.graph_ = std::move(graph);
+    view.TakeSearchStates();
     return view;
+}
+
+void RoadGraphView::TakeSearchStates() {
+    search_.clear();
+    search_.reserve(states_.size());
+    for (const LaneState& state : states_) search_.push_back({state.costBias, state.enabled});
 }
 
 RoadGraphView RoadGraphView::FromTables(std::shared_ptr<const RoadGraph> graph, std::vector<LaneState> states) {
@@ -81,7 +72,10 @@ RoadGraphView RoadGraphView::FromTables(std::shared_ptr<const RoadGraph> graph, 
     view.graph_ = std::move(graph);
     view.states_ = std::move(states);
     view.states_.resize(size_t(view.laneCount()));
+    view.TakeSearchStates();
     return view;
 }
+
+ENGINE_REFLECT_DEFINE_CLASS(LaneRecord, "LaneRecord", Field("id", &LaneRecord::id));
 
 }  // namespace longhaul

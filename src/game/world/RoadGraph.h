@@ -12,6 +12,7 @@
 
 #include "game/Platform.h"
 #include "game/traffic/LaneNetwork.h"
+#include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
@@ -25,24 +26,26 @@ struct LaneConnection {
     bool operator==(const LaneConnection&) const = default;
 };
 
-struct LaneRecord {
+// What a search step reads of a lane comes first, in one cache line: the record is aligned to
+// one, and a search over a large table misses the cache on nearly every lane it reaches.
+struct alignas(64) LaneRecord {
     LaneRecord() = default;
     explicit LaneRecord(int laneId) : id(laneId) {}
 
-    float length = 0.0f;
     int id = 0;
     Vector3 startPoint;
+    Vector3 endDirection;
+    int nodeIndex = -1;
+    // Sorted ascending by exitPointIndex (SortConnections).
+    std::vector<LaneConnection> connections;
+    float length = 0.0f;
     Vector3 endPoint;
     float costBias = 0.0f;
     std::vector<int> nodeIds;
-    // Sorted ascending by exitPointIndex (SortConnections).
-    std::vector<LaneConnection> connections;
     std::vector<int> siblingIds;
     // The lane's scene component; may be missing or destroyed. Main thread only.
     Ref<NavLane> component;
-    Vector3 endDirection;
     Vector3 startDirection;
-    int nodeIndex = -1;
     bool selfLinked = false;
     bool enabled = true;
     std::vector<Vector3> mapPoints;
@@ -52,12 +55,24 @@ struct LaneRecord {
     float LaneSpanCost(int fromIndex, int toIndex) const { return float(toIndex - fromIndex) * PointSpacing(); }
     // The length driven on this lane from startIndex to where it leaves for the target (entering
     // it at targetEntry, -1 = any); 0 when it does not lead there or startIndex is below 1.
-    float GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const;
+    float GetLaneTransitionCost(const LaneRecord& target, int startIndex, int targetEntry) const {
+        if (startIndex < 1) return 0.0f;
+        for (const LaneConnection& c : connections)
+            if (c.targetLaneId == target.id && (targetEntry == -1 || c.entryPointIndex == targetEntry) &&
+                c.exitPointIndex >= startIndex)
+                return LaneSpanCost(startIndex, c.exitPointIndex);
+        for (const LaneConnection& c : connections)
+            if (c.targetLaneId == target.id) return LaneSpanCost(startIndex, c.exitPointIndex);
+        return 0.0f;
+    }
     void SortConnections();
     bool HasConnectionTo(int laneId) const;
     bool TryGetConnection(int laneId, LaneConnection& out) const;
     bool Equals(const LaneRecord* other) const { return other && other->id != -1 && other->id == id; }
 };
+
+// Content authors a NavLane's record by its id alone: "record": { "id": 7 }.
+ENGINE_REFLECT_DECLARE_CLASS(LaneRecord);
 
 struct RoadGraphTransition {
     int fromLaneId = 0;
@@ -66,6 +81,10 @@ struct RoadGraphTransition {
 };
 
 struct RoadGraphNode {
+    // The node's lanes in its two forms: table indices while the node is stored, table entries
+    // while it is in use (ResolveLaneRefs and StoreLaneRefs turn one into the other).
+    std::vector<int> laneIndices;
+    std::vector<const LaneRecord*> laneRefs;
     std::vector<int> laneIdList;
     std::vector<int> exits;
     Vector3 position;
@@ -79,6 +98,14 @@ struct RoadGraphNode {
 
     void AddLaneId(int laneId);
     bool Equals(const RoadGraphNode* other) const;
+    // Through the registered navigation manager's lane table; nothing without one. Resolving
+    // runs when there are fewer references than indices, storing when there are more.
+    void ResolveLaneRefs();
+    void StoreLaneRefs();
+    // Build time: for each lane touching the node and each exit, the transition through the
+    // lanes the traffic network passes from the one to the other (first traffic lane that
+    // reaches the exit's lane group).
+    void BuildTransitions();
 };
 
 // The lane and node tables, shared by the manager, the NavLanes and the route worker.
@@ -108,10 +135,19 @@ public:
 
     const RoadGraph* graph() const { return graph_.get(); }
     int laneCount() const { return graph_ ? int(graph_->lanes.size()) : 0; }
-    const LaneRecord* GetLane(int index) const;
+    const LaneRecord* GetLane(int index) const {
+        if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return nullptr;
+        return &graph_->lanes[size_t(index)];
+    }
     const RoadGraphNode* GetNode(int index) const;
-    bool Enabled(int laneId) const { return states_[size_t(laneId)].enabled; }
-    float CostBias(int laneId) const { return states_[size_t(laneId)].costBias; }
+    // Asks the cache for the lane's record and search fields ahead of their use.
+    void Prefetch(int index) const {
+        if (!graph_ || index < 0 || index >= int(graph_->lanes.size())) return;
+        __builtin_prefetch(&graph_->lanes[size_t(index)]);
+        __builtin_prefetch(&search_[size_t(index)]);
+    }
+    bool Enabled(int laneId) const { return search_[size_t(laneId)].enabled; }
+    float CostBias(int laneId) const { return search_[size_t(laneId)].costBias; }
     // The lane's points, null when it had no live NavLane.
     const std::vector<Vector3>* Points(int laneId) const { return states_[size_t(laneId)].points.get(); }
     bool HasNavLane(int laneId) const { return states_[size_t(laneId)].points != nullptr; }
@@ -122,8 +158,16 @@ public:
     static RoadGraphView FromTables(std::shared_ptr<const RoadGraph> graph, std::vector<LaneState> states);
 
 private:
+    // The two fields a search step reads, apart from the rest, so that they pack densely.
+    struct SearchState {
+        float costBias = 0.0f;
+        bool enabled = true;
+    };
+    void TakeSearchStates();
+
     std::shared_ptr<const RoadGraph> graph_;
     std::vector<LaneState> states_;
+    std::vector<SearchState> search_;
 };
 
 }  // namespace longhaul

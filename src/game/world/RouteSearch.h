@@ -11,11 +11,16 @@
 // The path runs from the goal back to the start. A start that already is a goal gives one
 // self-step of cost 100.
 //
-// The open set is a binary heap keyed by (score, insertion order); removals are lazy, by the
-// insertion count at the payload's last selection. Each payload has a dense index supplied by
-// its node type, under which the scratch keeps the closed state.
+// The open set is a four-ary heap of keys (score, insertion order); the edge and its payload's
+// index are kept beside it by insertion order. Removals are lazy, by the insertion count at the
+// payload's last selection, so the open set is empty when the heap holds only removed keys. The
+// keys are unique: the order in which edges leave the heap is fixed by the keys alone. An edge
+// ranked after an open edge to the same payload is never chosen (choosing the other removes it)
+// and never enters the heap. Each payload has a dense index supplied by its node type, under
+// which the scratch keeps the closed state.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -84,31 +89,101 @@ public:
     int expanded = 0;
     bool cancelled = false;
 
-    struct Entry {
-        float score;
-        std::uint64_t order;
-        SearchEdge<P>* edge;
-    };
+    // An open edge's key: the score in the high half, as an unsigned number that orders as the
+    // float does, and the insertion order in the low half, so one compare ranks (score, order).
+    // A search inserts fewer than 2^32 edges (each is a pooled object).
+    static std::uint64_t Key(float score, std::uint32_t order) {
+        std::uint32_t bits = std::bit_cast<std::uint32_t>(score + 0.0f);  // -0 ranks as +0
+        bits = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        return (std::uint64_t(bits) << 32) | order;
+    }
     struct PayloadState {
-        std::uint32_t stamp = 0;         // search of the fields below
-        std::uint64_t removedBefore = 0; // entries inserted before this are gone
-        int liveEntries = 0;
+        std::uint32_t stamp = 0;          // search of the fields below
+        std::uint32_t removedBefore = 0;  // entries inserted before this are gone
+        int lowestClosedEntry = std::numeric_limits<int>::max();
         bool closed = false;
         bool closedWithoutEntry = false;
-        int lowestClosedEntry = std::numeric_limits<int>::max();
+        bool hasOpen = false;
+        std::uint64_t bestOpenKey = 0;  // the smallest key inserted (when not gone)
+
+        // An edge of this key would never be chosen: an open edge to the payload ranks before
+        // it, and choosing that one removes both.
+        bool Outranks(std::uint64_t key) const {
+            return hasOpen && std::uint32_t(bestOpenKey) >= removedBefore && bestOpenKey < key;
+        }
     };
 
-    std::vector<Entry> heap;
+    // By insertion order: the open edge and its payload's index.
+    struct Entry {
+        SearchEdge<P>* edge;
+        int payload;
+    };
+    std::vector<std::uint64_t> heap;
+    std::vector<Entry> entries;
     std::vector<PayloadState> payloads;
     std::vector<SearchNode<P>*> closed;
     std::vector<std::unique_ptr<SearchEdge<P>>> selfSteps;
     std::uint32_t search = 0;
+
+    // Set while FindPath runs on this scratch.
+    bool running = false;
+
+    // Whether FindPath, now, would leave out an edge to a node of this payload, entry and score:
+    // the payload is closed at or before the entry, or an open edge to it ranks first (an edge
+    // inserted now would rank after every key there is). This stays true until the edge's turn
+    // comes in the current expansion, so a node type that makes its successors where this
+    // scratch runs may leave such nodes out.
+    bool Dropped(int index, std::optional<int> entry, float score) const {
+        if (index < 0 || index >= int(payloads.size())) return false;
+        const PayloadState& state = payloads[size_t(index)];
+        if (state.stamp != search) return false;
+        if (state.closed && (state.closedWithoutEntry || !entry || state.lowestClosedEntry <= *entry)) return true;
+        return state.Outranks(Key(score, std::numeric_limits<std::uint32_t>::max()));
+    }
+
+    void PrefetchState(int index) const {
+        if (index >= 0 && index < int(payloads.size())) __builtin_prefetch(&payloads[size_t(index)]);
+    }
 
     PayloadState& State(int index) {
         if (index >= int(payloads.size())) payloads.resize(size_t(index) + 1);
         PayloadState& s = payloads[size_t(index)];
         if (s.stamp != search) s = PayloadState{search};
         return s;
+    }
+
+    void Push(std::uint64_t key) {
+        size_t i = heap.size();
+        heap.push_back(key);
+        while (i > 0) {
+            const size_t parent = (i - 1) / 4;
+            if (heap[parent] < key) break;
+            heap[i] = heap[parent];
+            i = parent;
+        }
+        heap[i] = key;
+    }
+
+    std::uint64_t Pop() {
+        const std::uint64_t top = heap.front();
+        const std::uint64_t last = heap.back();
+        heap.pop_back();
+        const size_t n = heap.size();
+        if (n == 0) return top;
+        size_t i = 0;
+        while (true) {
+            const size_t first = 4 * i + 1;
+            if (first >= n) break;
+            size_t best = first;
+            const size_t end = std::min(first + 4, n);
+            for (size_t c = first + 1; c < end; ++c)
+                if (heap[c] < heap[best]) best = c;
+            if (last < heap[best]) break;
+            heap[i] = heap[best];
+            i = best;
+        }
+        heap[i] = last;
+        return top;
     }
 };
 
@@ -124,9 +199,14 @@ struct RouteSearch {
     static void FindPath(std::vector<SearchEdge<P>*>& path, const std::vector<SearchNode<P>*>& starts,
                          const std::vector<SearchNode<P>*>& goals, int stepLimit, bool allowPartial,
                          SearchScratch<P>& s) {
-        using Entry = typename SearchScratch<P>::Entry;
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(s.running);
         path.clear();
         s.heap.clear();
+        s.entries.clear();
         s.closed.clear();
         s.selfSteps.clear();
         s.expanded = 0;
@@ -137,12 +217,7 @@ struct RouteSearch {
         }
         if (starts.empty()) return;
 
-        // Min-heap on (score, order): std heap functions keep the largest first, so compare reversed.
-        const auto later = [](const Entry& a, const Entry& b) {
-            return a.score != b.score ? a.score > b.score : a.order > b.order;
-        };
-        std::uint64_t order = 0;
-        int live = 0;
+        std::uint32_t order = 0;
         size_t nextStart = 1;
         SearchNode<P>* bestClosed = nullptr;
 
@@ -170,37 +245,38 @@ struct RouteSearch {
                 }
                 current->Expand();
                 ++s.expanded;
+                for (SearchEdge<P>* edge : current->edges) s.PrefetchState(edge->to->PayloadIndex());
                 for (SearchEdge<P>* edge : current->edges) {
-                    auto& state = s.State(edge->to->PayloadIndex());
+                    const int index = edge->to->PayloadIndex();
+                    auto& state = s.State(index);
                     if (state.closed) {
                         auto entry = edge->to->EntryIndex();
                         if (state.closedWithoutEntry || !entry || state.lowestClosedEntry <= *entry) continue;
                     }
-                    s.heap.push_back(Entry{edge->to->score, order++, edge});
-                    std::push_heap(s.heap.begin(), s.heap.end(), later);
-                    ++state.liveEntries;
-                    ++live;
-                }
-                if (live == 0 && nextStart >= starts.size()) {
-                    if (allowPartial && bestClosed) bestClosed->BuildPath(path, s.selfSteps);
-                    return;
+                    const std::uint64_t key = SearchScratch<P>::Key(edge->to->score, order);
+                    if (state.Outranks(key)) continue;
+                    state.bestOpenKey = key;
+                    state.hasOpen = true;
+                    s.entries.push_back({edge, index});
+                    s.Push(key);
+                    ++order;
                 }
                 if (nextStart < starts.size()) {
                     current = starts[nextStart++];
                 } else {
                     SearchEdge<P>* chosen = nullptr;
-                    while (!chosen) {
-                        std::pop_heap(s.heap.begin(), s.heap.end(), later);
-                        const Entry top = s.heap.back();
-                        s.heap.pop_back();
-                        if (top.order >= s.State(top.edge->to->PayloadIndex()).removedBefore) chosen = top.edge;
+                    while (!chosen && !s.heap.empty()) {
+                        const auto at = std::uint32_t(s.Pop());
+                        const auto& entry = s.entries[at];
+                        if (at >= s.State(entry.payload).removedBefore) chosen = entry.edge;
+                    }
+                    if (!chosen) {  // the open set is empty and so is the start list
+                        if (allowPartial && bestClosed) bestClosed->BuildPath(path, s.selfSteps);
+                        return;
                     }
                     current = chosen->to;
                     current->cameFrom = chosen;
-                    auto& state = s.State(current->PayloadIndex());
-                    live -= state.liveEntries;
-                    state.liveEntries = 0;
-                    state.removedBefore = order;
+                    s.State(current->PayloadIndex()).removedBefore = order;
                 }
                 ++steps;
                 reached = ContainsGoal(goals, *current);

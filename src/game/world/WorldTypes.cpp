@@ -21,7 +21,7 @@ void RegisterWorldTypes() {
                           NavigationManager, PlayerTruckTracker, RouteIndicator3D, RouteMarker, RouteStartMarker,
                           RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager,
                           WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker,
-                          ZoneObjectTools>();
+                          ZoneObjectTools, LaneRecord>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "game/world/RouteMarker.h"
+#include "game/world/WorldManager.h"
 #include "support/NavigationFixture.h"
 
 namespace longhaul::test {
@@ -121,6 +123,39 @@ TEST_F(RouteWorkerTest, ManyForcedRequestsWhileTheMainThreadStepsQueriesAndReloa
     EXPECT_EQ(navigation->routePoints.front().x, 300.0f + float(999 % 90));
     navigation->GetConnectedLanes(*navigation->GetLane(1), connected, Vector3(150.0f, 0.0f, 0.0f));
     EXPECT_EQ(connected.size(), 1u);
+}
+
+TEST_F(RouteWorkerTest, TheRouteToTheEndMarkerGoesToItsAbsolutePositionElseToTheLastGoal) {
+    RequestRoute(10.0f, 300.0f);
+    WaitForRoute();
+    // No end marker: the last goal, on the ground.
+    NavigationManager::RouteToEndMarker(navigation->GetLane(0), Vector3(5.0f, 0.0f, 0.0f), 5.0f);
+    ASSERT_TRUE(NavigationManager::lastRequest);
+    EXPECT_EQ(NavigationManager::lastRequest->goal, Vector3(300.0f, 0.0f, 0.0f));
+    EXPECT_EQ(NavigationManager::lastRequest->mode, 0);
+    EXPECT_TRUE(NavigationManager::lastRequest->force);
+    EXPECT_EQ(NavigationManager::lastRequest->pointSpacing, 5.0f);
+    EXPECT_EQ(NavigationManager::lastRequest->arrivalDistance, 50.0f);
+    WaitForRoute();
+
+    // The marker stands 100 m behind the origin offset's x in scene coordinates.
+    GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>()->originOffset =
+        Vector3(100.0f, 0.0f, 0.0f);
+    auto marker = GameObject::Create("End")->AddComponent<RouteEndMarker>();
+    marker->SetPosition(Vector3(250.0f, 0.0f, 0.0f));
+    announced.clear();
+    NavigationManager::RouteToEndMarker(navigation->GetLane(0), Vector3(5.0f, 0.0f, 0.0f), 10.0f);
+    EXPECT_EQ(NavigationManager::lastRequest->goal, Vector3(350.0f, 0.0f, 0.0f)) << "absolute, on the ground";
+    WaitForRoute();
+    ASSERT_TRUE(navigation->routeReady);
+    EXPECT_EQ(navigation->routePoints.front(), Vector3(350.0f, navigation->routeLineHeight, 0.0f));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced[0], int(10.0f * float(navigation->routePoints.size() - 1)));
+
+    Object::DestroyImmediate(navigation->gameObject());
+    NavigationManager::lastRequest.reset();
+    NavigationManager::RouteToEndMarker(nullptr, Vector3(), 10.0f);
+    EXPECT_FALSE(NavigationManager::lastRequest) << "nothing without a manager";
 }
 
 TEST_F(RouteWorkerTest, DestroyingTheManagerStopsItsSearch) {
