@@ -5,7 +5,9 @@
 #include "game/vehicle/BasicWheelColliderCar.h"
 #include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
+#include "game/vehicle/CameraParking.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/DrivingCamera.h"
 #include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
@@ -18,6 +20,7 @@
 #include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
+#include "game/vehicle/TruckAudio.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
@@ -34,7 +37,7 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<TrailerRoot, TrailerBrake, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
                           VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
-                          MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
+                          MobileVehicleInput, TouchVehicleInput, InputRotationFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
@@ -45,6 +48,7 @@ void RegisterVehicleTypes() {
                           CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
+    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
