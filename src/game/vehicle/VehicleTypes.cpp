@@ -6,6 +6,7 @@
 #include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/CameraParking.h"
+#include "game/vehicle/DashboardGauge.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/DrivingCamera.h"
 #include "game/vehicle/FourWheelCar.h"
@@ -49,7 +50,8 @@ void RegisterVehicleTypes() {
                           CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
-    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController>();
+    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
+                          DashboardGauge, DashboardGaugeDriver>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
