@@ -14,6 +14,7 @@
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/PlayerTruckMonitor.h"
 #include "game/vehicle/RibbonTrail.h"
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
@@ -51,7 +52,7 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
-                          DashboardGauge, DashboardGaugeDriver>();
+                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
