@@ -30,6 +30,7 @@
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/VehicleMath.h"
+#include "game/vehicle/VehicleTelemetry.h"
 #include "game/vehicle/WheelColliderVehicle.h"
 #include "game/vehicle/WheelVehicleAxisInput.h"
 #include "platform/reflect/Reflect.h"
@@ -52,7 +53,7 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
-                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor>();
+                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
