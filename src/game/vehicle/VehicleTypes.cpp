@@ -7,8 +7,10 @@
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/CameraParking.h"
 #include "game/vehicle/DashboardGauge.h"
+#include "game/vehicle/DriverIK.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/DrivingCamera.h"
+#include "game/vehicle/ForceFeedbackWheel.h"
 #include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
@@ -19,6 +21,7 @@
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
+#include "game/vehicle/TruckPitchIndicator.h"
 #include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
@@ -28,6 +31,7 @@
 #include "game/vehicle/VehicleBehaviour.h"
 #include "game/vehicle/VehicleCameraController.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleDamageDeformer.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/VehicleMath.h"
 #include "game/vehicle/VehicleTelemetry.h"
@@ -53,7 +57,8 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
-                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry>();
+                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry, ForceFeedbackWheel, TruckPitchIndicator, DriverIK>();
+    engine::RegisterTypes<permaVertsColl, DamageDeformIgnore, VehicleDamageDeformer>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
