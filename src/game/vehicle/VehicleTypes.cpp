@@ -15,6 +15,7 @@
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/PlayerTruckMonitor.h"
 #include "game/vehicle/RibbonTrail.h"
@@ -58,7 +59,7 @@ void RegisterVehicleTypes() {
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone>();
     engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
                           DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry, ForceFeedbackWheel, TruckPitchIndicator, DriverIK>();
-    engine::RegisterTypes<permaVertsColl, DamageDeformIgnore, VehicleDamageDeformer>();
+    engine::RegisterTypes<permaVertsColl, DamageDeformIgnore, VehicleDamageDeformer, PaintSwitcher>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

@@ -131,6 +131,13 @@ TEST_F(DrivingCameraTest, ObstaclesPullTheCameraInAndTheReleaseWaitsHalfASecond)
     EXPECT_NEAR(camera->pullIn, 0.0f, 1e-3f);
 }
 
+TEST_F(DrivingCameraTest, TriggersAreNoObstacles) {
+    Ref<GameObject> wall = Wall(5.0f);
+    wall->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    Frames(1, kFrame);
+    EXPECT_EQ(camera->ObstacleDistance(), DrivingCamera::kNoObstacle);
+}
+
 TEST_F(DrivingCameraTest, APullInBeyondTheNearLimitHasNoFurtherEffect) {
     float nearest[2] = {};
     int i = 0;
