@@ -14,6 +14,7 @@
 #include "game/events/GameEvents.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
@@ -75,8 +76,9 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     if (Ref<GameObject> prefab = LoadModelPrefab(*truck)) {
         object = Object::Instantiate(prefab, position, rotation);
         Debug::Log(std::string(kOperation) + ": configuring '" + object->name() + "'");
-        // Parts and paint come with the parts view and the paint switcher.
-        Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
+        // Parts come with the parts view.
+        if (Ref<PaintSwitcher> paint = object->GetComponent<PaintSwitcher>()) paint->ApplyPaintToTruck(*truck);
+        else Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
         ConfigureComponents(*truck, object);
         Debug::Log(std::string(kOperation) + ": '" + object->name() + "' configured");
     } else {
