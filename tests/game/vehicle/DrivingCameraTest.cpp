@@ -131,6 +131,18 @@ TEST_F(DrivingCameraTest, ObstaclesPullTheCameraInAndTheReleaseWaitsHalfASecond)
     EXPECT_NEAR(camera->pullIn, 0.0f, 1e-3f);
 }
 
+// Paused (time scale 0), the camera still swings round behind the truck.
+TEST_F(DrivingCameraTest, TheCameraKeepsMovingWhileTheGameIsPaused) {
+    camera->SetEnabled(true);
+    camera->target = target;
+    target->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));  // facing +x: behind is -x
+    Time::SetTimeScale(0.0f);
+    Frames(90, kFrame);
+    EXPECT_LT(camera->transform()->position().x, -15.0f);
+    EXPECT_NEAR(camera->transform()->position().z, 0.0f, 1.0f);
+    Time::SetTimeScale(1.0f);
+}
+
 TEST_F(DrivingCameraTest, TriggersAreNoObstacles) {
     Ref<GameObject> wall = Wall(5.0f);
     wall->GetComponent<BoxCollider>()->SetIsTrigger(true);
