@@ -8,6 +8,7 @@
 #include "game/vehicle/Clutch.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TruckAudio.h"
+#include "platform/assets/Resources.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collision.h"
 
@@ -359,6 +360,35 @@ TEST_F(TruckAudioTest, TheTruckControllerPlaysTheHornAndSetsTheScale) {
     EXPECT_FALSE(audio->hornSource->isPlaying());
     controller->Unfreeze();
     EXPECT_EQ(audio->GetVolumeScale(), SettingsStore::GetSoundVolume());
+}
+
+}  // namespace
+}  // namespace longhaul::test
+
+namespace longhaul::test {
+namespace {
+
+// The content pack's truck carries the audio with all seventeen generated clips on one mixer group.
+TEST_F(TruckAudioTest, TheStarterTruckHasEveryClipAndTheMixerGroup) {
+    const int errors = CountLog(LogType::Error);
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/trucks/StarterTruck");
+    ASSERT_TRUE(prefab);
+    EXPECT_EQ(CountLog(LogType::Error), errors);
+    Ref<TruckAudio> content = prefab->GetComponent<TruckAudio>();
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->mixerGroup);
+    const TruckAudio& a = *content;
+    int clips = 0;
+    for (const Ref<AudioClip>* slot : {&a.engineLoadClip, &a.engineIdleClip, &a.starterClip, &a.engineStopClip, &a.hornClip,
+                                       &a.whineClip, &a.brakeClip, &a.tyreClip, &a.heavyImpactClip, &a.impactClip,
+                                       &a.contactClip, &a.absClip, &a.shiftClip, &a.speedClip, &a.surfaceClip1,
+                                       &a.surfaceClip2, &a.surfaceClip3}) {
+        ASSERT_TRUE(*slot) << clips;
+        EXPECT_GT((*slot)->samples(), 0) << (*slot)->name();
+        EXPECT_GT((*slot)->length(), 0.05f) << (*slot)->name();
+        ++clips;
+    }
+    EXPECT_EQ(clips, 17);
 }
 
 }  // namespace
