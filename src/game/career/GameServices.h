@@ -5,9 +5,9 @@
 //
 // Slots: 0 DefaultTruckFactory, 1 PartShop, 2 PaintHelper, 3 paint material operations,
 // 4 ParameterText, 5 TruckDealer, 6 TruckLodBuilder, 7 truck spawner, 8 job trailer,
-// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. Slot 3 is added with its service. The
-// services sit on several floors, so this header only names them; the table is defined, and
-// every service constructed, in the game flow (flow/GameServices.cpp).
+// 9 JobCompletion, 10 JobBoard, 11 ConfirmDialog. The services sit on several floors, so this
+// header only names them; the table is defined, and every service constructed, in the game
+// flow (flow/GameServices.cpp).
 namespace longhaul {
 
 class ConfirmDialog;
@@ -16,6 +16,7 @@ class JobBoard;
 class JobTrailer;
 class JobCompletion;
 class PaintHelper;
+class PaintMaterialOps;
 class ParameterText;
 class PartShop;
 class TruckDealer;
@@ -27,6 +28,7 @@ public:
     static DefaultTruckFactory& GetDefaultTruckFactory();
     static PartShop& GetPartShop();
     static PaintHelper& GetPaintHelper();
+    static PaintMaterialOps& GetPaintMaterialOps();
     static ParameterText& GetParameterText();
     static TruckDealer& GetTruckDealer();
     static TruckLodBuilder& GetTruckLodBuilder();

@@ -1,7 +1,8 @@
 #pragma once
 // Operations on paint records: a truck's paint is a part of its Paint slot whose definition names
-// two materials and carries three default colours. So far the record set-up is here; the paint
-// shop's preview operations come with the paint shop.
+// two materials and carries three default colours. The record holds three saved colours and a
+// saved material mode, and while the paint shop is open three preview colours and a preview mode.
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,9 @@
 
 namespace longhaul {
 
+class PartSlot;
 class TruckPartRecord;
+class TruckRecord;
 
 class PaintHelper {
 public:
@@ -35,6 +38,25 @@ public:
     // else the colour properties of material A; three whites when that material is missing or
     // plain.
     static std::vector<Color> ReadDefaultColours(const PartDefinition* definition);
+
+    // The first slot of the truck's definition of the Paint kind; none without one.
+    static Ref<PartSlot> FindPaintSlot(const TruckRecord& truck);
+    // The truck's installed paint record; none without one.
+    static std::shared_ptr<TruckPartRecord> FindPaintRecord(const TruckRecord& truck);
+    // The paint shop's list, in slot order, of the paints not hidden from it: the truck's own
+    // record (its preview restored), or a fresh record of an unowned paint that the truck does
+    // not hold.
+    static std::vector<std::shared_ptr<TruckPartRecord>> CollectPaintRecords(const TruckRecord& truck);
+    // Index 0..2; any other index is logged and changes nothing.
+    static void SetPreviewColour(TruckPartRecord& record, int index, const Color& colour);
+    static void SetPreviewMode(TruckPartRecord& record, int mode);
+    // The preview takes the saved colours and mode.
+    static void RestorePreview(TruckPartRecord& record);
+    static void RevertPreview(TruckPartRecord& record) { RestorePreview(record); }
+    // The preview takes the definition's default colours and mode 2.
+    static void ResetPreview(TruckPartRecord& record);
+    // The saved values take the preview's, and the record is installed on the truck.
+    static void CommitPreview(const std::shared_ptr<TruckPartRecord>& record, TruckRecord& truck);
 };
 
 }  // namespace longhaul

@@ -1,6 +1,8 @@
 #include "game/environment/EnvironmentTypes.h"
 
 #include "game/environment/AudioManager.h"
+#include "game/environment/CameraModeSwitcher.h"
+#include "game/environment/CameraRig.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/MovingPlatform.h"
 #include "platform/reflect/Reflect.h"
@@ -8,7 +10,9 @@
 namespace longhaul {
 
 void RegisterEnvironmentTypes() {
-    engine::RegisterTypes<AudioManager, DayNightManager, MovingPlatform>();
+    engine::RegisterTypes<AudioManager, DayNightManager, MovingPlatform, CameraModeSwitcher>();
+    engine::RegisterTypes<FollowOrbitCamera, SmoothFollower, QuadTapTrigger, CameraTargetSelector, CameraGestureAdapter,
+                          TouchCameraControl>();
 }
 
 }  // namespace longhaul

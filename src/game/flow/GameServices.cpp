@@ -5,6 +5,7 @@
 #include "game/career/DefaultTruckFactory.h"
 #include "game/career/JobBoard.h"
 #include "game/career/PaintHelper.h"
+#include "game/career/PaintMaterialOps.h"
 #include "game/career/ParameterText.h"
 #include "game/career/PartShop.h"
 #include "game/career/TruckDealer.h"
@@ -22,6 +23,7 @@ struct Table {
     std::unique_ptr<DefaultTruckFactory> truckFactory = std::make_unique<DefaultTruckFactory>();
     std::unique_ptr<PartShop> partShop = std::make_unique<PartShop>();
     std::unique_ptr<PaintHelper> paintHelper = std::make_unique<PaintHelper>();
+    std::unique_ptr<PaintMaterialOps> paintMaterialOps = std::make_unique<PaintMaterialOps>();
     std::unique_ptr<ParameterText> parameterText = std::make_unique<ParameterText>();
     std::unique_ptr<TruckDealer> truckDealer = std::make_unique<TruckDealer>();
     std::unique_ptr<TruckLodBuilder> lodBuilder = std::make_unique<TruckLodBuilder>();
@@ -42,6 +44,7 @@ Table& Services() {
 DefaultTruckFactory& GameServices::GetDefaultTruckFactory() { return *Services().truckFactory; }
 PartShop& GameServices::GetPartShop() { return *Services().partShop; }
 PaintHelper& GameServices::GetPaintHelper() { return *Services().paintHelper; }
+PaintMaterialOps& GameServices::GetPaintMaterialOps() { return *Services().paintMaterialOps; }
 ParameterText& GameServices::GetParameterText() { return *Services().parameterText; }
 TruckDealer& GameServices::GetTruckDealer() { return *Services().truckDealer; }
 TruckLodBuilder& GameServices::GetTruckLodBuilder() { return *Services().lodBuilder; }

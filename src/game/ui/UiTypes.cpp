@@ -1,5 +1,6 @@
 #include "game/ui/UiTypes.h"
 
+#include "game/ui/ColorPicker.h"
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
@@ -15,6 +16,7 @@
 namespace longhaul {
 
 void RegisterUiTypes() {
+    engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
 }
 

@@ -15,6 +15,7 @@
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/TruckAudio.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/input/Input.h"
@@ -233,11 +234,13 @@ void PlayerTruckController::Freeze() {
 void PlayerTruckController::Unfreeze() {
     if (body) body->SetIsKinematic(false);
     volumeScale = SettingsStore::GetSoundVolume();
+    if (truckAudio) truckAudio->SetVolumeScale(volumeScale);
 }
 
 void PlayerTruckController::Mute() {
     if (Ref<UIEvents> events = UIEvents::GetInstance()) events->RaiseOnStatusMessage("Sound muted");
     volumeScale = 0.0f;
+    if (truckAudio) truckAudio->SetVolumeScale(volumeScale);
 }
 
 float PlayerTruckController::GetFuel() const { return fuelTank ? fuelTank->GetFuel() : 0.0f; }
@@ -375,6 +378,10 @@ void PlayerTruckController::ToggleCruiseControl() {
 
 void PlayerTruckController::OnHornButton(HornButtonState state) {
     hornOn = state == HornButtonState::Pressed;
+    if (truckAudio) {
+        if (hornOn) truckAudio->PlayHorn();
+        else truckAudio->StopHorn();
+    }
     if (Ref<TruckEvents> events = TruckEvents::GetInstance()) events->RaiseOnHornChanged(hornOn);
 }
 

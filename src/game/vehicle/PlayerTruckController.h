@@ -89,7 +89,7 @@ public:
     float twistLimit = 80.0f;
     float swingLimit = 15.0f;
     bool hudFlag = false;
-    // The horn state and the volume scale that the truck audio takes once it has sources.
+    // The horn state and the volume scale last handed to the truck audio.
     bool hornOn = false;
     float volumeScale = 1.0f;
 

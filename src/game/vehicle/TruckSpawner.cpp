@@ -19,6 +19,7 @@
 #include "game/events/TruckEvents.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TruckLodBuilder.h"
 #include "game/vehicle/TruckPartVisualSwitch.h"
@@ -229,7 +230,8 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
         object = Object::Instantiate(prefab, position, rotation);
         Debug::Log(std::string(kOperation) + ": configuring '" + object->name() + "'");
         ApplyParts(*truck, object);
-        Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
+        if (Ref<PaintSwitcher> paint = object->GetComponent<PaintSwitcher>()) paint->ApplyPaintToTruck(*truck);
+        else Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
         ConfigureComponents(*truck, object);
         Debug::Log(std::string(kOperation) + ": '" + object->name() + "' configured");
     } else {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/TruckAudio.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
@@ -158,7 +159,7 @@ void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     activeInput = input;
     if (inputMaterialFader) inputMaterialFader->input = input;
     if (speedGauge) speedGauge->input = input;
-    if (steeringWheel) steeringWheel->input = input;
+    if (steeringWheel) steeringWheel->source = input;
     if (truckAudio) truckAudio->input = input;
     if (Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;
 }

@@ -643,12 +643,6 @@ ENGINE_REFLECT_DEFINE(TouchVehicleInput, "TouchVehicleInput", Base<VehicleInput>
                       Field("throttleValue", &TouchVehicleInput::throttleValue),
                       Field("steerValue", &TouchVehicleInput::steerValue),
                       Field("brakeValue", &TouchVehicleInput::brakeValue));
-float SteeringWheelFollower::Angle() const { return input ? input->steering * lockAngle : 0.0f; }
-
-ENGINE_REFLECT_DEFINE(SteeringWheelFollower, "SteeringWheelFollower", Base<MonoBehaviour>(), Field("input", &SteeringWheelFollower::input),
-                      Field("lockAngle", &SteeringWheelFollower::lockAngle));
-ENGINE_REFLECT_DEFINE(InputMaterialFader, "InputMaterialFader", Base<MonoBehaviour>(), Field("input", &InputMaterialFader::input));
 ENGINE_REFLECT_DEFINE(SpeedGaugeGUI, "SpeedGaugeGUI", Base<MonoBehaviour>(), Field("input", &SpeedGaugeGUI::input));
-ENGINE_REFLECT_DEFINE(TruckAudio, "TruckAudio", Base<MonoBehaviour>(), Field("input", &TruckAudio::input));
 
 }  // namespace longhaul

@@ -13,6 +13,7 @@
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
+class Material;
 class Rigidbody;
 }  // namespace engine
 
@@ -276,29 +277,46 @@ private:
     void OnControlReleased(HudControlId id);
 };
 
-// Each keeps the active input the chassis hands it.
-class SteeringWheelFollower : public MonoBehaviour {
+// Turns a model part (the steering wheel) about one local axis in proportion to a value of the
+// active input, which the chassis hands it.
+class InputRotationFollower : public MonoBehaviour {
 public:
-    Ref<VehicleInput> input;
-    // Degrees the steering wheel turns at full lock.
-    float lockAngle = 540.0f;
+    float range = 270.0f;  // degrees for a value of 1
+    bool useYAxis = false;  // about the local y axis, else z
+    bool invert = false;
+    bool useSecondValue = false;  // the slow steering value, else the smoothed steering
+    Ref<Transform> part;
+    Ref<VehicleInput> source;
+    float baseAngle = 0.0f;
+    float currentAngle = 0.0f;
+    int sign = 1;
 
-    // The steering wheel's angle in degrees, positive to the right: the input's steering times
-    // the lock angle; 0 without an input.
+    // The steering wheel's turn from rest in degrees, positive to the right: the followed value
+    // times the range; 0 without a source.
     float Angle() const;
-};
 
+    void Start() override;
+    void Update() override;
+};
+using SteeringWheelFollower = InputRotationFollower;
+
+// Raises a float property of a material toward its start value + 1 at 10 units per second while
+// the active input's brake is pressed, lowers it back otherwise, and writes it every frame.
 class InputMaterialFader : public MonoBehaviour {
 public:
+    static constexpr float kRate = 10.0f;
+
+    Ref<Material> material;
+    std::string property = "_EmissionStrength";
     Ref<VehicleInput> input;
+    float startValue = 0.0f;
+    float value = 0.0f;
+
+    void Start() override;
+    void Update() override;
 };
 
 class SpeedGaugeGUI : public MonoBehaviour {
-public:
-    Ref<VehicleInput> input;
-};
-
-class TruckAudio : public MonoBehaviour {
 public:
     Ref<VehicleInput> input;
 };
@@ -308,9 +326,8 @@ ENGINE_REFLECT_DECLARE(KeyboardVehicleInput);
 ENGINE_REFLECT_DECLARE(MouseVehicleInput);
 ENGINE_REFLECT_DECLARE(MobileVehicleInput);
 ENGINE_REFLECT_DECLARE(TouchVehicleInput);
-ENGINE_REFLECT_DECLARE(SteeringWheelFollower);
+ENGINE_REFLECT_DECLARE(InputRotationFollower);
 ENGINE_REFLECT_DECLARE(InputMaterialFader);
 ENGINE_REFLECT_DECLARE(SpeedGaugeGUI);
-ENGINE_REFLECT_DECLARE(TruckAudio);
 
 }  // namespace longhaul

@@ -5,29 +5,41 @@
 #include "game/vehicle/BasicWheelColliderCar.h"
 #include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
+#include "game/vehicle/CameraParking.h"
+#include "game/vehicle/DashboardGauge.h"
+#include "game/vehicle/DriverIK.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/DrivingCamera.h"
+#include "game/vehicle/ForceFeedbackWheel.h"
 #include "game/vehicle/FourWheelCar.h"
 #include "game/vehicle/FuelTank.h"
 #include "game/vehicle/JobTrailer.h"
 #include "game/vehicle/LayerTrigger.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/PlayerTruckMonitor.h"
 #include "game/vehicle/RibbonTrail.h"
 #include "game/vehicle/SkidMarkMesh.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckCollisionEffects.h"
 #include "game/vehicle/TruckPartVisualSwitch.h"
 #include "game/vehicle/TruckPartsView.h"
+#include "game/vehicle/TruckPitchIndicator.h"
 #include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TurnSignalButton.h"
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
+#include "game/vehicle/TruckAudio.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleBehaviour.h"
+#include "game/vehicle/VehicleCameraController.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleDamageDeformer.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/VehicleMath.h"
+#include "game/vehicle/VehicleTelemetry.h"
 #include "game/vehicle/WheelColliderVehicle.h"
 #include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/WheelVehicleAxisInput.h"
@@ -39,7 +51,7 @@ void RegisterVehicleTypes() {
     engine::RegisterTypes<TrailerRoot, TrailerBrake, PlayerTruckController, TyreType, TyreCoefficientSets, AxleSettings,
                           VehicleAxleSetup, TyreWheel, InputSourceKind, SurfaceSettings, CenterOfMassIgnore,
                           VehicleChassis, VehicleInput, KeyboardVehicleInput, MouseVehicleInput,
-                          MobileVehicleInput, TouchVehicleInput, SteeringWheelFollower, InputMaterialFader,
+                          MobileVehicleInput, TouchVehicleInput, InputRotationFollower, InputMaterialFader,
                           SpeedGaugeGUI, TruckAudio, Clutch, DrivetrainStartGate, Drivetrain, FuelTank,
                           AerodynamicDrag>();
     engine::RegisterTypes<VehicleBehaviour, VehicleStabiliser, TrailerLamp, TrailerRig, HitchMarker,
@@ -52,6 +64,9 @@ void RegisterVehicleTypes() {
                           TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone, TurnSignalButton>();
     engine::RegisterTypes<PartAnchor, TruckPartsView, TruckPartVisualSwitch, WheelModelSwapper, ModelMarker,
                           TruckSnapshotCamera>();
+    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
+                          DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry, ForceFeedbackWheel, TruckPitchIndicator, DriverIK>();
+    engine::RegisterTypes<permaVertsColl, DamageDeformIgnore, VehicleDamageDeformer, PaintSwitcher>();
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;

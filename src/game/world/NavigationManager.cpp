@@ -78,6 +78,12 @@ Ref<NavigationManager> NavigationManager::GetInstance() {
 
 bool NavigationManager::HasInstance() { return bool(Registered()); }
 
+int NavigationManager::ScaleByRouteFlag(float x) {
+    const Ref<NavigationManager> manager = Registered();
+    if (!manager || !manager->snappedNode) return 0;
+    return static_cast<int>(x * 50.0f);
+}
+
 bool NavigationManager::SearchCancelRequested() { return g_cancelSignal.load(std::memory_order_relaxed); }
 
 void NavigationManager::StopRegisteredWorker() {

@@ -97,6 +97,9 @@ public:
 
     static Ref<NavigationManager> GetInstance();
     static bool HasInstance();
+    // int(x x 50), truncated, while the registered manager holds its snapped node; 0 otherwise and
+    // without a manager.
+    static int ScaleByRouteFlag(float x);
 
     LaneRecord* GetLane(int index) const;
     int IndexOfLane(const LaneRecord* lane) const;

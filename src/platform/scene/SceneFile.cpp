@@ -4,8 +4,9 @@
 //
 //   { "objects": [ <object>, ... ] }                      scene
 //   { "object": <object> }                                prefab
-//   { "type": "TruckDefinition", "fields": { ... } }      data asset (a ScriptableObject, or a
-//                                                          PhysicMaterial for colliders to share)
+//   { "type": "TruckDefinition", "fields": { ... } }      data asset (a ScriptableObject, a
+//                                                          PhysicMaterial for colliders to share,
+//                                                          or an AudioMixerGroup sources share)
 //
 //   <object> = {
 //     "name": "Depot", "tag": "Untagged", "layer": 0, "active": true,
@@ -35,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Resources.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectRegistry.h"
@@ -518,7 +520,8 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         const std::string typeName = doc.at("type").is_string() ? doc.at("type").get<std::string>() : std::string();
         const Type* type = TypeRegistry::FindByFullName(typeName);
         if (!type) type = TypeRegistry::FindByName(typeName);
-        if (!type || !(IsTypeOf<ScriptableObject>(type) || IsTypeOf<PhysicMaterial>(type))) {
+        if (!type || !(IsTypeOf<ScriptableObject>(type) || IsTypeOf<PhysicMaterial>(type) ||
+                       IsTypeOf<AudioMixerGroup>(type))) {
             throw ContentError("'" + typeName + "' is not a data asset type");
         }
         Ref<Object> asset = CreateObject(type);

@@ -23,7 +23,7 @@ public:
     static Ref<GameObject> LoadPrefab(const std::filesystem::path& file, std::string& error);
 
     // A data asset file: { "type": "<registered type>", "fields": { ... } }, a ScriptableObject
-    // (its OnEnable runs) or a PhysicMaterial.
+    // (its OnEnable runs), a PhysicMaterial or an AudioMixerGroup.
     static Ref<Object> LoadDataAsset(const std::filesystem::path& file, std::string& error);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/UiTypes.h"
 
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -8,7 +9,7 @@
 namespace engine {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<Text, Slider, Toggle, RawImage>();
+    engine::RegisterTypes<Text, Slider, Toggle, RawImage, Image>();
 }
 
 }  // namespace engine

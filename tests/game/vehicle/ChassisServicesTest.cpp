@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "TruckBodyFixture.h"
+#include "game/vehicle/TruckAudio.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/PhysicMaterial.h"

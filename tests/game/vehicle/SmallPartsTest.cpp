@@ -107,8 +107,8 @@ protected:
         controller->signalLights2 = GameObject::Create("LampsRight");
         Ref<GameObject> wheelObject = GameObject::Create("SteeringWheel");
         wheel = wheelObject->AddComponent<SteeringWheelFollower>();
-        wheel->lockAngle = 500.0f;
-        wheel->input = wheelObject->AddComponent<KeyboardVehicleInput>();
+        wheel->range = 500.0f;
+        wheel->source = wheelObject->AddComponent<KeyboardVehicleInput>();
         controller->signalCancelSource = wheel;
     }
 
@@ -122,7 +122,7 @@ protected:
     }
     static void Press(int side) { UIEvents::GetInstance()->RaiseOnModeButtonPressed(static_cast<TurnSignalSide>(side)); }
     // The steering wheel at `degrees`.
-    void Steer(float degrees) { wheel->input->steering = degrees / wheel->lockAngle; }
+    void Steer(float degrees) { wheel->source->steering = degrees / wheel->range; }
 
     Ref<PlayerTruckController> controller;
     Ref<SteeringWheelFollower> wheel;

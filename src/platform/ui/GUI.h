@@ -1,0 +1,36 @@
+#pragma once
+// The immediate-mode GUI: behaviours call these from OnGUI, every frame. Headless there is no
+// drawing; a pass records its labels with their rectangles, which tests and tools read. The pass
+// starts at the loop's GUI phase, so the record holds the labels of the latest pass.
+#include <string>
+#include <vector>
+
+#include "platform/math/Rect.h"
+
+namespace engine {
+
+struct GUILabelRecord {
+    Rect rect;
+    std::string text;
+    bool automatic = false;  // placed by the automatic layout
+};
+
+class GUI {
+public:
+    static void Label(const Rect& rect, std::string text);
+    // The labels of the latest pass, in call order.
+    static const std::vector<GUILabelRecord>& labels();
+    // The first label whose text starts with `prefix`, or none.
+    static const GUILabelRecord* FindLabel(std::string_view prefix);
+};
+
+// Labels stacked top to bottom from the top-left corner, one line each.
+class GUILayout {
+public:
+    static constexpr float kLineHeight = 20.0f;
+    static constexpr float kWidth = 300.0f;
+
+    static void Label(std::string text);
+};
+
+}  // namespace engine
