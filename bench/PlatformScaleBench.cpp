@@ -52,7 +52,12 @@ double Time(F&& f) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap bytes in use, counting of the object pools' chunks only the blocks handed out (pooled
+// memory freed by earlier benchmarks is kept and reused).
+size_t HeapInUse() {
+    const detail::PoolUsage pools = detail::PoolUsed();
+    return mallinfo2().uordblks - pools.reserved + pools.inUse;
+}
 
 std::string Label(const char* text, int n) {
     char buffer[96];
@@ -87,8 +92,11 @@ struct PlainBase {
     virtual ~PlainBase() = default;
     virtual void Update() = 0;
 };
+// Update is kept out of line: a game's behaviours are compiled apart from the loop that calls
+// them, so the plain loop makes a call per object too. Inlined (the compiler guesses the only
+// override in this file and tests for it), the baseline would be no virtual loop at all.
 struct PlainSpinner : PlainBase {
-    void Update() override { angle += 1.0f; }
+    [[gnu::noinline]] void Update() override { angle += 1.0f; }
     float angle = 0;
 };
 
@@ -294,10 +302,35 @@ void BM_FrameUpdate(benchmark::State& state) {
     FreshEngine();
 }
 
+// The frame baselines' objects and coroutines are made while the program starts, on a fresh heap,
+// so that they lie side by side as a plain program's would. Made later, they would fill the holes
+// that the engine benchmarks left in the heap, and the baseline would depend on what ran before.
+constexpr int kFrameSizes[] = {10000, 100000};
+constexpr int kCoroutineSizes[] = {1000, 100000};
+
+struct PlainFrames {
+    std::map<int, std::vector<std::unique_ptr<PlainBase>>> objects;
+    std::map<int, std::vector<std::coroutine_handle<RawTask::promise_type>>> routines;
+    int ticks = 0;
+    PlainFrames() {
+        for (int n : kFrameSizes) {
+            for (int i = 0; i < n; ++i) objects[n].push_back(std::make_unique<PlainSpinner>());
+        }
+        for (int n : kCoroutineSizes) {
+            for (int i = 0; i < n; ++i) routines[n].push_back(RawTick(ticks).handle);
+        }
+    }
+    ~PlainFrames() {
+        for (auto& [n, handles] : routines) {
+            for (auto h : handles) h.destroy();
+        }
+    }
+};
+const PlainFrames plainFrames;
+
 void BM_FrameUpdateBaseline(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    std::vector<std::unique_ptr<PlainBase>> objects;
-    for (int i = 0; i < n; ++i) objects.push_back(std::make_unique<PlainSpinner>());
+    const auto& objects = plainFrames.objects.at(n);
     for (auto _ : state) {
         Record(state, "frame, behaviours with Update (plain)", Time([&] {
                    for (auto& o : objects) o->Update();
@@ -323,16 +356,13 @@ void BM_FrameCoroutines(benchmark::State& state) {
 
 void BM_FrameCoroutinesBaseline(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    int ticks = 0;
-    std::vector<std::coroutine_handle<RawTask::promise_type>> handles;
-    for (int i = 0; i < n; ++i) handles.push_back(RawTick(ticks).handle);
+    const auto& handles = plainFrames.routines.at(n);
     for (auto _ : state) {
         Record(state, "frame, coroutines yielding null (plain)", Time([&] {
                    for (auto h : handles) h.resume();
                }));
     }
-    benchmark::DoNotOptimize(ticks);
-    for (auto h : handles) h.destroy();
+    benchmark::DoNotOptimize(plainFrames.ticks);
     state.SetItemsProcessed(state.iterations() * n);
 }
 
@@ -383,10 +413,10 @@ SCALE(BM_UnloadScene, Arg(1000)->Arg(4000)->Arg(16000));
 SCALE(BM_UnloadSceneBaseline, Arg(1000)->Arg(4000)->Arg(16000));
 SCALE(BM_ParentChain, Arg(10)->Arg(100)->Arg(1000));
 SCALE(BM_ParentChainBaseline, Arg(10)->Arg(100)->Arg(1000));
-BENCHMARK(BM_FrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_FrameUpdateBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_FrameCoroutines)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_FrameCoroutinesBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_FrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(kFrameSizes[0])->Arg(kFrameSizes[1]);
+BENCHMARK(BM_FrameUpdateBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(kFrameSizes[0])->Arg(kFrameSizes[1]);
+BENCHMARK(BM_FrameCoroutines)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(kCoroutineSizes[0])->Arg(kCoroutineSizes[1]);
+BENCHMARK(BM_FrameCoroutinesBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Arg(kCoroutineSizes[0])->Arg(kCoroutineSizes[1]);
 BENCHMARK(BM_Summary)->Iterations(1);
 
 }  // namespace scalebench

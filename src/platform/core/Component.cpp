@@ -7,31 +7,36 @@
 
 namespace engine {
 
+const Ref<GameObject>& Component::NoGameObject() {
+    static const Ref<GameObject> none;
+    return none;
+}
+
 const Ref<Transform>& Component::transform() const {
     static const Ref<Transform> none;
-    GameObject* go = gameObject_.get();
+    GameObject* go = gameObject().get();
     return go ? go->transform() : none;
 }
 
 const std::string& Component::name() const {
-    GameObject* go = gameObject_.get();
-    return go ? go->name() : Object::name();
+    GameObject* go = gameObject().get();
+    return go ? go->name() : EmptyName();
 }
 
 void Component::SetName(std::string name) {
-    if (GameObject* go = gameObject_.get()) go->SetName(std::move(name));
+    if (GameObject* go = gameObject().get()) go->SetName(std::move(name));
 }
 
-const std::string& Component::tag() const { return gameObject_->tag(); }
-void Component::SetTag(std::string tag) { gameObject_->SetTag(std::move(tag)); }
-bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+const std::string& Component::tag() const { return gameObject()->tag(); }
+void Component::SetTag(std::string tag) { gameObject()->SetTag(std::move(tag)); }
+bool Component::CompareTag(std::string_view tag) const { return gameObject()->CompareTag(tag); }
 
 void Component::SendMessage(std::string_view method, SendMessageOptions options) const {
-    gameObject_->SendMessage(method, options);
+    gameObject()->SendMessage(method, options);
 }
 
 void Component::SendMessage(std::string_view method, std::any value, SendMessageOptions options) const {
-    gameObject_->SendMessage(method, std::move(value), options);
+    gameObject()->SendMessage(method, std::move(value), options);
 }
 
 void Component::DeliverEnable() {
@@ -39,7 +44,7 @@ void Component::DeliverEnable() {
         awakened_ = true;
         OnComponentAwake();
         // Awake may have destroyed or deactivated the object.
-        if (!IsAlive() || !gameObject_ || !gameObject_->activeInHierarchy()) return;
+        if (!IsAlive() || !gameObject() || !gameObject()->activeInHierarchy()) return;
     }
     if (!enableDelivered_ && IsEnabledForLifecycle()) {
         enableDelivered_ = true;
@@ -55,7 +60,7 @@ void Component::DeliverDisable() {
 
 // Destroying one component (not as part of its game object).
 void Component::OnObjectDestroyed() {
-    GameObject* go = gameObject_.get();
+    GameObject* go = gameObject().get();
     if (!go) return;
     DeliverDisable();
     OnComponentDeactivated();

@@ -13,10 +13,22 @@ class Transform;
 
 enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
 
+namespace detail {
+// A component's side data: made when it is attached, so every attached component has one.
+struct ComponentSide : ObjectSide {
+    Ref<GameObject> gameObject;
+    int indexClass = -1;  // place in the index of components by class
+    int indexSlot = -1;
+};
+}  // namespace detail
+
 // Base of everything attached to a game object.
 class Component : public Object {
 public:
-    const Ref<GameObject>& gameObject() const { return gameObject_; }
+    const Ref<GameObject>& gameObject() const {
+        const auto* side = static_cast<const detail::ComponentSide*>(SideIfMade());
+        return side ? side->gameObject : NoGameObject();
+    }
     const Ref<Transform>& transform() const;
 
     const std::string& name() const override;
@@ -56,6 +68,8 @@ protected:
     virtual void OnComponentDestroy() {}
 
     void OnObjectDestroyed() override;
+    std::unique_ptr<detail::ObjectSide> NewSide() const override { return std::make_unique<detail::ComponentSide>(); }
+    detail::ComponentSide& Links() const { return static_cast<detail::ComponentSide&>(Side()); }
 
     // Delivers Awake/OnEnable or OnDisable as the owner's state requires.
     void DeliverEnable();
@@ -66,12 +80,11 @@ private:
     friend class Behaviour;
     friend class ActivationBatch;
     friend struct ComponentIndexAccess;
-    Ref<GameObject> gameObject_;
-    int indexClass_ = -1;  // place in the index of components by class
-    int indexSlot_ = -1;
-    bool awakened_ = false;
-    bool enableDelivered_ = false;
-    bool destroyDelivered_ = false;
+    static const Ref<GameObject>& NoGameObject();
+    // The game object handle and the index slots are side data (see detail::ComponentSide).
+    bool awakened_ : 1 = false;
+    bool enableDelivered_ : 1 = false;
+    bool destroyDelivered_ : 1 = false;
 };
 
 // A component that can be switched on and off.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "platform/core/GameObject.h"
@@ -10,9 +11,9 @@
 namespace engine {
 
 struct ComponentIndexAccess {
-    static int& Class(Component* c) { return c->indexClass_; }
-    static int& Slot(Component* c) { return c->indexSlot_; }
-    static GameObject* Owner(const Component* c) { return c->gameObject_.get(); }
+    static int& Class(Component* c) { return c->Links().indexClass; }
+    static int& Slot(Component* c) { return c->Links().indexSlot; }
+    static GameObject* Owner(const Component* c) { return c->gameObject().get(); }
     static const std::vector<Component*>& Components(const GameObject* go) { return go->components_; }
     static int Scene(const GameObject* go) { return go->sceneHandle_; }
     static int RootSlot(const GameObject* go) { return go->rootSlot_; }
@@ -23,11 +24,21 @@ namespace {
 
 using Access = ComponentIndexAccess;
 
+// A removed instance leaves a null (so removal touches no other instance); the list never ends
+// in one, and is compacted once the nulls are half of it.
+struct ClassList {
+    std::vector<Component*> items;
+    size_t removed = 0;
+};
+
 struct IndexState {
     std::unordered_map<std::type_index, int> classes;
+    // The same by the address of the type's type_info, which hashes without reading its name (a
+    // type seen through another library's type_info gets an entry of its own, with the same class).
+    std::unordered_map<const std::type_info*, int> byAddress;
     // Instances per class, unordered. Classes keep their number for the whole process, so that
     // the verdicts of a TypeQuery stay valid across resets.
-    std::vector<std::vector<Component*>> instances;
+    std::vector<ClassList> instances;
 };
 
 IndexState& S() {
@@ -88,35 +99,59 @@ bool RankOf(Component* c, bool includeInactive, std::vector<int>& key) {
 
 void ComponentIndex::Add(Component* c) {
     auto& s = S();
-    auto [it, added] = s.classes.try_emplace(std::type_index(typeid(*c)), static_cast<int>(s.instances.size()));
-    if (added) s.instances.emplace_back();
-    auto& list = s.instances[static_cast<size_t>(it->second)];
-    Access::Class(c) = it->second;
-    Access::Slot(c) = static_cast<int>(list.size());
+    const std::type_info& type = typeid(*c);
+    auto known = s.byAddress.find(&type);
+    int cls;
+    if (known != s.byAddress.end()) {
+        cls = known->second;
+    } else {
+        auto [it, added] = s.classes.try_emplace(std::type_index(type), static_cast<int>(s.instances.size()));
+        if (added) s.instances.emplace_back();
+        cls = it->second;
+        s.byAddress.emplace(&type, cls);
+    }
+    auto& list = s.instances[static_cast<size_t>(cls)].items;
     list.push_back(c);
+    Access::Class(c) = cls;
+    Access::Slot(c) = static_cast<int>(list.size() - 1);
 }
 
 void ComponentIndex::Remove(Component* c) {
     const int cls = Access::Class(c);
     if (cls < 0) return;
-    auto& list = S().instances[static_cast<size_t>(cls)];
+    ClassList& list = S().instances[static_cast<size_t>(cls)];
+    auto& items = list.items;
     const size_t slot = static_cast<size_t>(Access::Slot(c));
     Access::Class(c) = -1;
     Access::Slot(c) = -1;
-    if (slot >= list.size() || list[slot] != c) return;
-    // The lists are unordered, so the last one takes the free slot.
-    list[slot] = list.back();
-    Access::Slot(list[slot]) = static_cast<int>(slot);
-    list.pop_back();
+    if (slot >= items.size() || items[slot] != c) return;
+    items[slot] = nullptr;
+    ++list.removed;
+    while (!items.empty() && !items.back()) {
+        items.pop_back();
+        --list.removed;
+    }
+    if (list.removed > 16 && list.removed * 2 > items.size()) {
+        size_t kept = 0;
+        for (Component* other : items) {
+            if (!other) continue;
+            Access::Slot(other) = static_cast<int>(kept);
+            items[kept++] = other;
+        }
+        items.resize(kept);
+        list.removed = 0;
+    }
 }
 
 void ComponentIndex::Clear() {
     for (auto& list : S().instances) {
-        for (Component* c : list) {
+        for (Component* c : list.items) {
+            if (!c) continue;
             Access::Class(c) = -1;
             Access::Slot(c) = -1;
         }
-        list.clear();
+        list.items.clear();
+        list.removed = 0;
     }
 }
 
@@ -126,13 +161,13 @@ std::vector<Component*> FindComponents(TypeQuery& query, bool includeInactive, b
     std::vector<Ranked> ranked;
     std::vector<int> key;
     for (size_t cls = 0; cls < s.instances.size(); ++cls) {
-        const auto& list = s.instances[cls];
-        if (list.empty()) continue;
+        const auto& list = s.instances[cls].items;
+        if (list.empty()) continue;  // else its last entry is an instance
         signed char& verdict = query.verdicts[cls];
-        if (verdict < 0) verdict = query.is(list.front()) ? 1 : 0;
+        if (verdict < 0) verdict = query.is(list.back()) ? 1 : 0;
         if (verdict == 0) continue;
         for (Component* c : list) {
-            if (RankOf(c, includeInactive, key)) ranked.push_back({key, c});
+            if (c && RankOf(c, includeInactive, key)) ranked.push_back({key, c});
         }
     }
     auto before = [](const Ranked& a, const Ranked& b) { return a.key < b.key; };

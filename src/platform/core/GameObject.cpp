@@ -12,12 +12,42 @@
 
 namespace engine {
 
+namespace {
+// A copy of a list of components or children, walked while the messages it delivers add to the
+// list or destroy its members. Retired objects stay allocated while engine code is on the stack
+// (the scope below says so), so the walk asks each member whether it is alive.
+template <class T>
+class Snapshot {
+public:
+    explicit Snapshot(const std::vector<T*>& list) : size_(list.size()) {
+        if (size_ > kInline) {
+            heap_.assign(list.begin(), list.end());
+            data_ = heap_.data();
+        } else {
+            std::copy(list.begin(), list.end(), inline_);
+        }
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    T* const* begin() const { return data_; }
+    T* const* end() const { return data_ + size_; }
+
+private:
+    static constexpr size_t kInline = 8;
+    ObjectRegistry::ScriptScope scope_;
+    size_t size_;
+    T* inline_[kInline];
+    std::vector<T*> heap_;
+    T* const* data_ = inline_;
+};
+}  // namespace
+
 // ---- creation ---------------------------------------------------------------------------
 
 GameObject::GameObject(std::string name) : name_(std::move(name)) {
     auto transform = std::make_unique<Transform>();
     Transform* raw = transform.get();
-    raw->gameObject_ = MakeRef(this);
+    raw->Links().gameObject = MakeRef(this);
     raw->awakened_ = true;
     raw->enableDelivered_ = true;
     components_.push_back(raw);
@@ -33,7 +63,7 @@ Ref<GameObject> GameObject::Create(std::string name) { return Object::Create<Gam
 
 Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
-    raw->gameObject_ = MakeRef(this);
+    raw->Links().gameObject = MakeRef(this);
     components_.push_back(raw);
     detail::ComponentIndex::Add(raw);
     ObjectRegistry::Adopt(std::move(component));
@@ -81,17 +111,13 @@ void GameObject::RefreshActiveInHierarchy() {
 // OnEnable before the next component is visited.
 void GameObject::DeliverActivation() {
     activeInHierarchy_ = true;
-    std::vector<Ref<Component>> comps = GetAllComponents();
-    for (auto& ref : comps) {
-        Component* c = ref.get();
-        if (!c || !activeInHierarchy_) continue;
+    for (Component* c : Snapshot(components_)) {
+        if (!c->IsAlive() || !activeInHierarchy_) continue;
         if (ActivationBatch::active()) ActivationBatch::Defer(c);
         else c->DeliverEnable();
     }
-    std::vector<Ref<Transform>> children;
-    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
-    for (auto& child : children) {
-        if (!child || !activeInHierarchy_) continue;
+    for (Transform* child : Snapshot(transform_.get()->children())) {
+        if (!child->IsAlive() || !activeInHierarchy_) continue;
         GameObject& go = *child->gameObject();
         if (go.activeSelf_ && !go.activeInHierarchy_) go.DeliverActivation();
     }
@@ -99,17 +125,13 @@ void GameObject::DeliverActivation() {
 
 void GameObject::DeliverDeactivation() {
     activeInHierarchy_ = false;
-    std::vector<Ref<Component>> comps = GetAllComponents();
-    for (auto& ref : comps) {
-        if (Component* c = ref.get()) {
-            c->DeliverDisable();
-            c->OnComponentDeactivated();
-        }
+    for (Component* c : Snapshot(components_)) {
+        if (!c->IsAlive()) continue;
+        c->DeliverDisable();
+        c->OnComponentDeactivated();
     }
-    std::vector<Ref<Transform>> children;
-    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
-    for (auto& child : children) {
-        if (!child) continue;
+    for (Transform* child : Snapshot(transform_.get()->children())) {
+        if (!child->IsAlive()) continue;
         GameObject& go = *child->gameObject();
         if (go.activeInHierarchy_) go.DeliverDeactivation();
     }
@@ -127,17 +149,13 @@ void GameObject::OnObjectDestroyed() {
 }
 
 void GameObject::DeliverDestroyMessages() {
-    std::vector<Ref<Component>> comps = GetAllComponents();
-    for (auto& ref : comps) {
-        Component* c = ref.get();
-        if (!c || c->destroyDelivered_) continue;
+    for (Component* c : Snapshot(components_)) {
+        if (!c->IsAlive() || c->destroyDelivered_) continue;
         c->destroyDelivered_ = true;
         if (c->awakened_) c->OnComponentDestroy();
     }
-    std::vector<Ref<Transform>> children;
-    for (Transform* t : transform_.get()->children()) children.push_back(MakeRef(t));
-    for (auto& child : children) {
-        if (child) child->gameObject()->DeliverDestroyMessages();
+    for (Transform* child : Snapshot(transform_.get()->children())) {
+        if (child->IsAlive()) child->gameObject()->DeliverDestroyMessages();
     }
 }
 

@@ -120,19 +120,19 @@ Ref<T> Object::Instantiate(const Ref<T>& original, const Vector3& position, cons
 }
 
 template <class T>
-Ref<T> Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+Ref<T> Component::GetComponent() const { return gameObject()->GetComponent<T>(); }
 template <class T>
-std::vector<Ref<T>> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
+std::vector<Ref<T>> Component::GetComponents() const { return gameObject()->GetComponents<T>(); }
 template <class T>
 Ref<T> Component::GetComponentInChildren(bool includeInactive) const {
-    return gameObject_->GetComponentInChildren<T>(includeInactive);
+    return gameObject()->GetComponentInChildren<T>(includeInactive);
 }
 template <class T>
 std::vector<Ref<T>> Component::GetComponentsInChildren(bool includeInactive) const {
-    return gameObject_->GetComponentsInChildren<T>(includeInactive);
+    return gameObject()->GetComponentsInChildren<T>(includeInactive);
 }
 template <class T>
-Ref<T> Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+Ref<T> Component::GetComponentInParent() const { return gameObject()->GetComponentInParent<T>(); }
 
 namespace detail {
 template <class T>

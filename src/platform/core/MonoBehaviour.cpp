@@ -1,8 +1,5 @@
 #include "platform/core/MonoBehaviour.h"
 
-#include <mutex>
-#include <new>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/io/Debug.h"
@@ -23,65 +20,13 @@ void Guarded(MonoBehaviour* self, F&& message) {
 }
 }  // namespace
 
-// ---- pooled memory ------------------------------------------------------------------------
-
-namespace {
-constexpr std::size_t kGrain = 16;
-constexpr std::size_t kLargest = 2048;          // larger behaviours use the global heap
-constexpr std::size_t kChunkBytes = 16 * 1024;  // pool memory is taken in chunks and kept
-constexpr std::size_t kClasses = kLargest / kGrain + 1;
-
-// Each size class fills chunks of its own, which start on a cache line: behaviours of one class
-// lie side by side, and those of a size that is a multiple of 64 take whole lines.
-struct Pools {
-    std::mutex mutex;
-    void* free[kClasses] = {};  // free blocks per size class, linked through themselves
-    char* chunk[kClasses] = {};
-    std::size_t left[kClasses] = {};
-};
-
-Pools& P() {
-    static Pools* pools = new Pools;  // outlives every behaviour, including those freed at exit
-    return *pools;
-}
-}  // namespace
-
-void* MonoBehaviour::operator new(std::size_t size) {
-    if (size > kLargest) return ::operator new(size);
-    const std::size_t cls = (size + kGrain - 1) / kGrain;
-    const std::size_t bytes = cls * kGrain;
-    Pools& p = P();
-    std::lock_guard lock(p.mutex);
-    if (void* block = p.free[cls]) {
-        p.free[cls] = *static_cast<void**>(block);
-        return block;
-    }
-    if (p.left[cls] < bytes) {
-        p.chunk[cls] = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{64}));
-        p.left[cls] = kChunkBytes;
-    }
-    void* block = p.chunk[cls];
-    p.chunk[cls] += bytes;
-    p.left[cls] -= bytes;
-    return block;
-}
-
-void MonoBehaviour::operator delete(void* memory, std::size_t size) noexcept {
-    if (!memory) return;
-    if (size > kLargest) {
-        ::operator delete(memory);  // unsized: clang builds without sized deallocation by default
-        return;
-    }
-    const std::size_t cls = (size + kGrain - 1) / kGrain;
-    Pools& p = P();
-    std::lock_guard lock(p.mutex);
-    *static_cast<void**>(memory) = p.free[cls];
-    p.free[cls] = memory;
-}
+// The loop walks behaviours in memory order and reads only their first line: with 8-byte pointers
+// a behaviour leaves room for a few fields of its own in 64 bytes.
+static_assert(sizeof(void*) != 8 || sizeof(MonoBehaviour) <= 48, "the part of a behaviour the loop walks grew");
 
 MonoBehaviour::~MonoBehaviour() {
     if (inLoop_) PlayerLoop::Unregister(this);
-    if (firstCoroutine_) PlayerLoop::ForgetOwner(this);
+    if (auto* side = LoopIfMade(); side && side->firstCoroutine) PlayerLoop::ForgetOwner(this);
 }
 
 void MonoBehaviour::OnComponentAwake() { Guarded(this, [&] { Awake(); }); }
@@ -159,7 +104,7 @@ Coroutine MonoBehaviour::StartCoroutine(std::string_view methodName, std::any va
 void MonoBehaviour::StopCoroutine(const Coroutine& coroutine) { PlayerLoop::Stop(this, coroutine); }
 void MonoBehaviour::StopCoroutine(std::string_view methodName) { PlayerLoop::StopByName(this, methodName); }
 void MonoBehaviour::StopAllCoroutines() {
-    if (firstCoroutine_) PlayerLoop::StopAll(this);
+    if (auto* side = LoopIfMade(); side && side->firstCoroutine) PlayerLoop::StopAll(this);
 }
 
 // ---- invokes ----------------------------------------------------------------------------
@@ -196,19 +141,24 @@ void MonoBehaviour::InvokeRepeating(std::function<void()> action, float delay, f
 }
 
 void MonoBehaviour::CancelInvoke() {
-    if (invokeCount_ > 0) PlayerLoop::CancelInvokes(this, nullptr);
+    if (IsInvoking()) PlayerLoop::CancelInvokes(this, nullptr);
 }
 
 void MonoBehaviour::CancelInvoke(std::string_view methodName) {
+    if (!IsInvoking()) return;
     std::string name(methodName);
-    if (invokeCount_ > 0) PlayerLoop::CancelInvokes(this, &name);
+    PlayerLoop::CancelInvokes(this, &name);
 }
 
-bool MonoBehaviour::IsInvoking() const { return invokeCount_ > 0; }
+bool MonoBehaviour::IsInvoking() const {
+    const auto* side = LoopIfMade();
+    return side && side->invokeCount > 0;
+}
 
 bool MonoBehaviour::IsInvoking(std::string_view methodName) const {
+    if (!IsInvoking()) return false;
     std::string name(methodName);
-    return invokeCount_ > 0 && PlayerLoop::HasInvoke(this, &name);
+    return PlayerLoop::HasInvoke(this, &name);
 }
 
 ENGINE_REFLECT_DEFINE(MonoBehaviour, EngineType("MonoBehaviour"), Base<Behaviour>());

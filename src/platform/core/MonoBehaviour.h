@@ -19,6 +19,13 @@ class MonoBehaviour;
 
 namespace detail {
 struct CoroutineRecord;
+// A behaviour's side data: its bookkeeping in the player loop.
+struct BehaviourSide : ComponentSide {
+    int loopSlot[5] = {-1, -1, -1, -1, -1};  // slot in each loop list (the four messages, all), -1 if none
+    int invokeCount = 0;                     // pending invokes owned by this behaviour
+    CoroutineRecord* firstCoroutine = nullptr;  // live coroutines in start order
+    CoroutineRecord* lastCoroutine = nullptr;
+};
 // Whether T takes a message from MonoBehaviour itself. Anything else (an override in T or a class
 // between, an overload, a private declaration) counts as overridden, so the loop calls it.
 template <class T>
@@ -44,17 +51,6 @@ concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour:
 class MonoBehaviour : public Behaviour {
 public:
     ~MonoBehaviour() override;
-
-    // Behaviours come from pools by size, so that those made one after another lie side by side
-    // and the loop walks them in memory order.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
-    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-    // The unsized global form: compilers without sized deallocation (clang's default) lack the
-    // sized one.
-    static void operator delete(void* memory, std::size_t /*size*/, std::align_val_t align) noexcept {
-        ::operator delete(memory, align);
-    }
 
     virtual void Awake() {}
     virtual void OnEnable() {}
@@ -119,7 +115,7 @@ public:
     // Called on every new instance of a known class (see Object::Create).
     template <class T>
     static void PrepareInstance(MonoBehaviour& instance) {
-        instance.loopMessages_ = static_cast<unsigned char>(LoopMessagesOf<T>());
+        instance.loopMessages_ = LoopMessagesOf<T>() & kAllLoopMessages;
     }
 
 protected:
@@ -128,20 +124,22 @@ protected:
     void OnComponentDisable() override;
     void OnComponentDeactivated() override;
     void OnComponentDestroy() override;
+    std::unique_ptr<detail::ObjectSide> NewSide() const override { return std::make_unique<detail::BehaviourSide>(); }
 
 private:
     friend class PlayerLoop;
     friend struct PlayerLoopAccess;
 
-    // Kept small: the loop walks behaviours in memory order, and a derived class's fields follow.
-    bool started_ = false;
-    bool startQueued_ = false;
-    bool inLoop_ = false;  // registered with the loop (active, enabled, started)
-    unsigned char loopMessages_ = kAllLoopMessages;
-    int loopSlot_[5] = {-1, -1, -1, -1, -1};  // slot in each loop list (the four messages, all), -1 if none
-    int invokeCount_ = 0;                     // pending invokes owned by this behaviour
-    detail::CoroutineRecord* firstCoroutine_ = nullptr;  // live coroutines in start order
-    detail::CoroutineRecord* lastCoroutine_ = nullptr;
+    detail::BehaviourSide& Loop() const { return static_cast<detail::BehaviourSide&>(Side()); }
+    // The loop side data when made (it is once the behaviour is attached).
+    detail::BehaviourSide* LoopIfMade() const { return static_cast<detail::BehaviourSide*>(SideIfMade()); }
+
+    // Kept small: the loop walks behaviours in memory order, and a derived class's fields follow
+    // (everything else is side data, see detail::BehaviourSide).
+    bool started_ : 1 = false;
+    bool startQueued_ : 1 = false;
+    bool inLoop_ : 1 = false;  // registered with the loop (active, enabled, started)
+    unsigned char loopMessages_ : 4 = kAllLoopMessages;
 };
 
 }  // namespace engine

@@ -1,8 +1,88 @@
 #include "platform/core/Object.h"
 
+#include <mutex>
+
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
+
+// ---- pooled memory ------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kGrain = 16;              // the alignment operator new promises
+constexpr std::size_t kLargest = 2048;          // larger objects use the global heap
+constexpr std::size_t kChunkBytes = 16 * 1024;  // pool memory is taken in chunks and kept
+constexpr std::size_t kClasses = kLargest / kGrain + 1;
+
+// Each size class fills chunks of its own, which start on a cache line: objects of one class lie
+// side by side, and those of a size that is a multiple of 64 take whole lines. Free blocks are
+// linked through themselves; taking one asks for the next, so that the following allocation of
+// the class does not wait on memory freed long ago.
+struct Pools {
+    std::mutex mutex;
+    void* free[kClasses] = {};
+    char* chunk[kClasses] = {};
+    std::size_t left[kClasses] = {};
+    detail::PoolUsage used;
+};
+
+Pools& P(detail::PoolKind kind) {
+    static Pools* pools = new Pools[2];  // outlive every object, including those freed at exit
+    return pools[kind == detail::PoolKind::Objects ? 0 : 1];
+}
+}  // namespace
+
+void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
+    if (size > kLargest) return ::operator new(size);
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    const std::size_t bytes = cls * kGrain;
+    Pools& p = P(kind);
+    std::lock_guard lock(p.mutex);
+    if (void* block = p.free[cls]) {
+        void* next = *static_cast<void**>(block);
+        p.free[cls] = next;
+        if (next) __builtin_prefetch(next, 1);
+        p.used.inUse += bytes;
+        return block;
+    }
+    if (p.left[cls] < bytes) {
+        p.chunk[cls] = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{64}));
+        p.left[cls] = kChunkBytes;
+        p.used.reserved += kChunkBytes;
+    }
+    void* block = p.chunk[cls];
+    p.chunk[cls] += bytes;
+    p.left[cls] -= bytes;
+    p.used.inUse += bytes;
+    return block;
+}
+
+void detail::PoolRelease(void* memory, std::size_t size, PoolKind kind) noexcept {
+    if (!memory) return;
+    if (size > kLargest) {
+        ::operator delete(memory);  // unsized: clang builds without sized deallocation by default
+        return;
+    }
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    Pools& p = P(kind);
+    std::lock_guard lock(p.mutex);
+    p.used.inUse -= cls * kGrain;
+    *static_cast<void**>(memory) = p.free[cls];
+    p.free[cls] = memory;
+}
+
+detail::PoolUsage detail::PoolUsed() {
+    PoolUsage total;
+    for (PoolKind kind : {PoolKind::Objects, PoolKind::Other}) {
+        Pools& p = P(kind);
+        std::lock_guard lock(p.mutex);
+        total.reserved += p.used.reserved;
+        total.inUse += p.used.inUse;
+    }
+    return total;
+}
+
+// ---- names ------------------------------------------------------------------------------
 
 const std::string& Object::EmptyName() {
     static const std::string empty;
@@ -10,8 +90,8 @@ const std::string& Object::EmptyName() {
 }
 
 void Object::SetName(std::string name) {
-    if (name_) *name_ = std::move(name);
-    else if (!name.empty()) name_ = std::make_unique<std::string>(std::move(name));
+    if (!side_ && name.empty()) return;
+    if (std::string* n = Side().Name()) *n = std::move(name);
 }
 
 ENGINE_REFLECT_DEFINE(Object, EngineType("Object"));

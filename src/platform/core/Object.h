@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,40 @@ namespace engine {
 class Transform;
 struct Vector3;
 struct Quaternion;
+
+namespace detail {
+// Memory for engine objects and what goes with them: pools by size class, so that objects made
+// one after another lie side by side and freeing one is a push on a free list. Engine objects
+// have pools of their own, apart from side data, shared states and routine frames, so that the
+// objects the player loop walks are not interleaved with those. Thread-safe.
+enum class PoolKind { Objects, Other };
+void* PoolAllocate(std::size_t size, PoolKind kind = PoolKind::Other);
+void PoolRelease(void* memory, std::size_t size, PoolKind kind = PoolKind::Other) noexcept;
+// Bytes the pools took from the heap, and of those the bytes in blocks now handed out.
+struct PoolUsage {
+    std::size_t reserved = 0;
+    std::size_t inUse = 0;
+};
+PoolUsage PoolUsed();
+
+// What an object needs only now and then, held apart and made on first use, so that the part of
+// an object the player loop walks stays small. Classes with side fields of their own derive from
+// it (see Object::NewSide).
+struct ObjectSide {
+    virtual ~ObjectSide() = default;
+    // Where Object::name keeps the name; null in the side data of classes that keep it elsewhere.
+    virtual std::string* Name() { return nullptr; }
+
+    static void* operator new(std::size_t size) { return PoolAllocate(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { PoolRelease(memory, size); }
+};
+
+// The side data of objects other than game objects and components: their name.
+struct NamedSide : ObjectSide {
+    std::string* Name() override { return &name; }
+    std::string name;
+};
+}  // namespace detail
 
 // Base of every engine object: game objects, components and assets. Objects are owned by the
 // engine's registry and reached through Ref<T> handles. Game objects are made with
@@ -22,14 +58,30 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // Engine objects come from pools by size (see detail::PoolAllocate).
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size, detail::PoolKind::Objects); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+        detail::PoolRelease(memory, size, detail::PoolKind::Objects);
+    }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    // The unsized global form: compilers without sized deallocation (clang's default) lack the
+    // sized one.
+    static void operator delete(void* memory, std::size_t /*size*/, std::align_val_t align) noexcept {
+        ::operator delete(memory, align);
+    }
+
     // A component's name is its game object's name.
-    virtual const std::string& name() const { return name_ ? *name_ : EmptyName(); }
+    virtual const std::string& name() const {
+        const std::string* n = side_ ? side_->Name() : nullptr;
+        return n ? *n : EmptyName();
+    }
     virtual void SetName(std::string name);
 
     int GetInstanceID() const { return instanceId_; }
 
-    // False once the object has been destroyed (the state every handle reads).
-    bool IsAlive() const { return state_->alive; }
+    // False once the object has been destroyed (as the state every handle reads says; the object
+    // keeps its own copy, so that asking reads nothing beyond it).
+    bool IsAlive() const { return !retired_; }
     const std::shared_ptr<ObjectState>& state() const { return state_; }
 
     // True while a Destroy request waits for the end of the frame (or its delay).
@@ -76,15 +128,25 @@ protected:
     // A destruction request on its own is refused (with an error line) when this returns true.
     virtual bool RefuseDestroy() const { return false; }
 
+    // The side data, made on first use as NewSide makes it. A class that overrides NewSide to
+    // return a type derived from detail::ObjectSide may cast the result to that type.
+    detail::ObjectSide& Side() const {
+        if (!side_) side_ = NewSide();
+        return *side_;
+    }
+    detail::ObjectSide* SideIfMade() const { return side_.get(); }
+    virtual std::unique_ptr<detail::ObjectSide> NewSide() const { return std::make_unique<detail::NamedSide>(); }
+
+    static const std::string& EmptyName();
+
 private:
     friend class ObjectRegistry;
-    static const std::string& EmptyName();
-    // Held apart, and only once set: components read their game object's name instead, and
-    // their size is what the player loop walks.
-    std::unique_ptr<std::string> name_;
-    int instanceId_;
-    bool destroyRequested_ = false;
     std::shared_ptr<ObjectState> state_;
+    mutable std::unique_ptr<detail::ObjectSide> side_;
+    int instanceId_;
+    int registrySlot_ = -1;  // place in the registry's table of live objects
+    bool destroyRequested_ : 1 = false;
+    bool retired_ : 1 = false;  // destroyed: its handles read null
 };
 
 template <class T>

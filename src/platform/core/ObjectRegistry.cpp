@@ -1,7 +1,7 @@
 #include "platform/core/ObjectRegistry.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <functional>
 
 #include "platform/core/ComponentIndex.h"
 #include "platform/core/Reset.h"
@@ -10,9 +10,8 @@
 namespace engine {
 namespace {
 
-// The live objects, owned through raw pointers in an open-addressing table (linear probing,
-// removal by shifting back): one flat array, so adopting and retiring an object touch one slot
-// and allocate nothing of their own.
+// The live objects, owned through raw pointers in a flat array. Each object keeps its slot, so
+// adopting and retiring touch one entry and look nothing up; freed slots are used again.
 class LiveTable {
 public:
     LiveTable() = default;
@@ -24,33 +23,33 @@ public:
 
     size_t size() const { return count_; }
 
-    void Insert(Object* o) {
-        if ((count_ + 1) * 2 > slots_.size()) Grow();
-        Place(o);
+    // `slot` is the object's own record of its place.
+    void Insert(Object* o, int& slot) {
+        if (!free_.empty()) {
+            slot = free_.back();
+            free_.pop_back();
+            slots_[static_cast<size_t>(slot)] = o;
+        } else {
+            // The free list has room for every slot, so that Erase never allocates.
+            if (free_.capacity() < slots_.size() + 1) free_.reserve(std::max<size_t>(1024, 2 * (slots_.size() + 1)));
+            slots_.push_back(o);
+            slot = static_cast<int>(slots_.size() - 1);
+        }
+        ++count_;
     }
 
     // True when the object was in the table; the caller owns it from now on.
-    bool Erase(Object* o) {
-        if (count_ == 0) return false;
-        size_t i = Home(o);
-        while (slots_[i] != o) {
-            if (!slots_[i]) return false;
-            i = (i + 1) & Mask();
-        }
-        // Entries after the hole that would no longer be found move into it.
-        for (size_t j = (i + 1) & Mask(); slots_[j]; j = (j + 1) & Mask()) {
-            const size_t home = Home(slots_[j]);
-            const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
-            if (stays) continue;
-            slots_[i] = slots_[j];
-            i = j;
-        }
+    bool Erase(Object* o, int& slot) {
+        const auto i = static_cast<size_t>(slot);
+        if (slot < 0 || i >= slots_.size() || slots_[i] != o) return false;
         slots_[i] = nullptr;
+        slot = -1;
+        free_.push_back(static_cast<int>(i));
         --count_;
         return true;
     }
 
-    // Empties the table and hands every object to the caller.
+    // Empties the table and hands every object to the caller (their slot records go stale).
     std::vector<Object*> TakeAll() {
         std::vector<Object*> all;
         all.reserve(count_);
@@ -58,35 +57,14 @@ public:
             if (o) all.push_back(o);
         }
         slots_.clear();
+        free_.clear();
         count_ = 0;
         return all;
     }
 
 private:
-    size_t Mask() const { return slots_.size() - 1; }
-    size_t Home(const Object* o) const {
-        auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(o));
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        return static_cast<size_t>(x) & Mask();
-    }
-    void Place(Object* o) {
-        size_t i = Home(o);
-        while (slots_[i]) i = (i + 1) & Mask();
-        slots_[i] = o;
-        ++count_;
-    }
-    void Grow() {
-        std::vector<Object*> old(std::max<size_t>(1024, slots_.size() * 2), nullptr);
-        std::swap(slots_, old);  // nothing below throws
-        count_ = 0;
-        for (Object* o : old) {
-            if (o) Place(o);
-        }
-    }
-
-    std::vector<Object*> slots_;  // a power of two long, at most half full
+    std::vector<Object*> slots_;
+    std::vector<int> free_;
     size_t count_ = 0;
 };
 
@@ -113,9 +91,27 @@ RegistryState& State() {
 
 int NextInstanceId() { return State().nextInstanceId++; }
 
-Object::Object() : instanceId_(NextInstanceId()), state_(std::make_shared<ObjectState>()) {}
+namespace {
+// Puts the shared state of objects (with its counts) in the object pools.
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(detail::PoolAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { detail::PoolRelease(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const { return true; }
+};
+}  // namespace
 
-Object::~Object() { state_->alive = false; }
+Object::Object() : state_(std::allocate_shared<ObjectState>(PoolAllocator<ObjectState>{})), instanceId_(NextInstanceId()) {}
+
+Object::~Object() {
+    retired_ = true;
+    state_->alive = false;
+}
 
 void detail::AdoptObject(std::unique_ptr<Object> object) { ObjectRegistry::Adopt(std::move(object)); }
 
@@ -130,7 +126,8 @@ void Object::DestroyImmediate(const Ref<Object>& object) {
 }
 
 void ObjectRegistry::Adopt(std::unique_ptr<Object> object) {
-    State().live.Insert(object.get());
+    Object* o = object.get();
+    State().live.Insert(o, o->registrySlot_);
     object.release();  // owned by the table
 }
 
@@ -153,10 +150,11 @@ void ObjectRegistry::DestroyNow(Object* object) {
 
 void ObjectRegistry::Retire(Object* object) {
     auto& s = State();
-    if (!object->state_->alive) return;
+    if (object->retired_) return;
+    object->retired_ = true;
     object->state_->alive = false;
     if (s.retired.size() == s.retired.capacity()) s.retired.reserve(std::max<size_t>(64, s.retired.capacity() * 2));
-    if (s.live.Erase(object)) s.retired.push_back(std::unique_ptr<Object>(object));  // room was made above
+    if (s.live.Erase(object, object->registrySlot_)) s.retired.push_back(std::unique_ptr<Object>(object));  // room was made above
 }
 
 void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
@@ -198,7 +196,13 @@ void ObjectRegistry::Clear() {
     s.pending.clear();
     s.delayed.clear();
     std::vector<Object*> live = s.live.TakeAll();
-    for (Object* o : live) o->state_->alive = false;
+    for (Object* o : live) {
+        o->retired_ = true;
+        o->state_->alive = false;
+    }
+    // Freed in address order, so that the pools hand the memory out in order again and objects
+    // made after the reset lie side by side.
+    std::sort(live.begin(), live.end(), std::less<Object*>());
     for (Object* o : live) delete o;
     s.retired.clear();
     s.nextInstanceId = 1;

@@ -41,11 +41,13 @@ void Transform::SetLocalScale(const Vector3& value) {
 }
 
 Vector3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    World& w = world();
     if (!(cached_ & kPositionCached)) {
-        worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+        w.position = parent_->TransformPoint(localPosition_);
         cached_ |= kPositionCached;
     }
-    return worldPosition_;
+    return w.position;
 }
 
 void Transform::SetPosition(const Vector3& value) {
@@ -53,11 +55,13 @@ void Transform::SetPosition(const Vector3& value) {
 }
 
 Quaternion Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    World& w = world();
     if (!(cached_ & kRotationCached)) {
-        worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+        w.rotation = parent_->rotation() * localRotation_;
         cached_ |= kRotationCached;
     }
-    return worldRotation_;
+    return w.rotation;
 }
 
 void Transform::SetRotation(const Quaternion& value) {
@@ -70,20 +74,23 @@ void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion
 }
 
 Vector3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    World& w = world();
     if (!(cached_ & kScaleCached)) {
-        worldScale_ = parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+        w.scale = Vector3::Scale(parent_->lossyScale(), localScale_);
         cached_ |= kScaleCached;
     }
-    return worldScale_;
+    return w.scale;
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
+    World& w = world();
     if (!(cached_ & kMatrixCached)) {
         Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
-        worldMatrix_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        w.matrix = parent_ ? parent_->localToWorldMatrix() * local : local;
         cached_ |= kMatrixCached;
     }
-    return worldMatrix_;
+    return w.matrix;
 }
 
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -104,12 +105,23 @@ private:
     uint64_t changeStamp_ = 0;
     static inline uint64_t s_changeCount = 0;
 
-    // World values derived from the local ones; a bit of cached_ says which are current.
+    // World values derived from the local ones, held apart and made on the first read (many
+    // objects never have theirs read); a bit of cached_ says which are current.
+    struct World {
+        Vector3 position{};
+        Quaternion rotation = Quaternion::identity;
+        Vector3 scale{1, 1, 1};
+        Matrix4x4 matrix;
+
+        static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+        static void operator delete(void* memory, std::size_t size) noexcept { detail::PoolRelease(memory, size); }
+    };
+    World& world() const {
+        if (!world_) world_ = std::make_unique<World>();
+        return *world_;
+    }
     mutable unsigned cached_ = 0;
-    mutable Vector3 worldPosition_{};
-    mutable Quaternion worldRotation_ = Quaternion::identity;
-    mutable Vector3 worldScale_{1, 1, 1};
-    mutable Matrix4x4 worldMatrix_;
+    mutable std::unique_ptr<World> world_;
 };
 
 }  // namespace engine

@@ -74,17 +74,21 @@ std::vector<SceneEntry> ReadBuildList() {
 void UnloadNow(int handle) {
     SceneData* data = SceneRegistry::Find(handle);
     if (!data) return;
-    std::vector<Ref<GameObject>> refs;
-    refs.reserve(data->rootCount());
+    // The roots as they are now. A root that an earlier one's teardown destroyed stays allocated
+    // while the scope is open, and reads as dead. The root list is not compacted meanwhile: it is
+    // emptied when its last root goes.
+    ObjectRegistry::ScriptScope scope;
+    SceneRegistry::RootWalk walk;
+    std::vector<GameObject*> roots;
+    roots.reserve(data->rootCount());
     for (GameObject* go : data->roots) {
-        if (go) refs.push_back(MakeRef(go));
+        if (go) roots.push_back(go);
     }
-    for (auto& ref : refs) {
-        if (GameObject* go = ref.get()) ObjectRegistry::DestroyNow(go);
+    for (GameObject* go : roots) {
+        if (go->IsAlive()) ObjectRegistry::DestroyNow(go);
     }
     Scene scene(handle);
     data->isLoaded = false;
-    ObjectRegistry::ScriptScope scope;
     SceneManager::sceneUnloaded.Raise(scene);
     SceneRegistry::Remove(handle);
 }

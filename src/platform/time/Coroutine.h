@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -117,6 +118,10 @@ using Yield = std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, Wa
 struct RoutinePromise {
     Yield current = NextFrame{};
     std::exception_ptr error;
+
+    // Routine frames come from the engine's pools (see detail::PoolAllocate).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     IEnumerator get_return_object() { return IEnumerator(RoutineHandle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

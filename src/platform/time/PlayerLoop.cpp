@@ -16,10 +16,10 @@ namespace engine {
 
 // Access to the loop's bookkeeping fields of behaviours and of the clock.
 struct PlayerLoopAccess {
-    static int& Slot(MonoBehaviour* b, size_t list) { return b->loopSlot_[list]; }
-    static detail::CoroutineRecord*& First(MonoBehaviour* b) { return b->firstCoroutine_; }
-    static detail::CoroutineRecord*& Last(MonoBehaviour* b) { return b->lastCoroutine_; }
-    static int& InvokeCount(MonoBehaviour* b) { return b->invokeCount_; }
+    static int& Slot(MonoBehaviour* b, size_t list) { return b->Loop().loopSlot[list]; }
+    static detail::CoroutineRecord*& First(MonoBehaviour* b) { return b->Loop().firstCoroutine; }
+    static detail::CoroutineRecord*& Last(MonoBehaviour* b) { return b->Loop().lastCoroutine; }
+    static int& InvokeCount(MonoBehaviour* b) { return b->Loop().invokeCount; }
     static Time::State& Clock() { return Time::s_; }
 };
 
@@ -134,6 +134,9 @@ RecordPool& Pool() {
 }
 
 }  // namespace
+
+void* detail::RoutinePromise::operator new(std::size_t size) { return PoolAllocate(size); }
+void detail::RoutinePromise::operator delete(void* memory, std::size_t size) noexcept { PoolRelease(memory, size); }
 
 detail::CoroutineRecord* Coroutine::record() const {
     return record_ && record_->generation == generation_ ? record_ : nullptr;
@@ -569,10 +572,11 @@ void PlayerLoop::Register(MonoBehaviour* b) {
     if (b->inLoop_) return;
     b->inLoop_ = true;
     const unsigned messages = b->loopMessages_ | (1u << kAllList);
+    int* slots = b->Loop().loopSlot;
     for (size_t k = 0; k < kListCount; ++k) {
         if (!(messages & (1u << k))) continue;
         auto& list = s.lists[k].items;
-        b->loopSlot_[k] = static_cast<int>(list.size());
+        slots[k] = static_cast<int>(list.size());
         list.push_back(b);
     }
 }
@@ -581,10 +585,11 @@ void PlayerLoop::Unregister(MonoBehaviour* b) {
     if (!b->inLoop_) return;
     b->inLoop_ = false;
     auto& s = L();
+    int* slots = b->Loop().loopSlot;
     for (size_t k = 0; k < kListCount; ++k) {
-        const int i = b->loopSlot_[k];
+        const int i = slots[k];
         if (i < 0) continue;
-        b->loopSlot_[k] = -1;
+        slots[k] = -1;
         auto& list = s.lists[k].items;
         if (static_cast<size_t>(i) < list.size() && list[static_cast<size_t>(i)] == b) {
             list[static_cast<size_t>(i)] = nullptr;
@@ -617,7 +622,8 @@ void PlayerLoop::RunPendingStarts() {
 
 Coroutine PlayerLoop::Start(MonoBehaviour* owner, IEnumerator routine, std::string name) {
     auto& s = L();
-    s.coroutines.reserve(s.coroutines.size() + 1);  // a failed push leaves no record out
+    // Room first, so that a failed push leaves no record out; growth doubles the capacity.
+    if (s.coroutines.size() == s.coroutines.capacity()) s.coroutines.reserve(std::max<size_t>(64, s.coroutines.capacity() * 2));
     CoroutineRecord* r = Pool().Acquire();
     r->owner = MakeRef(owner);
     if (!name.empty()) r->More().name = std::move(name);
@@ -637,7 +643,7 @@ void PlayerLoop::Stop(MonoBehaviour* owner, const Coroutine& coroutine) {
 // Both walk the owner's own list in start order. Ending a routine destroys its frame, which may
 // run code that stops or starts coroutines; records stay allocated until the end of the frame.
 void PlayerLoop::StopByName(MonoBehaviour* owner, std::string_view name) {
-    for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
+    for (CoroutineRecord* r = PlayerLoopAccess::First(owner); r;) {
         CoroutineRecord* next = r->ownerNext;
         if (!r->finished && r->extra && !r->extra->name.empty() && r->extra->name == name) Finish(*r);
         r = next;
@@ -645,18 +651,18 @@ void PlayerLoop::StopByName(MonoBehaviour* owner, std::string_view name) {
 }
 
 void PlayerLoop::StopAll(MonoBehaviour* owner) {
-    while (CoroutineRecord* r = owner->firstCoroutine_) Finish(*r);
+    while (CoroutineRecord* r = PlayerLoopAccess::First(owner)) Finish(*r);
 }
 
 void PlayerLoop::ForgetOwner(MonoBehaviour* owner) {
-    for (CoroutineRecord* r = owner->firstCoroutine_; r;) {
+    for (CoroutineRecord* r = PlayerLoopAccess::First(owner); r;) {
         CoroutineRecord* next = r->ownerNext;
         r->listOwner = nullptr;
         r->ownerPrev = nullptr;
         r = next;
     }
-    owner->firstCoroutine_ = nullptr;
-    owner->lastCoroutine_ = nullptr;
+    PlayerLoopAccess::First(owner) = nullptr;
+    PlayerLoopAccess::Last(owner) = nullptr;
 }
 
 void PlayerLoop::AddInvoke(MonoBehaviour* owner, std::string name, std::function<void()> action, float delay,
@@ -673,7 +679,7 @@ void PlayerLoop::AddInvoke(MonoBehaviour* owner, std::string name, std::function
     r.start = Time::timeAsDouble() + std::max(0.0f, delay);
     r.interval = repeating ? interval : 0.0;
     r.repeating = repeating;
-    ++owner->invokeCount_;
+    ++PlayerLoopAccess::InvokeCount(owner);
     auto& s = L();
     // A repeating invoke with no delay fires at once (unless time stands still).
     if (repeating && delay <= 0.0f && Time::timeScale() > 0.0f) {
@@ -691,7 +697,7 @@ void PlayerLoop::CancelInvokes(MonoBehaviour* owner, const std::string* name) {
         if (r.cancelled || r.owner != owner) continue;
         if (name && r.name != *name) continue;
         r.cancelled = true;
-        --owner->invokeCount_;
+        --PlayerLoopAccess::InvokeCount(owner);
     }
 }
 
@@ -785,7 +791,7 @@ void PlayerLoop::Reset() {
     for (MonoBehaviour* b : s.lists[kAllList].items) {
         if (!b) continue;
         b->inLoop_ = false;
-        for (int& slot : b->loopSlot_) slot = -1;
+        for (int& slot : b->Loop().loopSlot) slot = -1;
     }
     // A frame's destructor may start coroutines; those are dropped too.
     for (size_t i = 0; i < s.coroutines.size(); ++i) {

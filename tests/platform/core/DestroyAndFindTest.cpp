@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -22,6 +24,22 @@ public:
 };
 
 class Marker : public MonoBehaviour {};
+
+// Journals under its own label and runs a hook from its teardown messages.
+class Hooked : public MonoBehaviour {
+public:
+    void OnDisable() override {
+        journal.push_back(label + ".OnDisable");
+        if (onDisable) std::exchange(onDisable, nullptr)();
+    }
+    void OnDestroy() override {
+        journal.push_back(label + ".OnDestroy");
+        if (onDestroy) std::exchange(onDestroy, nullptr)();
+    }
+    std::string label;
+    std::function<void()> onDisable;
+    std::function<void()> onDestroy;
+};
 
 struct IDamageable {
     virtual ~IDamageable() = default;
@@ -143,6 +161,85 @@ TEST_F(DestroyTest, OnDestroyRunsOnlyForAwakenedBehaviours) {
     go->AddComponent<Noter>();
     Object::DestroyImmediate(go);
     EXPECT_TRUE(journal.empty());
+}
+
+// A teardown message that destroys a later component, a sibling or a child at once, or adds a
+// component, changes the lists that the teardown walks: each component still gets its messages
+// once, in order, and everything is gone at the end of the frame.
+TEST_F(DestroyTest, TeardownMessagesThatDestroyOrAddObjectsGiveEachItsMessagesOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(Ref<Hooked>, Ref<Hooked>, Ref<GameObject>)> arrange;  // a, b (after a), a's object
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a's OnDisable destroys b",
+         [](Ref<Hooked> a, Ref<Hooked> b, Ref<GameObject>) { a->onDisable = [b] { Object::DestroyImmediate(b); }; },
+         {"a.OnDisable", "b.OnDisable", "b.OnDestroy", "a.OnDestroy"}},
+        {"a's OnDestroy destroys b",
+         [](Ref<Hooked> a, Ref<Hooked> b, Ref<GameObject>) { a->onDestroy = [b] { Object::DestroyImmediate(b); }; },
+         {"a.OnDisable", "b.OnDisable", "a.OnDestroy", "b.OnDestroy"}},
+        {"a's OnDestroy adds a component",
+         [](Ref<Hooked> a, Ref<Hooked>, Ref<GameObject> go) {
+             a->onDestroy = [go] { go->AddComponent<Hooked>()->label = "late"; };
+         },
+         {"a.OnDisable", "b.OnDisable", "a.OnDestroy", "b.OnDestroy"}},
+        {"a's OnDisable destroys b's object, a child",
+         [](Ref<Hooked> a, Ref<Hooked> b, Ref<GameObject>) {
+             a->onDisable = [b] { Object::DestroyImmediate(b->gameObject()); };
+         },
+         {"a.OnDisable", "b.OnDisable", "b.OnDestroy", "a.OnDestroy"}},
+    };
+    for (const Case& c : cases) {
+        journal.clear();
+        const size_t before = ObjectRegistry::LiveCount();
+        auto go = GameObject::Create("host");
+        auto a = go->AddComponent<Hooked>();
+        a->label = "a";
+        const bool inChild = std::string(c.what).find("child") != std::string::npos;
+        Ref<GameObject> bHost = go;
+        if (inChild) {
+            bHost = GameObject::Create("child");
+            bHost->transform()->SetParent(go->transform());
+        }
+        auto b = bHost->AddComponent<Hooked>();
+        b->label = "b";
+        c.arrange(a, b, go);
+        Object::Destroy(go);
+        Frames(1);
+        EXPECT_EQ(journal, c.expected) << c.what;
+        EXPECT_FALSE(go) << c.what;
+        EXPECT_FALSE(a) << c.what;
+        EXPECT_FALSE(b) << c.what;
+        EXPECT_EQ(ObjectRegistry::LiveCount(), before) << c.what;
+    }
+}
+
+// Objects made after others were destroyed take the freed places in the registry; handles to the
+// old ones stay null, and each new object is found, named and destroyed as its own.
+TEST_F(DestroyTest, ObjectsMadeAfterDestructionsAreTheirOwn) {
+    const size_t before = ObjectRegistry::LiveCount();
+    std::vector<Ref<GameObject>> first;
+    for (int i = 0; i < 200; ++i) first.push_back(GameObject::Create("first"));
+    for (size_t i = 0; i < first.size(); i += 2) Object::DestroyImmediate(first[i]);
+    std::vector<Ref<GameObject>> second;
+    for (int i = 0; i < 150; ++i) {
+        second.push_back(GameObject::Create("second " + std::to_string(i)));
+        if (i % 2 == 0) second.back()->AddComponent<Marker>();
+    }
+    Frames(1);
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(static_cast<bool>(first[i]), i % 2 == 1) << i;
+    for (size_t i = 0; i < second.size(); ++i) {
+        ASSERT_TRUE(second[i]);
+        EXPECT_EQ(second[i]->name(), "second " + std::to_string(i));
+        EXPECT_EQ(static_cast<bool>(second[i]->GetComponent<Marker>()), i % 2 == 0);
+    }
+    EXPECT_EQ(ObjectRegistry::LiveCount(), before + 100 * 2 + 150 * 2 + 75);
+    for (size_t i = 0; i < second.size(); i += 3) Object::Destroy(second[i]);
+    Frames(1);
+    for (size_t i = 0; i < second.size(); ++i) EXPECT_EQ(static_cast<bool>(second[i]), i % 3 != 0) << i;
+    EXPECT_TRUE(GameObject::Find("second 1"));
+    EXPECT_FALSE(GameObject::Find("second 3"));
 }
 
 using FindTest = test::PlatformTest;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/GameObject.h"
@@ -127,6 +129,36 @@ TEST_F(SceneManagerTest, UnloadRaisesSceneUnloadedAndDestroysItsObjects) {
     EXPECT_FALSE(tile);
     EXPECT_EQ(unloaded, (std::vector<std::string>{"World"}));
     EXPECT_TRUE(SceneManager::UnloadSceneAsync("Game")->failed()) << "the last scene stays";
+}
+
+// Unloading destroys the roots in order; a root that an earlier root's OnDestroy destroyed gets its
+// messages once, and an object made meanwhile in another scene stays.
+TEST_F(SceneManagerTest, UnloadingWhileTeardownDestroysAndMakesRoots) {
+    struct Hook : MonoBehaviour {
+        void OnDestroy() override {
+            journal.push_back(name() + ".OnDestroy");
+            if (then) std::exchange(then, nullptr)();
+        }
+        std::function<void()> then;
+    };
+    SceneManager::LoadScene("Game");
+    SceneManager::SetBuildList({{"Tiles", {}, [] {
+                                     for (const char* n : {"t1", "t2", "t3"}) GameObject::Create(n)->AddComponent<Hook>();
+                                 }}});
+    ASSERT_TRUE(SceneManager::LoadScene("Tiles", LoadSceneMode::Additive));
+    Ref<GameObject> t3 = GameObject::Find("t3");
+    GameObject::Find("t1")->GetComponent<Hook>()->then = [t3] {
+        Object::DestroyImmediate(t3);
+        GameObject::Create("made in teardown");  // in the active scene, Game
+    };
+    journal.clear();
+    auto op = SceneManager::UnloadSceneAsync("Tiles");
+    Frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(journal, (std::vector<std::string>{"t1.OnDestroy", "t3.OnDestroy", "t2.OnDestroy"}));
+    EXPECT_FALSE(GameObject::Find("t2"));
+    EXPECT_TRUE(GameObject::Find("made in teardown"));
+    EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 2);  // the game manager and the new object
 }
 
 TEST_F(SceneManagerTest, MoveGameObjectToSceneAndSetActiveScene) {
