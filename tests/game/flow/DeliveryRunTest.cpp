@@ -3,18 +3,25 @@
 // harbour, chooses a drop point of kind 1 and is paid by the summary.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "DriveHarnessFixture.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/PenaltyCharger.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/flow/GameManager.h"
+#include "game/ui/DeliverySummaryWindow.h"
+#include "game/ui/UIWindowManager.h"
+#include "game/vehicle/TruckCollisionEffects.h"
+#include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TurnSignalButton.h"
 #include "game/world/JobLocation.h"
@@ -22,6 +29,7 @@
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "game/world/ZoneMarkers.h"
+#include "platform/physics/Collision.h"
 
 namespace longhaul::test {
 namespace {
@@ -41,10 +49,26 @@ protected:
         bool trailerGoneAfterSummary = false;
         int moneyBefore = -1;
         int moneyAfter = -1;
+        // The truck's impacts while driving to the destination, and what they cost.
+        int offences = 0;
+        int expectedDamage = 0;  // the damage of the truck impacts, from their speed and the live heading
+        int moneyAtDrive = -1;
+        int truckDamage = -1;
+        bool penalised = false;
+        int netMoney = 0;
+        bool perfectDelivery = true;
+        int exhaustEmitters = -1;     // the truck's smoke emitters made from the smoke prefab
+        float exhaustPeakRate = 0.0f;  // their largest emission rate on the drive
     };
 
-    // `parkedAt`, when set, is where the new career's truck stands when the game scene loads.
-    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt, float stepSeconds = 150.0f) {
+    // The road-works barrier of the Northport tile (on the offence layer), put this far ahead of
+    // the driving truck's cab once the truck goes faster than kBarrierSpeed.
+    static constexpr float kBarrierAhead = 15.0f;
+    static constexpr float kBarrierSpeed = 25.0f / 3.6f;
+
+    // `parkedAt`, when set, is where the new career's truck stands when the game scene loads;
+    // with `barrierOnRoute` the barrier stands across the truck's way once on the drive.
+    Seen Deliver(std::optional<Vector3> parkedAt = std::nullopt, float stepSeconds = 150.0f, bool barrierOnRoute = false) {
         Seen seen;
         std::string error;
         std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
@@ -52,6 +76,16 @@ protected:
         if (!script) return seen;
         TruckEvents::AddOnPickupZoneEntered([&seen] { ++seen.pickupEntered; });
         TruckEvents::AddOnDropoffZoneEntered([&seen] { ++seen.dropoffEntered; });
+        TruckEvents::AddOnCollisionOffence([&seen] { ++seen.offences; });
+        TruckEvents::AddOnTruckImpact([&seen](int kind, std::shared_ptr<const Collision> collision) {
+            Ref<GameManager> manager = GameManager::GetInstance();
+            if (kind != 0 || !collision || !manager || !manager->truckObject) return;
+            const TruckCollisionEffects effects;
+            seen.expectedDamage += TruckCollisionEffects::ImpactDamage(
+                *collision, 100.0f, effects.truckSpeedThreshold, effects.truckDamageFactor,
+                manager->profile->GetSkillValue(TruckCollisionEffects::kSkill), manager->truckObject->transform()->rotation(),
+                effects.truckFullAngle, effects.truckMinAngleFactor);
+        });
         session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
         session_->output = [&seen](const std::string& line) { seen.lines.push_back(line); };
         session_->forceNewCareer = true;
@@ -60,10 +94,12 @@ protected:
         EXPECT_TRUE(SceneManager::LoadScene(0));
         const double dt = 1.0 / 30.0;
         bool summaryAsked = false;
+        bool barrierPlaced = false;
         GameEvents::AddOnRelocateRequested([&](ParkingKind) {
             summaryAsked = true;
             Ref<GameManager> manager = GameManager::GetInstance();
             seen.moneyBefore = manager->profile->GetStats()->money;
+            seen.penalised = manager->profile->currentJob && manager->profile->currentJob->penalised;
         });
         for (int i = 0; i < int(400.0 / dt) && !session_->complete() && !session_->failed(); ++i) {
             PlayerLoop::RunFrame(dt);
@@ -88,13 +124,42 @@ protected:
             }
             if (!DeliveryJob::IsEmpty(job) && job->begun && !seen.coupledAtDrive && session_->drivePlayer()) {
                 seen.coupledAtDrive = job->trailerCoupled();
+                seen.moneyAtDrive = manager->profile->GetStats()->money;
+            }
+            if (seen.coupledAtDrive && manager->truckObject) {
+                if (Ref<ExhaustSmoke> smoke = manager->truckObject->GetComponentInChildren<ExhaustSmoke>()) {
+                    seen.exhaustEmitters = int(std::count_if(smoke->emitters.begin(), smoke->emitters.end(),
+                                                             [](const Ref<ParticleSystem>& emitter) { return bool(emitter); }));
+                    if (!smoke->emitters.empty() && smoke->emitters[0])
+                        seen.exhaustPeakRate = std::max(seen.exhaustPeakRate, smoke->emitters[0]->emission.rateOverTime);
+                }
+            }
+            if (barrierOnRoute && !barrierPlaced && seen.coupledAtDrive && manager->truckObject) {
+                Ref<Rigidbody> truck = manager->truckObject->GetComponent<Rigidbody>();
+                Ref<GameObject> barrier = GameObject::Find("Road Works Barrier");
+                if (barrier && truck && truck->velocity().magnitude() > kBarrierSpeed) {
+                    const Ref<Transform> at = manager->truckObject->transform();
+                    Ref<Rigidbody> body = barrier->GetComponent<Rigidbody>();
+                    body->SetPosition(at->position() + at->forward() * kBarrierAhead);
+                    body->SetRotation(at->rotation());
+                    barrier->transform()->SetPositionAndRotation(body->position(), body->rotation());
+                    barrierPlaced = true;
+                }
             }
             for (const Ref<JobPointMarker>& marker : Object::FindObjectsOfType<JobPointMarker>()) {
                 if (marker->gameObject()->activeSelf()) seen.dropKindShown = marker->kind;
             }
             if (summaryAsked && !seen.trailerGoneAfterSummary) seen.trailerGoneAfterSummary = !manager->trailer;
             seen.moneyAfter = manager->profile->GetStats()->money;
+            if (!manager->profile->GetTrucks().empty()) seen.truckDamage = manager->profile->GetTrucks()[0]->damage;
         }
+        if (Ref<UIWindowManager> windows = UIWindowManager::GetInstance()) {
+            if (auto* window = dynamic_cast<DeliverySummaryWindow*>(windows->FindWindow(DeliverySummaryWindow::kWindowName).get())) {
+                seen.netMoney = window->netMoney;
+                seen.perfectDelivery = window->perfectDelivery;
+            }
+        }
+        EXPECT_TRUE(!barrierOnRoute || barrierPlaced) << "the truck never drove fast enough to meet the barrier";
         return seen;
     }
 
@@ -116,7 +181,13 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     // The turn at the depot turns the steering wheel the turn signals read well past their 120 degrees.
     EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.dropKindShown, 1) << "choice 1 shows a drop point of kind 1";
+    // The truck's exhaust smokes from its one exhaust point while it speeds up.
+    EXPECT_EQ(seen.exhaustEmitters, 1);
+    EXPECT_GT(seen.exhaustPeakRate, 0.0f);
     EXPECT_TRUE(seen.trailerGoneAfterSummary);
+    // The barrier beside the road is not in the way: no impact damage, no fine.
+    EXPECT_EQ(seen.offences, 0);
+    EXPECT_EQ(seen.truckDamage, 0);
     // The summary paid the report's net: the pay and the parking bonus of 150, nothing deducted.
     Ref<GameManager> manager = GameManager::GetInstance();
     ASSERT_TRUE(manager && manager->profile);
@@ -131,6 +202,30 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_TRUE(Has(seen, "Trailer coupled"));
     EXPECT_TRUE(Has(seen, "Delivery choice confirmed: drop point"));
     ASSERT_FALSE(seen.lines.empty());
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// The barrier put across the way is hit once above 10 km/h: one collision fine, the impact's
+// damage on the truck, a penalised job without the perfect bonus, and money that ends at the
+// start money + the report's net - the fine.
+TEST_F(DeliveryRunTest, OneHitOnTheOffenceLayerCostsOneFineAndThePerfectBonus) {
+    const Seen seen = Deliver(std::nullopt, 150.0f, true);
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    EXPECT_EQ(seen.offences, 1);
+    EXPECT_GE(seen.expectedDamage, 1);
+    EXPECT_EQ(seen.truckDamage, seen.expectedDamage);
+    Ref<GameManager> manager = GameManager::GetInstance();
+    ASSERT_TRUE(manager && manager->profile);
+    Ref<PenaltyCharger> charger = Object::FindObjectOfType<PenaltyCharger>();
+    ASSERT_TRUE(charger && charger->collisionFine);
+    const int fine = int(float(charger->collisionFine->price) * manager->profile->GetSkillValue(PenaltyCharger::kFineSkill));
+    EXPECT_GT(fine, 0);
+    EXPECT_EQ(seen.moneyAtDrive, 8000);
+    EXPECT_EQ(seen.moneyBefore, 8000 - fine) << "one fine on the way";
+    EXPECT_TRUE(seen.penalised);
+    EXPECT_FALSE(seen.perfectDelivery);
+    EXPECT_TRUE(Has(seen, ", perfect delivery no,"));
+    EXPECT_EQ(seen.moneyAfter, 8000 + seen.netMoney - fine);
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 

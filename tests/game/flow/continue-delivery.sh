@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A delivery stopped mid-drive and continued: a new career's run is stopped after its autosave
+# on the way to the harbour; the next run continues the career, keeps the begun job with its
+# trailer coupled (no second begin, no new offer) and completes the delivery with its payout.
+# Usage: continue-delivery.sh <longhaul>
+set -uo pipefail
+game=$1
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+export LONGHAUL_DATA_DIR="$data"
+# The drive starts about 5 s into the run and the autosave comes 30 s after the game scene
+# loads, so 40 s stops the truck on the road with the coupled job saved.
+stop_seconds=40
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+need() {  # FILE PATTERN
+  grep -q -E "$2" "$1" || fail "$(basename "$1") printed no line matching: $2"
+}
+number() {  # the number after "$2 " in the text $1
+  sed -nE "s/.*$2 (-?[0-9]+).*/\1/p" <<<"$1" | head -n1
+}
+
+timeout 300 "$game" --headless --new-career --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
+  fail "the first run ended with status $?"
+need "$data/first.out" '^Trailer coupled; driving to Northport / Northport Harbour$'
+need "$data/first.out" '^t [0-9.]+ s, speed '
+grep -q '^Drop-off zone entered' "$data/first.out" && fail "the first run reached the harbour before it was stopped"
+pay=$(number "$(grep -m1 '^Taking the tutorial offer' "$data/first.out")" pay)
+begun=$(number "$(grep -m1 '^Job begun' "$data/first.out")" 'career clock')
+[[ -n $pay && -n $begun ]] || fail "the first run printed no offer taken or no begin"
+
+timeout 60 "$game" --show-career >"$data/stopped.out" 2>"$data/stopped.err" || fail "--show-career ended with status $?"
+need "$data/stopped.out" "^current job Groceries to Northport Harbour, pay $pay, begun, trailer coupled$"
+clock=$(number "$(grep -m1 '^career clock' "$data/stopped.out")" 'career clock')
+(( clock > begun )) || fail "the last save (career clock $clock) came before the drive (begun at $begun)"
+
+timeout 300 "$game" --headless >"$data/second.out" 2>"$data/second.err" || fail "the continued run ended with status $?"
+need "$data/second.out" "^Continuing career 'Driver' .*current job Groceries from Northport Depot to Northport Harbour, .*pay $pay,"
+need "$data/second.out" '^Trailer .* spawned at \(.*\), body mass 16000 kg$'
+need "$data/second.out" "^Keeping the begun job: Groceries from Northport / Northport Depot to Northport / Northport Harbour, .*pay $pay,"
+grep -q '^Taking the tutorial offer' "$data/second.out" && fail "the continued run took a new offer"
+grep -q '^Job begun' "$data/second.out" && fail "the continued run began the job again"
+# The kept job's trailer comes back coupled: the coupling line follows the kept job's at once.
+next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
+[[ $next == "Trailer coupled; driving to Northport / Northport Harbour" ]] ||
+  fail "the kept job's trailer was not coupled at the start (next line: $next)"
+need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
+need "$data/second.out" "^  Delivery: money $pay, experience 201$"
+money=$((8150 + pay))
+need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 223, level 0 -> 1$"
+[[ $(tail -n1 "$data/second.out") == "Session complete" ]] || fail "the continued run's last line is not 'Session complete'"
+
+timeout 60 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"
+need "$data/done.out" "^money $money, second currency 8, skill points 1$"
+need "$data/done.out" '^current job none$'
+echo PASS
