@@ -78,6 +78,7 @@ void TyreWheel::Start() {
     }
     visualTransform = visual->transform();
     secondVisualTransform = secondVisual ? secondVisual->transform() : nullptr;
+    TakeVisualRest();
     SetUpEffects();
 
     if (staticCamber != 0.0f) {
@@ -129,7 +130,9 @@ void TyreWheel::FixedUpdate() {
         suspensionDir = tilt * own->up();
     }
 
-    visualPosition = visualTransform ? visualTransform->position() : wheelPosition;
+    // The forces act at the visual's rest point, not where the display shows it.
+    if (visualTransform != restVisual) TakeVisualRest();
+    visualPosition = visualTransform ? own->TransformPoint(visualRest) : wheelPosition;
     pointVelocity = body->GetPointVelocity(wheelPosition);
     minSlipSpeed = chassis ? chassis->relaxationMinSpeed : 8.0f;
     prevCompressionSpeed = compressionSpeed;

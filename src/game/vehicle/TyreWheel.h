@@ -1,7 +1,7 @@
 #pragma once
 // One wheel of the player truck: its own ground ray, a spring, a two-stage damper and a bump stop
 // in series with a vertical tyre model, the wheel's spin, and magic-formula tyre forces pushed
-// into the truck's body at the wheel's visual.
+// into the truck's body at the place of the wheel's visual at rest.
 #include <vector>
 
 #include "game/Platform.h"
@@ -91,7 +91,7 @@ public:
 
     // ---- per-step state ----
     Vector3 wheelPosition;  // world position of the wheel object
-    Vector3 visualPosition;
+    Vector3 visualPosition;  // where the forces act: the visual's rest point (visualRest) in the world
     Vector3 pointVelocity;
     Vector3 suspensionDir = Vector3::up;
     bool grounded = false;
@@ -192,6 +192,10 @@ public:
 
     // ---- display (TyreWheelVisuals.cpp) ----
     float visualAngle = 0.0f;  // accumulated spin, radians
+    // The visual's place in the wheel's frame before the display moved it, taken from each new
+    // visual (restVisual) as it comes: the forces act there whatever the visual shows.
+    Vector3 visualRest;
+    Ref<Transform> restVisual;
     Ref<LineRenderer> debugLine;
     Ref<SkidMarkMesh> skidMarks;
     Ref<ParticleEmitter> smokeEmitter;
@@ -207,7 +211,7 @@ public:
 
     // The chassis's skid marks and their smoke emitter, and the spring-force line.
     void SetUpEffects();
-    // Spin and steer of the visuals (their positions stay); camber on the wheel object.
+    // Spin, steer and compression of the visuals; camber on the wheel object.
     void UpdateVisuals();
     // One smoke particle while the wheel slips on a smoking surface.
     void EmitSmoke();
@@ -215,6 +219,8 @@ public:
     void UpdateSkidMarks();
     // The spring-force line of a grounded step; hidden in the air.
     void UpdateDebugLine();
+    // Takes visualRest from the current visual, which stands where it was put.
+    void TakeVisualRest();
 
     void Initialize();
     void ResetGrip() { grip = surfaceGrip; }

@@ -42,13 +42,26 @@ void TyreWheel::Update() {
     UpdateVisuals();
 }
 
+void TyreWheel::TakeVisualRest() {
+    restVisual = visualTransform;
+    if (!visualTransform) {
+        visualRest = Vector3::zero;
+        return;
+    }
+    // A visual on the wheel itself keeps its exact local position; one elsewhere is brought into
+    // the wheel's frame.
+    visualRest = visualTransform->parent() == transform() ? visualTransform->localPosition()
+                                                         : transform()->InverseTransformPoint(visualTransform->position());
+}
+
 void TyreWheel::UpdateVisuals() {
     if (!visual || !visualTransform) return;
+    if (visualTransform != restVisual) TakeVisualRest();
     visualAngle += angularVelocity * Time::deltaTime();
     if (!std::isfinite(visualAngle)) visualAngle = 0.0f;
     const float steer = maxSteerAngle * steerInput;
-    // The visuals keep their place: the tyre forces act at the visual's position, so moving it
-    // with the compression would move them (and change the braking and the frame-rate match).
+    // The hub rides on the compression; the forces stay at the rest point (visualRest).
+    visualTransform->SetLocalPosition(Vector3::up * (compression - travel) * invVisualScale);
     visualTransform->SetLocalRotation(Quaternion::Euler(visualAngle * Mathf::Rad2Deg, steer, 0.0f));
     const Vector3 angles = transform()->localEulerAngles();
     if (angles.z != staticCamber) transform()->SetLocalEulerAngles(Vector3(angles.x, angles.y, staticCamber));

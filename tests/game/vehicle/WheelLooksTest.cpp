@@ -9,6 +9,7 @@
 #include "game/vehicle/VehicleChassis.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleEmitter.h"
 #include "support/GameFixture.h"
 
@@ -124,21 +125,63 @@ TEST_F(WheelLooksTest, StepsBelowTheThresholdBreakTheSkidStrip) {
     EXPECT_EQ(marks->addedCount, added);
 }
 
-TEST_F(WheelLooksTest, TheVisualSpinsAndSteersWhereItStands) {
+TEST_F(WheelLooksTest, TheVisualSpinsSteersAndRidesOnTheCompression) {
+    Ref<GameObject> caliper = GameObject::Create("Caliper");
+    caliper->transform()->SetParent(wheel->transform(), false);
+    caliper->transform()->SetLocalPosition(Vector3(0.3f, 0.0f, 0.0f));
+    wheel->secondVisual = caliper;
+    wheel->secondVisualTransform = caliper->transform();
     wheel->maxSteerAngle = 30.0f;
     wheel->steerInput = 0.5f;
     wheel->angularVelocity = Mathf::PI;  // half a turn a second
-    wheel->compression = 0.05f;
-    const Vector3 place = wheel->visualTransform->localPosition();
+    wheel->compression = 0.05f;          // of 0.2: the hub hangs 0.15 below the top of travel
     Seconds(0.5);
     EXPECT_NEAR(wheel->visualAngle, Mathf::PI * 0.5f, 0.05f);
-    EXPECT_EQ(wheel->visualTransform->localPosition(), place);
+    EXPECT_EQ(wheel->visualTransform->localPosition(), Vector3(0.0f, 0.05f - 0.2f, 0.0f));
     const Quaternion expected = Quaternion::Euler(wheel->visualAngle * Mathf::Rad2Deg, 15.0f, 0.0f);
     EXPECT_LT(Quaternion::Angle(wheel->visualTransform->localRotation(), expected), 0.01f);
+    // The second visual follows the hub and steers without spinning.
+    EXPECT_EQ(caliper->transform()->localPosition(), wheel->visualTransform->localPosition());
+    EXPECT_LT(Quaternion::Angle(caliper->transform()->localRotation(), Quaternion::Euler(0.0f, 15.0f, 0.0f)), 0.01f);
+
+    wheel->compression = wheel->travel;  // fully compressed: at the wheel object
+    wheel->invVisualScale = 0.5f;
+    wheel->UpdateVisuals();
+    EXPECT_EQ(wheel->visualTransform->localPosition(), Vector3::zero);
+    wheel->compression = 0.0f;  // hanging out, on a wheel scaled twice
+    wheel->UpdateVisuals();
+    EXPECT_EQ(wheel->visualTransform->localPosition(), Vector3(0.0f, -0.1f, 0.0f));
 
     wheel->angularVelocity = std::numeric_limits<float>::quiet_NaN();
     wheel->UpdateVisuals();
     EXPECT_EQ(wheel->visualAngle, 0.0f);
+}
+
+// The forces act where the visual stands at rest in the wheel's frame, whatever the display
+// shows; a visual swapped in later gives its own rest point.
+TEST_F(WheelLooksTest, TheForcesActAtTheVisualsRestPoint) {
+    Ref<GameObject> truck = GameObject::Create("Body");
+    truck->transform()->SetPosition(Vector3(3.0f, 1.0f, -2.0f));
+    truck->transform()->SetRotation(Quaternion::Euler(0.0f, 40.0f, 0.0f));
+    truck->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    Ref<GameObject> wheelObject = GameObject::Create("Wheel");
+    wheelObject->transform()->SetParent(truck->transform(), false);
+    wheelObject->transform()->SetLocalPosition(Vector3(-1.0f, 0.65f, 1.95f));
+    Ref<TyreWheel> hung = wheelObject->AddComponent<TyreWheel>();
+    Frames(3);  // in the air: the visual hangs a full travel below the wheel
+    ASSERT_TRUE(hung->body);
+    EXPECT_FALSE(hung->grounded);
+    EXPECT_EQ(hung->visualTransform->localPosition(), Vector3(0.0f, -hung->travel, 0.0f));
+    EXPECT_EQ(hung->visualPosition, wheelObject->transform()->position());
+
+    Ref<GameObject> model = GameObject::Create("Model");
+    model->transform()->SetParent(wheelObject->transform(), false);
+    model->transform()->SetLocalPosition(Vector3(0.1f, 0.0f, 0.0f));
+    hung->visual = model;
+    hung->visualTransform = model->transform();
+    Frames(3);
+    EXPECT_EQ(model->transform()->localPosition(), Vector3(0.0f, -hung->travel, 0.0f));
+    EXPECT_EQ(hung->visualPosition, wheelObject->transform()->TransformPoint(Vector3(0.1f, 0.0f, 0.0f)));
 }
 
 }  // namespace
