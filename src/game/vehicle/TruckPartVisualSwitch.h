@@ -17,6 +17,10 @@ public:
     std::vector<Ref<GameObject>> showWhenInstalled;
     std::vector<Ref<Component>> variantTypes;
 
+    // Of each two-variant component type, destroys the first component when the current truck
+    // has the body variant fitted and the second when not; then puts the placed target on the
+    // installed or the default anchor.
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
     // With both anchors and no placed target, moves this object to the installed or the default

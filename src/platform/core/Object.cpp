@@ -8,7 +8,21 @@ namespace engine {
 
 // ---- pooled memory ------------------------------------------------------------------------
 
+// Under a sanitizer every block goes to the global heap, so that a use after free or a race on
+// reused memory is seen; a pool would hand the block to its next object unnoticed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ENGINE_POOLS_USE_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ENGINE_POOLS_USE_HEAP 1
+#endif
+#endif
+#ifndef ENGINE_POOLS_USE_HEAP
+#define ENGINE_POOLS_USE_HEAP 0
+#endif
+
 namespace {
+constexpr bool kUseHeap = ENGINE_POOLS_USE_HEAP;
 constexpr std::size_t kGrain = 16;              // the alignment operator new promises
 constexpr std::size_t kLargest = 2048;          // larger objects use the global heap
 constexpr std::size_t kChunkBytes = 16 * 1024;  // pool memory is taken in chunks and kept
@@ -33,7 +47,7 @@ Pools& P(detail::PoolKind kind) {
 }  // namespace
 
 void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
-    if (size > kLargest) return ::operator new(size);
+    if (kUseHeap || size > kLargest) return ::operator new(size);
     const std::size_t cls = (size + kGrain - 1) / kGrain;
     const std::size_t bytes = cls * kGrain;
     Pools& p = P(kind);
@@ -59,7 +73,7 @@ void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
 
 void detail::PoolRelease(void* memory, std::size_t size, PoolKind kind) noexcept {
     if (!memory) return;
-    if (size > kLargest) {
+    if (kUseHeap || size > kLargest) {
         ::operator delete(memory);  // unsized: clang builds without sized deallocation by default
         return;
     }

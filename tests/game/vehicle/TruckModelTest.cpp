@@ -200,6 +200,47 @@ TEST_F(TruckModelTest, TheVisualSwitchMovesToItsAnchorOnlyWithoutAPlacedTarget) 
     EXPECT_EQ(part->transform()->position(), Vector3(0.0f, 3.0f, 0.0f));
 }
 
+TEST_F(TruckModelTest, TheVisualSwitchKeepsTheVariantThatFitsTheCurrentTruckAndPlacesItsTarget) {
+    Ref<PartSlot> body = MakeSlot("Body", PartKind::BodyVariant, {"Standard", "HighRoof"});
+    Ref<TruckDefinition> definition = MakeTruckDefinition({body});
+    struct Row {
+        int fitted;  // the body part installed: 0 standard, 1 the variant
+        float targetY;
+    };
+    for (const Row& row : {Row{0, 3.0f}, Row{1, 3.6f}}) {
+        SCOPED_TRACE(row.fitted);
+        manager->currentTruck = MakeTruck(definition, {{body->parts[size_t(row.fitted)], true}});
+        Ref<GameObject> part = GameObject::Create("Roof");
+        Ref<TruckPartVisualSwitch> visual = part->AddComponent<TruckPartVisualSwitch>();
+        // Two components of one type: the fitted variant destroys the first, the standard body
+        // the second.
+        Ref<PartAnchor> first = part->AddComponent<PartAnchor>();
+        Ref<PartAnchor> second = part->AddComponent<PartAnchor>();
+        visual->variantTypes = {first};
+        Ref<GameObject> standard = GameObject::Create("Standard");
+        standard->transform()->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+        Ref<GameObject> raised = GameObject::Create("Raised");
+        raised->transform()->SetPosition(Vector3(0.0f, 3.6f, 0.0f));
+        visual->defaultAnchor = standard->transform();
+        visual->installedAnchor = raised->transform();
+        visual->placedTarget = GameObject::Create("Target")->transform();
+        Frames(1);
+        const std::vector<Ref<PartAnchor>> left = part->GetComponents<PartAnchor>();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0], row.fitted == 1 ? second : first);
+        EXPECT_EQ(visual->placedTarget->position(), Vector3(0.0f, row.targetY, 0.0f));
+        EXPECT_EQ(part->transform()->position(), Vector3(0.0f, 0.0f, 0.0f)) << "the placed target moves, not the part";
+    }
+    // An entry whose type has a single component on the object is reported and kept.
+    Ref<GameObject> lone = GameObject::Create("Lone");
+    Ref<TruckPartVisualSwitch> visual = lone->AddComponent<TruckPartVisualSwitch>();
+    Ref<PartAnchor> only = lone->AddComponent<PartAnchor>();
+    visual->variantTypes = {only};
+    Frames(1);
+    EXPECT_TRUE(only);
+    EXPECT_EQ(CountLog(LogType::Error, "a variant type has 1 components, two are needed"), 1);
+}
+
 TEST_F(TruckModelTest, PartObjectsForThePaintFollowTheirMaterialFlags) {
     Ref<PartSlot> a = MakeSlot("A", PartKind::Model, {ModelPart("Body", "P")});
     Ref<PartSlot> b = MakeSlot("B", PartKind::Model, {ModelPart("Trim", "P")});
