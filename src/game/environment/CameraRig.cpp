@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/core/TouchGestures.h"
 #include "game/events/GameEvents.h"
 #include "game/vehicle/CameraParking.h"
 #include "game/vehicle/VehicleChassis.h"
@@ -12,22 +13,6 @@
 #include "platform/render/Camera.h"
 
 namespace longhaul {
-
-namespace {
-
-constexpr float kReferenceDpi = 163.0f;
-
-// The closing of the two touches this frame (positive when the fingers move together); 0 unless
-// exactly two touches are down.
-float TwoTouchClosing() {
-    if (Input::touchCount() != 2) return 0.0f;
-    const Touch a = Input::GetTouch(0);
-    const Touch b = Input::GetTouch(1);
-    return Vector2::Distance(a.position - a.deltaPosition, b.position - b.deltaPosition) -
-           Vector2::Distance(a.position, b.position);
-}
-
-}  // namespace
 
 // ---- SmoothFollower ----
 
@@ -314,7 +299,7 @@ float TouchCameraControl::ZoomAmount() const {
     const float pinch = pinchActive && Input::touchCount() == 2 ? TwoTouchClosing() * 0.5f : 0.0f;
     const float dpi = Screen::dpi();
     if (dpi <= 0.0f) return 0.0f;
-    return Time::unscaledDeltaTime() * (zoomSpeed * (pinch * (kReferenceDpi / dpi)) * 0.25f);
+    return Time::unscaledDeltaTime() * (zoomSpeed * (pinch * (kReferencePinchDpi / dpi)) * 0.25f);
 }
 
 void TouchCameraControl::Update() {

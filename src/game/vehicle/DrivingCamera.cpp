@@ -7,6 +7,7 @@
 #include "game/career/CareerState.h"
 #include "game/core/AngleHelpers.h"
 #include "game/core/SettingsStore.h"
+#include "game/core/TouchGestures.h"
 #include "game/environment/CameraModeSwitcher.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
@@ -91,12 +92,7 @@ void DrivingCamera::Drag(float dx, float dy) {
 }
 
 float DrivingCamera::PinchDelta() const {
-    if (!pinchZoom || Input::touchCount() != 2) return 0.0f;
-    const Touch a = Input::GetTouch(0);
-    const Touch b = Input::GetTouch(1);
-    const float before = Vector2::Distance(a.position - a.deltaPosition, b.position - b.deltaPosition);
-    const float now = Vector2::Distance(a.position, b.position);
-    return (before - now) * 0.5f;
+    return pinchZoom ? TwoTouchClosing() * 0.5f : 0.0f;
 }
 
 void DrivingCamera::OnGearChanged(int gear) {

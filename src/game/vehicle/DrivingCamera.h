@@ -9,6 +9,7 @@
 // HeadingFollower measures how fast the truck's heading turns and how far its own heading lies
 // from the truck's, and publishes a bounded correction.
 #include "game/Platform.h"
+#include "game/core/TouchGestures.h"
 #include "platform/math/LayerMask.h"
 #include "platform/reflect/Reflect.h"
 
@@ -20,7 +21,7 @@ class PlayerTruckController;
 class DrivingCamera : public MonoBehaviour {
 public:
     static constexpr float kNoObstacle = 1000.0f;
-    static constexpr float kReferenceDpi = 163.0f;
+    static constexpr float kReferenceDpi = kReferencePinchDpi;
     static constexpr float kSettleTolerance = 0.1f;
     static constexpr float kObstacleHoldTime = 0.5f;  // s
 

@@ -2,24 +2,13 @@
 
 #include <cmath>
 
+#include "game/core/TouchGestures.h"
 #include "platform/input/Input.h"
 #include "platform/io/Screen.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 
 namespace longhaul {
-
-namespace {
-
-float TwoTouchClosing() {
-    if (Input::touchCount() != 2) return 0.0f;
-    const Touch a = Input::GetTouch(0);
-    const Touch b = Input::GetTouch(1);
-    return Vector2::Distance(a.position - a.deltaPosition, b.position - b.deltaPosition) -
-           Vector2::Distance(a.position, b.position);
-}
-
-}  // namespace
 
 float VehicleCameraMode::ReadAxis(const std::string& axisName) { return axisName.empty() ? 0.0f : Input::GetAxis(axisName); }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "game/core/TouchGestures.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
@@ -118,7 +119,7 @@ public:
 
 class VehicleCameraController : public MonoBehaviour {
 public:
-    static constexpr float kReferenceDpi = 163.0f;
+    static constexpr float kReferenceDpi = kReferencePinchDpi;
 
     int modeIndex = 1;  // 1 = follow
     Ref<Transform> target;
