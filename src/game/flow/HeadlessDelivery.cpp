@@ -211,8 +211,12 @@ void HeadlessSession::UpdateDelivery() {
                 return;
             }
             if (zone->playerInside) {
+                const bool approached = static_cast<bool>(drive_);
                 StopDrive();
                 if (DeliveryJob::IsEmpty(job)) {
+                    // The saves on the way dropped the tutorial offer (it is never saved); the
+                    // job list, opened again at the pickup, offers it anew.
+                    if (approached) ListOffers();
                     EnterStep(Step::Offer);
                 } else {
                     // A kept job raises pickup-entered once the truck is inside; the activation

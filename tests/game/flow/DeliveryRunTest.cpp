@@ -258,6 +258,17 @@ TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 
+// A truck left at the harbour by the last delivery drives back to the depot; the saves on the way
+// drop the tutorial offer, which the job list opened again at the depot offers anew.
+TEST_F(DeliveryRunTest, ATruckLeftAtTheHarbourDrivesToTheDepotAndTakesTheTutorialOfferThere) {
+    const Seen seen = Deliver(Vector3(1017.3f, 4.7f, -3681.4f));
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    EXPECT_TRUE(Has(seen, "driving to Northport / Northport Depot first"));
+    EXPECT_TRUE(Has(seen, "Taking the tutorial offer"));
+    EXPECT_TRUE(seen.coupledAtDrive);
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
 // A career saved mid-drive and loaded again by a new start: the truck spawns where it was saved,
 // the job's trailer comes back coupled to it at its own saved pose, and the delivery is completed
 // from there.
