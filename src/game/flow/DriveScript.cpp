@@ -629,6 +629,22 @@ bool DriveWaypoint::Reached(const Vector3& absolutePosition) const {
     return Vector3::Distance(absolutePosition, point) <= radius;
 }
 
+int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition) {
+    std::vector<std::size_t> waypoints;
+    for (std::size_t i = 0; i < script.steps.size(); ++i) {
+        if (script.steps[i].waypoint) waypoints.push_back(i);
+    }
+    std::size_t passed = 0;
+    while (passed + 1 < waypoints.size()) {
+        const Vector3 point = script.steps[waypoints[passed]].waypoint->point;
+        const Vector3 next = script.steps[waypoints[passed + 1]].waypoint->point;
+        if (Vector3::Distance(absolutePosition, next) >= Vector3::Distance(point, next)) break;
+        ++passed;
+    }
+    for (std::size_t k = passed; k-- > 0;) script.steps.erase(script.steps.begin() + std::ptrdiff_t(waypoints[k]));
+    return int(passed);
+}
+
 std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const std::string& file,
                                                     std::string& error, double fixedStep) {
     json j;

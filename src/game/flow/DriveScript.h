@@ -68,6 +68,12 @@ struct DriveScript {
     std::vector<DriveStep> steps;
 };
 
+// Removes the leading waypoint steps that a truck at `absolutePosition` has already passed, so
+// that a truck placed part way along the script's route drives on instead of turning back. A
+// waypoint counts as passed when the truck is nearer to the next waypoint than the waypoint
+// itself is; the last waypoint always stays. Answers how many steps were removed.
+int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition);
+
 class DriveScriptReader {
 public:
     static constexpr double kDefaultFixedStep = 0.02;

@@ -124,6 +124,18 @@ void HeadlessSession::StopDrive() {
     }
 }
 
+DriveScript HeadlessSession::ResumedDeliveryScript() {
+    DriveScript script = *deliveryScript_;
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (!resumedDrive_ || !manager || !manager->truckObject) return script;
+    // A kept job's truck stands where it was saved, part way along the route.
+    const Vector3 at = WorldManager::ToWorld(manager->truckObject->transform()->position());
+    const int dropped = DropPassedWaypoints(script, at);
+    Say("The truck resumes at " + FormatPosition(at) + "; " + std::to_string(dropped) +
+        " waypoint(s) of the delivery script already passed");
+    return script;
+}
+
 void HeadlessSession::ReportTrailer() {
     Ref<GameManager> manager = GameManager::GetInstance();
     if (trailerReported_ || !manager || !manager->trailer) return;
@@ -188,6 +200,7 @@ void HeadlessSession::UpdateDelivery() {
             }
             if (!DeliveryJob::IsEmpty(job) && job->begun) {
                 Say("Keeping the begun job: " + DescribeJob(*job));
+                resumedDrive_ = true;
                 EnterStep(job->trailerCoupled() ? Step::Coupling : Step::Begin);
                 return;
             }
@@ -198,8 +211,12 @@ void HeadlessSession::UpdateDelivery() {
                 return;
             }
             if (zone->playerInside) {
+                const bool approached = static_cast<bool>(drive_);
                 StopDrive();
                 if (DeliveryJob::IsEmpty(job)) {
+                    // The saves on the way dropped the tutorial offer (it is never saved); the
+                    // job list, opened again at the pickup, offers it anew.
+                    if (approached) ListOffers();
                     EnterStep(Step::Offer);
                 } else {
                     // A kept job raises pickup-entered once the truck is inside; the activation
@@ -262,7 +279,7 @@ void HeadlessSession::UpdateDelivery() {
             Say("Trailer coupled; driving to " + PointName(job->destination));
             beginTime_ = now;
             StopDrive();
-            StartDrive(*deliveryScript_, false);
+            StartDrive(ResumedDeliveryScript(), false);
             EnterStep(Step::Drive);
             return;
         case Step::Drive:

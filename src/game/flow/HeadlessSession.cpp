@@ -327,7 +327,8 @@ void HeadlessSession::OnSaved() {
     ++saves_;
     if (jobDone_ && offersTaken_) ++savesAfterJob_;
     auto profile = CurrentProfile();
-    if (!profile) return;
+    // A background save whose outcome comes after the verdict leaves the verdict the last line.
+    if (!profile || complete_ || failed_) return;
     Say("Career saved (save " + std::to_string(profile->GetSaveCount()) + "): career clock " +
         std::to_string(profile->GetStats()->clock) + ", money " + std::to_string(profile->GetStats()->money));
 }

@@ -125,6 +125,8 @@ private:
     // The zone of the delivery's pickup point; none when the world holds none.
     Ref<DeliveryZone> PickupZone() const;
     void StartDrive(DriveScript script, bool finishesSession);
+    // The delivery script, without the waypoints a resumed truck has already passed.
+    DriveScript ResumedDeliveryScript();
     void StopDrive();
     void ReportTrailer();
     void ReportSummary();
@@ -167,6 +169,7 @@ private:
     bool pickupEntered_ = false;
     bool dropoffEntered_ = false;
     bool trailerReported_ = false;
+    bool resumedDrive_ = false;  // the run keeps a begun job whose truck was saved on the way
     int savesAtCollect_ = 0;
     double beginTime_ = 0.0;
 };

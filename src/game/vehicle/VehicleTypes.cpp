@@ -25,6 +25,7 @@
 #include "game/vehicle/TruckPartVisualSwitch.h"
 #include "game/vehicle/TruckPartsView.h"
 #include "game/vehicle/TruckPitchIndicator.h"
+#include "game/vehicle/TruckPoseRecorder.h"
 #include "game/vehicle/TruckSmallParts.h"
 #include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TurnSignalButton.h"
@@ -61,7 +62,8 @@ void RegisterVehicleTypes() {
                           TyreParticleEmitter, WheelDriveType, BasicWheelColliderCar, RibbonTrail, FourWheelCar,
                           CarAxle, AxleListCar, WheelVehicleAxisInput>();
     engine::RegisterTypes<LayerTrigger, ImpactSoundPlayer, AttachedParticleEffect, ParticleEffectPool,
-                          TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone, TurnSignalButton>();
+                          TruckCollisionEffects, ExhaustSmoke, LayerWatcher, ServiceZone, TurnSignalButton,
+                          TruckPoseRecorder>();
     engine::RegisterTypes<PartAnchor, TruckPartsView, TruckPartVisualSwitch, WheelModelSwapper, ModelMarker,
                           TruckSnapshotCamera>();
     engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,

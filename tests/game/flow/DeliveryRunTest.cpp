@@ -11,6 +11,7 @@
 
 #include "DriveHarnessFixture.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/SaveStore.h"
 #include "game/career/PenaltyCharger.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
@@ -29,6 +30,8 @@
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "game/world/ZoneMarkers.h"
+#include "platform/core/Engine.h"
+#include "platform/io/PlayerPrefs.h"
 #include "platform/physics/Collision.h"
 
 namespace longhaul::test {
@@ -253,6 +256,95 @@ TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
     EXPECT_TRUE(seen.coupledAtDrive);
     EXPECT_EQ(seen.dropKindShown, 1);
     EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A truck left at the harbour by the last delivery drives back to the depot; the saves on the way
+// drop the tutorial offer, which the job list opened again at the depot offers anew.
+TEST_F(DeliveryRunTest, ATruckLeftAtTheHarbourDrivesToTheDepotAndTakesTheTutorialOfferThere) {
+    const Seen seen = Deliver(Vector3(1017.3f, 4.7f, -3681.4f));
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
+    EXPECT_TRUE(Has(seen, "driving to Northport / Northport Depot first"));
+    EXPECT_TRUE(Has(seen, "Taking the tutorial offer"));
+    EXPECT_TRUE(seen.coupledAtDrive);
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A career saved mid-drive and loaded again by a new start: the truck spawns where it was saved,
+// the job's trailer comes back coupled to it at its own saved pose, and the delivery is completed
+// from there.
+TEST_F(DeliveryRunTest, ACareerSavedMidDriveResumesWithTheTruckAndItsCoupledTrailerWhereTheyWere) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+    ASSERT_TRUE(script) << error;
+    const double dt = 1.0 / 30.0;
+    const auto play = [&](bool newCareer, std::vector<std::string>& lines) {
+        session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+        session_->output = [&lines](const std::string& line) { lines.push_back(line); };
+        session_->forceNewCareer = newCareer;
+        session_->PlayDelivery(*script);
+        ASSERT_TRUE(SceneManager::LoadScene(0));
+    };
+
+    // The first start: stopped on the harbour road after a save.
+    std::vector<std::string> first;
+    play(true, first);
+    Vector3 truckAt, trailerAt;
+    Quaternion truckTurn, trailerTurn;
+    bool saved = false;
+    for (int i = 0; i < int(200.0 / dt) && !saved && !session_->failed(); ++i) {
+        PlayerLoop::RunFrame(dt);
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (!manager || !manager->profile || !session_->drivePlayer() || !manager->trailer) continue;
+        const auto& job = manager->profile->currentJob;
+        if (DeliveryJob::IsEmpty(job) || !job->trailerCoupled()) continue;
+        const std::shared_ptr<TruckRecord> record = manager->profile->GetTrucks().at(0);
+        // Past the depot's turn, on the harbour road.
+        if (Vector3::Distance(record->GetPosition(), manager->config.startPosition) < 80.0f) continue;
+        // The record follows the truck every frame.
+        EXPECT_LT(Vector3::Distance(record->GetPosition(), WorldManager::ToWorld(manager->truckObject->transform()->position())), 1e-3f);
+        ASSERT_TRUE(SaveStore::GetInstance().SaveProfile(manager->profile));
+        truckAt = record->GetPosition();
+        truckTurn = record->GetRotation();
+        trailerAt = job->spawnPosition;
+        trailerTurn = job->spawnRotation;
+        saved = true;
+    }
+    ASSERT_TRUE(saved) << (first.empty() ? "" : first.back());
+    SaveStore::GetInstance().FinishWrites();
+    PlayerPrefs::Save();
+
+    // The next start continues the saved career.
+    Engine::Reset(dataDir());
+    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    Physics::ApplyContentSettings();
+    InputSettings::ApplyContentSettings();
+    std::vector<std::string> second;
+    play(false, second);
+    bool checked = false;
+    for (int i = 0; i < int(300.0 / dt) && !session_->complete() && !session_->failed(); ++i) {
+        PlayerLoop::RunFrame(dt);
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (checked || !manager || !manager->truckObject || !manager->trailer) continue;
+        checked = true;
+        const auto& job = manager->profile->currentJob;
+        ASSERT_FALSE(DeliveryJob::IsEmpty(job));
+        EXPECT_TRUE(job->trailerCoupled());
+        ASSERT_TRUE(manager->playerTruck);
+        EXPECT_TRUE(manager->playerTruck->IsCoupled()) << "the trailer is coupled from the start";
+        const Ref<Transform> truck = manager->truckObject->transform();
+        const Ref<Transform> trailer = manager->trailer->transform();
+        EXPECT_LT(Vector3::Distance(WorldManager::ToWorld(truck->position()), truckAt), 0.1f);
+        EXPECT_LT(Quaternion::Angle(truck->rotation(), truckTurn), 1.0f);
+        EXPECT_LT(Vector3::Distance(WorldManager::ToWorld(trailer->position()), trailerAt), 0.1f);
+        EXPECT_LT(Quaternion::Angle(trailer->rotation(), UsableRotation(trailerTurn)), 1.0f);
+    }
+    EXPECT_TRUE(checked);
+    ASSERT_TRUE(session_->complete()) << (second.empty() ? "" : second.back());
+    EXPECT_TRUE(Has(Seen{second}, "Keeping the begun job"));
+    EXPECT_FALSE(Has(Seen{second}, "Job begun")) << "the kept job is not begun again";
+    EXPECT_TRUE(Has(Seen{second}, "waypoint(s) of the delivery script already passed"));
+    EXPECT_TRUE(Has(Seen{second}, "Drop-off zone entered"));
+    EXPECT_EQ(second.back(), "Session complete");
 }
 
 }  // namespace

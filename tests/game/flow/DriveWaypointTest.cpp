@@ -42,6 +42,42 @@ TEST(DriveWaypointRule, SteersByTheBearingAndHoldsTheSpeed) {
     EXPECT_NEAR(fifteenDegreesRight, 0.5f, 1e-5f);
 }
 
+// A truck part way along the route drops the waypoints it has passed, keeping every other step;
+// the last waypoint always stays.
+TEST(DriveWaypointSkip, DropsTheLeadingWaypointsATruckHasPassed) {
+    std::string error;
+    const std::optional<DriveScript> script = DriveScriptReader::Parse(
+        R"({ "end": 1.0, "steps": [
+             { "at": 0.0, "raise": "UIEvents.OnEngineStartPressed" },
+             { "at": 0.0, "waypoint": [0, 0, 10], "speed": 20, "radius": 2 },
+             { "at": 0.0, "waypoint": [0, 0, 50], "speed": 20, "radius": 2 },
+             { "at": 0.0, "waypoint": [0, 0, 90], "speed": 20, "radius": 2 },
+             { "at": 0.0, "call": "PressBrake" } ] })",
+        "skip.json", error);
+    ASSERT_TRUE(script) << error;
+    struct Case {
+        Vector3 at;
+        int dropped;
+        std::vector<int> indices;  // the steps that stay, by their place in the file
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, 0, {0, 1, 2, 3, 4}},    // before the first point
+        {{0.0f, 0.0f, 10.0f}, 0, {0, 1, 2, 3, 4}},   // on it: as near the next as the point itself
+        {{0.0f, 0.0f, 20.0f}, 1, {0, 2, 3, 4}},      // past the first
+        {{3.0f, 0.0f, 70.0f}, 2, {0, 3, 4}},         // past the second
+        {{30.0f, 0.0f, 50.0f}, 1, {0, 2, 3, 4}},     // beside the second, nearer it than the first is
+        {{0.0f, 0.0f, 89.0f}, 2, {0, 3, 4}},         // at the end: the last point stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.z);
+        DriveScript copy = *script;
+        EXPECT_EQ(DropPassedWaypoints(copy, c.at), c.dropped);
+        std::vector<int> indices;
+        for (const DriveStep& step : copy.steps) indices.push_back(step.index);
+        EXPECT_EQ(indices, c.indices);
+    }
+}
+
 using DriveWaypointTest = DriveHarnessTest;
 
 // The delivery script of the career run ends at the harbour's marker, at up to 40 km/h.

@@ -6,6 +6,8 @@
 #include "game/flow/GameClock.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/TutorialManager.h"
+#include "game/vehicle/TruckPoseRecorder.h"
+#include "game/world/WorldManager.h"
 #include "game/career/ShownHintsRecord.h"
 #include "platform/io/Screen.h"
 #include "platform/io/SystemInfo.h"
@@ -219,6 +221,55 @@ TEST_F(FlowTest, GetSelectedTruckRotationDestroysTheSpawnedTruckAndReadsTheSaved
     EXPECT_EQ(manager->GetSelectedTruckRotation(), turned);
     Frames(1);
     EXPECT_FALSE(manager->spawnedTruck);
+}
+
+// The pose recorder on the player truck keeps the selected record's saved pose absolute and
+// current; it records nothing without a selected truck, once the truck's tracking flag is cleared,
+// or without a world manager.
+TEST_F(FlowTest, ThePoseRecorderKeepsTheSelectedTrucksAbsolutePoseInItsRecord) {
+    enum class Setup { Plain, NoneSelected, FlagCleared, NoWorld };
+    struct Case {
+        const char* name;
+        Setup setup;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"selected truck", Setup::Plain, true},
+        {"no truck selected", Setup::NoneSelected, false},
+        {"tracking flag cleared", Setup::FlagCleared, false},
+        {"no world manager", Setup::NoWorld, false},
+    };
+    const Vector3 scenePosition(10.0f, 1.0f, 5.0f);
+    const Quaternion heading = Quaternion::Euler(0.0f, 30.0f, 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = std::make_shared<TruckRecord>();
+        profile->trucks = {record};
+        profile->GetStats()->SetSelectedTruckIndex(c.setup == Setup::NoneSelected ? -1 : 0);
+        Ref<WorldManager> world;
+        if (c.setup != Setup::NoWorld) {
+            world = GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
+            world->ShiftOrigin(Vector3(100.0f, 0.0f, 0.0f));
+        }
+        Ref<GameObject> truck = PlacePlayerTruck(scenePosition, heading);
+        truck->AddComponent<TruckPoseRecorder>();
+        if (c.setup == Setup::FlagCleared) manager->playerTruck->ClearFirstTimeFlag();
+        const int errorsBefore = CountLog(LogType::Error, "TruckPoseRecorder");
+        Frames(2);
+        EXPECT_EQ(CountLog(LogType::Error, "TruckPoseRecorder") - errorsBefore, c.setup == Setup::NoWorld ? 1 : 0);
+        EXPECT_EQ(record->hasPosition, c.recorded);
+        if (c.recorded) {
+            const Vector3 absolute = scenePosition + Vector3(100.0f, 0.0f, 0.0f);
+            EXPECT_LT(Vector3::Distance(record->GetPosition(), absolute), 1e-4f);
+            EXPECT_LT(Quaternion::Angle(record->GetRotation(), heading), 1e-2f);
+            // A shift to the truck moves the standing truck in the scene, not in the world.
+            world->ShiftOrigin(truck->transform()->position());
+            Frames(1);
+            EXPECT_LT(Vector3::Distance(record->GetPosition(), absolute), 1e-3f);
+        }
+        Object::DestroyImmediate(truck);
+        if (world) Object::DestroyImmediate(world->gameObject());
+    }
 }
 
 // ---- profile, trip and the way back to the menu ------------------------------------------

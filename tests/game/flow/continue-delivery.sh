@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A delivery stopped mid-drive and continued: a new career's run is stopped after its autosave
-# on the way to the harbour; the next run continues the career, keeps the begun job with its
-# trailer coupled (no second begin, no new offer) and completes the delivery with its payout.
+# on the way to the harbour; the next run continues the career with the truck where the autosave
+# left it, on the road, keeps the begun job with its trailer coupled behind it (no second begin,
+# no new offer) and drives on to complete the delivery with its payout.
 # Usage: continue-delivery.sh <longhaul>
 set -uo pipefail
 game=$1
@@ -21,6 +22,12 @@ need() {  # FILE PATTERN
 }
 number() {  # the number after "$2 " in the text $1
   sed -nE "s/.*$2 (-?[0-9]+).*/\1/p" <<<"$1" | head -n1
+}
+position() {  # "x z" of the first "(x, y, z)" after the text $2 in the file $1
+  sed -nE "s/.*$2[^(]*\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\).*/\1 \3/p" "$1" | head -n1
+}
+apart() {  # whole metres between two "x z" points, in the horizontal plane
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); printf "%d", sqrt((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2) }'
 }
 
 timeout 300 "$game" --headless --new-career --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
@@ -43,6 +50,14 @@ need "$data/second.out" '^Trailer .* spawned at \(.*\), body mass 16000 kg$'
 need "$data/second.out" "^Keeping the begun job: Groceries from Northport / Northport Depot to Northport / Northport Harbour, .*pay $pay,"
 grep -q '^Taking the tutorial offer' "$data/second.out" && fail "the continued run took a new offer"
 grep -q '^Job begun' "$data/second.out" && fail "the continued run began the job again"
+grep -q 'driving to .* first$' "$data/second.out" && fail "the continued truck drove back to the pickup"
+# The truck resumes where it was saved, on the road away from the depot's start position, and its
+# trailer spawns there behind it, not at the pickup.
+resumed=$(position "$data/second.out" 'The truck resumes at')
+[[ -n $resumed ]] || fail "the continued run printed no resumed truck position"
+(( $(apart "$resumed" "1250 -3400") > 50 )) || fail "the continued truck stood at the start position ($resumed)"
+trailer=$(position "$data/second.out" 'Trailer .* spawned at')
+(( $(apart "$trailer" "$resumed") < 20 )) || fail "the trailer ($trailer) did not come back behind the truck ($resumed)"
 # The kept job's trailer comes back coupled: the coupling line follows the kept job's at once.
 next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
 [[ $next == "Trailer coupled; driving to Northport / Northport Harbour" ]] ||
