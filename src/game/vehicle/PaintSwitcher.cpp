@@ -8,6 +8,7 @@
 #include "game/career/PartDefinition.h"
 #include "game/career/TruckPartRecord.h"
 #include "game/career/TruckRecord.h"
+#include "game/vehicle/TruckPartsView.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Shader.h"
@@ -49,7 +50,7 @@ void PaintSwitcher::ApplyPaint(const std::shared_ptr<TruckPartRecord>& record, b
         Debug::LogError("PaintSwitcher.ApplyPaint: no paint record", this);
         return;
     }
-    CollectRenderers();
+    if (!collected_) CollectRenderers();
     LoadMaterials(record.get());
     AssignFixedMaterial();
     AssignMaterials();
@@ -78,6 +79,12 @@ void PaintSwitcher::ApplyPartPaint(const Ref<GameObject>& part, const PartDefini
     Ref<Material> material = definition.usesBodyMaterial ? materialA : materialB;
     const std::shared_ptr<TruckPartRecord> paint = PaintHelper::FindPaintRecord(truck);
     if (!paint) return;
+    // Parts are shown before the truck's paint is applied: a part must not lose its material
+    // to one that is not loaded yet.
+    if (!material && !definition.copiesMaterialShader) {
+        LoadMaterials(paint.get());
+        material = definition.usesBodyMaterial ? materialA : materialB;
+    }
     for (const Ref<Renderer>& renderer : part->GetComponentsInChildren<Renderer>()) {
         if (!renderer) continue;
         if (definition.copiesMaterialShader) {
@@ -90,12 +97,28 @@ void PaintSwitcher::ApplyPartPaint(const Ref<GameObject>& part, const PartDefini
                 if (HasPaintShader(*material)) CopyShaderAndTexture(*material, *own);
                 else SwapShaderKeepValues(*material, *own, Shader::Find(kReplacementShaderName));
             }
-        } else {
+        } else if (material) {
             renderer->SetMaterial(material);
         }
         ops_->SetColours(*renderer, paint->savedColours);
         ops_->SetMode(*renderer, paint->savedMode);
     }
+}
+
+void PaintSwitcher::CollectRenderers() {
+    const Ref<TruckPartsView> view = GetComponent<TruckPartsView>();
+    if (!view) return;
+    const auto gather = [&](bool body, bool copy) {
+        std::vector<Ref<Renderer>> renderers;
+        for (const Ref<GameObject>& part : view->GetPartObjects(body, copy)) {
+            for (const Ref<Renderer>& renderer : part->GetComponentsInChildren<Renderer>(true)) renderers.push_back(renderer);
+        }
+        return renderers;
+    };
+    bodyRenderers = gather(true, false);
+    secondRenderers = gather(false, false);
+    copyRenderers = gather(false, true);
+    collected_ = true;
 }
 
 void PaintSwitcher::SetColour(int index, const Color& colour) {

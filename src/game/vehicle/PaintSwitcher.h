@@ -43,9 +43,9 @@ public:
     void ApplyPaint(const std::shared_ptr<TruckPartRecord>& record, bool preview);
     // Paints one newly shown part object with the truck's saved paint.
     void ApplyPartPaint(const Ref<GameObject>& part, const PartDefinition& definition, const TruckRecord& truck);
-    // The renderer lists come from the part objects the model shows; until the model's parts view
-    // provides them, the lists stay as the model set them.
-    void CollectRenderers() {}
+    // Rebuilds the body, second and copy lists from the part objects the model's parts view shows
+    // (inactive renderers included). A model without a parts view keeps the lists it was given.
+    void CollectRenderers();
     void SetColour(int index, const Color& colour);
     void SetMaterialMode(int mode);
     bool IsDefaultMaterial() const;
@@ -59,6 +59,7 @@ private:
     template <class F>
     void ForEachRenderer(F f) const;
     PaintMaterialOps* ops_;
+    bool collected_ = false;
 };
 
 ENGINE_REFLECT_DECLARE(PaintSwitcher);

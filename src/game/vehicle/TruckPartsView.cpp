@@ -8,6 +8,7 @@
 #include "game/career/PartShop.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/TruckEvents.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/TruckPartVisualSwitch.h"
 #include "game/vehicle/WheelModelSwapper.h"
 #include "platform/assets/Resources.h"
@@ -76,8 +77,11 @@ void TruckPartsView::ShowInstalledParts(const TruckRecord& truck) {
         Debug::Log(std::string(kView) + ": '" + gameObject()->name() + "' has no model root; no parts shown", this);
         return;
     }
+    const Ref<PaintSwitcher> paint = GetComponent<PaintSwitcher>();
     for (const auto& record : GameServices::GetPartShop().GetInstalledParts(truck)) {
-        if (record) ShowPart(record->definition);
+        if (!record) continue;
+        const Ref<GameObject> part = ShowPart(record->definition);
+        if (part && paint && record->definition) paint->ApplyPartPaint(part, *record->definition, truck);
     }
     RaisePartsChanged(variantShown);
 }

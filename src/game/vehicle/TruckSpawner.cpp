@@ -58,6 +58,7 @@ const std::unordered_set<std::type_index>& KeptTypes() {
         typeid(Transform),     typeid(MeshFilter),       typeid(MeshRenderer),
         typeid(LODGroup),      typeid(Animator),         typeid(TruckPartsView),
         typeid(PartAnchor),    typeid(WheelModelSwapper), typeid(TruckPartVisualSwitch),
+        typeid(PaintSwitcher),
     };
     return kept;
 }
@@ -119,6 +120,15 @@ void TruckSpawner::ApplyParts(const TruckRecord& truck, const Ref<GameObject>& m
     if (Ref<TruckPartsView> view = model->GetComponent<TruckPartsView>()) view->ShowInstalledParts(truck);
 }
 
+void TruckSpawner::ApplyPaint(const TruckRecord& truck, const Ref<GameObject>& model) const {
+    if (!model) return;
+    if (Ref<PaintSwitcher> paint = model->GetComponent<PaintSwitcher>()) {
+        paint->ApplyPaintToTruck(truck);
+    } else {
+        Debug::LogError("TruckSpawner.ApplyPaint: the truck model '" + model->name() + "' has no paint switcher");
+    }
+}
+
 Ref<GameObject> TruckSpawner::SpawnShowroomTruck(const std::shared_ptr<TruckRecord>& truck) const {
     constexpr std::string_view kOperation = "TruckSpawner.SpawnShowroomTruck";
     CareerState* manager = RequireCareerState(kOperation);
@@ -135,6 +145,7 @@ Ref<GameObject> TruckSpawner::SpawnShowroomTruck(const std::shared_ptr<TruckReco
     manager->previewTruck() = model;
     SelectIfOwned(*manager, truck);
     ApplyParts(*truck, model);
+    ApplyPaint(*truck, model);
     return model;
 }
 
@@ -144,6 +155,7 @@ Ref<GameObject> TruckSpawner::InstantiateModel(const std::shared_ptr<TruckRecord
     if (!prefab) return nullptr;
     Ref<GameObject> model = InstantiateStripped(prefab, *this);
     ApplyParts(*truck, model);
+    ApplyPaint(*truck, model);
     const Scene menu = SceneManager::GetSceneByName(kMenuSceneName);
     if (menu.IsValid()) {
         SceneManager::MoveGameObjectToScene(model, menu);
@@ -230,8 +242,7 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
         object = Object::Instantiate(prefab, position, rotation);
         Debug::Log(std::string(kOperation) + ": configuring '" + object->name() + "'");
         ApplyParts(*truck, object);
-        if (Ref<PaintSwitcher> paint = object->GetComponent<PaintSwitcher>()) paint->ApplyPaintToTruck(*truck);
-        else Debug::LogError(std::string(kOperation) + ": the truck model '" + modelName + "' has no paint switcher");
+        ApplyPaint(*truck, object);
         ConfigureComponents(*truck, object);
         Debug::Log(std::string(kOperation) + ": '" + object->name() + "' configured");
     } else {

@@ -68,6 +68,8 @@ public:
     void StripComponents(const Ref<GameObject>& object) const;
     // The record's installed parts on the model's parts view, when it has one.
     void ApplyParts(const TruckRecord& truck, const Ref<GameObject>& model) const;
+    // The record's saved paint through the model's paint switcher; an error line without one.
+    void ApplyPaint(const TruckRecord& truck, const Ref<GameObject>& model) const;
     // Engine power and damage, brakes, final drive, speed limit and fuel from the record.
     void ConfigureComponents(const TruckRecord& truck, const Ref<GameObject>& model) const;
     // The model prefab at the model folder; none for a record without a definition or a name

@@ -7,6 +7,11 @@
 //   { "type": "TruckDefinition", "fields": { ... } }      data asset (a ScriptableObject, a
 //                                                          PhysicMaterial for colliders to share,
 //                                                          or an AudioMixerGroup sources share)
+//   { "type": "Material", "shader": "Longhaul/Paint",      material: its shader by name, then
+//     "colors": { "_Color": [1, 1, 1, 1] },                  colour ([r, g, b] or [r, g, b, a])
+//     "floats": { "_Glossiness": 0.5 } }                     and float properties
+//   { "type": "Mesh", "vertices": [[0, 0, 0], ...],        mesh: vertices and one list of
+//     "triangles": [0, 1, 2, ...] }                          triangles (three indices each)
 //
 //   <object> = {
 //     "name": "Depot", "tag": "Untagged", "layer": 0, "active": true,
@@ -35,7 +40,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
+#include "platform/assets/Shader.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/core/GameObject.h"
@@ -69,6 +77,79 @@ std::string Describe(const json& j) {
         case json::value_t::boolean: return "a boolean";
         default: return "a number";
     }
+}
+
+// A material asset: the shader named by "shader", with the "colors" and "floats" it sets.
+Ref<Object> BuildMaterial(const json& doc) {
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "type" && key != "shader" && key != "colors" && key != "floats") {
+            throw ContentError("a material holds \"shader\", \"colors\" and \"floats\", not '" + key + "'");
+        }
+    }
+    const json* shader = doc.contains("shader") ? &doc.at("shader") : nullptr;
+    if (!shader || !shader->is_string() || shader->get<std::string>().empty()) {
+        throw ContentError("a material names its shader: \"shader\": \"<name>\"");
+    }
+    const auto section = [&](const char* name) -> const json* {
+        if (!doc.contains(name)) return nullptr;
+        const json& j = doc.at(name);
+        if (!j.is_object()) throw ContentError(std::string("\"") + name + "\" is " + Describe(j) + ", expected an object");
+        return &j;
+    };
+    std::vector<std::pair<std::string, Color>> colours;
+    if (const json* list = section("colors")) {
+        for (const auto& [property, value] : list->items()) {
+            const bool numbers = value.is_array() && (value.size() == 3 || value.size() == 4) &&
+                                 std::all_of(value.begin(), value.end(), [](const json& c) { return c.is_number(); });
+            if (!numbers) throw ContentError("colour '" + property + "' is " + Describe(value) + ", expected [r, g, b(, a)]");
+            colours.emplace_back(property, Color(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(),
+                                                 value.size() == 4 ? value[3].get<float>() : 1.0f));
+        }
+    }
+    std::vector<std::pair<std::string, float>> floats;
+    if (const json* list = section("floats")) {
+        for (const auto& [property, value] : list->items()) {
+            if (!value.is_number()) throw ContentError("float '" + property + "' is " + Describe(value) + ", expected a number");
+            floats.emplace_back(property, value.get<float>());
+        }
+    }
+    Ref<Material> material = Object::Create<Material>(Shader::Find(shader->get<std::string>()));
+    for (const auto& [property, colour] : colours) material->SetColor(property, colour);
+    for (const auto& [property, value] : floats) material->SetFloat(property, value);
+    return material;
+}
+
+// A mesh asset: its vertices and triangles; normals and bounds are recalculated.
+Ref<Object> BuildMesh(const json& doc) {
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "type" && key != "vertices" && key != "triangles") {
+            throw ContentError("a mesh holds \"vertices\" and \"triangles\", not '" + key + "'");
+        }
+    }
+    const auto list = [&](const char* name) -> const json& {
+        if (!doc.contains(name) || !doc.at(name).is_array()) throw ContentError(std::string("a mesh needs a list \"") + name + "\"");
+        return doc.at(name);
+    };
+    std::vector<Vector3> vertices;
+    for (const json& v : list("vertices")) {
+        const bool numbers = v.is_array() && v.size() == 3 && std::all_of(v.begin(), v.end(), [](const json& c) { return c.is_number(); });
+        if (!numbers) throw ContentError("vertex " + std::to_string(vertices.size()) + " is not [x, y, z]");
+        vertices.emplace_back(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    }
+    std::vector<int> triangles;
+    for (const json& i : list("triangles")) {
+        if (!i.is_number_integer() || i.get<long long>() < 0 || i.get<long long>() >= static_cast<long long>(vertices.size())) {
+            throw ContentError("triangle index " + std::to_string(triangles.size()) + " names no vertex");
+        }
+        triangles.push_back(i.get<int>());
+    }
+    if (triangles.size() % 3 != 0) throw ContentError("the triangle list's length is not a multiple of 3");
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetTriangles(std::move(triangles));
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
 }
 
 // Roots of the prefabs whose files are being read: a prefab may refer to itself, never hold a
@@ -520,6 +601,11 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         const std::string typeName = doc.at("type").is_string() ? doc.at("type").get<std::string>() : std::string();
         const Type* type = TypeRegistry::FindByFullName(typeName);
         if (!type) type = TypeRegistry::FindByName(typeName);
+        if (type && (IsTypeOf<Material>(type) || IsTypeOf<Mesh>(type))) {
+            Ref<Object> built = IsTypeOf<Material>(type) ? BuildMaterial(doc) : BuildMesh(doc);
+            Resources::NoteObjectBeingLoaded(file, built);
+            return built;
+        }
         if (!type || !(IsTypeOf<ScriptableObject>(type) || IsTypeOf<PhysicMaterial>(type) ||
                        IsTypeOf<AudioMixerGroup>(type))) {
             throw ContentError("'" + typeName + "' is not a data asset type");

@@ -23,7 +23,9 @@ public:
     static Ref<GameObject> LoadPrefab(const std::filesystem::path& file, std::string& error);
 
     // A data asset file: { "type": "<registered type>", "fields": { ... } }, a ScriptableObject
-    // (its OnEnable runs), a PhysicMaterial or an AudioMixerGroup.
+    // (its OnEnable runs), a PhysicMaterial or an AudioMixerGroup; or a material or a mesh:
+    // { "type": "Material", "shader": "<name>", "colors": { ... }, "floats": { ... } },
+    // { "type": "Mesh", "vertices": [[x, y, z], ...], "triangles": [i, j, k, ...] }.
     static Ref<Object> LoadDataAsset(const std::filesystem::path& file, std::string& error);
 };
 

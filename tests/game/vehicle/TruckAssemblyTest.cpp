@@ -5,20 +5,30 @@
 #include <memory>
 
 #include "game/career/GameServices.h"
+#include "game/career/PaintHelper.h"
+#include "game/career/PaintMaterialOps.h"
 #include "game/career/PartShop.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/TruckPartsView.h"
 #include "game/vehicle/TruckSnapshotCamera.h"
 #include "game/vehicle/TruckSpawner.h"
 #include "game/vehicle/TyreWheel.h"
+#include "game/vehicle/VehicleDamageDeformer.h"
 #include "game/vehicle/WheelModelSwapper.h"
 #include "game/vehicle/VehicleAxleSetup.h"
 #include "game/vehicle/VehicleInput.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Collision.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -187,6 +197,100 @@ TEST_F(TruckAssemblyTest, TheStarterModelStandsAtTheSavedPoseAndSimulatesOnlyAft
         EXPECT_EQ(object->transform()->Find(anchor)->childCount(), 1) << anchor;
     }
     EXPECT_EQ(truck->thumbnail, thumbnail);
+}
+
+}  // namespace
+}  // namespace longhaul::test
+
+namespace longhaul::test {
+namespace {
+
+// The content's starter truck spawns in its saved paint: the body part and the merged body take
+// paint material A, the tank material B, all with the saved colours and mode, and no error is
+// logged on the way (every paint material is in the pack).
+TEST_F(TruckAssemblyTest, TheSpawnedTrucksRenderersCarryItsSavedPaint) {
+    UseContentPack();
+    definition = Resources::Load<TruckDefinition>("definitions/trucks/Starter");
+    ASSERT_TRUE(definition);
+    auto truck = Record();
+    GameServices::GetPartShop().InitDefaultParts(*truck);
+    const std::shared_ptr<TruckPartRecord> paint = PaintHelper::FindPaintRecord(*truck);
+    ASSERT_TRUE(paint);
+    ASSERT_TRUE(paint->definition);
+    const Color saved(0.1f, 0.4f, 0.7f, 1.0f);
+    paint->savedColours[0] = saved;
+    paint->savedMode = 0;
+    profile->GetTrucks() = {truck};
+    Ref<GameObject> object = spawner.SpawnDrivingTruck(truck);
+    ASSERT_TRUE(object);
+    ASSERT_TRUE(object->GetComponent<PaintSwitcher>());
+    for (const LogEntry& entry : log().entries()) {
+        if (entry.type == LogType::Error) ADD_FAILURE() << "error logged: " << entry.message;
+    }
+
+    const auto expectPainted = [&](const Ref<engine::Renderer>& renderer, const std::string& material) {
+        ASSERT_TRUE(renderer);
+        ASSERT_TRUE(renderer->sharedMaterial()) << renderer->gameObject()->name();
+        EXPECT_EQ(renderer->sharedMaterial()->name(), material) << renderer->gameObject()->name();
+        EXPECT_EQ(renderer->sharedMaterial()->GetColor(PaintHelper::kColourA), saved) << renderer->gameObject()->name();
+        EXPECT_FLOAT_EQ(renderer->sharedMaterial()->GetFloat(PaintMaterialOps::kModeProperty), -0.9f);
+    };
+    const Ref<Transform> body = object->transform()->Find("Body/BodyAnchor");
+    const Ref<Transform> tank = object->transform()->Find("Body/TankAnchor");
+    ASSERT_TRUE(body && body->childCount() == 1 && tank && tank->childCount() == 1);
+    expectPainted(body->GetChild(0)->gameObject()->GetComponent<MeshRenderer>(), paint->definition->materialAName);
+    expectPainted(tank->GetChild(0)->gameObject()->GetComponentInChildren<MeshRenderer>(), paint->definition->materialBName);
+    const Ref<Transform> lods = object->transform()->Find("LODs");
+    ASSERT_TRUE(lods);
+    int merged = 0;
+    for (const Ref<MeshRenderer>& renderer : lods->gameObject()->GetComponentsInChildren<MeshRenderer>(true)) {
+        if (!renderer->sharedMaterial() || renderer->sharedMaterial()->name() != paint->definition->materialAName) continue;
+        expectPainted(renderer, paint->definition->materialAName);
+        ++merged;
+    }
+    EXPECT_EQ(merged, 2) << "the cab's two levels of detail";
+}
+
+// The starter's deformer has its body mesh and mesh collider from the content: a side hit dents
+// both, and the collider's mesh is a new one while the shared asset stays at rest.
+TEST_F(TruckAssemblyTest, TheStarterDeformerDentsItsBodyMeshAndItsMeshCollider) {
+    UseContentPack();
+    definition = Resources::Load<TruckDefinition>("definitions/trucks/Starter");
+    ASSERT_TRUE(definition);
+    auto truck = Record();
+    GameServices::GetPartShop().InitDefaultParts(*truck);
+    Ref<GameObject> object = spawner.SpawnDrivingTruck(truck);
+    ASSERT_TRUE(object);
+    Ref<VehicleDamageDeformer> deformer = object->GetComponent<VehicleDamageDeformer>();
+    ASSERT_TRUE(deformer);
+    ASSERT_EQ(deformer->meshFilters.size(), 1u);
+    const Ref<MeshFilter> filter = deformer->meshFilters[0];
+    ASSERT_TRUE(filter && filter->sharedMesh());
+    ASSERT_TRUE(deformer->meshCollider && deformer->meshCollider->sharedMesh());
+    const Ref<Mesh> shape = deformer->meshCollider->sharedMesh();
+    const std::vector<Vector3> rest = filter->sharedMesh()->vertices();
+    ASSERT_GT(rest.size(), 8u);
+    ASSERT_EQ(deformer->restVertices.size(), 1u);
+    EXPECT_EQ(deformer->restVertices[0].permaVerts, rest);
+
+    // A 20 m/s hit on the cab's right side, at the middle of the side.
+    Collision hit;
+    hit.relativeVelocity = -20.0f * object->transform()->right();
+    ContactPoint contact;
+    contact.point = filter->transform()->TransformPoint(Vector3(1.2f, 1.3f, 0.0f));
+    contact.normal = -object->transform()->right();
+    hit.contacts.push_back(contact);
+    deformer->OnImpact(hit);
+    EXPECT_FALSE(deformer->undamaged);
+    const auto moved = [](const std::vector<Vector3>& now, const std::vector<Vector3>& before) {
+        float most = 0.0f;
+        for (std::size_t i = 0; i < before.size() && i < now.size(); ++i) most = std::max(most, (now[i] - before[i]).magnitude());
+        return most;
+    };
+    EXPECT_GT(moved(filter->mesh()->vertices(), rest), 0.01f);
+    EXPECT_NE(deformer->meshCollider->sharedMesh(), shape);
+    EXPECT_GT(moved(deformer->meshCollider->sharedMesh()->vertices(), shape->vertices()), 0.01f);
+    EXPECT_EQ(Resources::Load<Mesh>("meshes/StarterCabShell")->vertices(), rest) << "the asset stays at rest";
 }
 
 }  // namespace

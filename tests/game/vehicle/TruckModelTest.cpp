@@ -8,8 +8,11 @@
 #include <string>
 
 #include "game/career/CareerState.h"
+#include "game/career/PaintHelper.h"
+#include "game/career/PaintMaterialOps.h"
 #include "game/events/TruckEvents.h"
 #include "game/vehicle/FuelTank.h"
+#include "game/vehicle/PaintSwitcher.h"
 #include "game/vehicle/TruckLodBuilder.h"
 #include "game/vehicle/TruckPartVisualSwitch.h"
 #include "game/vehicle/TruckPartsView.h"
@@ -17,6 +20,7 @@
 #include "game/vehicle/TruckSpawner.h"
 #include "game/vehicle/TyreWheel.h"
 #include "game/vehicle/WheelModelSwapper.h"
+#include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Texture2D.h"
@@ -100,6 +104,44 @@ protected:
         Ref<Material> material = Object::Create<Material>(Ref<Shader>());
         material->SetName(name);
         return material;
+    }
+
+    void WriteFile(const std::string& path, const std::string& text) {
+        const auto file = pack / path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    // A paint of materials "GreenBody" (standard paint shader) and "GreenTrim" in the pack, on its
+    // slot; the record's saved paint is set by the tests.
+    Ref<PartSlot> PaintSlot() {
+        WriteFile("materials/paint/GreenBody.asset.json",
+                  R"({ "type": "Material", "shader": "Longhaul/Paint", "colors": { "_PaintColorA": [0, 1, 0, 1],
+                       "_PaintColorB": [1, 1, 1, 1], "_PaintColorC": [0, 0, 0, 1] } })");
+        WriteFile("materials/paint/GreenTrim.asset.json",
+                  R"({ "type": "Material", "shader": "Longhaul/Trim", "colors": { "_PaintColorD": [0, 0, 0, 1] } })");
+        Ref<PartDefinition> paint = MakePart("Green");
+        paint->useOwnColours = true;
+        paint->materialAName = "GreenBody";
+        paint->materialBName = "GreenTrim";
+        paint->defaultColours = {Color(0, 1, 0, 1), Color(1, 1, 1, 1), Color(0, 0, 0, 1)};
+        return MakeSlot("Paint", PartKind::Paint, {paint});
+    }
+    // Saved paint: colour 0 blue, colour 2 (D on the trim) red, mode 1.
+    static void SavePaint(const TruckRecord& truck) {
+        const std::shared_ptr<TruckPartRecord> record = PaintHelper::FindPaintRecord(truck);
+        ASSERT_TRUE(record);
+        record->savedColours = {Color(0, 0, 1, 1), Color(1, 1, 1, 1), Color(1, 0, 0, 1)};
+        record->savedMode = 1;
+    }
+    static void ExpectPainted(const Ref<engine::Renderer>& renderer, const char* material) {
+        ASSERT_TRUE(renderer);
+        ASSERT_TRUE(renderer->sharedMaterial()) << renderer->gameObject()->name();
+        EXPECT_EQ(renderer->sharedMaterial()->name(), material) << renderer->gameObject()->name();
+        const Ref<Material> own = renderer->material();
+        EXPECT_EQ(own->GetColor(PaintHelper::kColourA), Color(0, 0, 1, 1)) << renderer->gameObject()->name();
+        const bool c = own->HasProperty(PaintHelper::kColourC);
+        EXPECT_EQ(own->GetColor(c ? PaintHelper::kColourC : PaintHelper::kColourD), Color(1, 0, 0, 1));
+        EXPECT_FLOAT_EQ(own->GetFloat(PaintMaterialOps::kModeProperty), -0.3f) << renderer->gameObject()->name();
     }
 
     std::filesystem::path pack;
@@ -279,6 +321,78 @@ TEST_F(TruckModelTest, TheInstalledPartsAreShownAndAWheelPartGoesToTheSwapper) {
     EXPECT_EQ(m.view->wheelSwapper->currentPart, wheels->parts[0]);
     ASSERT_EQ(mount->transform()->childCount(), 1);
     EXPECT_EQ(mount->transform()->GetChild(0)->name(), "AlloyFront (Clone)");
+}
+
+// Each shown part takes the truck's saved paint as it appears; the paint then gathers the parts'
+// renderers by their material flags and paints them with the fixed renderers.
+TEST_F(TruckModelTest, ShownPartsAndTheModelCarryTheSavedPaint) {
+    Ref<PartSlot> paint = PaintSlot();
+    Ref<PartSlot> roof = MakeSlot("Roof", PartKind::Model, {ModelPart("Low", "RoofLow")});
+    Ref<PartSlot> step = MakeSlot("Step", PartKind::Model, {ModelPart("Step", "Step")});
+    Ref<PartSlot> bare = MakeSlot("Bare", PartKind::Model, {ModelPart("Bare", "Bare")});
+    roof->parts[0]->usesBodyMaterial = true;
+    bare->parts[0]->notPainted = true;
+    const std::string renderer = R"(, "components": [ { "type": "MeshRenderer" } ])";
+    WritePrefab("prefabs/parts/RoofLow", "RoofLow", renderer);
+    WritePrefab("prefabs/parts/Step", "Step", renderer);
+    WritePrefab("prefabs/parts/Bare", "Bare", renderer);
+    Model m = MakeModel({roof, step, bare});
+    Ref<MeshRenderer> cab = GameObject::Create("Cab")->AddComponent<MeshRenderer>();
+    cab->transform()->SetParent(m.object->transform(), false);
+    Ref<PaintSwitcher> switcher = m.object->AddComponent<PaintSwitcher>();
+    switcher->fixedRenderers = {cab};
+    auto truck = MakeTruck(MakeTruckDefinition({paint, roof, step, bare}),
+                           {{paint->parts[0], true}, {roof->parts[0], true}, {step->parts[0], true}, {bare->parts[0], true}});
+    SavePaint(*truck);
+
+    spawner.ApplyParts(*truck, m.object);
+    const auto partRenderer = [&](const Ref<PartSlot>& slot) {
+        return m.view->GetFirstPartObject(slot->parts[0])->GetComponent<MeshRenderer>();
+    };
+    ExpectPainted(partRenderer(roof), "GreenBody");
+    ExpectPainted(partRenderer(step), "GreenTrim");
+    EXPECT_FALSE(partRenderer(bare)->sharedMaterial()) << "an unpainted part keeps its own material";
+
+    spawner.ApplyPaint(*truck, m.object);
+    EXPECT_EQ(switcher->bodyRenderers, (std::vector<Ref<engine::Renderer>>{partRenderer(roof)}));
+    EXPECT_EQ(switcher->secondRenderers, (std::vector<Ref<engine::Renderer>>{partRenderer(step)}));
+    EXPECT_TRUE(switcher->copyRenderers.empty());
+    ExpectPainted(cab, "GreenBody");
+    ExpectPainted(partRenderer(roof), "GreenBody");
+    ExpectPainted(partRenderer(step), "GreenTrim");
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+
+    Object::DestroyImmediate(switcher);
+    spawner.ApplyPaint(*truck, m.object);
+    EXPECT_EQ(CountLog(LogType::Error, "has no paint switcher"), 1);
+}
+
+// The showroom's and the dealer's models keep their paint switcher through the strip and show the
+// truck's saved paint.
+TEST_F(TruckModelTest, ShownModelsKeepTheirPaintSwitcherAndShowTheSavedPaint) {
+    Ref<PartSlot> paint = PaintSlot();
+    WritePrefab("prefabs/trucks/Painted", "Painted", R"(, "components": [
+        { "type": "FuelTank" }, { "type": "PaintSwitcher", "fields": { "fixedRenderers": [ { "ref": "Painted/Cab" } ] } } ],
+        "children": [ { "name": "Cab", "components": [ { "type": "MeshFilter" }, { "type": "MeshRenderer" } ] } ])");
+    Ref<TruckDefinition> definition = MakeTruckDefinition({paint});
+    definition->modelName = "Painted";
+    auto truck = MakeTruck(definition, {{paint->parts[0], true}});
+    SavePaint(*truck);
+    profile->GetTrucks() = {truck};
+
+    Ref<GameObject> shown = spawner.SpawnShowroomTruck(truck);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->GetComponent<FuelTank>());
+    ASSERT_TRUE(shown->GetComponent<PaintSwitcher>());
+    ExpectPainted(shown->transform()->Find("Cab")->gameObject()->GetComponent<MeshRenderer>(), "GreenBody");
+
+    std::vector<TruckModelEntry> entries = spawner.BuildTruckModels({truck});
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_TRUE(entries[0].model);
+    ExpectPainted(entries[0].model->transform()->Find("Cab")->gameObject()->GetComponent<MeshRenderer>(), "GreenBody");
+    for (const LogEntry& entry : log().entries()) {
+        if (entry.type == LogType::Error) ADD_FAILURE() << "error logged: " << entry.message;
+    }
 }
 
 TEST_F(TruckModelTest, TheWheelSwapperPutsFrontModelsOnTheFirstTwoMounts) {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/assets/TextAsset.h"
@@ -12,6 +14,8 @@
 #include "platform/io/Application.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicMaterial.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
@@ -245,6 +249,84 @@ TEST_F(ContentTest, PhysicMaterialsAreDataAssetsThatCollidersShare) {
     std::string error;
     EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "materials/Body.asset.json", error));
     EXPECT_NE(error.find("is not a data asset type"), std::string::npos) << error;
+}
+
+// A material asset names its shader and sets colour and float properties; renderers of a prefab
+// share it by reference. A malformed one loads nothing and says why.
+TEST_F(ContentTest, MaterialsAreDataAssetsOfShaderColoursAndFloats) {
+    Write("materials/Paint.asset.json", R"({ "type": "Material", "shader": "Tests/Paint",
+        "colors": { "_Tint": [0.5, 0.25, 1], "_Edge": [0, 0, 0, 0.5] }, "floats": { "_Gloss": 0.75 } })");
+    Write("prefabs/Panel.prefab.json", R"({ "object": { "name": "Panel", "components": [
+        { "type": "MeshRenderer", "fields": { "sharedMaterials": [ { "asset": "materials/Paint" } ] } } ] } })");
+    auto paint = Resources::Load<Material>("materials/Paint");
+    ASSERT_TRUE(paint) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_EQ(paint->name(), "Paint");
+    ASSERT_TRUE(paint->shader);
+    EXPECT_EQ(paint->shader->name(), "Tests/Paint");
+    EXPECT_EQ(paint->GetColor("_Tint"), Color(0.5f, 0.25f, 1.0f, 1.0f)) << "alpha 1 when left out";
+    EXPECT_EQ(paint->GetColor("_Edge"), Color(0.0f, 0.0f, 0.0f, 0.5f));
+    EXPECT_FLOAT_EQ(paint->GetFloat("_Gloss"), 0.75f);
+    EXPECT_FALSE(paint->HasProperty("_Other"));
+    auto panel = Resources::Load<GameObject>("prefabs/Panel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->GetComponent<MeshRenderer>()->sharedMaterial(), paint);
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {R"({ "type": "Material" })", "names its shader"},
+        {R"({ "type": "Material", "shader": "" })", "names its shader"},
+        {R"({ "type": "Material", "shader": "S", "colors": { "_Tint": [1, 0] } })", "colour '_Tint'"},
+        {R"({ "type": "Material", "shader": "S", "colors": { "_Tint": [1, 0, "x"] } })", "colour '_Tint'"},
+        {R"({ "type": "Material", "shader": "S", "floats": { "_Gloss": "high" } })", "float '_Gloss'"},
+        {R"({ "type": "Material", "shader": "S", "floats": [1] })", "\"floats\" is an array"},
+        {R"({ "type": "Material", "shader": "S", "fields": {} })", "not 'fields'"},
+    };
+    for (const auto& c : bad) {
+        Write("materials/Bad.asset.json", c.text);
+        std::string error;
+        EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "materials/Bad.asset.json", error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+// A mesh asset is its vertices and one triangle list; mesh filters and colliders share it.
+TEST_F(ContentTest, MeshesAreDataAssetsOfVerticesAndTriangles) {
+    Write("meshes/Quad.asset.json", R"({ "type": "Mesh", "vertices": [[0, 0, 0], [0, 1, 0], [1, 0, 0], [1, 1, 0]],
+        "triangles": [0, 1, 2, 2, 1, 3] })");
+    Write("prefabs/Sign.prefab.json", R"({ "object": { "name": "Sign", "components": [
+        { "type": "MeshFilter", "fields": { "sharedMesh": { "asset": "meshes/Quad" } } },
+        { "type": "MeshCollider", "fields": { "sharedMesh": { "asset": "meshes/Quad" } } } ] } })");
+    auto quad = Resources::Load<Mesh>("meshes/Quad");
+    ASSERT_TRUE(quad) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_EQ(quad->vertices().size(), 4u);
+    EXPECT_EQ(quad->triangles(), (std::vector<int>{0, 1, 2, 2, 1, 3}));
+    ASSERT_EQ(quad->normals().size(), 4u);
+    EXPECT_LT(Vector3::Distance(quad->normals()[0], Vector3(0, 0, -1)), 1e-5f);
+    EXPECT_EQ(quad->bounds.max(), Vector3(1, 1, 0));
+    auto sign = Resources::Load<GameObject>("prefabs/Sign");
+    ASSERT_TRUE(sign);
+    EXPECT_EQ(sign->GetComponent<MeshFilter>()->sharedMesh(), quad);
+    EXPECT_EQ(sign->GetComponent<MeshCollider>()->sharedMesh(), quad);
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {R"({ "type": "Mesh", "triangles": [] })", "a list \"vertices\""},
+        {R"({ "type": "Mesh", "vertices": [[0, 0]], "triangles": [] })", "vertex 0"},
+        {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, 0, 1] })", "triangle index 2"},
+        {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, -1, 0] })", "triangle index 1"},
+        {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, 0] })", "multiple of 3"},
+        {R"({ "type": "Mesh", "vertices": [], "triangles": [], "uv": [] })", "not 'uv'"},
+    };
+    for (const auto& c : bad) {
+        Write("meshes/Bad.asset.json", c.text);
+        std::string error;
+        EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "meshes/Bad.asset.json", error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
 }
 
 TEST_F(ContentTest, LoadAllIsOrderedByPathAndFiltersByType) {
