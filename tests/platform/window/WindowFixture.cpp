@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,9 @@ namespace engine::test {
 void WindowTest::SetUp() {
     PlatformTest::SetUp();
     if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
+    // A display named but not reachable counts as none.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     std::string error;
     window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
     ASSERT_TRUE(window_) << error;
