@@ -1,11 +1,14 @@
-// The game executable: parses the command line, boots the platform and runs the frame loop. With
-// no window back end every run is headless: a scripted session stands in for the player (see
+// The game executable: parses the command line, boots the platform and runs the frame loop. With a
+// display it opens the window (drawing and input through the window back end); without one, or
+// with --headless, the same game runs headless. A scripted session stands in for the player (see
 // HeadlessSession) and the program ends when the session does.
 #include <charconv>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,7 @@
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
+#include "platform/assets/PngCodec.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -29,9 +33,13 @@
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
 #include "platform/io/Debug.h"
+#include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/window/BackEnds.h"
+#include "platform/window/GlRenderer.h"
+#include "platform/window/SdlWindow.h"
 
 namespace {
 
@@ -40,6 +48,11 @@ void OnSignal(int) { g_stop = 1; }
 
 struct Options {
     bool headless = false;
+    bool window = false;  // a window is required
+    int width = 1280, height = 720;
+    bool vsync = true;
+    std::string screenshot;  // PNG file of the back buffer after frame screenshotFrame
+    std::optional<long long> screenshotFrame;
     std::optional<long long> frames;
     std::optional<double> seconds;
     std::optional<double> dt;  // fixed frame delta; kHeadlessDt headless unless paced
@@ -68,13 +81,22 @@ bool ParseNumber(std::string_view text, T& out) {
 
 void PrintUsage() {
     std::fputs(
-        "usage: longhaul [--headless] [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
+        "usage: longhaul [--window | --headless] [--size WxH] [--no-vsync]\n"
+        "                [--screenshot FILE [--screenshot-frame N]]\n"
+        "                [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
         "                [--continue | --new-career] [--name NAME] [--scene NAME] [--drive FILE]\n"
         "                [--session NAME] [--show-career]\n"
-        "  --headless    run without a window or sound device (the only mode so far)\n"
+        "  --window      require a window (exit 2 when none can be opened); by default the game\n"
+        "                opens one when a display is there and runs headless otherwise\n"
+        "  --headless    run without a window or sound device\n"
+        "  --size WxH    the window's size (default 1280x720)\n"
+        "  --no-vsync    do not wait for the display between frames\n"
+        "  --screenshot FILE  write the window's picture after frame N (default 1) as PNG and exit\n"
+        "  --screenshot-frame N\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
-        "  --dt SECONDS  advance every frame by this fixed delta (default 1/30; deterministic)\n"
+        "  --dt SECONDS  advance every frame by this fixed delta (default 1/30 headless;\n"
+        "                measured deltas in the window; deterministic)\n"
         "  --realtime    pace frames to the wall clock (30 per second) with measured deltas\n"
         "  --continue    continue the last career (the default when there is one)\n"
         "  --new-career  start a new career even when a last one exists\n"
@@ -105,6 +127,23 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         std::string_view v;
         if (arg == "--headless") {
             options.headless = true;
+        } else if (arg == "--window") {
+            options.window = true;
+        } else if (arg == "--size") {
+            const auto x = value(v) ? v.find('x') : std::string_view::npos;
+            if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), options.width) ||
+                !ParseNumber(v.substr(x + 1), options.height) || options.width < 64 || options.height < 64 ||
+                options.width > 16384 || options.height > 16384)
+                return std::fprintf(stderr, "longhaul: bad --size (WxH, 64 to 16384 each)\n"), false;
+        } else if (arg == "--no-vsync") {
+            options.vsync = false;
+        } else if (arg == "--screenshot") {
+            if (!value(v) || v.empty()) return std::fprintf(stderr, "longhaul: bad --screenshot\n"), false;
+            options.screenshot = std::string(v);
+        } else if (arg == "--screenshot-frame") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1) return std::fprintf(stderr, "longhaul: bad --screenshot-frame (1 or more)\n"), false;
+            options.screenshotFrame = n;
         } else if (arg == "--frames") {
             long long n = 0;
             if (!value(v) || !ParseNumber(v, n) || n < 0) return std::fprintf(stderr, "longhaul: bad --frames\n"), false;
@@ -147,6 +186,24 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    return true;
+}
+
+// Writes the drawn frame as PNG; false after one error line.
+bool WriteScreenshot(const std::string& path) {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!engine::BackEnds::render().ReadFrame(rgba, width, height)) {
+        std::fprintf(stderr, "longhaul: --screenshot: no frame was drawn\n");
+        return false;
+    }
+    const std::vector<uint8_t> png = engine::PngCodec::Encode(rgba, width, height);
+    const engine::FileStatus status = engine::FileUtil::WriteAllBytes(path, png);
+    if (!status) {
+        std::fprintf(stderr, "longhaul: --screenshot: %s\n", status.error().c_str());
+        return false;
+    }
+    engine::Debug::Log("Screenshot written to " + path);
     return true;
 }
 
@@ -194,9 +251,17 @@ int ShowCareer() {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) return 2;
-    if (!options.headless) {
-        engine::Debug::Log("No window back end is built yet; running headless");
-        options.headless = true;
+    if (options.window && options.headless) {
+        std::fputs("longhaul: --window and --headless exclude each other\n", stderr);
+        return 2;
+    }
+    if (options.screenshotFrame && options.screenshot.empty()) {
+        std::fputs("longhaul: --screenshot-frame needs --screenshot\n", stderr);
+        return 2;
+    }
+    if (!options.screenshot.empty() && options.headless) {
+        std::fputs("longhaul: --screenshot needs a window\n", stderr);
+        return 2;
     }
 
     std::signal(SIGINT, OnSignal);
@@ -206,7 +271,6 @@ int main(int argc, char** argv) {
         std::fputs("longhaul: --dt and --realtime exclude each other\n", stderr);
         return 2;
     }
-    if (!options.realtime && !options.dt) options.dt = kHeadlessDt;
 
     // The platform's types, then the game's: content and saves name them from here on.
     engine::Engine::Reset();
@@ -215,6 +279,38 @@ int main(int argc, char** argv) {
     engine::InputSettings::ApplyContentSettings();  // the driving axes and buttons
 
     if (options.showCareer) return ShowCareer();
+
+    // The window, when there is a display and it opens; the headless back ends otherwise.
+    std::unique_ptr<engine::SdlWindow> window;
+    if (!options.headless && (options.window || engine::SdlWindow::DisplayNamed())) {
+        std::string error;
+        window = engine::SdlWindow::Open({options.width, options.height, options.vsync}, error);
+        if (!window && (options.window || !options.screenshot.empty())) {
+            std::fprintf(stderr, "longhaul: no window: %s\n", error.c_str());
+            return 2;
+        }
+        if (!window) engine::Debug::Log("The window did not open (" + error + "); running headless");
+    }
+    if (window) {
+        engine::BackEnds::SetRender(std::make_unique<engine::GlRenderer>(window.get()));
+        engine::BackEnds::SetInput(std::make_unique<engine::SdlInput>(*window));
+        // Events belong to the frame that starts: after the input state began it.
+        engine::PlayerLoop::AddHook(engine::LoopPhase::FrameStart, [] { engine::BackEnds::input().PollEvents(); });
+    } else if (!options.screenshot.empty()) {
+        std::fputs("longhaul: --screenshot needs a window, and there is no display\n", stderr);
+        return 2;
+    }
+    // Headless frames advance by the fixed delta unless paced; the window measures real time.
+    if (!options.realtime && !options.dt && !window) options.dt = kHeadlessDt;
+    const long long screenshotFrame = options.screenshotFrame.value_or(1);
+    // The back ends go before the window (the renderer needs its context) and the objects.
+    struct CloseWindow {
+        std::unique_ptr<engine::SdlWindow>& window;
+        ~CloseWindow() {
+            engine::BackEnds::Reset();
+            window.reset();
+        }
+    } closeWindow{window};
 
     // A bad scene name or drive script is refused before anything runs or is written.
     if (!options.scene.empty() && engine::SceneManager::BuildIndexOf(options.scene) < 0) {
@@ -270,12 +366,18 @@ int main(int argc, char** argv) {
     auto last = Clock::now();
     long long frame = 0;
     double elapsed = 0;
+    bool screenshotFailed = false, screenshotWritten = false;
     while (!g_stop && !engine::Application::quitRequested()) {
         if (options.frames && frame >= *options.frames) break;
         if (options.seconds && elapsed >= *options.seconds - 1e-9) break;
         double dt = 0;
         if (options.dt) {
             dt = *options.dt;
+        } else if (window && !options.realtime) {
+            // The display paces the window's frames (vsync); the loop's fixed step stays its own.
+            auto now = Clock::now();
+            dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+            last = now;
         } else {
             // Real time: hold the frame rate, then measure what really passed.
             auto next = last + std::chrono::duration<double>(frameBudget);
@@ -287,12 +389,26 @@ int main(int argc, char** argv) {
         engine::PlayerLoop::RunFrame(dt);
         elapsed += dt;
         ++frame;
+        // Drawing reads the frame's records and changes nothing of the game.
+        engine::BackEnds::render().DrawFrame();
+        engine::BackEnds::audio().Update();
+        if (!options.screenshot.empty() && frame == screenshotFrame) {
+            screenshotWritten = WriteScreenshot(options.screenshot);
+            screenshotFailed = !screenshotWritten;
+            break;
+        }
+        engine::BackEnds::render().Present();
     }
     // The saves still being written reach the disk, and their outcome the log, before the exit.
     longhaul::SaveStore::GetInstance().FinishWrites();
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
     // Worker threads end while the objects they were started from still exist.
     engine::RunBeforeClear();
+    if (!options.screenshot.empty() && !screenshotWritten && !screenshotFailed) {
+        std::fprintf(stderr, "longhaul: --screenshot: the game ended before frame %lld\n", screenshotFrame);
+        screenshotFailed = true;
+    }
+    if (screenshotFailed) return 1;
     if (engine::Application::quitRequested()) return engine::Application::quitExitCode();
     return 0;
 }

@@ -37,6 +37,7 @@ bool Mesh::SetChannel(std::vector<T>& channel, std::vector<T>& values, const cha
         return false;
     }
     channel = std::move(values);
+    ++version_;
     return true;
 }
 
@@ -51,6 +52,7 @@ void Mesh::SetVertices(std::vector<Vector3> vertices) {
     }
     const size_t count = vertices.size();
     vertices_ = std::move(vertices);
+    ++version_;
     auto fit = [count](auto& channel) {
         if (!channel.empty()) channel.resize(count);
     };
@@ -93,6 +95,7 @@ void Mesh::SetSubMeshCount(int count) {
         return;
     }
     submeshes_.resize(size_t(count));
+    ++version_;
 }
 
 std::vector<int> Mesh::triangles() const {
@@ -119,6 +122,7 @@ bool Mesh::CheckTriangles(const std::vector<int>& triangles, const char* operati
 void Mesh::SetTriangles(std::vector<int> triangles) {
     if (!CheckTriangles(triangles, "SetTriangles")) return;
     submeshes_.assign(1, std::move(triangles));
+    ++version_;
     RecalculateBounds();
 }
 
@@ -130,6 +134,7 @@ void Mesh::SetTriangles(std::vector<int> triangles, int submesh, bool calculateB
     }
     if (!CheckTriangles(triangles, "SetTriangles")) return;
     submeshes_[size_t(submesh)] = std::move(triangles);
+    ++version_;
     if (calculateBounds) RecalculateBounds();
 }
 
@@ -156,6 +161,7 @@ void Mesh::RecalculateNormals() {
     }
     for (Vector3& n : normals) n.Normalize();
     normals_ = std::move(normals);
+    ++version_;
 }
 
 void Mesh::RecalculateBounds() {
@@ -242,6 +248,7 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> entries, bool mergeSub
     bindposes.clear();
     submeshes_ = std::move(submeshes);
     if (submeshes_.empty()) submeshes_.resize(1);
+    ++version_;
     RecalculateBounds();
 }
 
@@ -256,6 +263,7 @@ void Mesh::Clear(bool keepVertexLayout) {
     colors32_.clear();
     boneWeights_.clear();
     for (auto& submesh : submeshes_) submesh.clear();
+    ++version_;
     bounds = Bounds();
 }
 

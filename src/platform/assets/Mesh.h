@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -85,6 +86,10 @@ public:
     void RecalculateNormals();
     // The box around every vertex (empty at the origin without vertices).
     void RecalculateBounds();
+    // Counts changes of the vertex data and triangles: every mutator bumps it (drawing back ends
+    // upload a mesh again when it moved on).
+    uint64_t version() const { return version_; }
+
     void MarkDynamic() { dynamic_ = true; }
     bool isDynamic() const { return dynamic_; }
     // Replaces this mesh with the entries' meshes: their vertices one after the other (carried by
@@ -113,6 +118,7 @@ private:
     std::vector<BoneWeight> boneWeights_;
     std::vector<std::vector<int>> submeshes_{1};
     bool dynamic_ = false;
+    uint64_t version_ = 0;
 };
 
 }  // namespace engine

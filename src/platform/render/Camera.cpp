@@ -32,6 +32,10 @@ float Camera::aspect() const { return float(pixelWidth()) / float(pixelHeight())
 
 void Camera::Render() {
     ++renderCount_;
+    if (renderHook) {
+        renderHook(*this);
+        return;
+    }
     if (targetTexture && (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor))
         targetTexture->Fill(backgroundColor);
 }

@@ -17,7 +17,6 @@ enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4
 // A view into the scene from its transform, looking along the transform's forward axis (scale
 // is ignored). Viewport coordinates run 0..1 from the bottom-left of the camera's rectangle;
 // screen coordinates are pixels of its target (the target texture, else the screen).
-// No window back end draws yet: Render clears the target texture to the background colour.
 class Camera final : public Behaviour {
 public:
     static constexpr std::string_view kMainCameraTag = "MainCamera";
@@ -48,9 +47,11 @@ public:
     // Times Render ran (tests and the window back end read it).
     int renderCount() const { return renderCount_; }
 
-    // Renders once now. With a target texture and a clear flag of Skybox or SolidColor, it fills
-    // the target with the background colour (no sky exists to draw); Depth and Nothing keep it.
+    // Renders once now. Headless, with a target texture and a clear flag of Skybox or SolidColor,
+    // it fills the target with the background colour (no sky exists to draw); Depth and Nothing
+    // keep it. While a window back end set renderHook, it draws the camera through that instead.
     void Render();
+    static inline void (*renderHook)(Camera& camera) = nullptr;
 
     // (x, y) in the viewport, z the distance in front of the camera along its forward axis.
     Vector3 WorldToViewportPoint(const Vector3& position) const;

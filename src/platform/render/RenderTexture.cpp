@@ -7,6 +7,7 @@
 
 #include "platform/assets/Texture2D.h"
 #include "platform/core/Reset.h"
+#include "platform/io/Debug.h"
 
 namespace engine {
 
@@ -43,6 +44,16 @@ void RenderTexture::Fill(const Color& color) {
         return uint8_t(std::lround(std::min(channel, 1.0f) * 255.0f));
     };
     std::fill(pixels_.begin(), pixels_.end(), Color32(byte(color.r), byte(color.g), byte(color.b), byte(color.a)));
+}
+
+void RenderTexture::StorePixels(std::span<const uint8_t> rgba) {
+    if (rgba.size() != pixels_.size() * 4) {
+        Debug::LogError("RenderTexture " + name() + ": " + std::to_string(rgba.size()) + " bytes stored for " +
+                        std::to_string(width_) + "x" + std::to_string(height_) + " pixels");
+        return;
+    }
+    for (size_t i = 0; i < pixels_.size(); ++i)
+        pixels_[i] = Color32(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
 }
 
 ENGINE_REFLECT_DEFINE(RenderTexture, EngineType("RenderTexture"), Base<Texture>());

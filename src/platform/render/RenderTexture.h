@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -8,8 +9,8 @@
 
 namespace engine {
 
-// A texture a camera renders into. No window back end draws yet, so its pixels are what the
-// cameras' headless renders leave: each render clears it to the camera's background colour.
+// A texture a camera renders into. Headless, its pixels are what the cameras' renders leave:
+// each render clears it to the camera's background colour; a window back end stores what it drew.
 // Pixel (0, 0) is the bottom-left; pixels run row by row from the bottom row.
 class RenderTexture final : public Texture {
 public:
@@ -26,6 +27,9 @@ public:
     std::span<const Color32> pixels() const { return pixels_; }
     // Every pixel set to one colour.
     void Fill(const Color& color);
+    // What a drawing back end rendered: RGBA bytes, bottom row first. A list of another size
+    // than width x height x 4 is refused with an error line.
+    void StorePixels(std::span<const uint8_t> rgba);
 
 private:
     int depth_;

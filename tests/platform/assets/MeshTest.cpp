@@ -142,5 +142,34 @@ TEST_F(MeshTest, ColoursReadBackExactlyAsSet) {
     EXPECT_EQ(mesh.colors32()[2].r, 254);
 }
 
+TEST_F(MeshTest, EveryChangeOfTheDataMovesTheVersionOnAndARefusedOneDoesNot) {
+    Mesh mesh;
+    MakeQuad(mesh);
+    struct Change {
+        const char* name;
+        void (*apply)(Mesh&);
+        bool changes;
+    };
+    const Change changes[] = {
+        {"SetVertices", [](Mesh& m) { m.SetVertices({{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}}); }, true},
+        {"SetNormals", [](Mesh& m) { m.SetNormals(std::vector<Vector3>(4, Vector3(0, 0, -1))); }, true},
+        {"SetUV", [](Mesh& m) { m.SetUV(std::vector<Vector2>(4)); }, true},
+        {"SetColors", [](Mesh& m) { m.SetColors(std::vector<Color>(4, Color::red)); }, true},
+        {"SetTriangles", [](Mesh& m) { m.SetTriangles({0, 2, 1, 0, 3, 2}); }, true},
+        {"SetTriangles of a submesh", [](Mesh& m) { m.SetTriangles({0, 1, 2}, 0); }, true},
+        {"SetSubMeshCount", [](Mesh& m) { m.SetSubMeshCount(2); }, true},
+        {"RecalculateNormals", [](Mesh& m) { m.RecalculateNormals(); }, true},
+        {"a normal list of the wrong size", [](Mesh& m) { m.SetNormals(std::vector<Vector3>(3)); }, false},
+        {"a triangle outside the vertices", [](Mesh& m) { m.SetTriangles({0, 1, 9}); }, false},
+        {"Clear", [](Mesh& m) { m.Clear(); }, true},
+    };
+    for (const Change& change : changes) {
+        const uint64_t before = mesh.version();
+        change.apply(mesh);
+        if (change.changes) EXPECT_GT(mesh.version(), before) << change.name;
+        else EXPECT_EQ(mesh.version(), before) << change.name;
+    }
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -148,6 +151,18 @@ TEST_F(CameraTest, ReadPixelsRefusesAMissingSourceOrABlockOutsideIt) {
     EXPECT_EQ(picture.GetPixel(0, 0), Color::green) << "nothing changed";
     EXPECT_THROW(RenderTexture(0, 8), std::invalid_argument);
     EXPECT_THROW(RenderTexture(8, 8, 7), std::invalid_argument);
+}
+
+TEST_F(CameraTest, ARenderTextureStoresDrawnPixelsOfItsOwnSizeOnly) {
+    Ref<RenderTexture> target = Object::Create<RenderTexture>(2, 1);
+    const std::vector<uint8_t> drawn = {1, 2, 3, 4, 5, 6, 7, 8};
+    target->StorePixels(drawn);
+    EXPECT_EQ(target->GetPixel(0, 0), Color32(1, 2, 3, 4));
+    EXPECT_EQ(target->GetPixel(1, 0), Color32(5, 6, 7, 8));
+    const std::vector<uint8_t> wrong(12, 9);
+    target->StorePixels(wrong);
+    EXPECT_EQ(target->GetPixel(1, 0), Color32(5, 6, 7, 8));
+    EXPECT_EQ(CountLog(LogType::Error, "12 bytes"), 1);
 }
 
 }  // namespace

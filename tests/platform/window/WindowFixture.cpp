@@ -1,0 +1,77 @@
+#include "WindowFixture.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/assets/Shader.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace engine::test {
+
+void WindowTest::SetUp() {
+    PlatformTest::SetUp();
+    if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
+    // A display named but not reachable counts as none.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string error;
+    window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
+    ASSERT_TRUE(window_) << error;
+    renderer_ = std::make_unique<GlRenderer>(window_.get());
+}
+
+void WindowTest::TearDown() {
+    renderer_.reset();
+    window_.reset();
+    PlatformTest::TearDown();
+}
+
+Ref<Camera> WindowTest::MakeCamera(const Vector3& position, const Color& background) {
+    Ref<GameObject> go = GameObject::Create("Camera");
+    go->transform()->SetPosition(position);
+    Ref<Camera> camera = go->AddComponent<Camera>();
+    camera->clearFlags = CameraClearFlags::SolidColor;
+    camera->backgroundColor = background;
+    return camera;
+}
+
+Ref<GameObject> WindowTest::MakeQuad(const char* name, const Vector3& centre, float size, const char* shader,
+                                     const Color& color) {
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    mesh->SetName(name);
+    const float h = size * 0.5f;
+    mesh->SetVertices({{-h, -h, 0}, {h, -h, 0}, {-h, h, 0}, {h, h, 0}});
+    mesh->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
+    mesh->SetTriangles({0, 2, 1, 1, 2, 3});
+    Ref<Material> material = Object::Create<Material>(Shader::Find(shader));
+    material->SetColor(color);
+    Ref<GameObject> go = GameObject::Create(name);
+    go->transform()->SetPosition(centre);
+    go->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
+    go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+    return go;
+}
+
+void WindowTest::Draw() {
+    renderer_->DrawFrame();
+    ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
+    ASSERT_EQ(frameWidth_, kWidth);
+    ASSERT_EQ(frameHeight_, kHeight);
+}
+
+Color32 WindowTest::Pixel(int x, int yFromTop) const {
+    const uint8_t* p = frame_.data() + (size_t(yFromTop) * size_t(frameWidth_) + size_t(x)) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool WindowTest::Near(Color32 pixel, Color32 expected, int tolerance) {
+    return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
+           std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+}  // namespace engine::test

@@ -1,0 +1,46 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
+#include "platform/math/Color.h"
+#include "platform/math/Vector3.h"
+#include "platform/render/Camera.h"
+#include "platform/window/GlRenderer.h"
+#include "platform/window/SdlWindow.h"
+#include "support/PlatformFixture.h"
+
+namespace engine::test {
+
+// A small window with its renderer; every test skips without a display.
+class WindowTest : public PlatformTest {
+protected:
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 120;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A camera at `position` looking along +z.
+    static Ref<Camera> MakeCamera(const Vector3& position, const Color& background);
+    // A square of side `size` facing -z (toward the cameras), centred at `centre`.
+    static Ref<GameObject> MakeQuad(const char* name, const Vector3& centre, float size, const char* shader,
+                                    const Color& color);
+
+    // Draws a frame and reads it back (rows from the top).
+    void Draw();
+    Color32 Pixel(int x, int yFromTop) const;
+    // Whether a pixel is within ±tolerance of a colour in red, green and blue.
+    static bool Near(Color32 pixel, Color32 expected, int tolerance = 3);
+
+    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<GlRenderer> renderer_;
+    std::vector<uint8_t> frame_;
+    int frameWidth_ = 0, frameHeight_ = 0;
+};
+
+}  // namespace engine::test
