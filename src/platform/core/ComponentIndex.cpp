@@ -14,7 +14,7 @@ struct ComponentIndexAccess {
     static int& Class(Component* c) { return c->Links().indexClass; }
     static int& Slot(Component* c) { return c->Links().indexSlot; }
     static GameObject* Owner(const Component* c) { return c->gameObject().get(); }
-    static const std::vector<Component*>& Components(const GameObject* go) { return go->components_; }
+    static const detail::ComponentList& Components(const GameObject* go) { return go->components_; }
     static int Scene(const GameObject* go) { return go->sceneHandle_; }
     static int RootSlot(const GameObject* go) { return go->rootSlot_; }
 };
@@ -47,8 +47,8 @@ IndexState& S() {
 }
 
 // Position of an item in a list; the list is small (children of one object, its components).
-template <class T>
-int PositionIn(const std::vector<T*>& list, const T* item) {
+template <class List, class T>
+int PositionIn(const List& list, const T* item) {
     auto it = std::find(list.begin(), list.end(), item);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }

@@ -1,6 +1,8 @@
 #include "platform/core/GameObject.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/core/ComponentIndex.h"
 #include "platform/core/MonoBehaviour.h"
@@ -19,7 +21,8 @@ namespace {
 template <class T>
 class Snapshot {
 public:
-    explicit Snapshot(const std::vector<T*>& list) : size_(list.size()) {
+    template <class List>
+    explicit Snapshot(const List& list) : size_(list.size()) {
         if (size_ > kInline) {
             heap_.assign(list.begin(), list.end());
             data_ = heap_.data();
@@ -40,11 +43,43 @@ private:
     std::vector<T*> heap_;
     T* const* data_ = inline_;
 };
+template <class T>
+Snapshot(const std::vector<T*>&) -> Snapshot<T>;
+
+// Tags are few and shared by many objects: each distinct tag is kept once, for the whole process
+// (set elements never move), and an object holds a pointer to its copy.
+const std::string* InternTag(std::string tag) {
+    static std::mutex mutex;
+    static auto* tags = new std::unordered_set<std::string>();  // outlives objects freed at exit
+    std::lock_guard lock(mutex);
+    return &*tags->insert(std::move(tag)).first;
+}
+
+const std::string* UntaggedTag() {
+    static const std::string* untagged = InternTag("Untagged");
+    return untagged;
+}
 }  // namespace
+
+// ---- the component list -----------------------------------------------------------------
+
+void detail::ComponentList::Grow() {
+    const uint32_t capacity = capacity_ * 2;
+    auto* heap = new Component*[capacity];
+    std::copy(begin(), end(), heap);
+    if (capacity_ > kInline) delete[] heap_;
+    heap_ = heap;
+    capacity_ = capacity;
+}
+
+void detail::ComponentList::erase(Component* component) {
+    Component** first = data();
+    size_ = static_cast<uint32_t>(std::remove(first, first + size_, component) - first);
+}
 
 // ---- creation ---------------------------------------------------------------------------
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+GameObject::GameObject(std::string name) : name_(std::move(name)), tag_(UntaggedTag()) {
     auto transform = std::make_unique<Transform>();
     Transform* raw = transform.get();
     raw->Links().gameObject = MakeRef(this);
@@ -72,6 +107,10 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
         else raw->DeliverEnable();
     }
     return raw;
+}
+
+void GameObject::SetTag(std::string tag) {
+    if (*tag_ != tag) tag_ = InternTag(std::move(tag));
 }
 
 void GameObject::SetLayer(int layer) {
@@ -111,7 +150,7 @@ void GameObject::RefreshActiveInHierarchy() {
 // OnEnable before the next component is visited.
 void GameObject::DeliverActivation() {
     activeInHierarchy_ = true;
-    for (Component* c : Snapshot(components_)) {
+    for (Component* c : Snapshot<Component>(components_)) {
         if (!c->IsAlive() || !activeInHierarchy_) continue;
         if (ActivationBatch::active()) ActivationBatch::Defer(c);
         else c->DeliverEnable();
@@ -125,7 +164,7 @@ void GameObject::DeliverActivation() {
 
 void GameObject::DeliverDeactivation() {
     activeInHierarchy_ = false;
-    for (Component* c : Snapshot(components_)) {
+    for (Component* c : Snapshot<Component>(components_)) {
         if (!c->IsAlive()) continue;
         c->DeliverDisable();
         c->OnComponentDeactivated();
@@ -149,7 +188,7 @@ void GameObject::OnObjectDestroyed() {
 }
 
 void GameObject::DeliverDestroyMessages() {
-    for (Component* c : Snapshot(components_)) {
+    for (Component* c : Snapshot<Component>(components_)) {
         if (!c->IsAlive() || c->destroyDelivered_) continue;
         c->destroyDelivered_ = true;
         if (c->awakened_) c->OnComponentDestroy();
@@ -177,7 +216,7 @@ void GameObject::RetireSubtree() {
 
 void GameObject::RemoveComponent(Component* component) {
     detail::ComponentIndex::Remove(component);
-    components_.erase(std::remove(components_.begin(), components_.end(), component), components_.end());
+    components_.erase(component);
 }
 
 // ---- scenes -----------------------------------------------------------------------------
@@ -267,7 +306,7 @@ Ref<GameObject> GameObject::Find(std::string_view name) {
 Ref<GameObject> GameObject::FindWithTag(std::string_view tag) {
     Ref<GameObject> found;
     ForEachInScenes([&](GameObject& go) {
-        if (!go.activeInHierarchy_ || go.tag_ != tag) return true;
+        if (!go.activeInHierarchy_ || *go.tag_ != tag) return true;
         found = MakeRef(&go);
         return false;
     });
@@ -277,7 +316,7 @@ Ref<GameObject> GameObject::FindWithTag(std::string_view tag) {
 std::vector<Ref<GameObject>> GameObject::FindGameObjectsWithTag(std::string_view tag) {
     std::vector<Ref<GameObject>> out;
     ForEachInScenes([&](GameObject& go) {
-        if (go.activeInHierarchy_ && go.tag_ == tag) out.push_back(MakeRef(&go));
+        if (go.activeInHierarchy_ && *go.tag_ == tag) out.push_back(MakeRef(&go));
         return true;
     });
     return out;

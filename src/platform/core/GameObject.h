@@ -15,6 +15,44 @@ namespace engine {
 
 class Transform;
 
+namespace detail {
+// A game object's components in order. Up to three are kept in place (most objects have no
+// more), so that making and destroying such an object allocates no list of its own.
+class ComponentList {
+public:
+    ComponentList() = default;
+    ~ComponentList() {
+        if (capacity_ > kInline) delete[] heap_;
+    }
+    ComponentList(const ComponentList&) = delete;
+    ComponentList& operator=(const ComponentList&) = delete;
+
+    Component* const* begin() const { return data(); }
+    Component* const* end() const { return data() + size_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void push_back(Component* component) {
+        if (size_ == capacity_) Grow();
+        data()[size_++] = component;
+    }
+    void clear() { size_ = 0; }
+    void erase(Component* component);
+
+private:
+    static constexpr uint32_t kInline = 3;
+    Component* const* data() const { return capacity_ > kInline ? heap_ : inline_; }
+    Component** data() { return capacity_ > kInline ? heap_ : inline_; }
+    void Grow();
+
+    union {
+        Component* inline_[kInline];
+        Component** heap_;
+    };
+    uint32_t size_ = 0;
+    uint32_t capacity_ = kInline;
+};
+}  // namespace detail
+
 // An object in a scene: a name, a tag, a layer, an active flag and an ordered list of
 // components, the first of which is always its Transform.
 class GameObject final : public Object {
@@ -29,9 +67,9 @@ public:
 
     const std::string& name() const override { return name_; }
     void SetName(std::string name) override { name_ = std::move(name); }
-    const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
-    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    const std::string& tag() const { return *tag_; }
+    void SetTag(std::string tag);
+    bool CompareTag(std::string_view tag) const { return *tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
     // Counts layer changes of every object (systems that filter by layer compare it).
@@ -120,14 +158,14 @@ private:
     void SendToBehaviours(std::string_view method, const std::any* value, bool& received);
 
     std::string name_;
-    std::string tag_ = "Untagged";
+    const std::string* tag_;  // one shared copy per distinct tag (see SetTag)
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     int sceneHandle_ = 0;
     int rootSlot_ = -1;  // slot in the scene's root list while a root
     Ref<Transform> transform_;
-    std::vector<Component*> components_;  // owned by the registry; removed when destroyed
+    detail::ComponentList components_;  // owned by the registry; removed when destroyed
     static inline uint64_t s_layerChanges = 0;
 };
 

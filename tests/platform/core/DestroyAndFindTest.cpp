@@ -139,6 +139,37 @@ TEST_F(DestroyTest, DestroyingOneComponentKeepsTheObject) {
     EXPECT_EQ(go->componentCount(), 2u);  // Transform and Marker
 }
 
+// A few components are kept in the object itself, more move to a list of their own: the order
+// holds across both, through removals and the object's teardown.
+TEST_F(DestroyTest, ManyComponentsKeepTheirOrderThroughRemovalsAndTeardown) {
+    auto go = GameObject::Create("host");
+    std::vector<Ref<Hooked>> parts;
+    for (int i = 0; i < 9; ++i) {
+        parts.push_back(go->AddComponent<Hooked>());
+        parts.back()->label = std::to_string(i);
+    }
+    Object::Destroy(parts[1]);
+    Object::Destroy(parts[6]);
+    PlayerLoop::RunFrame(1.0 / 30);
+    auto h = go->AddComponent<Hooked>();
+    h->label = "9";
+    const std::vector<std::string> left{"0", "2", "3", "4", "5", "7", "8", "9"};
+    std::vector<std::string> seen;
+    for (const auto& c : go->GetAllComponents()) {
+        if (auto hooked = RefCast<Hooked>(c)) seen.push_back(hooked->label);
+    }
+    EXPECT_EQ(seen, left);
+    EXPECT_EQ(go->componentCount(), left.size() + 1);
+    EXPECT_EQ(go->GetComponent<Transform>(), go->transform());
+
+    journal.clear();
+    Object::DestroyImmediate(go);
+    std::vector<std::string> expected;
+    for (const auto& label : left) expected.push_back(label + ".OnDisable");
+    for (const auto& label : left) expected.push_back(label + ".OnDestroy");
+    EXPECT_EQ(journal, expected);
+}
+
 TEST_F(DestroyTest, DelayedDestroyFollowsScaledTime) {
     auto go = GameObject::Create("later");
     Object::Destroy(go, 0.5f);
