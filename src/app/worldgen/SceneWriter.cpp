@@ -28,6 +28,8 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"JunctionArea", {"groups", "waypointIds", "borderWaypoints", "trafficLights", "graphNodeId"}},
         {"RoadProfile", {"lanesPerDirection"}},
         {"TrafficJunction", {"movements"}},
+        {"TrafficLightController", {"lightsA", "lightsB"}},
+        {"TrafficLight", {"phase"}},
         {"TrafficLaneGroup", {"lanes", "kind", "junction"}},
         {"NavLane", {"groupKey", "densePoints", "record"}},
         {"TrafficLane", {"laneIndex", "waypoints", "group"}},

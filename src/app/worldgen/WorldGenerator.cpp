@@ -10,6 +10,8 @@
 #include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficLaneGroup.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficLightController.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/NavLane.h"
 #include "game/world/RoadGraph.h"
@@ -20,6 +22,7 @@ namespace {
 
 // One end of a road piece at a junction: the lanes arriving there and those leaving it.
 struct Approach {
+    std::string road;
     std::string piece;
     Ref<RoadArea> area;
     // From the junction centre along the piece.
@@ -61,6 +64,12 @@ private:
     const GeneratorSettings& s_;
     GeneratedWorld& w_;
     std::map<std::string, JunctionBuild> junctions_;
+    // Per junction: the entries of each approach and the approach's light.
+    struct Signals {
+        std::vector<std::vector<Ref<TrafficWaypoint>>> entries;
+        std::vector<Ref<TrafficLight>> lights;
+    };
+    std::map<const TrafficJunction*, Signals> junctionLights_;
 };
 
 bool Generator::AddId(const Ref<TrafficWaypoint>& waypoint, std::string id, std::string& error) {
@@ -191,6 +200,7 @@ bool Generator::BuildRoads(std::string& error) {
                     continue;
                 }
                 Approach approach;
+                approach.road = road.name;
                 approach.piece = piece;
                 approach.area = area;
                 const Vector3 endPoint = atB ? centre.back() : centre.front();
@@ -230,7 +240,64 @@ bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
     auto mark = [&](TrafficLane& lane) {
         for (const auto& w : lane.waypoints) w->junction = junction;
     };
-    // Approach lanes: from the road's end to the entry.
+    // At a priority junction the first road passing through keeps its straight movements on
+    // the approach lanes: they run on through the junction to the exit (priority 0).
+    int through[2] = {-1, -1};
+    if (!desc.signals) {
+        for (const RoadDesc& road : d_.roads) {
+            std::vector<int> found;
+            for (size_t a = 0; a < build.approaches.size(); ++a) {
+                if (build.approaches[a].road == road.name) found.push_back(static_cast<int>(a));
+            }
+            if (found.size() == 2) {
+                through[0] = found[0];
+                through[1] = found[1];
+                break;
+            }
+        }
+    }
+    auto throughTarget = [&](size_t a) -> int {
+        if (static_cast<int>(a) == through[0]) return through[1];
+        if (static_cast<int>(a) == through[1]) return through[0];
+        return -1;
+    };
+    // The curve from an entry to the exit point on approach b's leaving lane, entry excluded.
+    auto curve = [&](const Vector3& p0, const Vector3& inward, size_t b, size_t lane) {
+        const Approach& to = build.approaches[b];
+        const Vector3 exit = c + to.outward * (r * 0.6f) +
+                             RightOf(to.outward) * ((static_cast<float>(lane) + 0.5f) * s_.laneWidth);
+        const Vector3 p1 = p0 + inward * (r * 0.4f);
+        const Vector3 p2 = exit - to.outward * (r * 0.4f);
+        const int steps = std::max(3, static_cast<int>(std::ceil(Vector3::Distance(p0, exit) / s_.connectorStep)));
+        std::vector<Vector3> points;
+        for (int i = 1; i <= steps; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(steps);
+            const float u = 1.0f - t;
+            points.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + exit * (t * t * t));
+        }
+        return points;
+    };
+    auto finishExit = [&](const Ref<TrafficWaypoint>& last, const Ref<TrafficWaypoint>& target) {
+        last->junctionExit = true;
+        last->nextIds.push_back(target->id);
+        w_.borderWaypoints.push_back(last);
+    };
+
+    // Signals: one light per approach, in list A or B by the approach's axis.
+    Ref<TrafficLightController> controller;
+    std::vector<Ref<TrafficLight>> lights(build.approaches.size());
+    if (desc.signals) {
+        controller = root->AddComponent<TrafficLightController>();
+        for (size_t a = 0; a < build.approaches.size(); ++a) {
+            const Approach& approach = build.approaches[a];
+            Ref<GameObject> object = Child(root, "Light " + approach.piece, c + approach.outward * (r * 0.6f));
+            lights[a] = object->AddComponent<TrafficLight>();
+            const float along = std::fabs(Vector3::Dot(approach.outward, build.approaches[0].outward));
+            (along >= 0.7071f ? controller->lightsA : controller->lightsB).push_back(lights[a]);
+        }
+    }
+
+    // Approach lanes: from the road's end to the entry (and through, on the priority road).
     std::vector<std::vector<Ref<TrafficWaypoint>>> entries(build.approaches.size());
     for (size_t a = 0; a < build.approaches.size(); ++a) {
         const Approach& approach = build.approaches[a];
@@ -244,16 +311,24 @@ bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
             lane->SetGroup(group);
             group->lanes.push_back(lane);
             const float speed = approach.arriving[k]->speedLimit;
-            FillLane(*lane, {c + approach.outward * (r * 0.9f) + side, c + approach.outward * (r * 0.6f) + side}, speed,
-                     false);
+            std::vector<Vector3> points{c + approach.outward * (r * 0.9f) + side, c + approach.outward * (r * 0.6f) + side};
+            const int target = throughTarget(a);
+            size_t targetLane = 0;
+            if (target >= 0) {
+                targetLane = std::min(k, build.approaches[target].leaving.size() - 1);
+                const std::vector<Vector3> on = curve(points.back(), in, static_cast<size_t>(target), targetLane);
+                points.insert(points.end(), on.begin(), on.end());
+            }
+            FillLane(*lane, points, speed, target >= 0);
             mark(*lane);
             const std::string id = desc.name + "/" + approach.piece + "/in/" + std::to_string(k) + "/";
             for (size_t i = 0; i < lane->waypoints.size(); ++i) {
                 if (!AddId(lane->waypoints[i], id + std::to_string(i), error)) return false;
             }
-            Ref<TrafficWaypoint> entry = lane->GetLastWaypoint();
+            Ref<TrafficWaypoint> entry = lane->waypoints[1];
             entry->junctionEntry = true;
             entries[a].push_back(entry);
+            if (target >= 0) finishExit(lane->GetLastWaypoint(), build.approaches[target].leaving[targetLane]);
             approach.arriving[k]->nextIds.push_back(lane->waypoints.front()->id);
             w_.borderWaypoints.push_back(approach.arriving[k]);
         }
@@ -261,24 +336,12 @@ bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
     // Connectors: from each entry to every other approach, lane k to lane k (or the outermost).
     for (size_t a = 0; a < build.approaches.size(); ++a) {
         for (size_t b = 0; b < build.approaches.size(); ++b) {
-            if (a == b) continue;
+            if (a == b || throughTarget(a) == static_cast<int>(b)) continue;
             const Approach& to = build.approaches[b];
             for (size_t k = 0; k < entries[a].size(); ++k) {
                 const size_t target = std::min(k, to.leaving.size() - 1);
                 const Ref<TrafficWaypoint>& entry = entries[a][k];
-                const Vector3 exit = c + to.outward * (r * 0.6f) +
-                                     RightOf(to.outward) * ((static_cast<float>(target) + 0.5f) * s_.laneWidth);
-                const Vector3 p0 = entry->position();
-                const Vector3 p1 = p0 - build.approaches[a].outward * (r * 0.4f);
-                const Vector3 p2 = exit - to.outward * (r * 0.4f);
-                const float chord = Vector3::Distance(p0, exit);
-                const int steps = std::max(3, static_cast<int>(std::ceil(chord / s_.connectorStep)));
-                std::vector<Vector3> points;
-                for (int i = 1; i <= steps; ++i) {
-                    const float t = static_cast<float>(i) / static_cast<float>(steps);
-                    const float u = 1.0f - t;
-                    points.push_back(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + exit * (t * t * t));
-                }
+                const std::vector<Vector3> points = curve(entry->position(), -build.approaches[a].outward, b, target);
                 const std::string name = build.approaches[a].piece + ">" + to.piece + "/" + std::to_string(k);
                 Ref<TrafficLaneGroup> group = AddGroup(*area, "Connector " + name, true, true);
                 Ref<GameObject> laneObject = Child(group->gameObject(), "Lane 0", c);
@@ -290,15 +353,12 @@ bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
                 for (size_t i = 0; i < lane->waypoints.size(); ++i) {
                     if (!AddId(lane->waypoints[i], desc.name + "/" + name + "/" + std::to_string(i), error)) return false;
                 }
-                // The connector's distances run on from the entry.
                 entry->next.push_back(lane->waypoints.front());
-                Ref<TrafficWaypoint> last = lane->GetLastWaypoint();
-                last->junctionExit = true;
-                last->nextIds.push_back(to.leaving[target]->id);
-                w_.borderWaypoints.push_back(last);
+                finishExit(lane->GetLastWaypoint(), to.leaving[target]);
             }
         }
     }
+    junctionLights_[junction.get()] = {entries, lights};
     return true;
 }
 
@@ -382,6 +442,15 @@ bool Generator::Run(std::string& error) {
     for (const Ref<JunctionArea>& area : w_.junctions) {
         Ref<TrafficJunction> junction = area->GetComponent<TrafficJunction>();
         junction->Build(0);
+        // Each movement is governed by the light of its entry's approach.
+        const Signals& signals = junctionLights_[junction.get()];
+        for (const auto& movement : junction->movements) {
+            for (size_t a = 0; a < signals.entries.size(); ++a) {
+                for (const auto& entry : signals.entries[a]) {
+                    if (movement->entry == entry && signals.lights[a]) movement->light = signals.lights[a];
+                }
+            }
+        }
         junction->ComputeConflicts();
     }
     if (!ResolveBorders(error)) return false;

@@ -19,6 +19,8 @@
 #include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficLaneGroup.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficLightController.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/NavLane.h"
 #include "game/world/RoadGraph.h"
@@ -180,6 +182,45 @@ TEST_F(WorldGenTest, JunctionMovementsConflictsAndEntries) {
     }
 }
 
+TEST_F(WorldGenTest, SignalsGovernEveryMovementFromTheOpposedLists) {
+    Ref<JunctionArea> area = Junction("Centre");
+    Ref<TrafficLightController> controller = area->GetComponent<TrafficLightController>();
+    ASSERT_TRUE(controller);
+    // M1 west and east lie on one axis (list A), R1 across it (list B).
+    EXPECT_EQ(controller->lightsA.size(), 2u);
+    EXPECT_EQ(controller->lightsB.size(), 1u);
+    std::map<const TrafficLight*, int> uses;
+    for (const auto& movement : area->GetComponent<TrafficJunction>()->movements) {
+        ASSERT_TRUE(movement->light);
+        ++uses[movement->light.get()];
+    }
+    // Each light governs the movements of its approach: 2 lanes x 2 roads, or 1 x 2.
+    for (const auto& light : controller->lightsA) EXPECT_EQ(uses[light.get()], 4);
+    EXPECT_EQ(uses[controller->lightsB[0].get()], 2);
+}
+
+TEST_F(WorldGenTest, ThePriorityRoadGoesStraightOnOneLane) {
+    Ref<TrafficJunction> junction = Junction("Fork")->GetComponent<TrafficJunction>();
+    int straight = 0;
+    int worstStraight = 0;
+    int bestOther = 1000;
+    for (const auto& movement : junction->movements) {
+        const bool isStraight = movement->entry->lane == movement->exit->lane;
+        const bool onR2 = movement->entry->id.rfind("Fork/R2/", 0) == 0;
+        if (isStraight) {
+            EXPECT_TRUE(onR2) << movement->entry->id;
+            ++straight;
+            worstStraight = std::max(worstStraight, movement->priority);
+        } else {
+            bestOther = std::min(bestOther, movement->priority);
+        }
+        EXPECT_FALSE(movement->light);
+    }
+    EXPECT_EQ(straight, 2);
+    EXPECT_EQ(worstStraight, 0);
+    EXPECT_GE(bestOther, 1);
+}
+
 TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
     std::set<std::string> ids;
     for (const auto& [id, w] : world.waypointsById) {
@@ -191,8 +232,9 @@ TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
         ASSERT_EQ(border->next.size(), 1u) << border->id;
         EXPECT_EQ(border->next[0]->id, border->nextIds[0]);
     }
-    // 10 road groups; Centre 5 approaches... 3 approach groups and 10 connectors; Fork 3 and 6.
-    ASSERT_EQ(world.navLanes.size(), 32u);
+    // 10 road groups; Centre 3 approach groups and 10 connectors; Fork 3 approach groups and 4
+    // connectors (R2 goes straight on its approach lanes).
+    ASSERT_EQ(world.navLanes.size(), 30u);
     for (size_t i = 0; i < world.navLanes.size(); ++i) {
         const auto& nav = world.navLanes[i];
         EXPECT_EQ(nav->record->id, static_cast<int>(i));
