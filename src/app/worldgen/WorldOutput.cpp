@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/worldgen/SceneWriter.h"
+#include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficWaypoint.h"
@@ -42,7 +43,8 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
     return true;
 }
 
-int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine) {
+int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
+                 const std::string& overviewPath) {
     WorldDescription description;
     if (!LoadWorldDescription(descriptionPath, description, errorLine)) return 2;
     GeneratedWorld world;
@@ -56,7 +58,17 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         errorLine = descriptionPath + ": " + error;
         return 2;
     }
+    std::vector<uint8_t> overview;
+    if (!overviewPath.empty()) overview = EncodeOverview(DrawOverview(world, description.tileSize, 2048));
     namespace fs = std::filesystem;
+    if (!overviewPath.empty()) {
+        std::ofstream out(overviewPath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(overview.data()), static_cast<std::streamsize>(overview.size()));
+        if (!out) {
+            errorLine = overviewPath + ": cannot be written";
+            return 1;
+        }
+    }
     for (const auto& [relative, text] : files) {
         const fs::path path = fs::path(outputFolder) / relative;
         std::error_code code;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "app/worldgen/WorldGenerator.h"
 #include "app/worldgen/WorldLayout.h"
 #include "app/worldgen/WorldOutput.h"
+#include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficJunction.h"
@@ -47,7 +49,9 @@ TEST(WorldLayoutTest, ArcReplacesTheCornerAtTheRadius) {
     EXPECT_NEAR(Vector3::Distance(arc[arc.size() - 2], Vector3(100, 0, 30)), 0.0f, 1e-3f);
     for (size_t i = 1; i + 1 < arc.size(); ++i) {
         EXPECT_NEAR(Vector3::Distance(arc[i], Vector3(70, 0, 30)), 30.0f, 1e-2f) << i;
-        if (i + 2 < arc.size()) EXPECT_LE(Vector3::Distance(arc[i], arc[i + 1]), 5.01f) << i;
+        if (i + 2 < arc.size()) {
+            EXPECT_LE(Vector3::Distance(arc[i], arc[i + 1]), 5.01f) << i;
+        }
     }
 }
 
@@ -240,8 +244,37 @@ TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
         EXPECT_EQ(nav->record->id, static_cast<int>(i));
         EXPECT_FALSE(nav->points().empty());
         EXPECT_TRUE(nav->container);
-        if (!nav->densePoints) EXPECT_FALSE(nav->record->connections.empty()) << nav->gameObject()->name();
+        if (!nav->densePoints) {
+            EXPECT_FALSE(nav->record->connections.empty()) << nav->gameObject()->name();
+        }
     }
+}
+
+TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
+    // A disabled waypoint shows blue and an inactive one its 500 m line (seen from above: a dot).
+    Ref<TrafficWaypoint> odd = world.roads[0]->groups[0]->lanes[0]->waypoints[2];
+    odd->isEnabled = false;
+    const OverviewPicture picture = DrawOverview(world, description.tileSize, 1024);
+    ASSERT_EQ(picture.width, 1024);
+    ASSERT_EQ(picture.height, 1024);  // two by two tiles
+    auto at = [&](const Vector3& p) {
+        const int x = static_cast<int>((p.x - picture.minX) / picture.metresPerPixel);
+        const int y = static_cast<int>((p.z - picture.minZ) / picture.metresPerPixel);
+        const uint8_t* px = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    EXPECT_EQ(at(odd->position()), (std::array<int, 3>{0, 0, 255}));
+    // A waypoint of a straight, by its speed: red 80/3.6/50.
+    const Ref<TrafficWaypoint> plain = world.roads[0]->groups[0]->lanes[0]->waypoints[3];
+    EXPECT_EQ(at(plain->position()), (std::array<int, 3>{static_cast<int>(plain->maxSpeed / 50.0f * 255.0f + 0.5f), 0, 0}));
+    std::map<std::array<int, 3>, int> colours;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        ++colours[{picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]}];
+    }
+    EXPECT_GT((colours[{0, 0, 0}]), 100);      // lanes
+    EXPECT_GT((colours[{255, 255, 0}]), 100);  // movements
+    EXPECT_GT((colours[{153, 153, 153}]), 1000);  // tile borders
+    EXPECT_FALSE(EncodeOverview(picture).empty());
 }
 
 TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
@@ -275,7 +308,9 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
         for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
             for (const auto& w : root->GetComponentsInChildren<TrafficWaypoint>(true)) {
                 ++waypoints;
-                if (!w->nextIds.empty()) EXPECT_TRUE(w->next.empty()) << w->id;
+                if (!w->nextIds.empty()) {
+                    EXPECT_TRUE(w->next.empty()) << w->id;
+                }
                 for (const auto& n : w->next) EXPECT_TRUE(n) << w->id;
             }
         }
