@@ -332,6 +332,35 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
     fs::remove_all(base);
 }
 
+class WorldRefusalTest : public engine::test::PlatformTest {};
+
+TEST_F(WorldRefusalTest, NetworksThatCannotBeBuiltAreRefused) {
+    struct Case {
+        const char* what;
+        const char* roads;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a junction no road reaches", R"([{"name": "A", "chain": ["W", "E"], "speedKmh": 50}])", "no road reaches it"},
+        {"a piece shorter than its junction ends",
+         R"([{"name": "A", "chain": ["W", "J", "W"], "speedKmh": 50}, {"name": "B", "chain": ["J", "J"], "speedKmh": 50}])",
+         "too short"},
+        {"a road through one piece twice", R"([{"name": "A", "chain": ["W", "J", "W", "J", "E"], "speedKmh": 50}])",
+         "two waypoints with the id"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"countries": [{"name": "C"}],
+            "cities": [{"name": "W", "country": "C", "position": [0, 0]}, {"name": "E", "country": "C", "position": [900, 0]}],
+            "junctions": [{"name": "J", "position": [400, 300], "control": "priority"}], "roads": )") + c.roads + "}";
+        WorldDescription description;
+        std::string error;
+        ASSERT_TRUE(ParseWorldDescription(nlohmann::json::parse(text), "w.json", description, error)) << error;
+        GeneratedWorld world;
+        EXPECT_FALSE(GenerateWorld(description, GeneratorSettings{}, world, error)) << c.what;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    }
+}
+
 TEST(WorldDescriptionTest, MistakesNameTheEntry) {
     struct Case {
         const char* text;
