@@ -136,6 +136,9 @@ bool Generator::BuildRoads(std::string& error) {
             for (size_t k = from + 1; k < to; ++k) corners.push_back(At(road.chain[k].bend));
             d_.FindPlace(b, p);
             corners.push_back(At(p));
+            RoadPiece record{road.name, a, b, road.lanes, speed, {}};
+            for (const Vector3& corner : corners) record.corners.push_back(PlaceXZ{corner.x, corner.z});
+            w_.pieces.push_back(std::move(record));
             std::vector<Vector3> centre = SmoothCorners(corners, s_.bendRadius, s_.arcStep);
             const auto ja = junctions_.find(a);
             const auto jb = junctions_.find(b);

@@ -35,7 +35,19 @@ struct RoadGraphNode;
 
 namespace longhaul::worldgen {
 
+// A road piece between two consecutive places of a road's chain.
+struct RoadPiece {
+    std::string road;
+    std::string from;
+    std::string to;
+    int lanes = 1;
+    float speed = 0.0f;
+    // The chain's corners from `from` to `to`, both places included.
+    std::vector<PlaceXZ> corners;
+};
+
 struct GeneratedWorld {
+    std::vector<RoadPiece> pieces;
     std::vector<Ref<RoadArea>> roads;
     std::vector<Ref<JunctionArea>> junctions;
     // Table order: a lane's id is its index.

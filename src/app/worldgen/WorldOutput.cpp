@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/SceneWriter.h"
 #include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
@@ -44,7 +45,7 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
 }
 
 int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
-                 const std::string& overviewPath) {
+                 const std::string& overviewPath, const std::string& plainFolder) {
     WorldDescription description;
     if (!LoadWorldDescription(descriptionPath, description, errorLine)) return 2;
     GeneratedWorld world;
@@ -58,6 +59,11 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         errorLine = descriptionPath + ": " + error;
         return 2;
     }
+    std::map<std::string, std::string> plain;
+    if (!plainFolder.empty()) {
+        plain["network.nod.xml"] = PlainNodes(description, world);
+        plain["network.edg.xml"] = PlainEdges(world);
+    }
     std::vector<uint8_t> overview;
     if (!overviewPath.empty()) overview = EncodeOverview(DrawOverview(world, description.tileSize, 2048));
     namespace fs = std::filesystem;
@@ -69,12 +75,14 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
             return 1;
         }
     }
-    for (const auto& [relative, text] : files) {
-        const fs::path path = fs::path(outputFolder) / relative;
+    std::vector<std::pair<fs::path, const std::string*>> outputs;
+    for (const auto& [relative, text] : files) outputs.emplace_back(fs::path(outputFolder) / relative, &text);
+    for (const auto& [name, text] : plain) outputs.emplace_back(fs::path(plainFolder) / name, &text);
+    for (const auto& [path, text] : outputs) {
         std::error_code code;
         fs::create_directories(path.parent_path(), code);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
+        out << *text;
         if (!out) {
             errorLine = path.string() + ": cannot be written";
             return 1;

@@ -19,8 +19,9 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
 // Generates the description at `descriptionPath` and writes its files below `outputFolder`.
 // Every file is rendered before the first is written, so a refused world writes nothing.
 // Returns the exit status: 0 written, 2 refused (one line on `errorLine`), 1 a write failed.
-// With an overview path, the overview picture is written there too.
+// With an overview path, the overview picture is written there too; with a plain folder, the
+// plain node and edge files (network.nod.xml, network.edg.xml).
 int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
-                 const std::string& overviewPath = {});
+                 const std::string& overviewPath = {}, const std::string& plainFolder = {});
 
 }  // namespace longhaul::worldgen

@@ -1,5 +1,5 @@
 // longhaul-worldgen: generates the world of the content pack from a compact description.
-//   longhaul-worldgen DESCRIPTION OUTPUT_FOLDER [--overview PICTURE.png]
+//   longhaul-worldgen DESCRIPTION OUTPUT_FOLDER [--overview PICTURE.png] [--plain-xml FOLDER]
 #include <cstdio>
 #include <string>
 
@@ -9,16 +9,27 @@
 
 int main(int argc, char** argv) {
     std::string overview;
-    if (argc == 5 && std::string(argv[3]) == "--overview") overview = argv[4];
-    if (argc != 3 && overview.empty()) {
-        std::fprintf(stderr, "usage: longhaul-worldgen DESCRIPTION OUTPUT_FOLDER [--overview PICTURE.png]\n");
+    std::string plain;
+    bool usage = argc < 3 || argc % 2 == 0;
+    for (int i = 3; !usage && i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--overview") {
+            overview = argv[i + 1];
+        } else if (option == "--plain-xml") {
+            plain = argv[i + 1];
+        } else {
+            usage = true;
+        }
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: longhaul-worldgen DESCRIPTION OUTPUT_FOLDER [--overview PICTURE.png] [--plain-xml FOLDER]\n");
         return 2;
     }
     engine::Engine::RegisterTypes();
     longhaul::RegisterGameTypes();
     engine::Engine::Reset();
     std::string error;
-    const int status = longhaul::worldgen::RunWorldTool(argv[1], argv[2], error, overview);
+    const int status = longhaul::worldgen::RunWorldTool(argv[1], argv[2], error, overview, plain);
     if (status != 0) std::fprintf(stderr, "%s\n", error.c_str());
     return status;
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/worldgen/WorldGenerator.h"
+#include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/WorldLayout.h"
 #include "app/worldgen/WorldOutput.h"
 #include "app/worldgen/WorldOverview.h"
@@ -275,6 +276,24 @@ TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
     EXPECT_GT((colours[{255, 255, 0}]), 100);  // movements
     EXPECT_GT((colours[{153, 153, 153}]), 1000);  // tile borders
     EXPECT_FALSE(EncodeOverview(picture).empty());
+}
+
+TEST_F(WorldGenTest, PlainExportListsPlacesAndOneEdgePerPieceAndDirection) {
+    const std::string nodes = PlainNodes(description, world);
+    for (const char* node : {R"(<node id="Centre" x="900" y="200" type="traffic_light"/>)",
+                             R"(<node id="Fork" x="900" y="800" type="priority"/>)",
+                             R"(<node id="Westford" x="100" y="200" type="priority"/>)"}) {
+        EXPECT_NE(nodes.find(node), std::string::npos) << node << "\n" << nodes;
+    }
+    const std::string edges = PlainEdges(world);
+    size_t count = 0;
+    for (size_t at = edges.find("<edge "); at != std::string::npos; at = edges.find("<edge ", at + 1)) ++count;
+    EXPECT_EQ(count, 10u);
+    for (const char* edge :
+         {R"(<edge id="M1/Centre-Eastby/f" from="Centre" to="Eastby" numLanes="2" speed="27.777779" shape="900,200 1400,-250 1900,200"/>)",
+          R"(<edge id="R1/Centre-Fork/r" from="Fork" to="Centre" numLanes="1" speed="22.222223" shape="900,800 900,200"/>)"}) {
+        EXPECT_NE(edges.find(edge), std::string::npos) << edge << "\n" << edges;
+    }
 }
 
 TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
