@@ -278,6 +278,19 @@ TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
     EXPECT_FALSE(EncodeOverview(picture).empty());
 }
 
+TEST_F(WorldGenTest, AddingACityKeepsEveryWaypointId) {
+    std::set<std::string> before;
+    for (const auto& [id, w] : world.waypointsById) before.insert(id);
+    WorldDescription larger = description;
+    larger.cities.push_back(CityDesc{"Southend", "Westland", PlaceXZ{900, -900}});
+    larger.roads.push_back(RoadDesc{"R3", {{"Centre", {}}, {"Southend", {}}}, 1, 60.0f, "country"});
+    GeneratedWorld grown;
+    std::string error;
+    ASSERT_TRUE(GenerateWorld(larger, GeneratorSettings{}, grown, error)) << error;
+    for (const std::string& id : before) EXPECT_TRUE(grown.waypointsById.count(id)) << id;
+    EXPECT_GT(grown.waypointsById.size(), before.size());
+}
+
 TEST_F(WorldGenTest, PlainExportListsPlacesAndOneEdgePerPieceAndDirection) {
     const std::string nodes = PlainNodes(description, world);
     for (const char* node : {R"(<node id="Centre" x="900" y="200" type="traffic_light"/>)",
