@@ -12,6 +12,14 @@ public:
     float laneWidth = 4.5f;
 };
 
+// The generated road's profile, the linked component of a multi-lane road area: its first
+// integer is the lanes per direction.
+class RoadProfile : public MonoBehaviour {
+public:
+    int lanesPerDirection = 1;
+};
+
 ENGINE_REFLECT_DECLARE(RoadArea);
+ENGINE_REFLECT_DECLARE(RoadProfile);
 
 }  // namespace longhaul

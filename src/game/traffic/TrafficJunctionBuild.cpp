@@ -18,7 +18,8 @@ using Path = std::shared_ptr<JunctionMovement>;
 
 // Depth-first: the first next waypoint extends the movement itself, every further one a new
 // movement made from the waypoints on arrival. A waypoint the movement already holds ends it.
-void Extend(const Ref<TrafficWaypoint>& from, const Path& movement, std::vector<Path>& paths) {
+// The movement is held by value: adding to `paths` may move the entry it came from.
+void Extend(const Ref<TrafficWaypoint>& from, Path movement, std::vector<Path>& paths) {
     const std::vector<Ref<TrafficWaypoint>> onArrival = movement->waypoints;
     for (size_t i = 0; i < from->next.size(); ++i) {
         const Ref<TrafficWaypoint>& n = from->next[i];

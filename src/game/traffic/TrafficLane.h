@@ -99,6 +99,27 @@ public:
     // Clears the waypoints' visit marks unless the lane is locked (its group is keepActive).
     void ClearVisitMarks();
 
+    // Authoring (the world tool; the running game never calls these).
+    // A new waypoint object under the lane at the position, appended with the next index.
+    Ref<TrafficWaypoint> AddWaypoint(const Vector3& position);
+    // Destroys every waypoint object at once, last first, and empties the list.
+    void DestroyWaypoints();
+    void ClearNextLinks();
+    // Each waypoint links to the following one only; the last links to none.
+    void LinkSequential();
+    void RemoveNullLinks();
+    // Waypoint i becomes child i of its parent.
+    void ApplySiblingOrder();
+    // Rebuilds the list by following the links from the lane's first waypoint below the lane
+    // object; logs an error and keeps the list when no first waypoint is found.
+    void RebuildFromChildren();
+    // Appends w and, depth first, the next waypoints of this lane not yet in the list.
+    void CollectChain(const Ref<TrafficWaypoint>& w);
+    // Links every waypoint both ways with the nearest waypoint of each other lane, once.
+    void ConnectToLanes(const std::vector<Ref<TrafficLane>>& lanes);
+    // The lane as black lines 0.2 m above its waypoints.
+    void DrawGizmo() const;
+
 private:
     void AssignCarsAhead();
     LaneOccupant& SnapshotEntry(size_t i);

@@ -19,7 +19,7 @@
 namespace longhaul {
 
 void RegisterTrafficTypes() {
-    engine::RegisterTypes<WaypointIdEntry, TrafficArea, JunctionArea, RoadArea, TrafficLaneGroup, TrafficLane,
+    engine::RegisterTypes<WaypointIdEntry, TrafficArea, JunctionArea, RoadArea, RoadProfile, TrafficLaneGroup, TrafficLane,
                           TrafficWaypoint, MovementConflict, JunctionMovement, TrafficJunction, TrafficLight,
                           TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
 }

@@ -85,6 +85,13 @@ public:
     // The one ordering of previous lists: ordinal order of the id.
     static bool PreviousOrder(const Ref<TrafficWaypoint>& a, const Ref<TrafficWaypoint>& b);
 
+    // Authoring gizmos. The body: a unit cube coloured by speed (green with a speed-limit asset,
+    // red by maxSpeed, blue when not enabled) with a 500 m line when not active; drawn only with
+    // a scene camera within 1000 m horizontally.
+    void DrawBodyGizmo(const Vector3* sceneCamera) const;
+    // The links 5 m up: lines, or arrows in groups of kind 1.
+    void DrawLinkGizmo() const;
+
     static bool NoneEnabled(const std::vector<Ref<TrafficWaypoint>>& waypoints);
     static bool AllActiveEqual(const std::vector<Ref<TrafficWaypoint>>& waypoints, bool value);
 };

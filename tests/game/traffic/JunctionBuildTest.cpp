@@ -86,6 +86,22 @@ TEST_F(JunctionBuildTest, PathsBranchAtForksEndAtCyclesAndCountTheirLaneChanges)
     EXPECT_EQ(loop->waypoints[1]->previous, (Waypoints{loop->waypoints[0], loop->waypoints[2]}));
 }
 
+TEST_F(JunctionBuildTest, AnEntryWithManyBranchesGivesOneMovementPerBranch) {
+    // Each branch beyond the first adds a movement while the first is still being extended.
+    Ref<TrafficWaypoint> entry = Lane({{0, 0, -10}})->waypoints[0];
+    entry->junctionEntry = true;
+    Waypoints exits;
+    for (int i = 0; i < 9; ++i) {
+        exits.push_back(Lane({{static_cast<float>(i - 4) * 5.0f, 0, 10}})->waypoints[0]);
+        LaneNetworkBuilder::Link(entry, exits.back());
+    }
+    junction->Build(0);
+    ASSERT_EQ(junction->movements.size(), exits.size());
+    for (size_t i = 0; i < exits.size(); ++i) {
+        EXPECT_EQ(junction->movements[i]->waypoints, (Waypoints{entry, exits[i]})) << i;
+    }
+}
+
 TEST_F(JunctionBuildTest, ConflictsAtCrossingsAndTouchesButNotOnParallelsOrSharedEntries) {
     Ref<TrafficLane> a = Lane({{0, 0, 0}, {10, 0, 0}});
     Ref<TrafficLane> b = Lane({{10, 1, -5}, {10, 1, 5}});

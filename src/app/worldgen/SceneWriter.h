@@ -1,0 +1,23 @@
+#pragma once
+// Writes generated objects as a scene file. Only the authored fields of each component type are
+// written (a table per type); values go through the type registry, and a reference names a
+// component of the same file by its id (a waypoint's id is its own stable id). A reference to
+// anything outside the file is a mistake.
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/Platform.h"
+
+namespace longhaul::worldgen {
+
+class SceneWriter {
+public:
+    // The roots with their children. False with the reason in `error`.
+    static bool Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error);
+    // The one text form of every written file: sorted keys, two-space indent, a final newline.
+    static std::string Dump(const nlohmann::json& document);
+};
+
+}  // namespace longhaul::worldgen

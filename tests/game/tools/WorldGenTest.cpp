@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/worldgen/WorldGenerator.h"
+#include "app/worldgen/PlainNetwork.h"
+#include "app/worldgen/WorldLayout.h"
+#include "app/worldgen/WorldOutput.h"
+#include "app/worldgen/WorldOverview.h"
+#include "game/traffic/JunctionArea.h"
+#include "game/traffic/RoadArea.h"
+#include "game/traffic/TrafficJunction.h"
+#include "game/traffic/TrafficLane.h"
+#include "game/traffic/TrafficLaneGroup.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficLightController.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "game/world/NavLane.h"
+#include "game/world/RoadGraph.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneManager.h"
+#include "support/PlatformFixture.h"
+
+namespace longhaul::worldgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTiny = std::string(LONGHAUL_ASSETS_DIR) + "/../worlds/tiny.json";
+
+std::vector<Vector3> Corner() { return {Vector3(0, 0, 0), Vector3(100, 0, 0), Vector3(100, 0, 100)}; }
+
+TEST(WorldLayoutTest, ArcReplacesTheCornerAtTheRadius) {
+    const std::vector<Vector3> arc = SmoothCorners(Corner(), 30.0f, 5.0f);
+    ASSERT_GT(arc.size(), 5u);
+    // The arc starts 30 m before the corner and ends 30 m after it; every arc point is 30 m from
+    // the centre (70, 0, 30).
+    EXPECT_NEAR(Vector3::Distance(arc[1], Vector3(70, 0, 0)), 0.0f, 1e-3f);
+    EXPECT_NEAR(Vector3::Distance(arc[arc.size() - 2], Vector3(100, 0, 30)), 0.0f, 1e-3f);
+    for (size_t i = 1; i + 1 < arc.size(); ++i) {
+        EXPECT_NEAR(Vector3::Distance(arc[i], Vector3(70, 0, 30)), 30.0f, 1e-2f) << i;
+        if (i + 2 < arc.size()) {
+            EXPECT_LE(Vector3::Distance(arc[i], arc[i + 1]), 5.01f) << i;
+        }
+    }
+}
+
+TEST(WorldLayoutTest, SpacingOffsetAndTrim) {
+    // A short straight still gets the minimum count; a long one its spacing.
+    EXPECT_EQ(PlaceBySpacing({Vector3(), Vector3(20, 0, 0)}, 40.0f, 6).size(), 6u);
+    EXPECT_EQ(PlaceBySpacing({Vector3(), Vector3(400, 0, 0)}, 40.0f, 6).size(), 11u);
+    // Right of +z is +x in the left-handed frame.
+    const std::vector<Vector3> offset = OffsetPolyline({Vector3(), Vector3(0, 0, 10)}, 2.0f);
+    EXPECT_EQ(offset[0], Vector3(2, 0, 0));
+    const std::vector<Vector3> trimmed = TrimPolyline(Corner(), 30.0f, 50.0f);
+    EXPECT_EQ(trimmed.front(), Vector3(30, 0, 0));
+    EXPECT_EQ(trimmed.back(), Vector3(100, 0, 50));
+    EXPECT_FLOAT_EQ(PolylineLength(trimmed), 120.0f);
+}
+
+class WorldGenTest : public engine::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(LoadWorldDescription(kTiny, description, error)) << error;
+        ASSERT_TRUE(GenerateWorld(description, GeneratorSettings{}, world, error)) << error;
+    }
+
+    Ref<JunctionArea> Junction(const std::string& name) const {
+        for (const auto& area : world.junctions) {
+            if (area->gameObject()->name() == "Junction " + name) return area;
+        }
+        return nullptr;
+    }
+
+    WorldDescription description;
+    GeneratedWorld world;
+};
+
+TEST_F(WorldGenTest, RoadPiecesLanesAndWaypoints) {
+    // M1: Westford-Centre, Centre-Eastby; R1: Centre-Fork; R2: Westford-Fork, Fork-Eastby.
+    ASSERT_EQ(world.roads.size(), 5u);
+    int lanes = 0;
+    for (const auto& road : world.roads) {
+        const bool motorway = road->gameObject()->name().rfind("Road M1/", 0) == 0;
+        const int perDirection = motorway ? 2 : 1;
+        EXPECT_EQ(road->laneCount, perDirection);
+        EXPECT_EQ(road->reverseLaneCount, perDirection);
+        if (motorway) {
+            auto profile = RefCast<RoadProfile>(road->linkedComponent);
+            ASSERT_TRUE(profile);
+            EXPECT_EQ(profile->lanesPerDirection, 2);
+        } else {
+            EXPECT_FALSE(road->linkedComponent);
+        }
+        ASSERT_EQ(road->groups.size(), 2u);
+        const float speed = (motorway ? 100.0f : 80.0f) / 3.6f;
+        for (const auto& group : road->groups) {
+            for (const auto& lane : group->lanes) {
+                ++lanes;
+                EXPECT_GE(lane->waypoints.size(), 6u) << lane->gameObject()->name();
+                float distance = 0.0f;
+                for (size_t i = 0; i < lane->waypoints.size(); ++i) {
+                    const auto& w = lane->waypoints[i];
+                    EXPECT_EQ(w->speedLimit, speed);
+                    EXPECT_LE(w->maxSpeed, speed);
+                    EXPECT_EQ(w->signalValue, 0.0f);
+                    EXPECT_FALSE(w->junction);
+                    if (i > 0) distance += Vector3::Distance(lane->waypoints[i - 1]->position(), w->position());
+                    EXPECT_NEAR(w->distance, distance, 1e-3f);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(lanes, 14);
+}
+
+TEST_F(WorldGenTest, TheBendIsDenserAndSlower) {
+    for (const auto& road : world.roads) {
+        if (road->gameObject()->name() != "Road M1/Centre-Eastby") continue;
+        const auto& ws = road->groups[0]->lanes[0]->waypoints;
+        float minGap = 1e9f, maxGap = 0.0f, minSpeed = 1e9f;
+        for (size_t i = 1; i < ws.size(); ++i) {
+            const float gap = Vector3::Distance(ws[i - 1]->position(), ws[i]->position());
+            minGap = std::min(minGap, gap);
+            maxGap = std::max(maxGap, gap);
+            minSpeed = std::min(minSpeed, ws[i]->maxSpeed);
+        }
+        EXPECT_LE(minGap, 5.5f);
+        EXPECT_GT(maxGap, 30.0f);
+        EXPECT_LT(minSpeed, 100.0f / 3.6f);
+        return;
+    }
+    FAIL() << "no bent piece";
+}
+
+TEST_F(WorldGenTest, JunctionMovementsConflictsAndEntries) {
+    struct Case {
+        const char* name;
+        size_t movements;
+        size_t entries;
+        size_t approaches;
+        bool lights;
+    };
+    // Centre: M1 west and east bring 2 lanes each, R1 one; each entry reaches both other roads.
+    // Fork: three one-lane approaches.
+    const Case cases[] = {{"Centre", 10, 5, 3, true}, {"Fork", 6, 3, 3, false}};
+    for (const Case& c : cases) {
+        Ref<JunctionArea> area = Junction(c.name);
+        ASSERT_TRUE(area) << c.name;
+        EXPECT_EQ(area->trafficLights, c.lights);
+        Ref<TrafficJunction> junction = area->GetComponent<TrafficJunction>();
+        EXPECT_EQ(junction->movements.size(), c.movements) << c.name;
+        size_t entries = 0;
+        for (const auto& w : area->GetComponentsInChildren<TrafficWaypoint>(true)) {
+            EXPECT_EQ(w->junction, junction) << w->id;
+            if (w->junctionEntry) ++entries;
+        }
+        EXPECT_EQ(entries, c.entries) << c.name;
+        size_t conflicts = 0;
+        for (const auto& movement : junction->movements) {
+            ASSERT_TRUE(movement->entry && movement->exit);
+            EXPECT_TRUE(movement->entry->junctionEntry);
+            EXPECT_TRUE(movement->exit->junctionExit);
+            conflicts += movement->conflicts.size();
+        }
+        EXPECT_GT(conflicts, 0u) << c.name;
+        EXPECT_EQ(area->graphNode->id, area->graphNodeId);
+        // The navigation lane of each road direction arriving or leaving touches the node; the
+        // leaving ones are its exits.
+        const RoadGraphNode& node = *area->graphNode;
+        EXPECT_EQ(node.laneIdList.size(), 2 * c.approaches) << c.name;
+        EXPECT_EQ(node.exits.size(), c.approaches) << c.name;
+        EXPECT_EQ(node.laneIds, node.laneIdList) << c.name;
+    }
+}
+
+TEST_F(WorldGenTest, SignalsGovernEveryMovementFromTheOpposedLists) {
+    Ref<JunctionArea> area = Junction("Centre");
+    Ref<TrafficLightController> controller = area->GetComponent<TrafficLightController>();
+    ASSERT_TRUE(controller);
+    // M1 west and east lie on one axis (list A), R1 across it (list B).
+    EXPECT_EQ(controller->lightsA.size(), 2u);
+    EXPECT_EQ(controller->lightsB.size(), 1u);
+    std::map<const TrafficLight*, int> uses;
+    for (const auto& movement : area->GetComponent<TrafficJunction>()->movements) {
+        ASSERT_TRUE(movement->light);
+        ++uses[movement->light.get()];
+    }
+    // Each light governs the movements of its approach: 2 lanes x 2 roads, or 1 x 2.
+    for (const auto& light : controller->lightsA) EXPECT_EQ(uses[light.get()], 4);
+    EXPECT_EQ(uses[controller->lightsB[0].get()], 2);
+}
+
+TEST_F(WorldGenTest, ThePriorityRoadGoesStraightOnOneLane) {
+    Ref<TrafficJunction> junction = Junction("Fork")->GetComponent<TrafficJunction>();
+    int straight = 0;
+    int worstStraight = 0;
+    int bestOther = 1000;
+    for (const auto& movement : junction->movements) {
+        const bool isStraight = movement->entry->lane == movement->exit->lane;
+        const bool onR2 = movement->entry->id.rfind("Fork/R2/", 0) == 0;
+        if (isStraight) {
+            EXPECT_TRUE(onR2) << movement->entry->id;
+            ++straight;
+            worstStraight = std::max(worstStraight, movement->priority);
+        } else {
+            bestOther = std::min(bestOther, movement->priority);
+        }
+        EXPECT_FALSE(movement->light);
+    }
+    EXPECT_EQ(straight, 2);
+    EXPECT_EQ(worstStraight, 0);
+    EXPECT_GE(bestOther, 1);
+}
+
+TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
+    std::set<std::string> ids;
+    for (const auto& [id, w] : world.waypointsById) {
+        EXPECT_EQ(w->id, id);
+        ids.insert(id);
+    }
+    for (const auto& border : world.borderWaypoints) {
+        ASSERT_EQ(border->nextIds.size(), 1u);
+        ASSERT_EQ(border->next.size(), 1u) << border->id;
+        EXPECT_EQ(border->next[0]->id, border->nextIds[0]);
+    }
+    // 10 road groups; Centre 3 approach groups and 10 connectors; Fork 3 approach groups and 4
+    // connectors (R2 goes straight on its approach lanes).
+    ASSERT_EQ(world.navLanes.size(), 30u);
+    for (size_t i = 0; i < world.navLanes.size(); ++i) {
+        const auto& nav = world.navLanes[i];
+        EXPECT_EQ(nav->record->id, static_cast<int>(i));
+        EXPECT_FALSE(nav->points().empty());
+        EXPECT_TRUE(nav->container);
+        if (!nav->densePoints) {
+            EXPECT_FALSE(nav->record->connections.empty()) << nav->gameObject()->name();
+        }
+    }
+}
+
+TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
+    // A disabled waypoint shows blue and an inactive one its 500 m line (seen from above: a dot).
+    Ref<TrafficWaypoint> odd = world.roads[0]->groups[0]->lanes[0]->waypoints[2];
+    odd->isEnabled = false;
+    const OverviewPicture picture = DrawOverview(world, description.tileSize, 1024);
+    ASSERT_EQ(picture.width, 1024);
+    ASSERT_EQ(picture.height, 1024);  // two by two tiles
+    auto at = [&](const Vector3& p) {
+        const int x = static_cast<int>((p.x - picture.minX) / picture.metresPerPixel);
+        const int y = static_cast<int>((p.z - picture.minZ) / picture.metresPerPixel);
+        const uint8_t* px = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+    EXPECT_EQ(at(odd->position()), (std::array<int, 3>{0, 0, 255}));
+    // A waypoint of a straight, by its speed: red 80/3.6/50.
+    const Ref<TrafficWaypoint> plain = world.roads[0]->groups[0]->lanes[0]->waypoints[3];
+    EXPECT_EQ(at(plain->position()), (std::array<int, 3>{static_cast<int>(plain->maxSpeed / 50.0f * 255.0f + 0.5f), 0, 0}));
+    std::map<std::array<int, 3>, int> colours;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+        ++colours[{picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2]}];
+    }
+    EXPECT_GT((colours[{0, 0, 0}]), 100);      // lanes
+    EXPECT_GT((colours[{255, 255, 0}]), 100);  // movements
+    EXPECT_GT((colours[{153, 153, 153}]), 1000);  // tile borders
+    EXPECT_FALSE(EncodeOverview(picture).empty());
+}
+
+TEST_F(WorldGenTest, AddingACityKeepsEveryWaypointId) {
+    std::set<std::string> before;
+    for (const auto& [id, w] : world.waypointsById) before.insert(id);
+    WorldDescription larger = description;
+    larger.cities.push_back(CityDesc{"Southend", "Westland", PlaceXZ{900, -900}});
+    larger.roads.push_back(RoadDesc{"R3", {{"Centre", {}}, {"Southend", {}}}, 1, 60.0f, "country"});
+    GeneratedWorld grown;
+    std::string error;
+    ASSERT_TRUE(GenerateWorld(larger, GeneratorSettings{}, grown, error)) << error;
+    for (const std::string& id : before) EXPECT_TRUE(grown.waypointsById.count(id)) << id;
+    EXPECT_GT(grown.waypointsById.size(), before.size());
+}
+
+TEST_F(WorldGenTest, PlainExportListsPlacesAndOneEdgePerPieceAndDirection) {
+    const std::string nodes = PlainNodes(description, world);
+    for (const char* node : {R"(<node id="Centre" x="900" y="200" type="traffic_light"/>)",
+                             R"(<node id="Fork" x="900" y="800" type="priority"/>)",
+                             R"(<node id="Westford" x="100" y="200" type="priority"/>)"}) {
+        EXPECT_NE(nodes.find(node), std::string::npos) << node << "\n" << nodes;
+    }
+    const std::string edges = PlainEdges(world);
+    size_t count = 0;
+    for (size_t at = edges.find("<edge "); at != std::string::npos; at = edges.find("<edge ", at + 1)) ++count;
+    EXPECT_EQ(count, 10u);
+    for (const char* edge :
+         {R"(<edge id="M1/Centre-Eastby/f" from="Centre" to="Eastby" numLanes="2" speed="27.777779" shape="900,200 1400,-250 1900,200"/>)",
+          R"(<edge id="R1/Centre-Fork/r" from="Fork" to="Centre" numLanes="1" speed="22.222223" shape="900,800 900,200"/>)"}) {
+        EXPECT_NE(edges.find(edge), std::string::npos) << edge << "\n" << edges;
+    }
+}
+
+TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
+    const fs::path base = fs::temp_directory_path() / ("worldgen-" + std::to_string(::getpid()));
+    std::string error;
+    for (const char* run : {"a", "b"}) {
+        engine::Engine::Reset();
+        ASSERT_EQ(RunWorldTool(kTiny, (base / run).string(), error), 0) << error;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(base / "a")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const fs::path twin = base / "b" / fs::relative(entry.path(), base / "a");
+        std::ifstream x(entry.path()), y(twin);
+        std::stringstream sx, sy;
+        sx << x.rdbuf();
+        sy << y.rdbuf();
+        EXPECT_EQ(sx.str(), sy.str()) << entry.path();
+        EXPECT_TRUE(nlohmann::json::parse(sx.str()).contains("objects"));
+    }
+    // Tiles 0_0, 1_0 (and the cells the pieces' middles fall in).
+    EXPECT_GE(files, 2u);
+
+    // The tiles load back with every waypoint, border links as ids only.
+    engine::Engine::Reset();
+    size_t waypoints = 0;
+    for (const auto& entry : fs::directory_iterator(base / "a" / "world")) {
+        engine::Scene scene = engine::SceneManager::CreateScene(entry.path().stem().string());
+        ASSERT_TRUE(engine::SceneFile::LoadInto(entry.path(), scene.handle(), error)) << error;
+        for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+            for (const auto& w : root->GetComponentsInChildren<TrafficWaypoint>(true)) {
+                ++waypoints;
+                if (!w->nextIds.empty()) {
+                    EXPECT_TRUE(w->next.empty()) << w->id;
+                }
+                for (const auto& n : w->next) EXPECT_TRUE(n) << w->id;
+            }
+        }
+    }
+    EXPECT_GT(waypoints, 14u * 6u);
+
+    // An unknown city: one line naming the file and the road, status 2, nothing written.
+    nlohmann::json bad = nlohmann::json::parse(std::ifstream(kTiny));
+    bad["roads"][1]["chain"][1] = "Nowhere";
+    const fs::path badFile = base / "bad.json";
+    std::ofstream(badFile) << bad.dump();
+    engine::Engine::Reset();
+    EXPECT_EQ(RunWorldTool(badFile.string(), (base / "c").string(), error), 2);
+    EXPECT_NE(error.find("bad.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("R1"), std::string::npos) << error;
+    EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(fs::exists(base / "c"));
+    fs::remove_all(base);
+}
+
+class WorldRefusalTest : public engine::test::PlatformTest {};
+
+TEST_F(WorldRefusalTest, NetworksThatCannotBeBuiltAreRefused) {
+    struct Case {
+        const char* what;
+        const char* roads;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a junction no road reaches", R"([{"name": "A", "chain": ["W", "E"], "speedKmh": 50}])", "no road reaches it"},
+        {"a piece shorter than its junction ends",
+         R"([{"name": "A", "chain": ["W", "J", "W"], "speedKmh": 50}, {"name": "B", "chain": ["J", "J"], "speedKmh": 50}])",
+         "too short"},
+        {"a road through one piece twice", R"([{"name": "A", "chain": ["W", "J", "W", "J", "E"], "speedKmh": 50}])",
+         "two waypoints with the id"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"countries": [{"name": "C"}],
+            "cities": [{"name": "W", "country": "C", "position": [0, 0]}, {"name": "E", "country": "C", "position": [900, 0]}],
+            "junctions": [{"name": "J", "position": [400, 300], "control": "priority"}], "roads": )") + c.roads + "}";
+        WorldDescription description;
+        std::string error;
+        ASSERT_TRUE(ParseWorldDescription(nlohmann::json::parse(text), "w.json", description, error)) << error;
+        GeneratedWorld world;
+        EXPECT_FALSE(GenerateWorld(description, GeneratorSettings{}, world, error)) << c.what;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(WorldDescriptionTest, MistakesNameTheEntry) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"roads": [{"name": "A", "chain": ["X", "Y"], "speedKmh": 50}]})", "roads[0] (A): unknown place \"X\""},
+        {R"({"countries": [{"name": "C"}], "cities": [{"name": "X", "country": "C", "position": [0, 0]}],
+            "roads": [{"name": "A", "chain": ["X"], "speedKmh": 50}]})",
+         "roads[0] (A): fewer than two places"},
+        {R"({"cities": [{"name": "X", "country": "Q", "position": [0, 0]}]})", "cities[0] (X): unknown country"},
+        {R"({"junctions": [{"name": "J", "position": [0, 0], "control": "roundabout"}]})", "junctions[0] (J): \"control\""},
+        {R"([1, 2])", "not an object"},
+    };
+    for (const Case& c : cases) {
+        WorldDescription out;
+        std::string error;
+        EXPECT_FALSE(ParseWorldDescription(nlohmann::json::parse(c.text), "w.json", out, error)) << c.text;
+        EXPECT_EQ(error.rfind("w.json: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace longhaul::worldgen
