@@ -155,8 +155,10 @@ float LaneQuery::Run(const Grid& g, const Pair& p, int stepLimit, bool reference
 
 struct FoundGoal {};
 
-// Records every vertex it touches (for the reset of the next query) and stops at the goal.
-struct StopAtGoal : boost::default_astar_visitor {
+// Records every vertex it touches (for the reset of the next query) and stops at the goal; the
+// same visitor serves A* and Dijkstra through their default visitor bases.
+template <class Base>
+struct StopAtGoalVisitor : Base {
     Vertex goal;
     std::vector<Vertex>* touched;
     long long* expanded;
@@ -166,17 +168,8 @@ struct StopAtGoal : boost::default_astar_visitor {
     }
     void discover_vertex(Vertex v, const BoostGraph&) const { touched->push_back(v); }
 };
-
-struct StopAtGoalDijkstra : boost::default_dijkstra_visitor {
-    Vertex goal;
-    std::vector<Vertex>* touched;
-    long long* expanded;
-    void examine_vertex(Vertex v, const BoostGraph&) const {
-        ++*expanded;
-        if (v == goal) throw FoundGoal{};
-    }
-    void discover_vertex(Vertex v, const BoostGraph&) const { touched->push_back(v); }
-};
+using StopAtGoal = StopAtGoalVisitor<boost::default_astar_visitor>;
+using StopAtGoalDijkstra = StopAtGoalVisitor<boost::default_dijkstra_visitor>;
 
 // Property maps allocated once; each query resets only what the previous one touched.
 struct BoostQuery {
