@@ -23,6 +23,8 @@ public:
     void SetMode(int value);
     // Takes the career's truck object, when there is one.
     void RefreshTruckObject();
+    // The HUD camera button: the outside view goes to the cabin view and back; any other mode stays.
+    void CycleMode();
 
     // The component of type T on the held truck object, or none.
     template <class T>

@@ -189,6 +189,7 @@ const std::vector<RaiseRow>& RaiseTable() {
         {"UIEvents.OnHornButton", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
              h.RaiseOnHornButton(HornButtonState(I(a[0])));
          })},
+        {"UIEvents.OnCameraButtonPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnCameraButtonPressed(); })},
         {"TruckEvents.OnHeadlightModeChanged", "i", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs& a) {
              h.RaiseOnHeadlightModeChanged(I(a[0]));
          })},

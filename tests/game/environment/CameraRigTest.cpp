@@ -8,6 +8,7 @@
 #include "game/environment/CameraRig.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
+#include "game/events/UIEvents.h"
 #include "game/vehicle/CameraParking.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
@@ -292,6 +293,22 @@ TEST_F(CameraRigTest, TheModeSwitcherReachesTheTrucksComponents) {
     switcher->SetMode(CameraModeSwitcher::kCabinMode);
     switcher->SetMode(CameraModeSwitcher::kCabinMode);
     EXPECT_EQ(modes, std::vector<int>{1});
+}
+
+TEST_F(CameraRigTest, TheCameraButtonTakesTheOutsideViewIntoTheCabAndBack) {
+    GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
+    Ref<CameraModeSwitcher> switcher = rig->AddComponent<CameraModeSwitcher>();
+    std::vector<int> modes;
+    GameEvents::AddOnCameraModeChanged([&](int m) { modes.push_back(m); });
+    for (int press = 0; press < 3; ++press) UIEvents::GetInstance()->RaiseOnCameraButtonPressed();
+    EXPECT_EQ(modes, (std::vector<int>{1, 0, 1}));
+    switcher->SetMode(2);
+    UIEvents::GetInstance()->RaiseOnCameraButtonPressed();
+    EXPECT_EQ(switcher->mode, 2) << "the button leaves a mode without cameras as it is";
+    switcher->SetEnabled(false);
+    switcher->SetMode(0);
+    UIEvents::GetInstance()->RaiseOnCameraButtonPressed();
+    EXPECT_EQ(switcher->mode, 0) << "a disabled switcher does not hear the button";
 }
 
 // ---- CameraParking ----
