@@ -1,13 +1,27 @@
 #include "platform/audio/AudioSource.h"
 
+#include <cmath>
+
 #include "platform/core/Transform.h"
+#include "platform/time/Time.h"
 
 namespace engine {
 
 void AudioSource::Play() {
     if (!clip) return;
     playing_ = true;
+    played_ = 0.0;
+    clock_ = Time::unscaledTimeAsDouble();
     Record(clip, false, volume);
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_ || loop || !clip) return playing_;
+    const double now = Time::unscaledTimeAsDouble();
+    played_ += (now - clock_) * std::fabs(double(pitch));
+    clock_ = now;
+    if (played_ >= double(clip->length())) playing_ = false;
+    return playing_;
 }
 
 void AudioSource::PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale) {

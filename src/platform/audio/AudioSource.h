@@ -37,12 +37,16 @@ public:
     float pitch = 1.0f;
     Ref<AudioMixerGroup> outputAudioMixerGroup;
 
-    // Plays `clip` from its start; playing until Stop (no device measures the clip's end).
+    // Plays `clip` from its start. A looping clip plays until Stop; any other ends by itself once
+    // its length has played at the source's pitch (|pitch| clip seconds per second of the
+    // unscaled clock, which goes on while the game is paused; pitch 0 holds it).
     void Play();
     void Stop() { playing_ = false; }
     // Plays the clip once beside whatever plays; a missing clip plays nothing.
     void PlayOneShot(const Ref<AudioClip>& oneShot, float volumeScale = 1.0f);
-    bool isPlaying() const { return playing_; }
+    // Reading the state advances the play position: the pitch set at the read counts for the
+    // time since the previous read.
+    bool isPlaying() const;
 
     // Every request since the source was made, oldest first.
     const std::vector<AudioPlayRecord>& plays() const { return plays_; }
@@ -50,7 +54,9 @@ public:
 private:
     void Record(const Ref<AudioClip>& played, bool oneShot, float playedVolume);
 
-    bool playing_ = false;
+    mutable bool playing_ = false;
+    mutable double played_ = 0.0;  // clip seconds played since Play
+    mutable double clock_ = 0.0;   // unscaled time of the last advance
     std::vector<AudioPlayRecord> plays_;
 };
 

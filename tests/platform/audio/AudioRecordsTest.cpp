@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/time/PlayerLoop.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Toggle.h"
 #include "support/PlatformFixture.h"
 
@@ -37,6 +41,54 @@ TEST_F(AudioRecordsTest, ASourceLogsWhatItPlaysWhereAndHowLoud) {
     EXPECT_FLOAT_EQ(source->plays()[1].volume, 0.25f);
     EXPECT_FLOAT_EQ(source->plays()[1].pitch, 1.2f);
     EXPECT_EQ(source->plays()[1].position, Vector3(1.0f, 2.0f, 3.0f));
+}
+
+// A one-second clip at various pitches, watched in 0.05 s frames: it ends after length / |pitch|
+// of the unscaled clock, a loop never does, and a paused game does not hold it.
+TEST_F(AudioRecordsTest, AClipThatDoesNotLoopEndsAfterItsLengthAtThePitch) {
+    struct Case {
+        float pitch;
+        bool loop;
+        float timeScale;
+        double ends;  // seconds; 0 for never within the watch
+    };
+    const Case cases[] = {
+        {1.0f, false, 1.0f, 1.0}, {2.0f, false, 1.0f, 0.5}, {0.5f, false, 1.0f, 2.0}, {-1.0f, false, 1.0f, 1.0},
+        {1.0f, false, 0.0f, 1.0}, {1.0f, true, 1.0f, 0.0},  {0.0f, false, 1.0f, 0.0},
+    };
+    const Ref<AudioClip> second = AudioClip::Create("second", 1000, 1, 1000, false);
+    for (const Case& c : cases) {
+        Ref<AudioSource> source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+        source->clip = second;
+        source->pitch = c.pitch;
+        source->loop = c.loop;
+        Time::SetTimeScale(c.timeScale);
+        source->Play();
+        const double start = Time::unscaledTimeAsDouble();
+        for (int frame = 0; frame < 60; ++frame) {
+            PlayerLoop::RunFrame(0.05);
+            const double t = Time::unscaledTimeAsDouble() - start;
+            if (std::fabs(t - c.ends) < 0.01) continue;  // the frame of the end itself
+            const bool playing = c.ends == 0.0 || t < c.ends;
+            ASSERT_EQ(source->isPlaying(), playing) << "pitch " << c.pitch << " loop " << c.loop << " t " << t;
+        }
+        Time::SetTimeScale(1.0f);
+    }
+
+    // The pitch read at each look counts from the look before; playing again starts over.
+    Ref<AudioSource> source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    source->clip = second;
+    source->Play();
+    PlayerLoop::RunFrames(8, 0.05);
+    EXPECT_TRUE(source->isPlaying()) << "0.4 s of the clip played";
+    source->pitch = 2.0f;
+    PlayerLoop::RunFrames(5, 0.05);
+    EXPECT_TRUE(source->isPlaying()) << "0.4 + 0.5 s played";
+    PlayerLoop::RunFrames(2, 0.05);
+    EXPECT_FALSE(source->isPlaying()) << "0.4 + 0.7 s played";
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_EQ(source->plays().size(), 2u);
 }
 
 TEST_F(AudioRecordsTest, AToggleNotifiesOnlyRealChangesThroughItsSetter) {
