@@ -28,6 +28,16 @@ Ref<Material> LoadPaintMaterial(const std::string& name) {
     return Resources::Load<Material>(std::string(PaintHelper::kPaintMaterialFolder) + "/" + name);
 }
 
+// The truck's own copy of a loaded material, made again only when another asset was loaded.
+void TakeOwnCopy(const Ref<Material>& loaded, Ref<Material>& held, Ref<Material>& own) {
+    if (loaded && loaded == held && own) return;
+    held = loaded;
+    own = nullptr;
+    if (!loaded) return;
+    own = Object::Create<Material>(*loaded);
+    own->SetName(loaded->name());
+}
+
 }  // namespace
 
 PaintSwitcher::PaintSwitcher() : ops_(&GameServices::GetPaintMaterialOps()) {}
@@ -146,11 +156,11 @@ void PaintSwitcher::LoadMaterials(const TruckPartRecord* record) {
     if (paint.materialAName.empty()) Debug::LogError("PaintSwitcher.LoadMaterials: " + paint.name() + " names no material A", this);
     if (paint.materialBName.empty()) Debug::LogError("PaintSwitcher.LoadMaterials: " + paint.name() + " names no material B", this);
     if (!paint.materialAName.empty()) {
-        materialA = LoadPaintMaterial(paint.materialAName);
+        TakeOwnCopy(LoadPaintMaterial(paint.materialAName), loadedA_, materialA);
         if (!materialA) Debug::LogError("PaintSwitcher.LoadMaterials: no paint material " + paint.materialAName, this);
     }
     if (!paint.materialBName.empty()) {
-        materialB = LoadPaintMaterial(paint.materialBName);
+        TakeOwnCopy(LoadPaintMaterial(paint.materialBName), loadedB_, materialB);
         if (!materialB) Debug::LogError("PaintSwitcher.LoadMaterials: no paint material " + paint.materialBName, this);
     }
 }

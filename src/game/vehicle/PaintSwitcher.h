@@ -34,6 +34,8 @@ public:
     std::vector<Ref<Renderer>> bodyRenderers;
     std::vector<Ref<Renderer>> secondRenderers;
     std::vector<Ref<Renderer>> copyRenderers;
+    // Loaded materials are held as this truck's own copies (named as the assets), so that its
+    // colours and mode never reach the shared assets or another truck.
     Ref<Material> materialA;
     Ref<Material> materialB;
 
@@ -60,6 +62,8 @@ private:
     void ForEachRenderer(F f) const;
     PaintMaterialOps* ops_;
     bool collected_ = false;
+    Ref<Material> loadedA_;  // the assets the own copies were made from
+    Ref<Material> loadedB_;
 };
 
 ENGINE_REFLECT_DECLARE(PaintSwitcher);

@@ -367,6 +367,36 @@ TEST_F(TruckModelTest, ShownPartsAndTheModelCarryTheSavedPaint) {
     EXPECT_EQ(CountLog(LogType::Error, "has no paint switcher"), 1);
 }
 
+// Two trucks with one paint, loaded once from the pack: each truck's renderers carry its own
+// colours, and the shared asset keeps the colours it was authored with.
+TEST_F(TruckModelTest, TrucksWithOnePaintKeepTheirOwnColoursAndTheAssetItsOwn) {
+    Ref<PartSlot> paint = PaintSlot();
+    const Ref<TruckDefinition> definition = MakeTruckDefinition({paint});
+    const Color colours[] = {Color(0, 0, 1, 1), Color(1, 0, 0, 1)};
+    std::vector<Ref<MeshRenderer>> cabs;
+    for (const Color& colour : colours) {
+        Model m = MakeModel({});
+        Ref<MeshRenderer> cab = GameObject::Create("Cab")->AddComponent<MeshRenderer>();
+        cab->transform()->SetParent(m.object->transform(), false);
+        m.object->AddComponent<PaintSwitcher>()->fixedRenderers = {cab};
+        auto truck = MakeTruck(definition, {{paint->parts[0], true}});
+        const std::shared_ptr<TruckPartRecord> record = PaintHelper::FindPaintRecord(*truck);
+        ASSERT_TRUE(record);
+        record->savedColours = {colour, Color(1, 1, 1, 1), Color(0, 0, 0, 1)};
+        spawner.ApplyPaint(*truck, m.object);
+        cabs.push_back(cab);
+    }
+    const Ref<Material> asset = Resources::Load<Material>("materials/paint/GreenBody");
+    ASSERT_TRUE(asset);
+    EXPECT_EQ(asset->GetColor(PaintHelper::kColourA), Color(0, 1, 0, 1)) << "the asset is never painted";
+    for (std::size_t i = 0; i < cabs.size(); ++i) {
+        EXPECT_NE(cabs[i]->sharedMaterial(), asset);
+        EXPECT_EQ(cabs[i]->sharedMaterial()->name(), "GreenBody");
+        EXPECT_EQ(cabs[i]->material()->GetColor(PaintHelper::kColourA), colours[i]) << "truck " << i;
+    }
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
 // The showroom's and the dealer's models keep their paint switcher through the strip and show the
 // truck's saved paint.
 TEST_F(TruckModelTest, ShownModelsKeepTheirPaintSwitcherAndShowTheSavedPaint) {
