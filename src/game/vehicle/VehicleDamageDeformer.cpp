@@ -39,10 +39,8 @@ void VehicleDamageDeformer::CollectMeshes() {
     body = GetComponent<Rigidbody>();
     if (mirrorScale < -1.0f || mirrorScale > 1.0f) mirrorScale = 1.0f;
     if (meshFilters.empty()) {
-        childMeshFilters = GetComponentsInChildren<MeshFilter>(true);
-        for (const Ref<MeshFilter>& filter : childMeshFilters) {
-            if (!filter->GetComponent<DamageDeformIgnore>()) meshFilters.push_back(filter);
-        }
+        gathered_ = true;
+        GatherChildMeshes();
     }
     if (meshCollider && meshCollider->sharedMesh()) colliderRestVertices = meshCollider->sharedMesh()->vertices();
     StoreRestVertices();
@@ -61,6 +59,23 @@ void VehicleDamageDeformer::CollectMeshes() {
         wheelLayer = axleSetup->allWheels.front()->gameObject()->layer();
     }
     ownLayer = gameObject()->layer();
+}
+
+void VehicleDamageDeformer::GatherChildMeshes() {
+    childMeshFilters = GetComponentsInChildren<MeshFilter>(true);
+    meshFilters.clear();
+    for (const Ref<MeshFilter>& filter : childMeshFilters) {
+        if (!filter->GetComponent<DamageDeformIgnore>()) meshFilters.push_back(filter);
+    }
+}
+
+void VehicleDamageDeformer::RefreshGatheredMeshes() {
+    if (!gathered_) return;
+    bool stale = false;
+    for (const Ref<MeshFilter>& filter : meshFilters) stale = stale || !filter;
+    if (!stale) return;
+    GatherChildMeshes();
+    StoreRestVertices();
 }
 
 void VehicleDamageDeformer::StoreRestVertices() {
@@ -84,6 +99,7 @@ void VehicleDamageDeformer::OnImpact(const Collision& c) {
     if (strength * v.magnitude() < minImpact) return;
     undamaged = false;
     deformVector = cachedTransform->InverseTransformDirection(v) * deformStrength * 0.1f;
+    RefreshGatheredMeshes();
     if (restVertices.size() != meshFilters.size()) StoreRestVertices();
     for (size_t i = 0; i < meshFilters.size(); ++i) {
         const Ref<MeshFilter>& filter = meshFilters[i];

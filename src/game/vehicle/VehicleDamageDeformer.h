@@ -64,6 +64,10 @@ public:
     void OnCollisionEnter(const Collision& c) override { OnImpact(c); }
 
     void CollectMeshes();
+    // A list gathered from the children goes stale when a merge replaces the gathered meshes
+    // (the truck's LOD build destroys them): then the children are gathered again, with their
+    // rest vertices. An authored list is left as it is.
+    void RefreshGatheredMeshes();
     void StoreRestVertices();
     void RepairStep();
     void OnImpact(const Collision& c);
@@ -71,7 +75,10 @@ public:
                     float strength, float scale, const Quaternion& rotation) const;
 
 private:
+    void GatherChildMeshes();
     void RestoreCentreOfMass() const;
+
+    bool gathered_ = false;  // meshFilters was gathered from the children
 };
 
 ENGINE_REFLECT_DECLARE(permaVertsColl);

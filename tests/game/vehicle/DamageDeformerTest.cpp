@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "TruckBodyFixture.h"
+#include "game/vehicle/TruckLodBuilder.h"
 #include "game/vehicle/VehicleDamageDeformer.h"
+#include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/physics/Collision.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace longhaul::test {
 namespace {
@@ -111,6 +114,31 @@ TEST_F(DamageDeformerTest, MeshesOnTheWheelsLayerDentWhenTheWheelsShareTheTrucks
     deformer->CollectMeshes();
     deformer->OnImpact(Hit(Vector3(-20.0f, 0.0f, 0.0f), Vector3::left));
     EXPECT_GT(MaxOffset(*cabPanel->mesh(), deformer->restVertices[1].permaVerts), 0.15f);
+}
+
+// The truck's LOD build merges the gathered body panel into one mesh per level and destroys it:
+// the dents reach the merged meshes, measured from their own rest shape.
+TEST_F(DamageDeformerTest, TheDentsReachTheMeshesOfTheLevelMerge) {
+    panel->gameObject()->SetTag(std::string(TruckLodBuilder::kMergeableTag));
+    panel->gameObject()->AddComponent<MeshRenderer>()->SetSharedMaterial(Object::Create<Material>(Ref<Shader>()));
+    TruckLodBuilder().BuildLods(truck.object);
+    ASSERT_FALSE(panel) << "the merge destroys the original";
+    const Ref<Transform> lods = truck.object->transform()->Find(std::string(TruckLodBuilder::kLodRootName));
+    ASSERT_TRUE(lods);
+    const std::vector<Ref<MeshFilter>> merged = lods->gameObject()->GetComponentsInChildren<MeshFilter>();
+    ASSERT_EQ(merged.size(), 2u);
+    std::vector<std::vector<Vector3>> rest;
+    for (const Ref<MeshFilter>& filter : merged) rest.push_back(filter->sharedMesh()->vertices());
+
+    deformer->OnImpact(Hit(Vector3(-20.0f, 0.0f, 0.0f), Vector3::left));
+    for (std::size_t level = 0; level < merged.size(); ++level) {
+        const Mesh& mesh = *merged[level]->mesh();
+        ASSERT_EQ(mesh.vertexCount(), 21 * 21);
+        EXPECT_NEAR((At(mesh, 10, 15) - rest[level][10 * 21 + 15]).magnitude(), 0.1f, 0.0051f) << "level " << level;
+        EXPECT_GT(MaxOffset(mesh, rest[level]), 0.15f) << "level " << level;
+    }
+    EXPECT_EQ(deformer->meshFilters.size(), 3u) << "the two merged levels and the cab panel";
+    EXPECT_EQ(deformer->restVertices.size(), 3u);
 }
 
 TEST_F(DamageDeformerTest, NoVertexEverEndsFartherThanTheLimitFromRest) {
