@@ -134,7 +134,7 @@ AxisState& Axis(std::string_view name) {
 template <class Test>
 bool AnyKeyOf(const InputAxis& axis, Test test) {
     return test(axis.positiveButton) || test(axis.negativeButton) || test(axis.altPositiveButton) ||
-           test(axis.altNegativeButton);
+           test(axis.altNegativeButton) || test(axis.controllerButton);
 }
 
 float RawValue(const AxisState& state) {
@@ -149,7 +149,7 @@ float RawValue(const AxisState& state) {
                                                 : state.scrollDelta.y;
         value = movement * axis.sensitivity;
     } else {
-        const bool positive = Held(axis.positiveButton) || Held(axis.altPositiveButton);
+        const bool positive = Held(axis.positiveButton) || Held(axis.altPositiveButton) || Held(axis.controllerButton);
         const bool negative = Held(axis.negativeButton) || Held(axis.altNegativeButton);
         value = (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
     }

@@ -48,6 +48,7 @@ struct InputAxis {
     KeyCode positiveButton = KeyCode::None;
     KeyCode altNegativeButton = KeyCode::None;
     KeyCode altPositiveButton = KeyCode::None;
+    KeyCode controllerButton = KeyCode::None;  // a game controller's button (JoystickButtonN), as positive
     float gravity = 3.0f;      // units per second back toward 0 when no key is held
     float dead = 0.001f;       // smaller magnitudes read as 0
     float sensitivity = 3.0f;  // units per second toward the held direction; scale for mouse axes

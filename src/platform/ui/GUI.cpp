@@ -19,9 +19,13 @@ struct GuiPass {
     void Begin() {
         labels.clear();
         layoutY = 0.0f;
+        GUI::color = Color::white;
+        GUI::fontSize = 0;
     }
     void Add(GUILabelRecord record) {
         if (hookId == 0) hookId = PlayerLoop::AddHook(LoopPhase::GUI, [] { Get().Begin(); });
+        record.color = GUI::color;
+        record.fontSize = GUI::fontSize;
         labels.push_back(std::move(record));
     }
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/Color.h"
 #include "platform/math/Rect.h"
 
 namespace engine {
@@ -13,10 +14,18 @@ struct GUILabelRecord {
     Rect rect;
     std::string text;
     bool automatic = false;  // placed by the automatic layout
+    Color color = Color::white;
+    int fontSize = 0;  // pixels; 0 for the default size
 };
 
 class GUI {
 public:
+    // The colour and font size (pixels, 0 for the default) later labels are drawn with; set
+    // back to white and the default at the start of every pass.
+    static inline Color color = Color::white;
+    static inline int fontSize = 0;
+    static constexpr int kDefaultFontSize = 14;
+
     static void Label(const Rect& rect, std::string text);
     // The labels of the latest pass, in call order.
     static const std::vector<GUILabelRecord>& labels();

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "WindowFixture.h"
+#include "platform/ui/GUI.h"
+#include "platform/window/GuiReplay.h"
+
+namespace engine::test {
+namespace {
+
+class GuiReplayTest : public WindowTest {
+protected:
+    // The scene through the window's renderer, then the GUI records over it.
+    void DrawWithGui(GuiReplay& replay) {
+        renderer_->DrawFrame();
+        replay.DrawGui(kWidth, kHeight);
+        ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
+    }
+    // Pixels of `colour` (±3) inside and outside a rectangle.
+    void Count(const Rect& rect, Color32 colour, int& inside, int& outside) const {
+        inside = outside = 0;
+        for (int y = 0; y < frameHeight_; ++y) {
+            for (int x = 0; x < frameWidth_; ++x) {
+                if (!Near(Pixel(x, y), colour)) continue;
+                const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+                (in ? inside : outside)++;
+            }
+        }
+    }
+};
+
+TEST_F(GuiReplayTest, ALabelDrawsPixelsOfItsColourInsideItsRectangleOnly) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect box(20.0f, 30.0f, 100.0f, 30.0f);
+    GUI::color = Color(1.0f, 0.8f, 0.0f);
+    GUI::fontSize = 24;
+    GUI::Label(box, "SPEED 88");
+    ASSERT_EQ(GUI::labels().size(), 1u);
+    EXPECT_EQ(GUI::labels()[0].fontSize, 24);
+    DrawWithGui(replay);
+    int inside = 0, outside = 0;
+    Count(box, Color32(255, 204, 0, 255), inside, outside);
+    EXPECT_GT(inside, 40) << "the glyphs are drawn in the label's colour";
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(Near(Pixel(5, 5), Color32(0, 0, 0, 255))) << "the scene shows around the label";
+}
+
+TEST_F(GuiReplayTest, TextLongerThanItsRectangleIsClippedToIt) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect narrow(10.0f, 10.0f, 30.0f, 12.0f);
+    GUI::color = Color::white;
+    GUI::fontSize = 32;  // taller and wider than the box
+    GUI::Label(narrow, "WWWWWWWW");
+    DrawWithGui(replay);
+    int inside = 0, outside = 0;
+    Count(narrow, Color32(255, 255, 255, 255), inside, outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    // Several sizes in one pass each get a font, and the next frame still draws.
+    GUI::fontSize = 12;
+    GUI::Label(Rect(10.0f, 60.0f, 140.0f, 20.0f), "RPM 1500");
+    DrawWithGui(replay);
+    Count(Rect(10.0f, 60.0f, 140.0f, 20.0f), Color32(255, 255, 255, 255), inside, outside);
+    EXPECT_GT(inside, 0);
+}
+
+}  // namespace
+}  // namespace engine::test
