@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Rect.h"
 
@@ -16,6 +17,16 @@ struct GUILabelRecord {
     bool automatic = false;  // placed by the automatic layout
     Color color = Color::white;
     int fontSize = 0;  // pixels; 0 for the default size
+    int order = 0;     // place among the pass's labels and textures, from 0
+};
+
+class Texture2D;
+
+struct GUITextureRecord {
+    Rect rect;
+    Ref<Texture2D> texture;
+    Color color = Color::white;  // tint
+    int order = 0;
 };
 
 class GUI {
@@ -27,8 +38,12 @@ public:
     static constexpr int kDefaultFontSize = 14;
 
     static void Label(const Rect& rect, std::string text);
+    // Draws a texture stretched over `rect`, tinted by `color`; a null texture draws nothing.
+    static void DrawTexture(const Rect& rect, const Ref<Texture2D>& texture);
     // The labels of the latest pass, in call order.
     static const std::vector<GUILabelRecord>& labels();
+    // The textures of the latest pass, in call order.
+    static const std::vector<GUITextureRecord>& textures();
     // The first label whose text starts with `prefix`, or none.
     static const GUILabelRecord* FindLabel(std::string_view prefix);
 };

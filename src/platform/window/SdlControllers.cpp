@@ -70,7 +70,7 @@ void SdlControllers::Close(int32_t instanceId) {
     for (int button = 0; button < kMaxButtons; ++button) SetButton(*pad, button, false);
     for (std::size_t i = 0; i < bindings_.axes.size(); ++i) {
         const std::string& name = bindings_.axes[i].inputAxis;
-        if (axisCodes_[i] >= 0 && Input::AxisTypeOf(name) == AxisType::Analog) Input::SetAxisValue(name, 0.0f);
+        if (axisCodes_[i] >= 0) Input::SetControllerValue(name, 0.0f);
     }
     Debug::Log("Game controller unplugged: " + PadName(pad->controller) + "; its axes read 0");
     SDL_GameControllerClose(pad->controller);
@@ -102,9 +102,8 @@ bool SdlControllers::HandleEvent(const SDL_Event& event) {
             for (std::size_t i = 0; i < bindings_.axes.size(); ++i) {
                 if (axisCodes_[i] != event.caxis.axis) continue;
                 const ControllerBindings::Axis& binding = bindings_.axes[i];
-                if (Input::AxisTypeOf(binding.inputAxis) != AxisType::Analog) continue;
                 const float value = bindings_.Shape(raw);
-                Input::SetAxisValue(binding.inputAxis, binding.invert ? -value : value);
+                Input::SetControllerValue(binding.inputAxis, binding.invert ? -value : value);
             }
             return true;
         }

@@ -14,7 +14,7 @@ namespace engine {
 
 class SdlForceFeedback;
 
-// Which controller sticks and triggers feed which analog axes of the input settings. Axes are
+// Which controller sticks and triggers feed which axes of the input settings (Input::SetControllerValue). Axes are
 // named as SDL names them ("leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger").
 // Buttons need no table: button N in SDL's order (0 A, 1 B, 2 X, 3 Y, 4 back, 5 guide, 6 start,
 // 7 and 8 the stick clicks, 9 left and 10 right shoulder, 11 to 14 the pad up, down, left, right)
@@ -27,15 +27,18 @@ struct ControllerBindings {
     };
     // Stick and trigger readings below this magnitude read 0; above it the range is rescaled.
     float deadZone = 0.15f;
-    std::vector<Axis> axes{{"leftx", "CarSteer"},     {"righttrigger", "CarThrottle"}, {"lefttrigger", "CarBrake"},
-                           {"rightx", "CameraX"},     {"righty", "CameraY", true}};
+    // The keyboard's driving axes and the analog ones of the wheel-axis input source; names the
+    // input settings lack are left alone.
+    std::vector<Axis> axes{{"leftx", "Steer"},         {"righttrigger", "Throttle"},    {"lefttrigger", "Brake"},
+                           {"leftx", "CarSteer"},      {"righttrigger", "CarThrottle"}, {"lefttrigger", "CarBrake"},
+                           {"rightx", "CameraX"},      {"righty", "CameraY", true}};
 
     // A raw reading (-1..1, triggers 0..1) after the dead zone.
     float Shape(float raw) const;
 };
 
 // The game controllers, plugged in or out at any time: sticks and triggers into the input
-// settings' analog axes, buttons into the input state as joystick-button keys. A controller
+// settings' axes, buttons into the input state as joystick-button keys. A controller
 // unplugged while in use leaves its axes at 0 and its buttons released, with one log line.
 class SdlControllers {
 public:

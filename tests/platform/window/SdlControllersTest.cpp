@@ -38,6 +38,11 @@ protected:
             axis.type = AxisType::Analog;
             Input::ConfigureAxis(axis);
         }
+        InputAxis steer;  // a keyboard axis, read from the stick while its keys are up
+        steer.name = "Steer";
+        steer.negativeButton = KeyCode::A;
+        steer.positiveButton = KeyCode::D;
+        Input::ConfigureAxis(steer);
         InputAxis gearUp;
         gearUp.name = "GearUp";
         gearUp.positiveButton = KeyCode::E;
@@ -102,6 +107,7 @@ TEST_F(SdlControllersTest, SticksTriggersAndButtonsDriveTheNamedInputsUntilUnplu
     ASSERT_EQ(controllers_->count(), 1);
     Move(pad, SDL_CONTROLLER_AXIS_LEFTX, -16384);
     EXPECT_NEAR(Input::GetAxisRaw("CarSteer"), -(0.5f - 0.15f) / 0.85f, 0.01f);
+    EXPECT_NEAR(Input::GetAxisRaw("Steer"), -(0.5f - 0.15f) / 0.85f, 0.01f);
     Move(pad, SDL_CONTROLLER_AXIS_LEFTX, 3000);
     EXPECT_EQ(Input::GetAxisRaw("CarSteer"), 0.0f) << "inside the dead zone";
     Move(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
@@ -119,6 +125,7 @@ TEST_F(SdlControllersTest, SticksTriggersAndButtonsDriveTheNamedInputsUntilUnplu
     EXPECT_EQ(controllers_->count(), 0);
     EXPECT_EQ(Input::GetAxisRaw("CarSteer"), 0.0f);
     EXPECT_EQ(Input::GetAxisRaw("CarThrottle"), 0.0f);
+    EXPECT_EQ(Input::GetAxisRaw("Steer"), 0.0f);
     EXPECT_EQ(Input::GetAxisRaw("CarBrake"), 0.0f);
     EXPECT_FALSE(Input::GetButton("GearUp"));
     EXPECT_EQ(CountLog(LogType::Log, "unplugged"), 1);
