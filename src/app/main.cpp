@@ -39,6 +39,9 @@
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/GuiReplay.h"
+#include "platform/window/OpenAlAudio.h"
+#include "platform/window/SdlControllers.h"
 #include "platform/window/SdlWindow.h"
 
 namespace {
@@ -291,9 +294,23 @@ int main(int argc, char** argv) {
         }
         if (!window) engine::Debug::Log("The window did not open (" + error + "); running headless");
     }
+    // Controllers and the force-feedback device go with the window; they outlive the back ends.
+    std::unique_ptr<engine::SdlControllers> controllers;
     if (window) {
-        engine::BackEnds::SetRender(std::make_unique<engine::GlRenderer>(window.get()));
-        engine::BackEnds::SetInput(std::make_unique<engine::SdlInput>(*window));
+        // The immediate-mode GUI's records are drawn over the scene.
+        engine::BackEnds::SetRender(
+            std::make_unique<engine::GuiReplay>(std::make_unique<engine::GlRenderer>(window.get())));
+        auto input = std::make_unique<engine::SdlInput>(*window);
+        controllers = std::make_unique<engine::SdlControllers>();
+        controllers->PollEvents();  // the controllers already plugged in
+        controllers->InstallForceFeedback();
+        input->SetControllers(controllers.get());
+        engine::BackEnds::SetInput(std::move(input));
+        std::string soundError;
+        if (auto sound = engine::OpenAlAudio::Open(soundError))
+            engine::BackEnds::SetAudio(std::move(sound));
+        else
+            engine::Debug::Log("No sound (" + soundError + "); the audio sources play as records only");
         // Events belong to the frame that starts: after the input state began it.
         engine::PlayerLoop::AddHook(engine::LoopPhase::FrameStart, [] { engine::BackEnds::input().PollEvents(); });
     } else if (!options.screenshot.empty()) {

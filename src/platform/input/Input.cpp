@@ -25,6 +25,7 @@ struct KeyState {
 struct AxisState {
     InputAxis config;
     float value = 0.0f;  // smoothed, or the fed value of an analog axis
+    float controller = 0.0f;  // a controller's reading for a key axis, used while no key is held
 };
 
 InputAxis KeyAxis(std::string name, KeyCode negative, KeyCode positive, KeyCode altNegative, KeyCode altPositive,
@@ -134,7 +135,7 @@ AxisState& Axis(std::string_view name) {
 template <class Test>
 bool AnyKeyOf(const InputAxis& axis, Test test) {
     return test(axis.positiveButton) || test(axis.negativeButton) || test(axis.altPositiveButton) ||
-           test(axis.altNegativeButton);
+           test(axis.altNegativeButton) || test(axis.controllerButton);
 }
 
 float RawValue(const AxisState& state) {
@@ -149,9 +150,10 @@ float RawValue(const AxisState& state) {
                                                 : state.scrollDelta.y;
         value = movement * axis.sensitivity;
     } else {
-        const bool positive = Held(axis.positiveButton) || Held(axis.altPositiveButton);
+        const bool positive = Held(axis.positiveButton) || Held(axis.altPositiveButton) || Held(axis.controllerButton);
         const bool negative = Held(axis.negativeButton) || Held(axis.altNegativeButton);
         value = (positive ? 1.0f : 0.0f) - (negative ? 1.0f : 0.0f);
+        if (!positive && !negative) value = state.controller;
     }
     return axis.invert ? -value : value;
 }
@@ -236,7 +238,7 @@ void Input::ConfigureAxis(InputAxis axis) {
 }
 
 void Input::ResetInputAxes() {
-    for (auto& [name, axis] : State().axes) axis.value = 0.0f;
+    for (auto& [name, axis] : State().axes) axis.value = axis.controller = 0.0f;
 }
 
 Gyroscope& Input::gyro() { return State().gyro; }
@@ -292,6 +294,13 @@ void Input::SetAxisValue(std::string_view axisName, float value) {
         return;
     }
     it->second.value = std::clamp(value, -1.0f, 1.0f);
+}
+bool Input::SetControllerValue(std::string_view axisName, float value) {
+    auto& axes = State().axes;
+    const auto it = axes.find(axisName);
+    if (it == axes.end() || it->second.config.type == AxisType::MouseMovement || !std::isfinite(value)) return false;
+    (it->second.config.type == AxisType::Analog ? it->second.value : it->second.controller) = std::clamp(value, -1.0f, 1.0f);
+    return true;
 }
 void Input::SetDeviceOrientation(DeviceOrientation orientation) { State().orientation = orientation; }
 void Input::AddInputString(std::string_view text) { State().inputString += text; }

@@ -48,6 +48,7 @@ struct InputAxis {
     KeyCode positiveButton = KeyCode::None;
     KeyCode altNegativeButton = KeyCode::None;
     KeyCode altPositiveButton = KeyCode::None;
+    KeyCode controllerButton = KeyCode::None;  // a game controller's button (JoystickButtonN), as positive
     float gravity = 3.0f;      // units per second back toward 0 when no key is held
     float dead = 0.001f;       // smaller magnitudes read as 0
     float sensitivity = 3.0f;  // units per second toward the held direction; scale for mouse axes
@@ -119,6 +120,10 @@ public:
     // Feeds an analog axis; the value is clamped to -1..1. A non-finite value, an unknown name or
     // an axis of another type is refused with one logged line, and the axis keeps its value.
     static void SetAxisValue(std::string_view axisName, float value);
+    // Feeds a game controller's stick or trigger (-1..1, clamped) into an axis: an analog axis
+    // takes it as its value; a key axis reads it while none of its keys is held, smoothed as its
+    // keys are. False (and nothing changes) for an unknown name, a mouse axis or a non-finite value.
+    static bool SetControllerValue(std::string_view axisName, float value);
     static void SetDeviceOrientation(DeviceOrientation orientation);
     static void AddInputString(std::string_view text);
 

@@ -37,13 +37,14 @@ std::optional<std::pair<std::string, std::string>> ReadAxis(const Json& e, Input
         const Json& v = f.value();
         if (key == "name") continue;
         if (key == "negativeButton" || key == "positiveButton" || key == "altNegativeButton" ||
-            key == "altPositiveButton") {
+            key == "altPositiveButton" || key == "controllerButton") {
             if (!v.is_string()) return Problem{key, "not a key name"};
             const std::optional<KeyCode> code = KeyCodeFromName(v.get<std::string>());
             if (!code) return Problem{key, "unknown key name \"" + v.get<std::string>() + "\""};
             KeyCode& slot = key == "negativeButton"    ? axis.negativeButton
                             : key == "positiveButton"  ? axis.positiveButton
                             : key == "altNegativeButton" ? axis.altNegativeButton
+                            : key == "controllerButton"  ? axis.controllerButton
                                                          : axis.altPositiveButton;
             slot = *code;
         } else if (key == "gravity" || key == "dead" || key == "sensitivity") {
@@ -77,7 +78,8 @@ std::optional<std::pair<std::string, std::string>> ReadAxis(const Json& e, Input
 //   { "type": "InputSettings",
 //     "fields": { "axes": [ { "name": "Brake", "positiveButton": "S", "altPositiveButton": "DownArrow",
 //                             "gravity": 3, "sensitivity": 3, "dead": 0.001, "snap": false,
-//                             "invert": false, "type": "KeyOrMouseButton", "axis": 0 }, ... ] } }
+//                             "invert": false, "type": "KeyOrMouseButton", "axis": 0,
+//                             "controllerButton": "JoystickButton0" }, ... ] } }
 // Keys are KeyCode names; fields left out keep InputAxis's defaults.
 bool InputSettings::Load(const std::filesystem::path& file, std::vector<InputAxis>& out) {
     auto fail = [&](const std::string& problem) {

@@ -1,5 +1,6 @@
 #include "platform/ui/GUI.h"
 
+#include "platform/assets/Texture2D.h"
 #include "platform/core/Reset.h"
 #include "platform/time/PlayerLoop.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 struct GuiPass {
     std::vector<GUILabelRecord> labels;
+    std::vector<GUITextureRecord> textures;
     float layoutY = 0.0f;
     int hookId = 0;
 
@@ -18,11 +20,27 @@ struct GuiPass {
     }
     void Begin() {
         labels.clear();
+        textures.clear();
         layoutY = 0.0f;
+        GUI::color = Color::white;
+        GUI::fontSize = 0;
     }
-    void Add(GUILabelRecord record) {
+    void Hook() {
         if (hookId == 0) hookId = PlayerLoop::AddHook(LoopPhase::GUI, [] { Get().Begin(); });
+    }
+    int Next() const { return int(labels.size() + textures.size()); }
+    void Add(GUILabelRecord record) {
+        Hook();
+        record.color = GUI::color;
+        record.fontSize = GUI::fontSize;
+        record.order = Next();
         labels.push_back(std::move(record));
+    }
+    void Add(GUITextureRecord record) {
+        Hook();
+        record.color = GUI::color;
+        record.order = Next();
+        textures.push_back(std::move(record));
     }
 };
 
@@ -36,7 +54,13 @@ ResetHook g_reset([] {
 
 void GUI::Label(const Rect& rect, std::string text) { GuiPass::Get().Add({rect, std::move(text), false}); }
 
+void GUI::DrawTexture(const Rect& rect, const Ref<Texture2D>& texture) {
+    if (texture) GuiPass::Get().Add(GUITextureRecord{rect, texture});
+}
+
 const std::vector<GUILabelRecord>& GUI::labels() { return GuiPass::Get().labels; }
+
+const std::vector<GUITextureRecord>& GUI::textures() { return GuiPass::Get().textures; }
 
 const GUILabelRecord* GUI::FindLabel(std::string_view prefix) {
     for (const GUILabelRecord& label : labels()) {

@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/io/Application.h"
 #include "platform/io/Screen.h"
+#include "platform/window/SdlControllers.h"
 #include "platform/window/SdlKeys.h"
 
 namespace engine {
@@ -111,9 +112,12 @@ void SdlInput::PollEvents() {
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_.UpdateScreen();
                 break;
-            default: break;
+            default:
+                if (controllers_) controllers_->HandleEvent(event);
+                break;
         }
     }
+    if (controllers_) controllers_->Update(SDL_GetTicks());
     if (wheel.x != 0.0f || wheel.y != 0.0f) Input::SetMouseScrollDelta(wheel);
 }
 

@@ -8,6 +8,8 @@ struct SDL_Window;
 
 namespace engine {
 
+class SdlControllers;
+
 struct WindowOptions {
     int width = 1280;
     int height = 720;
@@ -46,9 +48,12 @@ class SdlInput final : public InputBackEnd {
 public:
     explicit SdlInput(SdlWindow& window) : window_(window) {}
     void PollEvents() override;
+    // Controller events go to `controllers` (not owned; null for none).
+    void SetControllers(SdlControllers* controllers) { controllers_ = controllers; }
 
 private:
     SdlWindow& window_;
+    SdlControllers* controllers_ = nullptr;
 };
 
 }  // namespace engine

@@ -105,5 +105,38 @@ TEST_F(AudioRecordsTest, AToggleNotifiesOnlyRealChangesThroughItsSetter) {
     EXPECT_EQ(LayoutRebuilder::requests(), before + 1);
 }
 
+TEST_F(AudioRecordsTest, PauseHoldsAPlayingSourceAndGroupsScaleItsVolume) {
+    Ref<AudioSource> source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
+    source->Pause();
+    EXPECT_FALSE(source->isPaused()) << "only a playing source pauses";
+    source->clip = AudioClip::Create("loop", 100, 1, 1000, false);
+    source->Play();
+    source->Pause();
+    EXPECT_TRUE(source->isPaused());
+    EXPECT_FALSE(source->isPlaying());
+    source->UnPause();
+    EXPECT_TRUE(source->isPlaying());
+    source->Pause();
+    source->Stop();
+    EXPECT_FALSE(source->isPaused());
+    source->Play();
+    EXPECT_TRUE(source->isPlaying());
+
+    // Each group's volume scales what plays in it and below it; a loop counts each group once.
+    Ref<AudioMixerGroup> master = AudioMixerGroup::Create("Master");
+    Ref<AudioMixerGroup> sfx = AudioMixerGroup::Create("Sfx");
+    master->volume = 0.5f;
+    sfx->volume = 0.8f;
+    sfx->parent = master;
+    source->volume = 0.5f;
+    source->outputAudioMixerGroup = sfx;
+    EXPECT_FLOAT_EQ(source->MixedVolume(), 0.2f);
+    master->parent = sfx;
+    EXPECT_FLOAT_EQ(AudioMixerGroup::ChainVolume(sfx), 0.4f);
+    source->volume = 3.0f;
+    master->parent = nullptr;
+    EXPECT_FLOAT_EQ(source->MixedVolume(), 0.4f) << "volumes are clamped to 0..1";
+}
+
 }  // namespace
 }  // namespace engine

@@ -119,6 +119,23 @@ TEST_F(InputSettingsTest, FileEntriesConfigureAxesWithTheirKeysByName) {
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 
+TEST_F(InputSettingsTest, AControllerButtonHoldsItsButtonBesideTheKeys) {
+    const auto file = Write(R"({ "type": "InputSettings", "fields": { "axes": [
+        { "name": "GearUp", "positiveButton": "E", "altPositiveButton": "PageUp",
+          "controllerButton": "JoystickButton10", "gravity": 1000, "sensitivity": 1000 } ] } })");
+    ASSERT_TRUE(InputSettings::Apply(file));
+    Input::BeginFrame(0.0f);
+    Input::SetKey(KeyCode::JoystickButton10, true);
+    EXPECT_TRUE(Input::GetButton("GearUp"));
+    EXPECT_TRUE(Input::GetButtonDown("GearUp"));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("GearUp"), 1.0f);
+    Input::BeginFrame(0.0f);
+    Input::SetKey(KeyCode::JoystickButton10, false);
+    EXPECT_FALSE(Input::GetButton("GearUp"));
+    EXPECT_TRUE(Input::GetButtonUp("GearUp"));
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
 TEST_F(InputSettingsTest, BadEntryIsReportedWithAxisAndFieldAndSkipped) {
     struct Row {
         const char* entry;

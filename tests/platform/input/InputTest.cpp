@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -105,6 +106,32 @@ TEST_F(InputTest, HorizontalAxisSmoothsTowardTheKeysAndSnapsOnReversal) {
         Input::BeginFrame(dt);
         EXPECT_NEAR(Input::GetAxis("Horizontal"), step.smoothed, 1e-5f) << "frame " << frame;
     }
+}
+
+TEST_F(InputTest, AControllerReadingDrivesAKeyAxisWhileItsKeysAreUp) {
+    EXPECT_TRUE(Input::SetControllerValue("Horizontal", -0.4f));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), -0.4f);
+    Input::BeginFrame(0.1f);
+    EXPECT_NEAR(Input::GetAxis("Horizontal"), -0.3f, 1e-5f) << "smoothed as the keys are";
+    Input::SetKey(KeyCode::D, true);
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), 1.0f) << "a held key wins";
+    Input::SetKey(KeyCode::D, false);
+    EXPECT_TRUE(Input::SetControllerValue("Horizontal", 7.0f));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), 1.0f) << "clamped";
+
+    InputAxis pedal;
+    pedal.name = "Pedal";
+    pedal.type = AxisType::Analog;
+    Input::ConfigureAxis(pedal);
+    EXPECT_TRUE(Input::SetControllerValue("Pedal", 0.25f));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Pedal"), 0.25f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_FALSE(Input::SetControllerValue("Pedal", nan));
+    EXPECT_FALSE(Input::SetControllerValue("Mouse X", 0.5f));
+    EXPECT_FALSE(Input::SetControllerValue("NoSuchAxis", 0.5f));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Pedal"), 0.25f);
+    Input::ResetInputAxes();
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Horizontal"), 0.0f);
 }
 
 TEST_F(InputTest, DefaultButtonsAndConfiguredAxes) {

@@ -13,8 +13,11 @@ trap 'rm -rf "$work"' EXIT
 run() {  # mode, output
   LONGHAUL_DATA_DIR="$work/data-$1" timeout 240 "$game" "--$1" --scene TestGround --drive "$script" --dt 0.02 \
     >"$work/$1.raw" 2>&1 || { echo "the $1 run ended with status $?"; cat "$work/$1.raw"; exit 1; }
-  # The data folder is the only line that names the run.
-  grep -v "data folder" "$work/$1.raw" >"$work/$1.out"
+  # The data folder is the only line that names the run; the window's sound and controller
+  # devices (and their drivers' own complaints) are no part of the game's lines.
+  grep -v -e "data folder" -e "^ALSA lib " -e "^AL lib: " \
+    -e "^\[log\] \(No sound\|No force-feedback\|Force feedback through\|Game controller\)" \
+    "$work/$1.raw" >"$work/$1.out"
 }
 run headless
 run window

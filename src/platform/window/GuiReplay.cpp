@@ -1,0 +1,144 @@
+#include "platform/window/GuiReplay.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/assets/Texture2D.h"
+#include "platform/io/Debug.h"
+#include "platform/io/Screen.h"
+#include "platform/ui/GUI.h"
+
+namespace engine {
+
+namespace {
+
+ImU32 Packed(const Color& c) {
+    const auto byte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return IM_COL32(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+int SizeOf(const GUILabelRecord& label) { return label.fontSize > 0 ? label.fontSize : GUI::kDefaultFontSize; }
+
+}  // namespace
+
+GuiReplay::GuiReplay(std::unique_ptr<RenderBackEnd> scene) : scene_(std::move(scene)) {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // nothing of the GUI library's own is saved
+    io.LogFilename = nullptr;
+    ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!ready_) Debug::LogError("The GUI drawing did not start; labels are not drawn");
+    fontMissing_ = !std::filesystem::exists(kFontFile);
+    if (fontMissing_) Debug::LogError(std::string("The font ") + kFontFile + " is missing; labels use the built-in font");
+}
+
+GuiReplay::~GuiReplay() {
+    for (const auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+    ImGui::SetCurrentContext(context_);
+    if (ready_) ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(context_);
+}
+
+void GuiReplay::DrawFrame() {
+    scene_->DrawFrame();
+    DrawGui(Screen::width(), Screen::height());
+}
+
+ImFont* GuiReplay::FontFor(int size) {
+    const auto found = fonts_.find(size);
+    return found != fonts_.end() ? found->second : nullptr;
+}
+
+uint32_t GuiReplay::TextureFor(const Texture2D& texture) {
+    GlTexture& gl = textures_[texture.GetInstanceID()];
+    if (gl.id && gl.applied == texture.applyCount()) return gl.id;
+    const std::span<const Color32> pixels = texture.pixelData();
+    if (pixels.size() != std::size_t(texture.width()) * std::size_t(texture.height()) || pixels.empty()) return 0;
+    if (!gl.id) glGenTextures(1, &gl.id);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, gl.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Rows from the bottom, as the texture keeps them.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    gl.applied = texture.applyCount();
+    return gl.id;
+}
+
+void GuiReplay::DrawGui(int width, int height) {
+    const std::vector<GUILabelRecord>& labels = GUI::labels();
+    const std::vector<GUITextureRecord>& textures = GUI::textures();
+    if (!ready_ || (labels.empty() && textures.empty()) || width <= 0 || height <= 0) return;
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+
+    // New sizes go into the font atlas before the frame begins (it is locked during one).
+    wanted_.clear();
+    for (const GUILabelRecord& label : labels) {
+        const int size = SizeOf(label);
+        if (!fonts_.contains(size) && std::find(wanted_.begin(), wanted_.end(), size) == wanted_.end())
+            wanted_.push_back(size);
+    }
+    if (!wanted_.empty()) {
+        for (int size : wanted_) {
+            ImFont* font = nullptr;
+            if (!fontMissing_) font = io.Fonts->AddFontFromFileTTF(kFontFile, float(size));
+            if (!font) {
+                ImFontConfig config;
+                config.SizePixels = float(size);
+                font = io.Fonts->AddFontDefault(&config);
+            }
+            fonts_[size] = font;
+        }
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+
+    io.DisplaySize = ImVec2(float(width), float(height));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    // Labels and textures merged back into call order.
+    std::size_t nextLabel = 0, nextTexture = 0;
+    while (nextLabel < labels.size() || nextTexture < textures.size()) {
+        const bool label = nextTexture == textures.size() ||
+                           (nextLabel < labels.size() && labels[nextLabel].order < textures[nextTexture].order);
+        if (label) {
+            const GUILabelRecord& record = labels[nextLabel++];
+            const int size = SizeOf(record);
+            const ImVec2 min(record.rect.x, record.rect.y);
+            const ImVec2 max(record.rect.x + record.rect.width, record.rect.y + record.rect.height);
+            list->PushClipRect(min, max, true);
+            list->AddText(FontFor(size), float(size), min, Packed(record.color), record.text.c_str(),
+                          record.text.c_str() + record.text.size());
+            list->PopClipRect();
+        } else {
+            const GUITextureRecord& record = textures[nextTexture++];
+            const uint32_t id = record.texture ? TextureFor(*record.texture) : 0;
+            if (!id) continue;
+            const ImVec2 min(record.rect.x, record.rect.y);
+            const ImVec2 max(record.rect.x + record.rect.width, record.rect.y + record.rect.height);
+            list->AddImage(ImTextureID(std::intptr_t(id)), min, max, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
+                           Packed(record.color));
+        }
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+}  // namespace engine

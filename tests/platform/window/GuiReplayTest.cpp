@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "WindowFixture.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/ui/GUI.h"
+#include "platform/window/GuiReplay.h"
+
+namespace engine::test {
+namespace {
+
+class GuiReplayTest : public WindowTest {
+protected:
+    // The scene through the window's renderer, then the GUI records over it.
+    void DrawWithGui(GuiReplay& replay) {
+        renderer_->DrawFrame();
+        replay.DrawGui(kWidth, kHeight);
+        ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
+    }
+    // Pixels of `colour` (±3) inside and outside a rectangle.
+    void Count(const Rect& rect, Color32 colour, int& inside, int& outside) const {
+        inside = outside = 0;
+        for (int y = 0; y < frameHeight_; ++y) {
+            for (int x = 0; x < frameWidth_; ++x) {
+                if (!Near(Pixel(x, y), colour)) continue;
+                const bool in = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+                (in ? inside : outside)++;
+            }
+        }
+    }
+};
+
+TEST_F(GuiReplayTest, ALabelDrawsPixelsOfItsColourInsideItsRectangleOnly) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect box(20.0f, 30.0f, 100.0f, 30.0f);
+    GUI::color = Color(1.0f, 0.8f, 0.0f);
+    GUI::fontSize = 24;
+    GUI::Label(box, "SPEED 88");
+    ASSERT_EQ(GUI::labels().size(), 1u);
+    EXPECT_EQ(GUI::labels()[0].fontSize, 24);
+    DrawWithGui(replay);
+    int inside = 0, outside = 0;
+    Count(box, Color32(255, 204, 0, 255), inside, outside);
+    EXPECT_GT(inside, 40) << "the glyphs are drawn in the label's colour";
+    EXPECT_EQ(outside, 0);
+    EXPECT_TRUE(Near(Pixel(5, 5), Color32(0, 0, 0, 255))) << "the scene shows around the label";
+}
+
+TEST_F(GuiReplayTest, TextLongerThanItsRectangleIsClippedToIt) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect narrow(10.0f, 10.0f, 30.0f, 12.0f);
+    GUI::color = Color::white;
+    GUI::fontSize = 32;  // taller and wider than the box
+    GUI::Label(narrow, "WWWWWWWW");
+    DrawWithGui(replay);
+    int inside = 0, outside = 0;
+    Count(narrow, Color32(255, 255, 255, 255), inside, outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+    // Several sizes in one pass each get a font, and the next frame still draws.
+    GUI::fontSize = 12;
+    GUI::Label(Rect(10.0f, 60.0f, 140.0f, 20.0f), "RPM 1500");
+    DrawWithGui(replay);
+    Count(Rect(10.0f, 60.0f, 140.0f, 20.0f), Color32(255, 255, 255, 255), inside, outside);
+    EXPECT_GT(inside, 0);
+}
+
+TEST_F(GuiReplayTest, TexturesFillTheirRectangleTintedAndInCallOrderWithLabels) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    // Top half red, bottom half blue (rows run from the bottom).
+    Ref<Texture2D> texture = Object::Create<Texture2D>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) texture->SetPixel(x, y, y >= 2 ? Color::red : Color::blue);
+    texture->Apply();
+    GUI::Label(Rect(100.0f, 20.0f, 50.0f, 30.0f), "88");  // hidden by the texture drawn after it
+    GUI::DrawTexture(Rect(90.0f, 10.0f, 60.0f, 60.0f), texture);
+    GUI::color = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    GUI::DrawTexture(Rect(10.0f, 80.0f, 20.0f, 20.0f), Ref<Texture2D>());  // draws nothing
+    DrawWithGui(replay);
+    EXPECT_TRUE(Near(Pixel(120, 15), Color32(255, 0, 0, 255))) << "the texture's top shows at the top";
+    EXPECT_TRUE(Near(Pixel(120, 65), Color32(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(Pixel(85, 40), Color32(0, 0, 0, 255)));
+    int white = 0, outside = 0;
+    Count(Rect(0.0f, 0.0f, 0.0f, 0.0f), Color32(255, 255, 255, 255), white, outside);
+    EXPECT_EQ(outside, 0) << "the label under the texture does not show";
+
+    // Applied again with other pixels, the texture is uploaded again; tinted half green.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) texture->SetPixel(x, y, Color::white);
+    texture->Apply();
+    GUI::color = Color(0.0f, 1.0f, 0.0f);
+    GUI::DrawTexture(Rect(90.0f, 10.0f, 60.0f, 60.0f), texture);
+    DrawWithGui(replay);
+    EXPECT_TRUE(Near(Pixel(120, 40), Color32(0, 255, 0, 255)));
+}
+
+}  // namespace
+}  // namespace engine::test
