@@ -409,19 +409,21 @@ Vector3 AgentAbsolutePosition(PlayerTruckTracker& agent) { return WorldManager::
 
 void NavigationManager::UpdateGuidance(PlayerTruckTracker* agent) {
     Ref<NavigationManager> manager = GetInstance();
-    if (!manager || !agent || manager->path.empty()) return;
+    if (!manager || !agent) return;
     const Vector3 truck = PlayerTruckTracker::GetPosition();
     if (manager->routeReady && !SearchRunning() && manager->lineMode == 0) {
         bool rerouted = false;
         const LaneRecord* current = agent->currentLane;
-        if (!manager->arrived && current && current->startPoint != current->endPoint) {
+        if (!manager->arrived && current && current->startPoint != current->endPoint && !manager->path.empty()) {
             const LaneRecord* lane = LaneAtTruck(agent, current, truck);
             TrimPath(lane);
+            // Trimmed to nothing: the truck is on the goal lane, which is on the route.
+            if (manager->path.empty()) rerouted = true;
             const LaneRecord* next = LastPathLane();
             PathStep* last = manager->path.empty() ? nullptr : dynamic_cast<PathStep*>(manager->path.back());
             const bool onRoute = next && StillOnRoute(agent, lane, next, last);
             // Until a search has produced an entry lane there is nothing to compare with.
-            if (!onRoute && manager->routeEntryLane && lane && manager->routeEntryLane->id != lane->id) {
+            if (!rerouted && !onRoute && manager->routeEntryLane && lane && manager->routeEntryLane->id != lane->id) {
                 Reroute(agent);
                 rerouted = true;
             }

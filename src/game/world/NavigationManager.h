@@ -162,7 +162,9 @@ public:
     // Guidance, called by the player truck tracker every frame: the on-route check (trim the path,
     // re-route when the truck can no longer reach the next route lane, else rebuild the points),
     // the arrival check, and the tracked agent. Nothing while a search runs or the map line shows.
-    // Until a search has produced a route entry lane, leaving the route does not re-route.
+    // Until a search has produced a route entry lane, leaving the route does not re-route. A path
+    // trimmed to nothing (the truck is on the goal lane) is followed without a re-route, so that
+    // the goal lane does not start a new search every frame.
     static void UpdateGuidance(PlayerTruckTracker* agent);
     // The lane the truck is taken to be on: the lane or one of its neighbours by heading.
     static const LaneRecord* LaneAtTruck(PlayerTruckTracker* agent, const LaneRecord* lane, const Vector3& position);

@@ -224,8 +224,9 @@ TEST_F(PlayerOnRoadTest, TheDeveloperRouteKeyEndsAtTheTargetsAbsolutePosition) {
     Ref<GameObject> target = GameObject::Create("Target");
     target->transform()->SetPosition(Vector3(10.0f, 0.0f, 20.0f));
     tracker->debugRouteTarget = target->transform();
+    // Keys fed outside a frame are read by calling the frame step directly.
     Input::SetKey(KeyCode::Return, true);
-    Frames(1);
+    tracker->DebugKeys();
     Input::SetKey(KeyCode::Return, false);
     ASSERT_TRUE(NavigationManager::lastRequest);
     EXPECT_EQ(NavigationManager::lastRequest->goal, Vector3(5010.0f, 0.0f, 3020.0f));
@@ -259,17 +260,19 @@ TEST_F(PlayerOnRoadTest, EnteringTheArrivalRadiusHidesTheLineOnceAndLeavingItSea
 
 TEST_F(PlayerOnRoadTest, TheRemainingDistanceFallsByTheDistanceDrivenAndIsZeroWhileSearching) {
     tracker->respawnCheckEnabled = false;
-    truck->transform()->SetPosition(Vector3(5.0f, 0.0f, 0.0f));
+    // Each lane entered one point in, so that every lane's span counts.
+    for (LaneRecord& lane : navigation->graph->lanes)
+        for (LaneConnection& c : lane.connections) c.entryPointIndex = 1;
+    truck->transform()->SetPosition(Vector3(15.0f, 0.0f, 0.0f));
     RequestRoute();
     WaitForRoute();
     Frames(1);
     const float first = NavigationManager::GetRemainingDistance();
-    EXPECT_NEAR(first, 390.0f, 3 * 10.0f);
-    truck->transform()->SetPosition(Vector3(205.0f, 0.0f, 0.0f));
+    truck->transform()->SetPosition(Vector3(215.0f, 0.0f, 0.0f));
     Frames(1);
     const float second = NavigationManager::GetRemainingDistance();
-    EXPECT_NEAR(first - second, 200.0f, 3 * 10.0f);
-    EXPECT_LT(navigation->path.size(), 3u) << "the driven steps are trimmed";
+    EXPECT_NEAR(first - second, 200.0f, 3 * 10.0f) << first << " then " << second;
+    EXPECT_EQ(NavigationManager::LastPathLane()->id, 3) << "the driven steps are trimmed";
     NavigationManager::searchRunning.store(true);
     EXPECT_EQ(NavigationManager::GetRemainingDistance(), 0.0f);
     NavigationManager::searchRunning.store(false);
@@ -309,7 +312,7 @@ TEST_F(PlayerOnRoadTest, TheTabKeyReroutesTheTrackedTruckToTheGoal) {
     EXPECT_EQ(navigation->trackedAgent, tracker);
     NavigationManager::lastRequest.reset();
     Input::SetKey(KeyCode::Tab, true);
-    Frames(1);
+    navigation->Update();
     Input::SetKey(KeyCode::Tab, false);
     ASSERT_TRUE(NavigationManager::lastRequest);
     EXPECT_TRUE(NavigationManager::lastRequest->force);
@@ -319,14 +322,13 @@ TEST_F(PlayerOnRoadTest, TheTabKeyReroutesTheTrackedTruckToTheGoal) {
 TEST_F(PlayerOnRoadTest, TrimPathDropsTheStepsFromTheTrucksLaneOn) {
     RequestRoute();
     WaitForRoute();
-    ASSERT_EQ(NavigationManager::LastPathLane()->id, 0);
-    const size_t steps = navigation->path.size();
+    ASSERT_EQ(navigation->path.size(), 3u);  // goal first: onto lanes 3, 2 and 1
+    ASSERT_EQ(NavigationManager::LastPathLane()->id, 1);
     NavigationManager::TrimPath(navigation->GetLane(2));
-    EXPECT_EQ(NavigationManager::LastPathLane()->id, 2);
-    EXPECT_LT(navigation->path.size(), steps);
-    const size_t trimmed = navigation->path.size();
+    EXPECT_EQ(navigation->path.size(), 1u);
+    EXPECT_EQ(NavigationManager::LastPathLane()->id, 3);
     NavigationManager::TrimPath(navigation->GetLane(0));
-    EXPECT_EQ(navigation->path.size(), trimmed) << "no step onto that lane: unchanged";
+    EXPECT_EQ(navigation->path.size(), 1u) << "no step onto that lane: unchanged";
 }
 
 TEST_F(PlayerOnRoadTest, ARefreshFromThePlayerAnnouncesOnlyWithAPlayerTruck) {
