@@ -78,7 +78,7 @@ void PlayerRoadAgent::Start() {
 void PlayerRoadAgent::Tick() {
     const Vector3 scenePosition = transform()->position();
     if (scenePosition.magnitude() > kOriginShiftDistance) {
-        if (Ref<WorldManager> world = WorldManager::GetInstance()) world->ShiftOrigin(WorldManager::ToWorld(scenePosition));
+        if (Ref<WorldManager> world = WorldManager::GetInstance()) world->ShiftOrigin(scenePosition);
     }
     FollowPath();
     const float current = GetCurrentSpeed();
@@ -345,7 +345,7 @@ void PlayerRoadAgent::LookAheadForJunction(const Ref<TrafficWaypoint>& waypoint)
     const Vector3 wp = waypoint->position();
     if (waypoint->junction && waypoint->junctionEntry && Vector3::Distance(wp, truck) <= kLookAheadDistance &&
         Vector3::Dot(forwardAxis, (wp - truck).normalized()) > 0.0f)
-        waypoint->junction->ReserveMovementsContaining(*this, waypoint.get());
+        Approach(waypoint);  // approached, so that its movements are left once their exits pass
     Ref<TrafficWaypoint> q = waypoint;
     for (int step = 0; step < kLookAheadDepth; ++step) {
         if (Ref<TrafficWaypoint> next = FirstNext(*q)) q = next;
