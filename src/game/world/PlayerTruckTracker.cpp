@@ -121,8 +121,6 @@ void PlayerTruckTracker::UpdateCurrentLane() {
     if (!found) {
         if (const RoadGraphNode* node = NavigationManager::FindNearestNode(position))
             found = NavigationManager::PickNodeLaneByHeading(node, transform()->forward());
-        else
-            found = currentLane;
     }
     currentLane = found;
 }

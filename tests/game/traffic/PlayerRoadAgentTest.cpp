@@ -217,5 +217,25 @@ TEST_F(PlayerSignalTest, TheLookAheadReservesTheJunctionAheadAndReleasesOnceItsE
     EXPECT_FALSE(movement->IsInside(agent.get()));
 }
 
+
+TEST_F(PlayerSignalTest, TheReservedPlayerIsMovedInsideOnlyNearTheEntryAndWithoutSignals) {
+    struct Case {
+        bool lights;
+        float x;
+        bool inside;
+    } cases[] = {{false, 95.0f, false}, {false, 98.0f, true}, {true, 98.0f, false}};
+    for (const Case& c : cases) {
+        Ref<TrafficJunction> junction = c.lights ? junctions[1] : junctions[0];
+        const float entryX = c.lights ? 150.0f : 100.0f;
+        junction->area->trafficLights = c.lights;
+        truck->transform()->SetPosition(Vector3(entryX - (100.0f - c.x), 0.0f, 0.0f));
+        agent->UpdateNetworkPosition();
+        const std::shared_ptr<JunctionMovement>& movement = junction->movements.front();
+        ASSERT_TRUE(movement->IsReserved(agent.get()) || movement->IsInside(agent.get()));
+        junction->UpdateRightOfWay();
+        EXPECT_EQ(movement->IsInside(agent.get()), c.inside) << c.lights << " " << c.x;
+    }
+}
+
 }  // namespace
 }  // namespace longhaul::test
