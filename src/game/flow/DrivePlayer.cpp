@@ -137,6 +137,18 @@ void DrivePlayer::OnFrameStart() {
 
 bool DrivePlayer::Advance(double now) {
     for (;;) {
+        if (holding_ && script_.steps[nextStep_ - 1].hold) {
+            const DriveStep& step = script_.steps[nextStep_ - 1];
+            std::string error;
+            const DriveHold state = step.hold(target_, now - holdStart_, error);
+            if (state == DriveHold::Failed) {
+                End(false, "Drive " + script_.file + ": step " + std::to_string(step.index) + " (" + step.kind + "): " + error);
+                return false;
+            }
+            if (state == DriveHold::Going) return true;
+            holding_ = false;
+            held_ = now - start_ - step.at;
+        }
         if (holding_) {
             const DriveStep& step = script_.steps[nextStep_ - 1];
             const DriveWaypoint& w = *step.waypoint;
@@ -160,7 +172,7 @@ bool DrivePlayer::Advance(double now) {
         const double t = now - start_ - held_;
         if (nextStep_ >= script_.steps.size() || script_.steps[nextStep_].at > t + kTimeSlack) return true;
         const DriveStep& step = script_.steps[nextStep_++];
-        if (step.waypoint) {
+        if (step.waypoint || step.hold) {
             holding_ = true;
             holdStart_ = now;
             continue;

@@ -33,6 +33,11 @@
 //   { "at": 0.5, "waypoint": [x, y, z], "speed": 40,         drive to an absolute point at up to
 //     "radius": 8, "timeout": 120 }                          "speed" km/h; see below
 //
+//   { "at": 0.5, "route": true, "speedOffset": 0,            drive the navigation's current route;
+//     "stopAtSignals": true, "detour": false, "metres": 300 } see below
+//   { "at": 0.5, "move": [x, y, z] }                         move the truck and its coupled trailer
+//                                                            by the vector in one frame
+//
 // A step is fed at the start of the first frame whose script time has reached it, before any
 // Update reads the input. Script time is game time from the taking of the truck, less the time
 // spent in waypoint steps: a waypoint step holds the script clock (on which every "at" and the
@@ -47,7 +52,19 @@
 // in the tilt mode the gyroscope steers and the rule's steering has no effect. The controls stay as last fed when
 // the point is reached. "speed" (km/h) and "radius" (m) must
 // be positive; "timeout" (game seconds, default 120) too. A point not reached within its timeout
-// ends the run as failed, naming the step. Anything else is refused: unknown fields, kinds, keys, axes,
+// ends the run as failed, naming the step.
+//
+// A route step holds the script clock too. It waits for a ready route (the navigation manager's
+// routeReady, no search running), then each frame steers toward the route point 12 m + 0.5 s x
+// speed ahead (toward the goal) of the truck's nearest route point, at the speed limit of the
+// player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule. It
+// brakes to keep 10 m + 2 s x speed to the agent ahead, and stops 5 m before a junction entry whose
+// movement shows stop unless "stopAtSignals" is false. With "detour" it leaves the route at the
+// next junction: it follows the lane of the first connection of the truck's lane that does not
+// lead to the next route lane. It ends after "metres" (positive) of driving when given, else on
+// arrival at the goal of the route it follows; a re-route replaces the points it follows. No ready
+// route within 30 s of game time, or no end within 900 s, ends the run as failed, naming the step.
+// Anything else is refused: unknown fields, kinds, keys, axes,
 // operations, events or names; values of the wrong type; bad times.
 #include "game/flow/DriveScript.h"
 
@@ -61,8 +78,19 @@
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
+#include "game/tools/HorizontalMath.h"
+#include "game/traffic/JunctionArea.h"
+#include "game/traffic/JunctionMovement.h"
+#include "game/traffic/PlayerRoadAgent.h"
+#include "game/traffic/TrafficJunction.h"
+#include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/world/NavLane.h"
+#include "game/world/NavigationManager.h"
+#include "game/world/PlayerTruckTracker.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Messages.h"
 #include "platform/input/Input.h"
@@ -492,6 +520,182 @@ StepApply ReadWaypoint(const json& step, const std::string& at, const StepContex
     };
 }
 
+StepApply ReadRoute(const json& step, const std::string& at, const StepContext& context) {
+    if (!Boolean(step.at("route"), at + "route")) throw Refusal{at + "route", "expected true"};
+    for (std::string_view op : kWaypointOperations) {
+        if (!context.sources.Find(std::string(op), context.source)) {
+            throw Refusal{at + "route", "the " + (context.source ? *context.source : std::string("script's")) +
+                                            " source has no operation " + std::string(op)};
+        }
+    }
+    return [](const DriveTarget&, std::string&) { return true; };
+}
+
+DriveRoute RouteOf(const json& step, const std::string& at) {
+    DriveRoute r;
+    if (step.contains("speedOffset")) {
+        const double offset = Number(step.at("speedOffset"), at + "speedOffset");
+        if (!std::isfinite(offset) || std::fabs(offset) > 1000.0) throw Refusal{at + "speedOffset", "not a finite speed"};
+        r.speedOffset = float(offset);
+    }
+    if (step.contains("stopAtSignals")) r.stopAtSignals = Boolean(step.at("stopAtSignals"), at + "stopAtSignals");
+    if (step.contains("detour")) r.detour = Boolean(step.at("detour"), at + "detour");
+    if (step.contains("metres")) {
+        const double metres = Number(step.at("metres"), at + "metres");
+        if (!(metres > 0.0) || metres > 1e7) throw Refusal{at + "metres", "not a positive distance up to 10000000 m"};
+        r.metres = float(metres);
+    }
+    return r;
+}
+
+// The truck's route drive, one frame at a time (see the top of the file).
+class RouteDrive {
+public:
+    explicit RouteDrive(DriveRoute route) : route_(route) {}
+
+    DriveHold Frame(const DriveTarget& target, double heldFor, std::string& error) {
+        if (!target.truck) {
+            error = "no truck to drive along the route";
+            return DriveHold::Failed;
+        }
+        Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+        const Vector3 position = WorldManager::ToWorld(target.truck->transform()->position());
+        if (!ready_) {
+            if (navigation && navigation->routeReady && !NavigationManager::searchRunning.load(std::memory_order_acquire)) {
+                ready_ = true;
+                last_ = position;
+            } else if (heldFor >= DriveRoute::kRouteWait) {
+                error = "no route within " + std::to_string(int(DriveRoute::kRouteWait)) + " s of game time";
+                return DriveHold::Failed;
+            } else {
+                return Feed(target, DriveWaypoint::Controls{0.0f, 0.0f, true}, error) ? DriveHold::Going : DriveHold::Failed;
+            }
+        }
+        driven_ += HorizontalMath::DistanceXZ(position, last_);
+        last_ = position;
+        if (route_.metres ? driven_ >= *route_.metres : (navigation && navigation->arrived && navigation->routeReady))
+            return DriveHold::Done;
+        if (heldFor >= DriveRoute::kArrivalTimeout) {
+            error = "not arrived within " + std::to_string(int(DriveRoute::kArrivalTimeout)) + " s of game time";
+            return DriveHold::Failed;
+        }
+        return Feed(target, Controls(*target.truck, position), error) ? DriveHold::Going : DriveHold::Failed;
+    }
+
+private:
+    static bool Feed(const DriveTarget& target, const DriveWaypoint::Controls& c, std::string& error) {
+        return CallOperation(target, "SetSteer", json(c.steer), error) &&
+               CallOperation(target, "SetThrottle", json(c.throttle), error) &&
+               CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error);
+    }
+
+    // The point `ahead` metres on from the nearest of the points, in list order from `from`.
+    static std::optional<Vector3> PointAhead(const std::vector<Vector3>& points, const Vector3& position, float ahead,
+                                             bool towardFront) {
+        if (points.empty()) return std::nullopt;
+        size_t nearest = 0;
+        for (size_t i = 1; i < points.size(); ++i)
+            if (HorizontalMath::DistanceXZ(points[i], position) < HorizontalMath::DistanceXZ(points[nearest], position))
+                nearest = i;
+        float walked = 0.0f;
+        size_t i = nearest;
+        while (walked < ahead) {
+            const size_t next = towardFront ? (i == 0 ? i : i - 1) : std::min(i + 1, points.size() - 1);
+            if (next == i) break;
+            walked += HorizontalMath::DistanceXZ(points[i], points[next]);
+            i = next;
+        }
+        return points[i];
+    }
+
+    DriveWaypoint::Controls Controls(GameObject& truck, const Vector3& position) {
+        const Ref<Transform> t = truck.transform();
+        float forward = 0.0f;
+        if (Ref<Rigidbody> body = truck.GetComponent<Rigidbody>()) forward = t->InverseTransformDirection(body->velocity()).z;
+        const float speed = std::max(forward, 0.0f);
+        const float ahead = DriveRoute::kLookAhead + DriveRoute::kLookAheadPerSpeed * speed;
+        Ref<PlayerRoadAgent> agent = truck.GetComponent<PlayerRoadAgent>();
+        Ref<PlayerTruckTracker> tracker = truck.GetComponent<PlayerTruckTracker>();
+
+        std::optional<Vector3> aim;
+        if (route_.detour) aim = DetourPoint(tracker.get(), position, ahead);
+        if (!aim) {
+            Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+            if (navigation) aim = PointAhead(navigation->routePoints, position, ahead, true);
+        }
+        if (!aim) return DriveWaypoint::Controls{0.0f, 0.0f, false};
+
+        float limit = agent && agent->currentWaypoint ? agent->currentWaypoint->GetSpeedLimit() : 0.0f;
+        float target = limit + route_.speedOffset;
+        if (agent && agent->agentAhead &&
+            Vector3::Distance(agent->agentAhead->position(), t->position()) < DriveRoute::kGap + DriveRoute::kGapPerSpeed * speed)
+            target = 0.0f;
+        if (agent && route_.stopAtSignals && SignalAheadAtStop(*agent, t->position(), speed)) target = 0.0f;
+        DriveWaypoint rule;
+        rule.speed = std::max(target, 0.0f) * 3.6f;
+        return rule.Rule(t->InverseTransformPoint(WorldManager::ToLocal(*aim)), forward * 3.6f);
+    }
+
+    // A junction entry ahead of the agent whose movement shows stop, within the stopping distance.
+    static bool SignalAheadAtStop(PlayerRoadAgent& agent, const Vector3& truck, float speed) {
+        Ref<TrafficWaypoint> w = agent.currentWaypoint;
+        for (int k = 0; w && k < 8; ++k) {
+            if (w->junctionEntry && w->junction && w->junction->area && w->junction->area->trafficLights) {
+                const float distance = Vector3::Distance(w->position(), truck);
+                if (distance > DriveRoute::kSignalStop + 2.0f * speed) return false;
+                for (const auto& movement : w->junction->FindMovementsContaining(w.get()))
+                    if (movement && movement->light && movement->light->ShowsStop()) return true;
+                return false;
+            }
+            w = w->next.empty() ? Ref<TrafficWaypoint>() : w->next.front();
+        }
+        return false;
+    }
+
+    // On the detour lane: the point ahead along its polyline; none while the truck is still on a
+    // lane without a connection that leaves the route.
+    std::optional<Vector3> DetourPoint(PlayerTruckTracker* tracker, const Vector3& position, float ahead) {
+        Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+        if (!detourLane_ && tracker && tracker->currentLane && navigation) {
+            const LaneRecord* next = NavigationManager::LastPathLane();
+            for (const LaneConnection& c : tracker->currentLane->connections) {
+                const LaneRecord* lane = navigation->GetLane(c.targetLaneId);
+                if (lane && lane->component && (!next || lane->id != next->id) && lane->id != tracker->currentLane->id) {
+                    detourLane_ = lane;
+                    break;
+                }
+            }
+        }
+        if (!detourLane_ || !detourLane_->component) return std::nullopt;
+        return PointAhead(detourLane_->component->points(), position, ahead, false);
+    }
+
+    DriveRoute route_;
+    bool ready_ = false;
+    float driven_ = 0.0f;
+    Vector3 last_;
+    const LaneRecord* detourLane_ = nullptr;
+};
+
+StepApply ReadMove(const json& step, const std::string& at, const StepContext&) {
+    const Vector3 by = Vec(step.at("move"), at + "move", 3);
+    return [by](const DriveTarget& target, std::string& error) {
+        if (!target.truck) {
+            error = "no truck to move";
+            return false;
+        }
+        auto move = [&by](GameObject& object) {
+            const Vector3 to = object.transform()->position() + by;
+            object.transform()->SetPosition(to);
+            if (Ref<Rigidbody> body = object.GetComponent<Rigidbody>()) body->SetPosition(to);
+        };
+        move(*target.truck);
+        if (Ref<PlayerTruckController> coupling = target.truck->GetComponent<PlayerTruckController>())
+            if (coupling->trailer) move(*coupling->trailer);
+        return true;
+    };
+}
+
 const std::vector<StepKind>& StepKindTable() {
     static const std::vector<StepKind> kinds = {
         {"keys", {}, ReadKeys},
@@ -503,6 +707,8 @@ const std::vector<StepKind>& StepKindTable() {
         {"call", {"value"}, ReadCall},
         {"raise", {"args"}, ReadRaise},
         {"waypoint", {"speed", "radius", "timeout"}, ReadWaypoint},
+        {"route", {"speedOffset", "stopAtSignals", "detour", "metres"}, ReadRoute},
+        {"move", {}, ReadMove},
     };
     return kinds;
 }
@@ -610,6 +816,12 @@ DriveScript ReadScript(const json& j, double fixedStep) {
         s.kind = std::string(kind->name);
         s.apply = kind->read(step, at, context);
         if (kind->name == "waypoint") s.waypoint = WaypointOf(step, at);
+        if (kind->name == "route") {
+            auto drive = std::make_shared<RouteDrive>(RouteOf(step, at));
+            s.hold = [drive](const DriveTarget& target, double heldFor, std::string& error) {
+                return drive->Frame(target, heldFor, error);
+            };
+        }
         script.steps.push_back(std::move(s));
     }
     return script;
@@ -653,6 +865,10 @@ std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const
         j = json::parse(text.begin(), text.end());
     } catch (const json::parse_error& e) {
         error = file + ": (file): malformed JSON at byte " + std::to_string(e.byte);
+        return std::nullopt;
+    } catch (const json::exception& e) {
+        // A number beyond the double range, and the like: refused, not thrown at the caller.
+        error = file + ": (file): " + e.what();
         return std::nullopt;
     }
     try {

@@ -46,6 +46,26 @@ struct DriveWaypoint {
     bool Reached(const Vector3& absolutePosition) const;
 };
 
+// A step that holds the script clock until it reports its end (the route step), called once a
+// frame with the game seconds it has held.
+enum class DriveHold { Going, Done, Failed };
+
+// The route step's values (described at the top of DriveScript.cpp).
+struct DriveRoute {
+    static constexpr double kRouteWait = 30.0;       // game seconds for a ready route
+    static constexpr double kArrivalTimeout = 900.0;  // game seconds to arrive
+    static constexpr float kLookAhead = 12.0f;        // m, plus kLookAheadPerSpeed x speed
+    static constexpr float kLookAheadPerSpeed = 0.5f;  // s
+    static constexpr float kGap = 10.0f;              // m, plus kGapPerSpeed x speed
+    static constexpr float kGapPerSpeed = 2.0f;        // s
+    static constexpr float kSignalStop = 5.0f;         // m before a junction entry at stop
+
+    float speedOffset = 0.0f;  // m/s above the waypoint's limit
+    bool stopAtSignals = true;
+    bool detour = false;
+    std::optional<float> metres;
+};
+
 struct DriveStep {
     double at = 0.0;    // game seconds from the frame in which the truck was taken
     int index = 0;      // place in the file's step list
@@ -55,6 +75,8 @@ struct DriveStep {
     // holds, `apply` feeds the rule once a frame.
     std::optional<DriveWaypoint> waypoint;
     std::function<bool(const DriveTarget&, std::string& error)> apply;
+    // Set for a holding step other than a waypoint; `apply` is then unused.
+    std::function<DriveHold(const DriveTarget&, double heldFor, std::string& error)> hold;
 };
 
 struct DriveScript {

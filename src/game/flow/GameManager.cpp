@@ -23,6 +23,7 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckSpawner.h"
+#include "game/world/NavigationManager.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Random.h"
@@ -52,6 +53,9 @@ Ref<GameManager> RequireGameManager(std::string_view operation) {
 void GameManager::Awake() {
     // The first manager that wakes holds the career, as the first one found is the instance.
     if (!CareerContext::Get()) CareerContext::Set(this);
+    NavigationManager::relocationTripEnd = [] {
+        if (Ref<GameManager> manager = GameManager::GetInstance()) manager->ClearTripFlag();
+    };
 }
 
 void GameManager::OnDestroy() {

@@ -4,6 +4,8 @@
 
 #include "game/core/SceneSingleton.h"
 #include "game/events/GameEvents.h"
+#include "game/world/PlayerTruckTracker.h"
+#include "game/world/WorldManager.h"
 
 namespace longhaul {
 
@@ -53,6 +55,23 @@ std::vector<Ref<TrafficArea>>& TrafficManager::GetAllAreas(std::vector<Ref<Traff
         for (const Ref<TrafficArea>& area : entry.second)
             if (area) result.push_back(area);
     return result;
+}
+
+void TrafficManager::DespawnVehiclesNear(const Vector3& position, float radius) {
+    std::erase_if(drivers, [&](const Ref<TrafficCarDriver>& driver) {
+        if (!driver) return true;
+        if (Vector3::Distance(driver->transform()->position(), position) > radius) return false;
+        Object::Destroy(driver->gameObject());
+        return true;
+    });
+}
+
+bool TrafficManager::IsPlayerNearSpeedCheck() const {
+    const Vector3 player = PlayerTruckTracker::GetPosition();
+    for (const Ref<GameObject>& car : speedCheckVehicles)
+        if (car && Vector3::Distance(WorldManager::ToWorld(car->transform()->position()), player) < kSpeedCheckRange)
+            return true;
+    return false;
 }
 
 ENGINE_REFLECT_DEFINE(TrafficManager, "TrafficManager", Base<MonoBehaviour>());

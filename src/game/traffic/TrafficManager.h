@@ -25,6 +25,9 @@ public:
     std::vector<Scene> loadedTileScenes;
     // The reused result of GetAllAreas.
     std::vector<Ref<TrafficArea>> areaResults;
+    // Traffic cars that check speeds, and the distance (m) within which they see the player.
+    std::vector<Ref<GameObject>> speedCheckVehicles;
+    static constexpr float kSpeedCheckRange = 50.0f;
 
     // The cached manager, else the first active one loaded (searched again while there is none).
     static Ref<TrafficManager> GetInstance();
@@ -40,6 +43,11 @@ public:
     void OnWorldTileLoaded(Scene scene, LoadSceneMode mode);
     // Forgets an unloaded scene and its areas.
     void OnSceneUnloaded(Scene scene);
+    // Removes every traffic car whose position lies within the radius (3D, inclusive) of the scene
+    // position; the others stay.
+    void DespawnVehiclesNear(const Vector3& position, float radius);
+    // A speed-check car is nearer than kSpeedCheckRange (strictly) to the player's truck.
+    bool IsPlayerNearSpeedCheck() const;
 
 private:
     int sceneUnloadedToken_ = 0;

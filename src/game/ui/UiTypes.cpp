@@ -5,9 +5,11 @@
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/MapController.h"
+#include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
+#include "game/ui/RouteInfoView.h"
 #include "game/ui/ToastView.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"
@@ -18,6 +20,10 @@ namespace longhaul {
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<PanelTransitions, RouteInfoView, RouteClearBanner>();
+    // Message tables only grow: the methods are added once per run.
+    static const bool messages = (RegisterRouteInfoMessages(), true);
+    (void)messages;
 }
 
 }  // namespace longhaul

@@ -138,6 +138,6 @@ ENGINE_REFLECT_DEFINE(TrailerRig, "TrailerRig", Base<MonoBehaviour>(), Field("su
                       Field("marker", &TrailerRig::marker), Field("hitchPoint", &TrailerRig::hitchPoint),
                       Field("coupled", &TrailerRig::coupled), Field("firstExtra", &TrailerRig::firstExtra),
                       Field("secondExtra", &TrailerRig::secondExtra), Field("lamps", &TrailerRig::lamps),
-                      Field("intValue", &TrailerRig::intValue));
+                      Field("intValue", &TrailerRig::intValue), Field("rearReference", &TrailerRig::rearReference));
 
 }  // namespace longhaul

@@ -36,6 +36,9 @@ public:
     Ref<GameObject> secondExtra;  // the second signal lamp object
     std::vector<Ref<TrailerLamp>> lamps;
     int intValue = 0;
+    // At the trailer's rear (the rear axle's end): with the truck's position it spans the lanes
+    // the truck and trailer cover.
+    Ref<Transform> rearReference;
 
     Vector3 cachedForward;
     Vector3 cachedRight;

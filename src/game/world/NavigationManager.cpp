@@ -3,17 +3,28 @@
 #include <limits>
 #include <thread>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
+#include "game/career/DeliveryJob.h"
+#include "game/career/PlacedRecord.h"
 #include "game/core/ChildContainerRoot.h"
 #include "game/core/SceneSingleton.h"
 #include "game/core/SettingsStore.h"
 #include "game/events/GameEvents.h"
+#include "game/events/TruckEvents.h"
+#include "game/events/UIEvents.h"
 #include "game/tools/HorizontalMath.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavLane.h"
+#include "game/world/PlayerTruckTracker.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Reset.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/SceneManager.h"
 
 namespace longhaul {
 
@@ -59,6 +70,7 @@ const bool kHooks = [] {
         NavigationManager::lastRequest.reset();
         NavigationManager::searchStepProbe = nullptr;
         NavigationManager::routeListsResetProbe = nullptr;
+        NavigationManager::relocationTripEnd = nullptr;
     });
     return true;
 }();
@@ -377,9 +389,267 @@ void NavigationManager::ClearRoute() {
     if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnRouteTargetChanged(0);
 }
 
-// Relocation points and the life cycle.
+// Guidance.
 
-void NavigationManager::AddPoint(const Vector3& position) { Registered()->relocationPoints.push_back(position); }
+namespace {
+
+bool SearchRunning() { return NavigationManager::searchRunning.load(std::memory_order_acquire); }
+
+NavLane* LiveNavLane(const LaneRecord* lane) { return lane && lane->component ? lane->component.get() : nullptr; }
+
+// The lane's look-back in points: 10 for dense lanes, else 2.
+int LookBack(const LaneRecord& lane) {
+    NavLane* nav = LiveNavLane(&lane);
+    return nav && nav->densePoints ? 10 : 2;
+}
+
+Vector3 AgentAbsolutePosition(PlayerTruckTracker& agent) { return WorldManager::ToWorld(agent.transform()->position()); }
+
+}  // namespace
+
+void NavigationManager::UpdateGuidance(PlayerTruckTracker* agent) {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || !agent) return;
+    const Vector3 truck = PlayerTruckTracker::GetPosition();
+    if (manager->routeReady && !SearchRunning() && manager->lineMode == 0) {
+        bool rerouted = false;
+        const LaneRecord* current = agent->currentLane;
+        if (!manager->arrived && current && current->startPoint != current->endPoint && !manager->path.empty()) {
+            const LaneRecord* lane = LaneAtTruck(agent, current, truck);
+            TrimPath(lane);
+            // Trimmed to nothing: the truck is on the goal lane, which is on the route.
+            if (manager->path.empty()) rerouted = true;
+            const LaneRecord* next = LastPathLane();
+            PathStep* last = manager->path.empty() ? nullptr : dynamic_cast<PathStep*>(manager->path.back());
+            const bool onRoute = next && StillOnRoute(agent, lane, next, last);
+            // Until a search has produced an entry lane there is nothing to compare with.
+            if (!rerouted && !onRoute && manager->routeEntryLane && lane && manager->routeEntryLane->id != lane->id) {
+                Reroute(agent);
+                rerouted = true;
+            }
+            if (!rerouted && !manager->path.empty() && !SearchRunning()) {
+                manager->BuildRoutePoints(lane, truck);
+                manager->BuildRouteLine();
+            }
+        }
+        const Vector3 goal(manager->routeGoal.x, 0.0f, manager->routeGoal.z);
+        const float d = HorizontalMath::DistanceXZ(truck, goal);
+        if (d < arrivalDistance) {
+            if (!manager->arrived) manager->HideRouteLine();
+            manager->arrived = true;
+        } else {
+            if (manager->arrived) Reroute(agent);
+            manager->arrived = false;
+        }
+    }
+    manager->trackedAgent = MakeRef(agent);
+}
+
+const LaneRecord* NavigationManager::LaneAtTruck(PlayerTruckTracker*, const LaneRecord* lane, const Vector3& position) {
+    if (!lane) return nullptr;
+    NavLane* nav = LiveNavLane(lane);
+    const Vector3 direction = nav ? nav->GetNearestPointAndDirection(position) : Vector3(0.0f, 0.0f, 1.0f);
+    return PickLaneByHeading(lane, PlayerTruckTracker::GetPosition(), PlayerTruckTracker::GetForward(), direction);
+}
+
+const LaneRecord* NavigationManager::PickLaneByHeading(const LaneRecord* lane, const Vector3& position,
+                                                       const Vector3& forward, const Vector3& laneDirection) {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || !lane) return lane;
+    std::vector<const LaneRecord*>& ahead = manager->GetConnectedLanes(*lane, manager->laneChoiceList, position);
+    const float own = Vector3::Dot(forward, laneDirection);
+    if (own >= 0.0f && !ahead.empty()) return lane;
+    float bestScore = ahead.empty() ? -1.0f : own;
+    const LaneRecord* best = lane;
+    std::vector<const LaneRecord*> onward;
+    for (int id : lane->siblingIds) {
+        const LaneRecord* neighbour = manager->GetLane(id);
+        if (!neighbour) continue;
+        if (manager->GetConnectedLanes(*neighbour, onward, position).empty()) continue;
+        NavLane* nav = LiveNavLane(neighbour);
+        Vector3 direction;
+        Vector3 near;
+        if (nav) {
+            direction = nav->GetNearestPointAndDirection(position);
+            near = nav->GetNearestPointPosition(1, position);
+        } else {
+            direction = (neighbour->endPoint - position).normalized();
+            // No polyline: the nearer of the lane's two ends.
+            near = HorizontalMath::DistanceXZ(position, neighbour->startPoint) <=
+                           HorizontalMath::DistanceXZ(position, neighbour->endPoint)
+                       ? neighbour->startPoint
+                       : neighbour->endPoint;
+        }
+        const float score = Vector3::Dot(direction, forward) - HorizontalMath::DistanceXZ(near, position) / 100.0f;
+        if (score > bestScore) {
+            bestScore = score;
+            best = neighbour;
+        }
+    }
+    return best;
+}
+
+void NavigationManager::TrimPath(const LaneRecord* lane) {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || !lane) return;
+    LanePath& path = manager->path;
+    for (size_t k = path.size(); k-- > 0;) {
+        const SearchEdge<LaneRecord>* step = path[k];
+        if (step && step->to && lane->Equals(step->to->payload)) {
+            path.erase(path.begin() + std::ptrdiff_t(k), path.end());
+            return;
+        }
+    }
+}
+
+const LaneRecord* NavigationManager::LastPathLane() {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || manager->path.empty()) return nullptr;
+    const SearchEdge<LaneRecord>* step = manager->path.back();
+    return step && step->to ? step->to->payload : nullptr;
+}
+
+bool NavigationManager::StillOnRoute(PlayerTruckTracker* agent, const LaneRecord* current, const LaneRecord* next,
+                                     PathStep* last) {
+    if (!current || !next) return false;
+    int lowest = 0;
+    if (NavLane* nav = LiveNavLane(current); nav && agent)
+        lowest = std::max(nav->GetNearestPoint(1, AgentAbsolutePosition(*agent)) - LookBack(*current), 0);
+    if (current->id == next->id) return true;
+    for (const LaneConnection& c : current->connections) {
+        if (c.targetLaneId != next->id || c.exitPointIndex < lowest) continue;
+        if (last) {
+            last->entryPointIndex = std::max(last->entryPointIndex, c.entryPointIndex);
+            last->exitPointIndex = std::max(last->exitPointIndex, c.exitPointIndex);
+        }
+        return true;
+    }
+    return false;
+}
+
+void NavigationManager::Reroute(PlayerTruckTracker* agent) {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || !agent || !WorldManager::GetInstance()) return;
+    StartRouteSearch(0, agent->currentLane, true, AgentAbsolutePosition(*agent), manager->routeGoal,
+                     manager->pointSpacing, arrivalDistance);
+}
+
+float NavigationManager::GetRemainingDistance() {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || manager->path.empty()) return 0.0f;
+    PlayerTruckTracker* agent = manager->trackedAgent.get();
+    if (!agent) return RouteMath::RemainingDistance(manager->path, nullptr, Vector3(), manager->routeGoal);
+    const Vector3 position = WorldManager::ToWorld(agent->transform()->position());
+    const LaneRecord* lane = agent->currentLane ? LaneAtTruck(agent, agent->currentLane, position) : nullptr;
+    return RouteMath::RemainingDistance(manager->path, lane, position, manager->routeGoal);
+}
+
+float RouteMath::RemainingDistance(const LanePath& path, const LaneRecord* lane, const Vector3& position,
+                                   const Vector3& goal) {
+    if (path.empty() || SearchRunning()) return 0.0f;
+    float sum = 0.0f;
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+        if (path[k]) sum += path[k]->cost;
+    if (!lane) return sum;
+    NavLane* nav = LiveNavLane(lane);
+    if (!nav) return sum + lane->length;
+    const int i = nav->GetNearestPoint(1, position);
+    const SearchEdge<LaneRecord>* last = path.back();
+    float h = 0.0f;
+    if (last && last->to && last->to->payload)
+        h = lane->GetLaneTransitionCost(*last->to->payload, i, -1);
+    else
+        h = lane->LaneSpanCost(i, nav->GetNearestPoint(1, goal));
+    const std::vector<Vector3>& points = nav->points();
+    const Vector3 p = size_t(i) < points.size() ? points[size_t(i)] : nav->transform()->position();
+    return sum + h + Vector3::Distance(p, position);
+}
+
+void NavigationManager::AnnounceRouteRefresh() {
+    if (Ref<UIEvents> ui = UIEvents::GetInstance()) ui->RaiseOnHudCommand(GearCommand::RelocationNotice);
+    if (Ref<TruckEvents> truck = TruckEvents::GetInstance()) truck->RaiseOnRouteRecalculated();
+}
+
+void NavigationManager::RefreshFromPlayer() {
+    CareerState* career = CareerContext::Get();
+    if (career && career->playerTruck) AnnounceRouteRefresh();
+}
+
+void NavigationManager::Update() {
+    if (Input::GetKeyDown(KeyCode::Tab) && trackedAgent) Reroute(trackedAgent.get());
+}
+
+// Relocation points and pose snapping.
+
+void NavigationManager::AddPoint(const Vector3& position) {
+    // Kept absolute, so that origin shifts after the registration leave the points where they are.
+    Registered()->relocationPoints.push_back(WorldManager::ToWorld(position));
+}
+
+Vector3 NavigationManager::NearestRelocationPoint(const Vector3& position) {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || manager->relocationPoints.empty()) return Vector3();
+    Vector3 best = manager->relocationPoints.front();
+    float bestDistance = Vector3::Distance(best, position);
+    for (const Vector3& point : manager->relocationPoints) {
+        const float d = Vector3::Distance(point, position);
+        if (d < bestDistance) {
+            best = point;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void NavigationManager::RelocateTruckToRoute() {
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager || manager->relocationPoints.empty()) return;
+    CareerState* career = CareerContext::Get();
+    Vector3 truck = PlayerTruckTracker::GetPosition();
+    if (career && career->playerTruck) truck = WorldManager::ToWorld(career->playerTruck->transform()->position());
+    const Vector3 point = NearestRelocationPoint(truck);
+    if (Ref<Camera> camera = Camera::main()) {
+        camera->clearFlags = CameraClearFlags::SolidColor;
+        camera->backgroundColor = Color(0.0f, 0.0f, 0.0f, 1.0f);
+        camera->cullingMask = 0;
+    }
+    AnnounceRouteRefresh();
+    if (career && career->profile && career->profile->currentJob && career->truckObject) {
+        const Quaternion rotation = career->truckObject->transform()->rotation();
+        DeliveryJob& job = *career->profile->currentJob;
+        job.spawnPosition = point;
+        job.spawnRotation = rotation;
+        // The scene start places the truck from its record: it goes there too.
+        if (career->currentTruck) {
+            career->currentTruck->SetPosition(point);
+            career->currentTruck->SetRotation(rotation);
+        }
+    }
+    if (relocationTripEnd) relocationTripEnd();
+    SceneManager::LoadSceneAsync(kRelocationSceneName, LoadSceneMode::Single);
+}
+
+void NavigationManager::SnapPoseToRoute(PlacedRecord& record) {
+    Debug::LogError("Snapping a stored pose to the route: no route pose is kept; the pose stays as stored");
+    Ref<NavigationManager> manager = GetInstance();
+    if (!manager) return;
+    manager->snappedNode = FindNearestNode(record.GetPosition());
+    Vector3 position;
+    Quaternion rotation;
+    if (TryGetRoutePose(position, rotation)) {
+        record.SetPosition(position);
+        record.SetRotation(rotation);
+    }
+}
+
+bool NavigationManager::TryGetRoutePose(Vector3& position, Quaternion& rotation) {
+    Debug::Log("No route pose is available");
+    position = Vector3();
+    rotation = Quaternion::identity;
+    return false;
+}
+
+// The life cycle.
 
 void NavigationManager::Awake() {
     ChildContainerRoot::SetPointSink(&NavigationManager::AddPoint);

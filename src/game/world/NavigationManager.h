@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "game/Platform.h"
@@ -32,7 +33,17 @@
 namespace longhaul {
 
 class NavLane;
+class PlacedRecord;
+class PlayerTruckTracker;
 class TrafficArea;
+
+// The distance still to drive along a found path (goal first): the steps' costs except the one
+// leaving the truck's lane, what is left of that lane, and the way from its nearest point to the
+// position. 0 while a search runs.
+struct RouteMath {
+    static float RemainingDistance(const LanePath& path, const LaneRecord* lane, const Vector3& position,
+                                   const Vector3& goal);
+};
 
 class NavigationManager : public MonoBehaviour {
 public:
@@ -66,12 +77,22 @@ public:
     const RoadGraphNode* snappedNode = nullptr;
     bool arrived = false;
     int lineMode = 0;
+    // The truck the guidance followed last (the Tab key re-routes it).
+    Ref<PlayerTruckTracker> trackedAgent;
+    // Neighbour lanes gathered by the lane choice.
+    std::vector<const LaneRecord*> laneChoiceList;
 
     // The last search's result, goal first; its steps stay valid until the next request.
     LanePath path;
     const RoadGraphNode* startNode = nullptr;
     const RoadGraphNode* goalNode = nullptr;
     const LaneRecord* routeEntryLane = nullptr;
+
+    // The game scene that relocation reloads (the game starter's default game scene).
+    static constexpr std::string_view kRelocationSceneName = "Game";
+    // Ends the trip before the relocation's reload (GameManager::ClearTripFlag; the game manager
+    // sets it when it wakes).
+    static inline std::function<void()> relocationTripEnd;
 
     static inline float arrivalDistance = 50.0f;
     static inline bool navigationEnabled = true;
@@ -138,9 +159,47 @@ public:
     // Rebuilds the point lists from the current path (main thread, nothing while a search runs).
     void BuildRoutePoints(const LaneRecord* startLane, const Vector3& start);
 
-    // Appends the position to the registered manager's relocation points; throws the engine's
-    // missing-object error when no manager is registered.
+    // Guidance, called by the player truck tracker every frame: the on-route check (trim the path,
+    // re-route when the truck can no longer reach the next route lane, else rebuild the points),
+    // the arrival check, and the tracked agent. Nothing while a search runs or the map line shows.
+    // Until a search has produced a route entry lane, leaving the route does not re-route. A path
+    // trimmed to nothing (the truck is on the goal lane) is followed without a re-route, so that
+    // the goal lane does not start a new search every frame.
+    static void UpdateGuidance(PlayerTruckTracker* agent);
+    // The lane the truck is taken to be on: the lane or one of its neighbours by heading.
+    static const LaneRecord* LaneAtTruck(PlayerTruckTracker* agent, const LaneRecord* lane, const Vector3& position);
+    // A neighbour lane without a live NavLane is measured at the nearer of its two ends.
+    static const LaneRecord* PickLaneByHeading(const LaneRecord* lane, const Vector3& position, const Vector3& forward,
+                                               const Vector3& laneDirection);
+    // Drops the path steps already driven: from the start end, the first step onto the lane and
+    // every step after it.
+    static void TrimPath(const LaneRecord* lane);
+    // The lane of the path's last step (the start end); null without a path.
+    static const LaneRecord* LastPathLane();
+    static bool StillOnRoute(PlayerTruckTracker* agent, const LaneRecord* current, const LaneRecord* next,
+                             PathStep* last);
+    // A forced request from the agent's absolute position and current lane to the current goal.
+    static void Reroute(PlayerTruckTracker* agent);
+    static float GetRemainingDistance();
+    // HUD command 4, then TruckEvents::OnRouteRecalculated.
+    static void AnnounceRouteRefresh();
+    // The announcement, only while the career has a player truck.
+    static void RefreshFromPlayer();
+    // The Tab key re-routes the tracked agent.
+    void Update() override;
+
+    // Stores the absolute form (WorldManager::ToWorld) of the scene position in the registered
+    // manager's relocation points; throws the engine's missing-object error when no manager is
+    // registered.
     static void AddPoint(const Vector3& position);
+    // The nearest point in 3D to the absolute position, the first of equals; zero when none.
+    static Vector3 NearestRelocationPoint(const Vector3& position);
+    // Stores the relocation point nearest the truck as the current job's spawn pose and the truck
+    // record's pose, blanks the main camera and reloads the game scene.
+    static void RelocateTruckToRoute();
+    // Records the node nearest the stored pose; the pose stays as it is (no route pose exists).
+    static void SnapPoseToRoute(PlacedRecord& record);
+    static bool TryGetRoutePose(Vector3& position, Quaternion& rotation);
 
     void Awake() override;
     void OnEnable() override;

@@ -1,7 +1,19 @@
 #pragma once
 // On the player truck: publishes the truck's absolute position, forward direction and body
-// velocity each frame in class-wide values that any code reads without a reference to the truck.
+// velocity each frame in class-wide values that any code reads without a reference to the truck;
+// keeps the navigation lane the truck is on, drives the route guidance, passes the truck's
+// forward and the trailer's position to the shaders, puts a truck that left the road back on its
+// lane, and keeps the route leading to the current job's next goal.
+//
+// A respawn runs once at a time: while one covers, places and uncovers, further requests (the
+// off-road check of every frame, the developer key, a respawn request) are ignored.
+#include <memory>
+#include <string_view>
+#include <utility>
+
 #include "game/Platform.h"
+#include "game/career/DeliveryJob.h"
+#include "game/world/RoadGraph.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
@@ -14,8 +26,21 @@ class PlayerTruckController;
 
 class PlayerTruckTracker : public MonoBehaviour {
 public:
+    // The global shader vectors: the truck's forward (w = 1) and the coupled trailer's scene
+    // position (w = 1; zero without a trailer).
+    static constexpr std::string_view kTruckForwardProperty = "_TruckForward";
+    static constexpr std::string_view kTrailerPositionProperty = "_TrailerPosition";
+    // Metres the respawned truck stands above the lane point, and the hitch distance of a
+    // trailer without a rig.
+    static constexpr float kRespawnLift = 0.2f;
+    static constexpr float kDefaultHitchDistance = 8.0f;
+
     int trafficClearRadius = 30;
     bool respawnCheckEnabled = true;
+    // Target of the developer route key (Return).
+    Ref<Transform> debugRouteTarget;
+    // The navigation lane the truck is on.
+    const LaneRecord* currentLane = nullptr;
     Ref<Rigidbody> body;
     Ref<PlayerTruckController> coupling;
     // An object reference the trailer rig reads through the truck.
@@ -31,13 +56,54 @@ public:
 
     // Takes the body and the coupling, and publishes the scene position as it stands.
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // The lane, the published state, the guidance, the shader vectors, the off-road check and
+    // the developer keys.
     void Update() override;
     // Position by WorldManager::ToWorld (scene positions as they are without a world manager),
     // forward and body velocity.
     void PublishState();
     static void ClearPublished();
 
+    void UpdateCurrentLane();
+    void SetShaderGlobals();
+    // Beyond the lane's snap distance (3D, strictly) from its nearest point; false without a
+    // lane, a NavLane or points, or with the check off.
+    bool IsOffRoad() const;
+    void DebugKeys();
+
+    // Respawn on the road.
+    void StartRespawn();
+    void RespawnAfterCover();
+    void RespawnOnRoad();
+    bool IsRespawning() const { return respawning_; }
+    static void FreezeBody(Rigidbody& rigidbody);
+    // (scene position lifted, direction) on the nearest traffic lane of the current lane.
+    std::pair<Vector3, Vector3> FindRespawnPose(float lift) const;
+    void PlaceTruckOnLane();
+    void PlaceTrailerBehind(const Ref<GameObject>& trailer);
+
+    // Job routes.
+    void RestoreJobRoute();
+    void RouteToPickup(const std::shared_ptr<DeliveryJob>& job);
+    void StartRouteToTrailer();
+    void RouteToDropSlot(const std::shared_ptr<DeliveryJob>& job);
+    void RouteToDestination();
+    void OnJobStateChanged(ParkingKind state);
+
 private:
+    IEnumerator RouteToTrailerRoutine();
+    IEnumerator RouteToDropSlotRoutine();
+    void ClearRouteOnCancel(bool);
+    void ClearRouteOnRelocate(ParkingKind);
+    void ClearRouteOnJobCleared();
+    void RouteToNewJob(std::shared_ptr<DeliveryJob> job) { RouteToPickup(job); }
+    void OnTeleportRequested(Ref<GameObject> target);
+    Vector3 AbsolutePosition() const;
+
+    bool respawning_ = false;
+
     static inline Vector3 position_;
     static inline Vector3 forward_;
     static inline Vector3 velocity_;

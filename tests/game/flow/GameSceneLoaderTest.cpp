@@ -2,7 +2,10 @@
 // loads that cannot finish go back to the menu instead of waiting for ever.
 #include <gtest/gtest.h>
 
+#include "game/career/DeliveryJob.h"
 #include "game/career/TruckRecord.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/world/NavigationManager.h"
 #include "game/world/StreamingTile.h"
 #include "support/GameFixture.h"
 
@@ -103,6 +106,27 @@ TEST_F(GameSceneLoaderTest, ALoadThatCannotFinishReturnsToTheMenuWithoutAnnounci
         EXPECT_FALSE(IsLoaded("World"));
         EXPECT_FALSE(GameSceneLoader::GetInstance());
     }
+}
+
+TEST_F(GameSceneLoaderTest, ARelocationReloadsTheGameWithTheTruckAtTheNearestPoint) {
+    EnterGame();
+    ASSERT_EQ(readyCount, 1);
+    GameObject::Create("Navigation")->AddComponent<NavigationManager>();
+    const Vector3 point = kSavedPosition + Vector3(300.0f, 0.0f, 40.0f);
+    NavigationManager::AddPoint(WorldManager::ToLocal(kSavedPosition + Vector3(-900.0f, 0.0f, 0.0f)));
+    NavigationManager::AddPoint(WorldManager::ToLocal(point));
+    Ref<GameObject> truck = GameObject::Create("Truck");  // at the scene origin: the saved position
+    manager->truckObject = truck;
+    manager->playerTruck = truck->AddComponent<PlayerTruckController>();
+    manager->currentTruck = currentProfile()->trucks[0];
+    currentProfile()->currentJob = std::make_shared<DeliveryJob>();
+    NavigationManager::RelocateTruckToRoute();
+    EXPECT_EQ(currentProfile()->currentJob->spawnPosition, point);
+    Frames(120);
+    EXPECT_EQ(readyCount, 2) << "the game scene came again";
+    ASSERT_TRUE(WorldManager::GetInstance());
+    EXPECT_LT(Vector3::Distance(WorldManager::GetInstance()->originOffset, point), 0.01f)
+        << "the truck starts at the relocation point";
 }
 
 }  // namespace
