@@ -4,13 +4,16 @@
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/LayoutHelpers.h"
 #include "game/ui/MapController.h"
+#include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/ToastView.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"
+#include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -18,6 +21,13 @@ namespace longhaul {
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<UIToggleWindow, UIAnimatedWindow, DialogPreset, PanelTransitions, PanelTransitionsTester, UppercaseText, GridCellFitter, FillHorizontalLayoutGroup>();
+    // Operations that authored button events may name.
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "Show", &DialogBox::Show);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "Hide", &DialogBox::Hide);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "SetTitle", &DialogBox::SetTitle);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "SetMessage", &DialogBox::SetMessage);
+    engine::UIEventOperations::Register<DialogPreset>("DialogPreset", "Open", &DialogPreset::Open);
 }
 
 }  // namespace longhaul

@@ -3,12 +3,6 @@
 #include "platform/core/Reset.h"
 
 namespace engine {
-namespace {
-
-const ResetHook kResetLayoutRequests([] { LayoutRebuilder::ResetRequests(); });
-
-}  // namespace
-
 void Toggle::SetIsOn(bool value) {
     if (isOn_ == value) return;
     isOn_ = value;

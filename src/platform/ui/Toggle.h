@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/LayoutRebuilder.h"
 
 namespace engine {
 
@@ -29,18 +30,6 @@ private:
 class RawImage : public Behaviour {
 public:
     Ref<Object> texture;
-};
-
-// Requests to lay the interface out again; the layout itself comes with the rendering back end.
-class LayoutRebuilder {
-public:
-    static void MarkLayoutForRebuild() { ++requests_; }
-    // Requests since the platform started or was last reset.
-    static int requests() { return requests_; }
-    static void ResetRequests() { requests_ = 0; }
-
-private:
-    static inline int requests_ = 0;
 };
 
 ENGINE_REFLECT_DECLARE(Toggle);

@@ -2,14 +2,19 @@
 
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/UIEvent.h"
 
 namespace engine {
 
 void RegisterUiTypes() {
-    engine::RegisterTypes<Text, Slider, Toggle, RawImage, Image>();
+    engine::RegisterTypes<Text, Slider, Toggle, RawImage, Image, UIEventCall, RectTransform, TextAnchor>();
+    engine::RegisterTypes<LayoutElement, RectOffset, HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup::Constraint,
+                          GridLayoutGroup, ContentSizeFitter::FitMode, ContentSizeFitter>();
 }
 
 }  // namespace engine

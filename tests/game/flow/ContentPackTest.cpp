@@ -109,14 +109,17 @@ TEST_F(ContentPackTest, TheGameSceneHoldsAHiddenDialogBoxThatCanMakeItsButtons) 
     ASSERT_TRUE(SceneManager::LoadScene("Game"));
     Ref<DialogBox> dialog = DialogBox::GetInstance();
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(dialog->gameObject()->activeSelf());
-    ASSERT_TRUE(dialog->firstButtonPrefab);
-    ASSERT_TRUE(dialog->secondButtonPrefab);
+    EXPECT_TRUE(dialog->gameObject()->activeSelf()) << "the box stays active; its panel shows and hides";
+    ASSERT_TRUE(dialog->panel);
+    EXPECT_FALSE(dialog->panel->activeSelf());
+    ASSERT_TRUE(dialog->secondaryButtonTemplate);
+    ASSERT_TRUE(dialog->primaryButtonTemplate);
     ASSERT_TRUE(dialog->buttonContainer);
-    EXPECT_TRUE(dialog->AddButton(dialog->firstButtonPrefab, "Keep", nullptr, ""));
-    EXPECT_TRUE(dialog->AddButton(dialog->secondButtonPrefab, "Lower", nullptr, ""));
+    EXPECT_TRUE(dialog->AddButton(dialog->secondaryButtonTemplate, "Keep", nullptr, ""));
+    EXPECT_TRUE(dialog->AddButton(dialog->primaryButtonTemplate, "Lower", nullptr, ""));
     dialog->Show();
     EXPECT_TRUE(dialog->shown);
+    EXPECT_TRUE(dialog->panel->activeSelf());
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 
