@@ -56,7 +56,7 @@ ENGINE_REFLECT_DEFINE(TextAnchor, "TextAnchor", Enumerator("UpperLeft", TextAnch
                       Enumerator("MiddleLeft", TextAnchor::MiddleLeft), Enumerator("MiddleCenter", TextAnchor::MiddleCenter),
                       Enumerator("MiddleRight", TextAnchor::MiddleRight), Enumerator("LowerLeft", TextAnchor::LowerLeft),
                       Enumerator("LowerCenter", TextAnchor::LowerCenter), Enumerator("LowerRight", TextAnchor::LowerRight));
-ENGINE_REFLECT_DEFINE(Text, "Text", Base<Behaviour>(), Field("text", &Text::text), Field("color", &Text::color),
+ENGINE_REFLECT_DEFINE(Text, "Text", Base<Graphic>(), Field("text", &Text::text),
                       Field("font", &Text::font), Field("fontSize", &Text::fontSize), Field("alignment", &Text::alignment),
                       Field("pixelsPerUnit", &Text::pixelsPerUnit));
 

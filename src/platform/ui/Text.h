@@ -10,15 +10,17 @@
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/Graphic.h"
 
 namespace engine {
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
-class Text : public Behaviour {
+class Text : public Graphic {
 public:
+    Text() { color = Color(0.0f, 0.0f, 0.0f, 1.0f); }
+
     std::string text;
-    Color color{0.0f, 0.0f, 0.0f, 1.0f};
     // A font file; empty for the default font.
     std::string font;
     int fontSize = 14;
