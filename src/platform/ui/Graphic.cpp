@@ -20,6 +20,7 @@ namespace {
 struct DrawPass {
     std::vector<UIDrawRecord> records;
     std::vector<Canvas*> canvases;
+    std::vector<Ref<Canvas>> enabled;  // canvases enabled since the last reset
     int hookId = 0;
     static DrawPass& Get() {
         static DrawPass pass;
@@ -34,6 +35,7 @@ ResetHook g_reset([] {
     DrawPass& pass = DrawPass::Get();
     pass.records.clear();
     pass.canvases.clear();
+    pass.enabled.clear();
     pass.hookId = 0;
 });
 
@@ -69,8 +71,8 @@ struct Walk {
                                : own;
                 clipped = true;
             }
-            for (const Ref<Graphic>& graphic : object->GetComponents<Graphic>()) {
-                if (!graphic || !graphic->enabled()) continue;
+            // One graphic per object, as the interface is authored.
+            if (const Ref<Graphic> graphic = object->GetComponent<Graphic>(); graphic && graphic->enabled()) {
                 UIDrawRecord record;
                 record.graphic = graphic.get();
                 record.rect = ToScreen(*rect);
@@ -122,13 +124,21 @@ void Canvas::FitToScreen() {
     }
 }
 
-void Canvas::OnComponentEnable() { DrawPass::Get().Ensure(); }
+void Canvas::OnComponentEnable() {
+    DrawPass& pass = DrawPass::Get();
+    pass.Ensure();
+    for (const Ref<Canvas>& c : pass.enabled) {
+        if (c.get() == this) return;
+    }
+    pass.enabled.push_back(MakeRef(this));
+}
 
 void UIDrawList::Build() {
     DrawPass& pass = DrawPass::Get();
     pass.records.clear();
     pass.canvases.clear();
-    for (const Ref<Canvas>& canvas : Object::FindObjectsOfType<Canvas>()) {
+    std::erase_if(pass.enabled, [](const Ref<Canvas>& c) { return !c; });
+    for (const Ref<Canvas>& canvas : pass.enabled) {
         // Nested canvases draw as part of their root canvas.
         bool nested = false;
         for (Transform* p = canvas->gameObject()->transform()->parentRaw(); p; p = p->parentRaw()) {

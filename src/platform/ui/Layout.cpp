@@ -59,6 +59,17 @@ void CalculateInputs(Transform& t, int axis) {
 }
 
 void SetLayouts(Transform& t, int axis) {
+    if (Ref<ContentSizeFitter> fitter = t.gameObject()->GetComponent<ContentSizeFitter>(); fitter && fitter->enabled()) {
+        const ContentSizeFitter::FitMode mode = axis == 0 ? fitter->horizontalFit : fitter->verticalFit;
+        RectTransform* rect = RectOf(t);
+        if (rect && mode != ContentSizeFitter::FitMode::Unconstrained) {
+            const float size = mode == ContentSizeFitter::FitMode::MinSize ? LayoutUtility::GetMinSize(*rect, axis)
+                                                                           : LayoutUtility::GetPreferredSize(*rect, axis);
+            Vector2 delta = rect->sizeDelta();
+            (axis == 0 ? delta.x : delta.y) = size;
+            rect->SetSizeDelta(delta);
+        }
+    }
     if (LayoutGroup* group = GroupOf(t)) {
         if (axis == 0) group->SetLayoutHorizontal();
         else group->SetLayoutVertical();

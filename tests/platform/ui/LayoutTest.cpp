@@ -88,6 +88,17 @@ TEST_F(LayoutTest, AGridWithAColumnCountWrapsTheNextChild) {
     EXPECT_FLOAT_EQ(Size(*children[3], 0), 50.0f);
 }
 
+TEST_F(LayoutTest, AContentSizeFitterGivesAScrollContentItsPreferredHeight) {
+    Ref<VerticalLayoutGroup> group = MakeGroup<VerticalLayoutGroup>(Vector2(200, 10));
+    group->spacing = 4;
+    group->padding = {0, 0, 6, 6};
+    group->childForceExpandHeight = false;
+    for (float h : {30.0f, 50.0f, 20.0f}) Child(group, h, 1);
+    group->gameObject()->AddComponent<ContentSizeFitter>();
+    Rebuild(group);
+    EXPECT_FLOAT_EQ(group->gameObject()->GetComponent<RectTransform>()->rect().height, 6 + 30 + 4 + 50 + 4 + 20 + 6);
+}
+
 TEST_F(LayoutTest, ATextChangeRebuildsOnceInTheFrameAndASteadyFrameRebuildsNothing) {
     Ref<HorizontalLayoutGroup> group = MakeGroup<HorizontalLayoutGroup>(Vector2(300, 50));
     Ref<RectTransform> child = Child(group);
