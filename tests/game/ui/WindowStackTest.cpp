@@ -216,6 +216,24 @@ TEST_F(WindowStackTest, TheStackKeepsThePartsLooseEnds) {
     EXPECT_FALSE(manager->currentWindow());
 }
 
+TEST_F(WindowStackTest, GetInstanceSearchesOnEveryCall) {
+    EXPECT_EQ(UIWindowManager::GetInstance(), manager);
+    Object::DestroyImmediate(manager->gameObject());
+    EXPECT_FALSE(UIWindowManager::GetInstance());
+    Ref<UIWindowManager> next = GameObject::Create("Next")->AddComponent<UIWindowManager>();
+    EXPECT_EQ(UIWindowManager::GetInstance(), next);
+}
+
+TEST_F(WindowStackTest, CloseAllLeavesStackedAnimatedWindowsCovered) {
+    Ref<UIAnimatedWindow> a = Animated("A", 0.0f);
+    Ref<UIToggleWindow> b = Toggle("B");
+    manager->Show(a);
+    manager->Show(b);
+    manager->CloseAll();
+    EXPECT_TRUE(a->animator->IsTriggerSet(a->coverTrigger)) << "no call reaches the stacked window";
+    EXPECT_TRUE(a->animator->GetBool(a->openParameter));
+}
+
 TEST_F(WindowStackTest, TheInitialWindowIsShownAtStartAndAnnounced) {
     Ref<UIToggleWindow> first = Toggle("First");
     Ref<UIWindowManager> second = GameObject::Create("Windows2")->AddComponent<UIWindowManager>();

@@ -2,12 +2,15 @@
 // by pointer events through the event system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/input/Input.h"
 #include "platform/io/Screen.h"
+#include "platform/time/PlayerLoop.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
@@ -216,6 +219,37 @@ TEST_F(WidgetsTest, AnInputFieldKeepsItsLimitAndEndsTheEditOnSubmit) {
     EXPECT_EQ(ended, std::vector<std::string>{"Truck"});
     EXPECT_FALSE(field->isFocused());
     EXPECT_EQ(changes, 3);
+}
+
+TEST_F(WidgetsTest, TheEventSystemTakesTheMouseAndTheTypedTextFromTheInputState) {
+    Ref<Button> button = Make<Button>("Button", {200, 300}, {100, 100});
+    button->gameObject()->AddComponent<Image>();
+    Ref<InputField> field = Make<InputField>("Field", {600, 300}, {200, 40});
+    field->gameObject()->AddComponent<Image>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    // Input arrives at the start of a frame, as the window back end delivers it.
+    std::function<void()> next;
+    PlayerLoop::AddHook(LoopPhase::FrameStart, [&] {
+        if (next) std::exchange(next, nullptr)();
+    });
+    auto press = [&](Vector2 at) {
+        next = [at] {
+            Input::SetMousePosition(Vector3(at.x, at.y, 0));
+            Input::SetMouseButton(0, true);
+        };
+        Frames(1);
+        next = [] { Input::SetMouseButton(0, false); };
+        Frames(1);
+    };
+    Frames(1);  // the first draw list
+    press({200, 300});
+    EXPECT_EQ(clicks, 1);
+    press({600, 300});
+    ASSERT_EQ(events->currentSelectedGameObject(), field->gameObject());
+    next = [] { Input::AddInputString("Haul"); };
+    Frames(2);
+    EXPECT_EQ(field->text(), "Haul");
 }
 
 }  // namespace
