@@ -146,8 +146,12 @@ void UIDrawList::Build() {
         }
         if (!nested && canvas->isActiveAndEnabled()) pass.canvases.push_back(canvas.get());
     }
-    std::stable_sort(pass.canvases.begin(), pass.canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // By sort order, stable; an insertion sort (a handful of canvases) allocates no buffer.
+    for (size_t i = 1; i < pass.canvases.size(); ++i) {
+        for (size_t j = i; j > 0 && pass.canvases[j]->sortOrder < pass.canvases[j - 1]->sortOrder; --j) {
+            std::swap(pass.canvases[j], pass.canvases[j - 1]);
+        }
+    }
     for (Canvas* canvas : pass.canvases) canvas->FitToScreen();
     LayoutRebuilder::RebuildDirty();
     for (Canvas* canvas : pass.canvases) {

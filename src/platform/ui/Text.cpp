@@ -28,27 +28,33 @@ void Text::SetLayoutDirty() {
     if (gameObject()) LayoutRebuilder::MarkLayoutForRebuild(*gameObject()->transform());
 }
 
-float Text::preferredWidth() const {
-    const auto face = Font::Load(font);
-    if (!face) return 0.0f;
-    const std::string shown = textToShow();
-    float widest = 0.0f;
-    size_t start = 0;
-    while (start <= shown.size()) {
-        const size_t end = std::min(shown.find('\n', start), shown.size());
-        widest = std::max(widest, face->LineWidth(std::string_view(shown).substr(start, end - start), fontSize));
-        start = end + 1;
+void Text::Measure() const {
+    std::string shown = textToShow();
+    if (measuredSize_ == fontSize && shown == measuredText_ && font == measuredFont_) return;
+    measuredWidth_ = measuredHeight_ = 0.0f;
+    if (const auto face = Font::Load(font)) {
+        size_t start = 0;
+        while (start <= shown.size()) {
+            const size_t end = std::min(shown.find('\n', start), shown.size());
+            measuredWidth_ = std::max(measuredWidth_, face->LineWidth(std::string_view(shown).substr(start, end - start), fontSize));
+            start = end + 1;
+        }
+        const float lines = static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
+        measuredHeight_ = face->LineHeight(fontSize) * lines;
     }
-    return pixelsPerUnit > 0.0f ? widest / pixelsPerUnit : widest;
+    measuredText_ = std::move(shown);
+    measuredFont_ = font;
+    measuredSize_ = fontSize;
+}
+
+float Text::preferredWidth() const {
+    Measure();
+    return pixelsPerUnit > 0.0f ? measuredWidth_ / pixelsPerUnit : measuredWidth_;
 }
 
 float Text::preferredHeight() const {
-    const auto face = Font::Load(font);
-    if (!face) return 0.0f;
-    const std::string shown = textToShow();
-    const float lines = static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
-    const float height = face->LineHeight(fontSize) * lines;
-    return pixelsPerUnit > 0.0f ? height / pixelsPerUnit : height;
+    Measure();
+    return pixelsPerUnit > 0.0f ? measuredHeight_ / pixelsPerUnit : measuredHeight_;
 }
 
 ENGINE_REFLECT_DEFINE(TextAnchor, "TextAnchor", Enumerator("UpperLeft", TextAnchor::UpperLeft),

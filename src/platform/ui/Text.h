@@ -45,6 +45,13 @@ public:
     std::uint64_t layoutDirtyCount() const { return layoutDirty_; }
 
 private:
+    // The latest measurement and what it was made for.
+    void Measure() const;
+    mutable std::string measuredText_;
+    mutable std::string measuredFont_;
+    mutable int measuredSize_ = -1;
+    mutable float measuredWidth_ = 0.0f;
+    mutable float measuredHeight_ = 0.0f;
     std::uint64_t verticesDirty_ = 0;
     std::uint64_t layoutDirty_ = 0;
 };
