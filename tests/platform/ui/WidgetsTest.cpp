@@ -221,6 +221,47 @@ TEST_F(WidgetsTest, AnInputFieldKeepsItsLimitAndEndsTheEditOnSubmit) {
     EXPECT_EQ(changes, 3);
 }
 
+class DragRecorder : public Behaviour, public IDragHandler {
+public:
+    Vector2 moved;
+    int pointer = -99;
+    void OnDrag(const PointerEventData& event) override {
+        moved = moved + event.delta;
+        pointer = event.pointerId;
+    }
+};
+
+TEST_F(WidgetsTest, EachTouchIsItsOwnPointerSoTwoDragsRunAtOnce) {
+    Ref<DragRecorder> left = Make<DragRecorder>("Left", {200, 300}, {200, 200});
+    Ref<DragRecorder> right = Make<DragRecorder>("Right", {600, 300}, {200, 200});
+    left->gameObject()->AddComponent<Image>();
+    right->gameObject()->AddComponent<Image>();
+    UIDrawList::Build();
+    events->ProcessPointer(0, {200, 300}, true, false);
+    events->ProcessPointer(1, {600, 300}, true, false);
+    events->ProcessPointer(0, {180, 300}, false, false);
+    events->ProcessPointer(1, {630, 310}, false, false);
+    EXPECT_FLOAT_EQ(left->moved.x, -20.0f);
+    EXPECT_EQ(left->pointer, 0);
+    EXPECT_FLOAT_EQ(right->moved.x, 30.0f);
+    EXPECT_FLOAT_EQ(right->moved.y, 10.0f);
+    EXPECT_EQ(right->pointer, 1);
+}
+
+TEST_F(WidgetsTest, AScreenSizeChangeLaysTheCanvasOutAgain) {
+    Ref<RectTransform> panel = Make<RectTransform>("Panel", {400, 300}, {0, 0});
+    panel->SetAnchorMin(Vector2(0, 0));
+    panel->SetAnchorMax(Vector2(1, 1));
+    panel->SetSizeDelta(Vector2(-20, -20));
+    panel->SetAnchoredPosition(Vector2());
+    panel->gameObject()->AddComponent<Image>();
+    Frames(1);
+    EXPECT_FLOAT_EQ(UIDrawList::records()[0].rect.width, 780.0f);
+    Screen::SetSize(1600, 1200);
+    Frames(1);
+    EXPECT_FLOAT_EQ(UIDrawList::records()[0].rect.width, 1560.0f) << "the canvas is scaled by 2, its area stays 800 wide";
+}
+
 TEST_F(WidgetsTest, TheEventSystemTakesTheMouseAndTheTypedTextFromTheInputState) {
     Ref<Button> button = Make<Button>("Button", {200, 300}, {100, 100});
     button->gameObject()->AddComponent<Image>();
