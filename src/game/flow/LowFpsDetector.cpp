@@ -43,8 +43,8 @@ bool LowFpsDetector::OfferLowestQuality() {
     }
     dialog->Clear();
     dialog->SetMessage(std::string(kOfferMessage));
-    dialog->AddButton(dialog->firstButtonPrefab, std::string(kKeepLabel), nullptr, "");
-    dialog->AddButton(dialog->secondButtonPrefab, std::string(kLowerLabel), &LowFpsDetector::SetLowestQuality, "");
+    dialog->AddButton(dialog->secondaryButtonTemplate, std::string(kKeepLabel), nullptr, "");
+    dialog->AddButton(dialog->primaryButtonTemplate, std::string(kLowerLabel), &LowFpsDetector::SetLowestQuality, "");
     dialog->Show();
     return true;
 }

@@ -10,15 +10,7 @@ void ConfirmDialog::ShowConfirm(const std::string& message, std::function<void()
         Debug::LogError("ConfirmDialog.ShowConfirm: the scene has no dialog box");
         return;
     }
-    dialog->Clear();
-    dialog->SetMessage(message);
-    dialog->AddButton(dialog->firstButtonPrefab, std::string(kCancelLabel), nullptr, "");
-    dialog->AddButton(dialog->secondButtonPrefab, std::string(kConfirmLabel),
-                      [confirm = std::move(onConfirm)] {
-                          if (confirm) confirm();
-                      },
-                      "");
-    dialog->Show();
+    dialog->ShowTwoButtons(message, std::string(kCancelLabel), std::string(kConfirmLabel), std::move(onConfirm));
 }
 
 }  // namespace longhaul

@@ -32,8 +32,8 @@ void RewardLine::ComputeExperience() {
     if (money > 0) experience = static_cast<int>(static_cast<float>(money) * 0.011f);
 }
 
-void DeliverySummaryWindow::ShowWindow(std::shared_ptr<WindowData> windowData) {
-    UIWindow::ShowWindow(std::move(windowData));
+void DeliverySummaryWindow::Show(std::shared_ptr<WindowData> windowData) {
+    UIToggleWindow::Show(std::move(windowData));
     Refresh();
     transform()->SetAsLastSibling();
     RunStages();
@@ -183,7 +183,7 @@ void DeliverySummaryWindow::Collect() {
     if (continueObject) continueObject->SetActive(true);
 }
 
-ENGINE_REFLECT_DEFINE(DeliverySummaryWindow, "DeliverySummaryWindow", Base<UIWindow>(), Field("headerText", &DeliverySummaryWindow::headerText),
+ENGINE_REFLECT_DEFINE(DeliverySummaryWindow, "DeliverySummaryWindow", Base<UIToggleWindow>(), Field("headerText", &DeliverySummaryWindow::headerText),
                       Field("distanceText", &DeliverySummaryWindow::distanceText), Field("elapsedText", &DeliverySummaryWindow::elapsedText),
                       Field("cargoImage", &DeliverySummaryWindow::cargoImage), Field("truckImage", &DeliverySummaryWindow::truckImage),
                       Field("continueObject", &DeliverySummaryWindow::continueObject),

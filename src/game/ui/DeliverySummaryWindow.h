@@ -33,7 +33,7 @@ struct RewardLine {
     void ComputeExperience();
 };
 
-class DeliverySummaryWindow : public UIWindow {
+class DeliverySummaryWindow : public UIToggleWindow {
 public:
     static constexpr std::string_view kWindowName = "DeliverySummary";
     static constexpr std::string_view kLevelUpPage = "level_up";
@@ -63,7 +63,7 @@ public:
     bool collected = false;
 
     // Refresh, then the stages.
-    void ShowWindow(std::shared_ptr<WindowData> windowData) override;
+    void Show(std::shared_ptr<WindowData> windowData) override;
     // Builds the report from the current job (origin moved onto the truck first).
     void Refresh();
     // The lines, the bonuses and Collect, each count at once.

@@ -4,6 +4,7 @@
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/LayoutHelpers.h"
 #include "game/ui/MapController.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
@@ -13,6 +14,7 @@
 #include "game/ui/ToastView.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"
+#include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -20,7 +22,14 @@ namespace longhaul {
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
-    engine::RegisterTypes<PanelTransitions, RouteInfoView, RouteClearBanner>();
+    engine::RegisterTypes<UIToggleWindow, UIAnimatedWindow, DialogPreset, PanelTransitions, PanelTransitionsTester, UppercaseText, GridCellFitter, FillHorizontalLayoutGroup>();
+    // Operations that authored button events may name.
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "Show", &DialogBox::Show);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "Hide", &DialogBox::Hide);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "SetTitle", &DialogBox::SetTitle);
+    engine::UIEventOperations::Register<DialogBox>("DialogBox", "SetMessage", &DialogBox::SetMessage);
+    engine::UIEventOperations::Register<DialogPreset>("DialogPreset", "Open", &DialogPreset::Open);
+    engine::RegisterTypes<RouteInfoView, RouteClearBanner>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;

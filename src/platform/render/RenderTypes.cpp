@@ -19,6 +19,7 @@ void RegisterRenderTypes() {
     engine::RegisterTypes<ShadowCastingMode, MeshFilter, Renderer, MeshRenderer, LineRenderer, SpriteRenderer, LOD, LODGroup,
                           CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
+    engine::RegisterTypes<AnimatorState, AnimatorTransition>();
 }
 
 }  // namespace engine

@@ -1,16 +1,63 @@
 #include "platform/ui/Slider.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Graphic.h"
 
 namespace engine {
 
-void Slider::SetValue(float v) {
+float Slider::Clamped(float v) const {
     const float low = std::min(minValue, maxValue);
     const float high = std::max(minValue, maxValue);
-    value_ = std::clamp(v, low, high);
+    if (std::isnan(v)) v = low;
+    v = std::clamp(v, low, high);
+    return wholeNumbers ? std::round(v) : v;
 }
 
-ENGINE_REFLECT_DEFINE(Slider, "Slider", Base<Behaviour>(), Field("minValue", &Slider::minValue),
-                      Field("maxValue", &Slider::maxValue));
+void Slider::SetValue(float v) {
+    const float next = Clamped(v);
+    if (next == value_) return;
+    value_ = next;
+    onValueChanged.Invoke(value_);
+}
+
+void Slider::SetValueWithoutNotify(float v) { value_ = Clamped(v); }
+
+float Slider::normalizedValue() const {
+    if (maxValue == minValue) return 0.0f;
+    return std::clamp((value_ - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+void Slider::SetNormalizedValue(float v) { SetValue(minValue + (maxValue - minValue) * std::clamp(v, 0.0f, 1.0f)); }
+
+void Slider::SetFromPointer(const PointerEventData& event) {
+    if (!IsInteractable()) return;
+    // The slider's own rectangle on screen, from the latest draw list.
+    for (const UIDrawRecord& record : UIDrawList::records()) {
+        if (!record.graphic || record.graphic->gameObject() != gameObject()) continue;
+        const Rect r = record.rect;
+        float t = 0.0f;
+        switch (direction) {
+            case Direction::LeftToRight: t = (event.position.x - r.x) / r.width; break;
+            case Direction::RightToLeft: t = 1.0f - (event.position.x - r.x) / r.width; break;
+            case Direction::BottomToTop: t = (event.position.y - r.y) / r.height; break;
+            case Direction::TopToBottom: t = 1.0f - (event.position.y - r.y) / r.height; break;
+        }
+        SetNormalizedValue(t);
+        return;
+    }
+}
+
+void Slider::OnPointerDown(const PointerEventData& event) { SetFromPointer(event); }
+void Slider::OnDrag(const PointerEventData& event) { SetFromPointer(event); }
+
+ENGINE_REFLECT_DEFINE(Slider::Direction, "Slider+Direction", Enumerator("LeftToRight", Slider::Direction::LeftToRight),
+                      Enumerator("RightToLeft", Slider::Direction::RightToLeft),
+                      Enumerator("BottomToTop", Slider::Direction::BottomToTop),
+                      Enumerator("TopToBottom", Slider::Direction::TopToBottom));
+ENGINE_REFLECT_DEFINE(Slider, "Slider", Base<Selectable>(), Field("minValue", &Slider::minValue),
+                      Field("maxValue", &Slider::maxValue), Field("wholeNumbers", &Slider::wholeNumbers),
+                      Field("direction", &Slider::direction));
 
 }  // namespace engine

@@ -6,44 +6,56 @@
 
 #include "platform/core/Component.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutRebuilder.h"
+#include "platform/ui/Selectable.h"
 
 namespace engine {
 
-class Toggle : public Behaviour {
+class ToggleGroup;
+
+// A click flips it (while interactable); in a group, turning one on turns the others off.
+class Toggle : public Selectable, public IPointerClickHandler {
 public:
     using ValueChanged = std::function<void(bool isOn)>;
 
+    Ref<ToggleGroup> group;
+    UIEvent<bool> onValueChanged;
+
     bool isOn() const { return isOn_; }
-    // Notifies every listener, in the order they were added, when the state changes.
+    // Notifies onValueChanged and every listener, in the order they were added, when the state
+    // changes. In a group: turning on turns the others off; the last one on stays on unless the
+    // group allows switching off.
     void SetIsOn(bool value);
     // Sets the state without notifying.
     void SetIsOnWithoutNotify(bool value) { isOn_ = value; }
     void AddValueChangedListener(ValueChanged listener) { listeners_.push_back(std::move(listener)); }
+
+    void OnPointerClick(const PointerEventData& event) override;
 
 private:
     bool isOn_ = false;
     std::vector<ValueChanged> listeners_;
 };
 
-// An interface image showing a texture; the record of what it shows.
-class RawImage : public Behaviour {
+class ToggleGroup : public Behaviour {
 public:
-    Ref<Object> texture;
+    bool allowSwitchOff = false;
+
+    // The toggles whose group is this one, in loaded order.
+    std::vector<Ref<Toggle>> toggles() const;
+    bool AnyTogglesOn() const;
 };
 
-// Requests to lay the interface out again; the layout itself comes with the rendering back end.
-class LayoutRebuilder {
+// An interface image showing a texture; the record of what it shows.
+class RawImage : public Graphic {
 public:
-    static void MarkLayoutForRebuild() { ++requests_; }
-    // Requests since the platform started or was last reset.
-    static int requests() { return requests_; }
-    static void ResetRequests() { requests_ = 0; }
-
-private:
-    static inline int requests_ = 0;
+    Ref<Object> texture;
+    Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 ENGINE_REFLECT_DECLARE(Toggle);
+ENGINE_REFLECT_DECLARE(ToggleGroup);
 ENGINE_REFLECT_DECLARE(RawImage);
 
 }  // namespace engine

@@ -208,8 +208,8 @@ TEST_F(CareerRecordsTest, AConfirmationRunsItsActionOnlyFromTheConfirmButton) {
 
     auto dialog = GameObject::Create("Dialog")->AddComponent<DialogBox>();
     dialog->buttonContainer = GameObject::Create("Buttons")->transform();
-    dialog->firstButtonPrefab = GameObject::Create("CancelButton");
-    dialog->secondButtonPrefab = GameObject::Create("ConfirmButton");
+    dialog->secondaryButtonTemplate = GameObject::Create("CancelButton");
+    dialog->primaryButtonTemplate = GameObject::Create("ConfirmButton");
     dialog->Hide();
     int confirmed = 0;
     for (int button = 0; button < 2; ++button) {
@@ -217,8 +217,8 @@ TEST_F(CareerRecordsTest, AConfirmationRunsItsActionOnlyFromTheConfirmButton) {
         EXPECT_TRUE(dialog->shown);
         EXPECT_EQ(dialog->message, "Sell the truck?");
         ASSERT_EQ(dialog->buttons().size(), 2u);
-        EXPECT_EQ(dialog->buttons()[0]->label, ConfirmDialog::kCancelLabel);
-        EXPECT_EQ(dialog->buttons()[1]->label, ConfirmDialog::kConfirmLabel);
+        EXPECT_EQ(dialog->buttons()[0]->label->text, ConfirmDialog::kCancelLabel);
+        EXPECT_EQ(dialog->buttons()[1]->label->text, ConfirmDialog::kConfirmLabel);
         EXPECT_EQ(dialog->buttons()[1]->transform()->parent(), dialog->buttonContainer);
         dialog->buttons()[static_cast<size_t>(button)]->Click();
         EXPECT_FALSE(dialog->shown);

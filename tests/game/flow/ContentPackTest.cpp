@@ -12,6 +12,10 @@
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/PanelTransitions.h"
+#include "game/ui/UIWindowManager.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
 #include "support/GameFixture.h"
@@ -109,14 +113,47 @@ TEST_F(ContentPackTest, TheGameSceneHoldsAHiddenDialogBoxThatCanMakeItsButtons) 
     ASSERT_TRUE(SceneManager::LoadScene("Game"));
     Ref<DialogBox> dialog = DialogBox::GetInstance();
     ASSERT_TRUE(dialog);
-    EXPECT_FALSE(dialog->gameObject()->activeSelf());
-    ASSERT_TRUE(dialog->firstButtonPrefab);
-    ASSERT_TRUE(dialog->secondButtonPrefab);
+    EXPECT_TRUE(dialog->gameObject()->activeSelf()) << "the box stays active; its panel shows and hides";
+    ASSERT_TRUE(dialog->panel);
+    EXPECT_FALSE(dialog->panel->activeSelf());
+    ASSERT_TRUE(dialog->secondaryButtonTemplate);
+    ASSERT_TRUE(dialog->primaryButtonTemplate);
     ASSERT_TRUE(dialog->buttonContainer);
-    EXPECT_TRUE(dialog->AddButton(dialog->firstButtonPrefab, "Keep", nullptr, ""));
-    EXPECT_TRUE(dialog->AddButton(dialog->secondButtonPrefab, "Lower", nullptr, ""));
+    EXPECT_TRUE(dialog->AddButton(dialog->secondaryButtonTemplate, "Keep", nullptr, ""));
+    EXPECT_TRUE(dialog->AddButton(dialog->primaryButtonTemplate, "Lower", nullptr, ""));
     dialog->Show();
     EXPECT_TRUE(dialog->shown);
+    EXPECT_TRUE(dialog->panel->activeSelf());
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(ContentPackTest, TheMenuAndGameScenesHoldACanvasAnEventSystemAFadeAndTheirWindows) {
+    for (const char* scene : {"Menu", "Game"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(SceneManager::LoadScene(scene));
+        Frames(1);
+        EXPECT_TRUE(Object::FindObjectOfType<Canvas>());
+        EXPECT_TRUE(EventSystem::current());
+        Ref<PanelTransitions> fade = PanelTransitions::GetInstance();
+        ASSERT_TRUE(fade);
+        ASSERT_TRUE(fade->overlay);
+        EXPECT_FALSE(fade->overlay->enabled()) << "uncovered at the start";
+        Ref<UIWindowManager> windows = UIWindowManager::GetInstance();
+        ASSERT_TRUE(windows);
+        EXPECT_TRUE(windows->raiseEvents) << "set in the scene; the default is off";
+    }
+    ASSERT_TRUE(SceneManager::LoadScene("Menu"));
+    Frames(1);
+    Ref<UIWindowManager> windows = UIWindowManager::GetInstance();
+    ASSERT_TRUE(RefCast<UIToggleWindow>(windows->FindWindow("Settings")));
+    Ref<UIAnimatedWindow> garage = RefCast<UIAnimatedWindow>(windows->FindWindow("Garage"));
+    ASSERT_TRUE(garage);
+    EXPECT_EQ(garage->transitionTime, 1.0f);
+    ASSERT_TRUE(garage->animator);
+    EXPECT_EQ(garage->animator->states.size(), 3u);
+    windows->Show(garage);
+    Seconds(0.5);
+    EXPECT_EQ(garage->animator->currentState(), "Open");
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 

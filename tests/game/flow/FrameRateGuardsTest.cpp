@@ -17,8 +17,8 @@ protected:
         Ref<GameObject> dialogObject = GameObject::Create("Dialog");
         dialog = dialogObject->AddComponent<DialogBox>();
         dialog->buttonContainer = dialogObject->transform();
-        dialog->firstButtonPrefab = MakeButtonPrefab("CancelButton");
-        dialog->secondButtonPrefab = MakeButtonPrefab("ConfirmButton");
+        dialog->secondaryButtonTemplate = MakeButtonPrefab("CancelButton");
+        dialog->primaryButtonTemplate = MakeButtonPrefab("ConfirmButton");
         SettingsStore::ApplyQualityLevel(2);
     }
 
@@ -116,8 +116,8 @@ TEST_F(FrameRateGuardsTest, WithoutADialogTheOfferIsLoggedOnceAndKeptForASceneTh
     Ref<GameObject> dialogObject = GameObject::Create("Dialog");
     Ref<DialogBox> second = dialogObject->AddComponent<DialogBox>();
     second->buttonContainer = dialogObject->transform();
-    second->firstButtonPrefab = MakeButtonPrefab("CancelButton");
-    second->secondButtonPrefab = MakeButtonPrefab("ConfirmButton");
+    second->secondaryButtonTemplate = MakeButtonPrefab("CancelButton");
+    second->primaryButtonTemplate = MakeButtonPrefab("ConfirmButton");
     Ref<LowFpsDetector> later = StartedDetector();
     later->frameCount = 0;
     later->elapsed = 0.0f;

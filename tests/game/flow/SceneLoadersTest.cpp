@@ -149,6 +149,7 @@ TEST_F(SceneLoadersTest, TheTransitionActivatesTheSceneThenWalksItsWindowsAndOnl
          }},
         {std::string(SceneTransition::kDefaultSceneName), {}, [&] {
              Ref<UIWindowManager> windows = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
+             windows->raiseEvents = true;
              for (std::string_view name : {SceneTransition::kFirstWindowName, SceneTransition::kSecondWindowName,
                                            SceneTransition::kThirdWindowName}) {
                  Ref<GameObject> window = GameObject::Create(std::string(name));

@@ -14,6 +14,7 @@ public:
     void SetUp() override {
         FlowTest::SetUp();
         windows = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
+        windows->raiseEvents = true;
         for (const char* name : {"Jobs", "Map", "Garage"}) {
             Ref<UIWindow> window = GameObject::Create(name)->AddComponent<UIWindow>();
             window->gameObject()->SetActive(false);

@@ -7,7 +7,6 @@
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/core/SettingsStore.h"
-#include "game/ui/PanelTransitions.h"
 #include "game/ui/RouteInfoView.h"
 #include "game/world/NavigationManager.h"
 #include "platform/ui/Text.h"
@@ -15,54 +14,6 @@
 
 namespace longhaul::test {
 namespace {
-
-class FrameTransition : public PanelTransition {
-public:
-    explicit FrameTransition(int frames) : frames_(frames) {}
-    void Begin(bool cover) override {
-        left_ = frames_;
-        begun.push_back(cover);
-    }
-    bool Step(float) override { return --left_ <= 0; }
-    std::vector<bool> begun;
-
-private:
-    int frames_;
-    int left_ = 0;
-};
-
-class PanelTransitionsTest : public GameTest {};
-
-TEST_F(PanelTransitionsTest, ActionsRunAtOnceWithoutATransitionObjectOrScene) {
-    int runs = 0;
-    PanelTransitions::Show([&] { ++runs; });
-    PanelTransitions::Hide([&] { ++runs; });
-    EXPECT_EQ(runs, 2) << "no scene object";
-    GameObject::Create("Transitions")->AddComponent<PanelTransitions>();
-    PanelTransitions::Show([&] { ++runs; });
-    PanelTransitions::Hide([&] { ++runs; });
-    EXPECT_EQ(runs, 4) << "no transition object";
-}
-
-TEST_F(PanelTransitionsTest, QueuedActionsRunOnceCoveredAndTheUncoverActionAtItsEnd) {
-    auto panel = GameObject::Create("Transitions")->AddComponent<PanelTransitions>();
-    auto transition = std::make_shared<FrameTransition>(5);
-    panel->transition = transition;
-    std::vector<std::string> order;
-    PanelTransitions::Show([&] { order.push_back("a"); });
-    Frames(2);
-    PanelTransitions::Show([&] { order.push_back("b"); });
-    EXPECT_TRUE(order.empty());
-    Frames(5);
-    EXPECT_EQ(order, (std::vector<std::string>{"a", "b"})) << "both queued actions, one cover";
-    EXPECT_EQ(transition->begun, (std::vector<bool>{true}));
-    PanelTransitions::Hide([&] { order.push_back("hidden"); });
-    Frames(4);
-    EXPECT_EQ(order.size(), 2u);
-    Frames(2);
-    EXPECT_EQ(order.back(), "hidden");
-    EXPECT_FALSE(panel->IsPlaying());
-}
 
 // The view with its three texts, a navigation manager and a career.
 class RouteInfoViewTest : public GameTest {

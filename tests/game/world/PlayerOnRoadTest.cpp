@@ -23,18 +23,6 @@
 namespace longhaul::test {
 namespace {
 
-// A transition that covers and uncovers in a given number of frames.
-class FrameTransition : public PanelTransition {
-public:
-    explicit FrameTransition(int frames) : frames_(frames) {}
-    void Begin(bool) override { left_ = frames_; }
-    bool Step(float) override { return --left_ <= 0; }
-
-private:
-    int frames_;
-    int left_ = 0;
-};
-
 // The navigation road of four lanes along +x, a world manager, and a truck with the tracker.
 class PlayerOnRoadTest : public NavigationTest {
 protected:
@@ -148,7 +136,7 @@ TEST_F(PlayerOnRoadTest, ATeleportRequestDropsTheCurrentLaneBonus) {
 
 TEST_F(PlayerOnRoadTest, ARespawnDuringACoverPlacesTheTruckOnceAndRaisesEachEventOnce) {
     auto panel = GameObject::Create("Transitions")->AddComponent<PanelTransitions>();
-    panel->transition = std::make_shared<FrameTransition>(30);
+    panel->duration = 0.5f;  // a cover of 15 frames
     truck->transform()->SetPosition(Vector3(150.0f, 0.0f, 150.0f));
     int placements = 0;
     GameEvents::AddOnTruckRespawned([&] { ++placements; });

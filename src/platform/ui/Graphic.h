@@ -1,0 +1,86 @@
+#pragma once
+// Graphics of the retained interface and the canvases they are drawn on. A canvas is a screen
+// overlay: its object's rectangle covers the screen divided by its scale factor, and its graphics
+// are drawn in hierarchy order (a later sibling on top), canvases by sort order. Canvas groups
+// multiply their alpha into every graphic below them and may let the pointer pass through.
+// Each frame, after layout, the draw list is rebuilt: one record per visible graphic in draw
+// order, the input of the window back end's interface pass.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/assets/Sprite.h"
+#include "platform/core/Component.h"
+#include "platform/math/Color.h"
+#include "platform/math/Rect.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/ui/RectTransform.h"
+
+namespace engine {
+
+class Graphic : public Behaviour {
+public:
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    // Whether the pointer can hit it.
+    bool raycastTarget = true;
+
+    // Fades the colour's alpha to `alpha` over `seconds` (scaled time unless ignoreTimeScale).
+    void CrossFadeAlpha(float alpha, float seconds, bool ignoreTimeScale);
+    RectTransform* rectTransform() const;
+};
+
+class CanvasGroup : public Behaviour {
+public:
+    float alpha = 1.0f;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+};
+
+class Canvas : public Behaviour {
+public:
+    int sortOrder = 0;
+    CanvasScaleSetting scaler;
+
+    // The factor for the current screen size.
+    float scaleFactor() const;
+    // Sizes the canvas rectangle to the screen (the draw list does it every frame).
+    void FitToScreen();
+
+protected:
+    void OnComponentEnable() override;
+};
+
+// Clips the graphics below it to its rectangle (a scroll view's viewport).
+class RectMask : public Behaviour {};
+
+// One visible graphic of the frame, in screen pixels from the bottom left.
+struct UIDrawRecord {
+    Graphic* graphic = nullptr;
+    Rect rect;
+    Color color;  // with the product of the canvas groups' alphas
+    const Sprite* sprite = nullptr;
+    const Object* texture = nullptr;
+    Rect uvRect{0, 0, 1, 1};
+    const std::string* text = nullptr;
+    float fillAmount = 1.0f;
+    bool clipped = false;
+    Rect clip;
+    bool raycast = false;  // a raycast target under groups that block raycasts
+    int canvasSortOrder = 0;
+};
+
+class UIDrawList {
+public:
+    // Lays out what is dirty and rebuilds the list (the frame's Render hook calls it).
+    static void Build();
+    static const std::vector<UIDrawRecord>& records();
+    // The topmost raycast target under a screen point; none when nothing is hit.
+    static Graphic* Raycast(Vector2 screenPoint);
+};
+
+ENGINE_REFLECT_DECLARE(Graphic);
+ENGINE_REFLECT_DECLARE(CanvasGroup);
+ENGINE_REFLECT_DECLARE(Canvas);
+ENGINE_REFLECT_DECLARE(RectMask);
+
+}  // namespace engine
