@@ -325,13 +325,18 @@ void UnlinkFromOwner(CoroutineRecord& r) {
     r.ownerPrev = nullptr;
 }
 
+// An ended record that is not running lets go of its owner's handle at once: its owner is being
+// stopped or destroyed now, so its shared state is at hand (at the end of the frame it is not).
 void Finish(CoroutineRecord& r) {
     if (r.finished) return;
     r.finished = true;
     ++L().finishedCoroutines;
     CountWaiter(r.wait, -1);
     UnlinkFromOwner(r);
-    if (!r.running) r.DestroyFrames();
+    if (!r.running) {
+        r.DestroyFrames();
+        r.owner.reset();
+    }
 }
 
 // A wait for the next frame holds no predicate, awaited coroutine or custom wait.
@@ -392,13 +397,14 @@ bool AfterResume(CoroutineRecord& r, detail::RoutineHandle h) {
     auto& promise = h.promise();
     if (promise.error) {
         auto error = promise.error;
+        MonoBehaviour* owner = r.owner.get();
         Finish(r);
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            Debug::LogException(e, r.owner.get());
+            Debug::LogException(e, owner);
         } catch (...) {
-            Debug::LogError("A coroutine ended with an unknown exception", r.owner.get());
+            Debug::LogError("A coroutine ended with an unknown exception", owner);
         }
         return false;
     }
@@ -614,6 +620,7 @@ void PlayerLoop::RunPendingStarts() {
             if (routine.valid() && b->gameObject()->activeInHierarchy()) Start(b, std::move(routine), {});
         });
         if (b->isActiveAndEnabled()) Register(b);
+        s.pendingStarts[i].reset();  // now, while its shared state is at hand
     }
     s.pendingStarts.clear();
 }
