@@ -189,8 +189,10 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
         }
     }
     // Destroying may request more destructions (OnDestroy handlers); run until none are left.
-    // Each handle is dropped right after its object is destroyed, while its shared state is still
-    // in the cache. The two lists trade places, so that neither grows again in the next frame.
+    // This is the end of the frame, and between two destructions no code of an engine object is on
+    // the stack: what each destruction retired is freed right after it, while it is still in the
+    // cache (a second walk over many destroyed objects would fetch each again), and its handle is
+    // dropped with it. The two lists trade places, so that neither grows again in the next frame.
     while (!s.pending.empty()) {
         std::vector<Ref<Object>> batch;
         batch.swap(s.batch);
@@ -200,6 +202,9 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
             PrefetchAhead(batch, i, n);
             DestroyNow(batch[i].get());
             batch[i].reset();
+            // Destructors may retire more objects; those are freed in the same walk.
+            for (size_t k = 0; k < s.retired.size(); ++k) std::unique_ptr<Object>(std::move(s.retired[k])).reset();
+            s.retired.clear();
         }
         batch.clear();
         if (batch.capacity() > s.batch.capacity()) batch.swap(s.batch);

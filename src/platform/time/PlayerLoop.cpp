@@ -260,7 +260,19 @@ constexpr size_t kPrefetchAhead = 16;
 
 void PrefetchRecordsAhead(const std::vector<CoroutineRecord*>& list, size_t i, size_t n) {
     if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead]);
-    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]->top.address());
+    if (i + kPrefetchAhead < n) {
+        const CoroutineRecord* r = list[i + kPrefetchAhead];
+        __builtin_prefetch(r->top.address());
+        __builtin_prefetch(r->owner.state().get());  // read to see whether the owner lives
+        __builtin_prefetch(r->listOwner);             // the owner, which the routine's step reads
+    }
+}
+
+// The same for a list of behaviours to start: their shared states further on, the behaviours nearer.
+void PrefetchAhead(const std::vector<Ref<MonoBehaviour>>& list, size_t i) {
+    const size_t n = list.size();
+    if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead].state().get());
+    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead].get());
 }
 
 void Compact() {
@@ -608,6 +620,7 @@ void PlayerLoop::RunPendingStarts() {
     auto& s = L();
     // Start may enable more behaviours; they are started in this pass too.
     for (size_t i = 0; i < s.pendingStarts.size(); ++i) {
+        PrefetchAhead(s.pendingStarts, i);
         MonoBehaviour* b = s.pendingStarts[i].get();
         if (!b) continue;
         b->startQueued_ = false;
