@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/core/ComponentIndex.h"
+#include "platform/core/ComponentIndexHold.h"
 #include "platform/core/Reset.h"
+#include "platform/scene/SceneRegistry.h"
 #include "platform/time/Time.h"
 
 namespace engine {
@@ -193,6 +195,9 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
     // the stack: what each destruction retired is freed right after it, while it is still in the
     // cache (a second walk over many destroyed objects would fetch each again), and its handle is
     // dropped with it. The two lists trade places, so that neither grows again in the next frame.
+    // The lists of roots and of components by class are compacted once, after the batch.
+    SceneRegistry::RootWalk holdRoots;
+    detail::ComponentIndexHold holdIndex;
     while (!s.pending.empty()) {
         std::vector<Ref<Object>> batch;
         batch.swap(s.batch);
