@@ -260,12 +260,7 @@ constexpr size_t kPrefetchAhead = 16;
 
 void PrefetchRecordsAhead(const std::vector<CoroutineRecord*>& list, size_t i, size_t n) {
     if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead]);
-    if (i + kPrefetchAhead < n) {
-        const CoroutineRecord* r = list[i + kPrefetchAhead];
-        __builtin_prefetch(r->top.address());
-        __builtin_prefetch(r->owner.state().get());  // read to see whether the owner lives
-        __builtin_prefetch(r->listOwner);             // the owner, which the routine's step reads
-    }
+    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]->top.address());
 }
 
 // The same for a list of behaviours to start: their shared states further on, the behaviours nearer.
