@@ -311,7 +311,8 @@ TEST_F(DestroyTest, ABatchDestroyingMostRootsKeepsEveryViewOfTheSurvivors) {
     EXPECT_EQ(markerNames, expected);
     int index = 0;
     for (auto& go : roots) {
-        if (go) EXPECT_EQ(go->transform()->GetSiblingIndex(), index++) << go->name();
+        if (!go) continue;
+        EXPECT_EQ(go->transform()->GetSiblingIndex(), index++) << go->name();
     }
     EXPECT_EQ(index, 11);
 }
