@@ -1,4 +1,5 @@
 #include "platform/core/ComponentIndex.h"
+#include "platform/core/ComponentIndexHold.h"
 
 #include <algorithm>
 #include <typeindex>
@@ -39,6 +40,7 @@ struct IndexState {
     // Instances per class, unordered. Classes keep their number for the whole process, so that
     // the verdicts of a TypeQuery stay valid across resets.
     std::vector<ClassList> instances;
+    int holds = 0;  // open ComponentIndexHold scopes
 };
 
 IndexState& S() {
@@ -95,6 +97,19 @@ bool RankOf(Component* c, bool includeInactive, std::vector<int>& key) {
     return true;
 }
 
+void CompactIfDue(ClassList& list) {
+    auto& items = list.items;
+    if (list.removed <= 16 || list.removed * 2 <= items.size()) return;
+    size_t kept = 0;
+    for (Component* other : items) {
+        if (!other) continue;
+        Access::Slot(other) = static_cast<int>(kept);
+        items[kept++] = other;
+    }
+    items.resize(kept);
+    list.removed = 0;
+}
+
 }  // namespace
 
 void ComponentIndex::Add(Component* c) {
@@ -131,16 +146,15 @@ void ComponentIndex::Remove(Component* c) {
         items.pop_back();
         --list.removed;
     }
-    if (list.removed > 16 && list.removed * 2 > items.size()) {
-        size_t kept = 0;
-        for (Component* other : items) {
-            if (!other) continue;
-            Access::Slot(other) = static_cast<int>(kept);
-            items[kept++] = other;
-        }
-        items.resize(kept);
-        list.removed = 0;
-    }
+    if (S().holds == 0) CompactIfDue(list);
+}
+
+ComponentIndexHold::ComponentIndexHold() { ++S().holds; }
+
+ComponentIndexHold::~ComponentIndexHold() {
+    auto& s = S();
+    if (--s.holds > 0) return;
+    for (ClassList& list : s.instances) CompactIfDue(list);
 }
 
 void ComponentIndex::Clear() {

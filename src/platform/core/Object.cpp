@@ -1,6 +1,8 @@
 #include "platform/core/Object.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "platform/reflect/Reflect.h"
 
@@ -32,8 +34,24 @@ constexpr std::size_t kClasses = kLargest / kGrain + 1;
 // side by side, and those of a size that is a multiple of 64 take whole lines. Free blocks are
 // linked through themselves; taking one asks for the next, so that the following allocation of
 // the class does not wait on memory freed long ago.
+// The pools' lock is held for a few instructions, nearly always by one thread: taking it is one
+// atomic exchange and giving it back a plain store (a system mutex costs two locked operations and
+// two calls, and each locked operation stalls the cache misses of a long walk behind it).
+class PoolLock {
+public:
+    void lock() noexcept {
+        while (locked_.exchange(true, std::memory_order_acquire)) {
+            while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+    }
+    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
+
 struct Pools {
-    std::mutex mutex;
+    PoolLock mutex;
     void* free[kClasses] = {};
     char* chunk[kClasses] = {};
     std::size_t left[kClasses] = {};

@@ -4,7 +4,9 @@
 #include <functional>
 
 #include "platform/core/ComponentIndex.h"
+#include "platform/core/ComponentIndexHold.h"
 #include "platform/core/Reset.h"
+#include "platform/scene/SceneRegistry.h"
 #include "platform/time/Time.h"
 
 namespace engine {
@@ -76,8 +78,10 @@ struct DelayedDestroy {
 struct RegistryState {
     LiveTable live;
     std::vector<Ref<Object>> pending;            // Destroy() with no delay
+    std::vector<Ref<Object>> batch;              // the pending requests being carried out (kept for its room)
     std::vector<DelayedDestroy> delayed;         // Destroy() with a delay
     std::vector<std::unique_ptr<Object>> retired;  // destroyed this frame, freed at its end
+    std::vector<std::unique_ptr<Object>> freeing;  // the retired objects being freed (kept for its room)
     int nextInstanceId = 1;
     int scriptDepth = 0;
 };
@@ -85,6 +89,23 @@ struct RegistryState {
 RegistryState& State() {
     static RegistryState state;
     return state;
+}
+
+// Walks over many objects ask for the object a few steps further on (and, for handles, for its
+// shared state further still): objects of a long list are spread over memory too wide for the
+// cache, and the walk would otherwise wait on each one.
+constexpr size_t kPrefetchAhead = 8;
+
+void PrefetchObject(const Object* o) {
+    __builtin_prefetch(o);
+    __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+}
+
+void PrefetchAhead(const std::vector<Ref<Object>>& list, size_t i, size_t n) {
+    if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead].state().get());
+    if (i + kPrefetchAhead < n) {
+        if (const Object* o = list[i + kPrefetchAhead].get()) PrefetchObject(o);
+    }
 }
 
 }  // namespace
@@ -170,20 +191,45 @@ void ObjectRegistry::ProcessEndOfFrame(double scaledTime) {
         }
     }
     // Destroying may request more destructions (OnDestroy handlers); run until none are left.
+    // This is the end of the frame, and between two destructions no code of an engine object is on
+    // the stack: what each destruction retired is freed right after it, while it is still in the
+    // cache (a second walk over many destroyed objects would fetch each again), and its handle is
+    // dropped with it. The two lists trade places, so that neither grows again in the next frame.
+    // The lists of roots and of components by class are compacted once, after the batch.
+    SceneRegistry::RootWalk holdRoots;
+    detail::ComponentIndexHold holdIndex;
     while (!s.pending.empty()) {
-        auto batch = std::move(s.pending);
-        s.pending.clear();
-        for (auto& ref : batch) DestroyNow(ref.get());
+        std::vector<Ref<Object>> batch;
+        batch.swap(s.batch);
+        batch.swap(s.pending);
+        const size_t n = batch.size();
+        for (size_t i = 0; i < n; ++i) {
+            PrefetchAhead(batch, i, n);
+            DestroyNow(batch[i].get());
+            batch[i].reset();
+            // Destructors may retire more objects; those are freed in the same walk.
+            for (size_t k = 0; k < s.retired.size(); ++k) std::unique_ptr<Object>(std::move(s.retired[k])).reset();
+            s.retired.clear();
+        }
+        batch.clear();
+        if (batch.capacity() > s.batch.capacity()) batch.swap(s.batch);
     }
     ReleaseRetired();
 }
 
 void ObjectRegistry::ReleaseRetired() {
     auto& s = State();
-    // Destructors may touch the registry, so release outside the container.
-    auto retired = std::move(s.retired);
-    s.retired.clear();
+    // Destructors may touch the registry (and retire more), so release outside the container.
+    std::vector<std::unique_ptr<Object>> retired;
+    retired.swap(s.freeing);
+    retired.swap(s.retired);
+    const size_t n = retired.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) PrefetchObject(retired[i + kPrefetchAhead].get());
+        retired[i].reset();
+    }
     retired.clear();
+    if (retired.capacity() > s.freeing.capacity()) retired.swap(s.freeing);
 }
 
 ObjectRegistry::ScriptScope::ScriptScope() { ++State().scriptDepth; }

@@ -83,8 +83,24 @@ void SceneRegistry::Remove(int handle) {
     if (r.active == handle) r.active = r.loaded.empty() ? 0 : r.loaded.front()->handle;
 }
 
+namespace {
+bool CompactionDue(const SceneData& scene) { return scene.removedRoots > 16 && scene.removedRoots * 2 > scene.roots.size(); }
+}  // namespace
+
+// Removals while a walk holds the lists leave their nulls (many removals in a row do not move the
+// roots that are left again and again); the last walk to end compacts the lists that need it.
 SceneRegistry::RootWalk::RootWalk() { ++R().walks; }
-SceneRegistry::RootWalk::~RootWalk() { --R().walks; }
+SceneRegistry::RootWalk::~RootWalk() {
+    auto& r = R();
+    if (--r.walks > 0) return;
+    // Removals while the lists were held may have left more nulls than live roots.
+    for (auto& scene : r.loaded) {
+        if (CompactionDue(*scene)) CompactRoots(*scene);
+    }
+    for (SceneData* scene : {r.persistent.get(), r.assets.get()}) {
+        if (scene && CompactionDue(*scene)) CompactRoots(*scene);
+    }
+}
 
 void SceneRegistry::CompactRoots(SceneData& scene) {
     if (scene.removedRoots == 0) return;
@@ -125,7 +141,7 @@ void SceneRegistry::RemoveRoot(int handle, GameObject* root) {
     if (scene->removedRoots == roots.size()) {
         roots.clear();
         scene->removedRoots = 0;
-    } else if (scene->removedRoots > 16 && scene->removedRoots * 2 > roots.size() && R().walks == 0) {
+    } else if (R().walks == 0 && CompactionDue(*scene)) {
         CompactRoots(*scene);
     }
 }

@@ -263,6 +263,13 @@ void PrefetchRecordsAhead(const std::vector<CoroutineRecord*>& list, size_t i, s
     if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]->top.address());
 }
 
+// The same for a list of behaviours to start: their shared states further on, the behaviours nearer.
+void PrefetchAhead(const std::vector<Ref<MonoBehaviour>>& list, size_t i) {
+    const size_t n = list.size();
+    if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead].state().get());
+    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead].get());
+}
+
 void Compact() {
     auto& s = L();
     for (size_t k = 0; k < kListCount; ++k) {
@@ -325,13 +332,18 @@ void UnlinkFromOwner(CoroutineRecord& r) {
     r.ownerPrev = nullptr;
 }
 
+// An ended record that is not running lets go of its owner's handle at once: its owner is being
+// stopped or destroyed now, so its shared state is at hand (at the end of the frame it is not).
 void Finish(CoroutineRecord& r) {
     if (r.finished) return;
     r.finished = true;
     ++L().finishedCoroutines;
     CountWaiter(r.wait, -1);
     UnlinkFromOwner(r);
-    if (!r.running) r.DestroyFrames();
+    if (!r.running) {
+        r.DestroyFrames();
+        r.owner.reset();
+    }
 }
 
 // A wait for the next frame holds no predicate, awaited coroutine or custom wait.
@@ -392,13 +404,14 @@ bool AfterResume(CoroutineRecord& r, detail::RoutineHandle h) {
     auto& promise = h.promise();
     if (promise.error) {
         auto error = promise.error;
+        MonoBehaviour* owner = r.owner.get();
         Finish(r);
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            Debug::LogException(e, r.owner.get());
+            Debug::LogException(e, owner);
         } catch (...) {
-            Debug::LogError("A coroutine ended with an unknown exception", r.owner.get());
+            Debug::LogError("A coroutine ended with an unknown exception", owner);
         }
         return false;
     }
@@ -602,6 +615,7 @@ void PlayerLoop::RunPendingStarts() {
     auto& s = L();
     // Start may enable more behaviours; they are started in this pass too.
     for (size_t i = 0; i < s.pendingStarts.size(); ++i) {
+        PrefetchAhead(s.pendingStarts, i);
         MonoBehaviour* b = s.pendingStarts[i].get();
         if (!b) continue;
         b->startQueued_ = false;
@@ -614,6 +628,7 @@ void PlayerLoop::RunPendingStarts() {
             if (routine.valid() && b->gameObject()->activeInHierarchy()) Start(b, std::move(routine), {});
         });
         if (b->isActiveAndEnabled()) Register(b);
+        s.pendingStarts[i].reset();  // now, while its shared state is at hand
     }
     s.pendingStarts.clear();
 }

@@ -273,6 +273,50 @@ TEST_F(DestroyTest, ObjectsMadeAfterDestructionsAreTheirOwn) {
     EXPECT_FALSE(GameObject::Find("second 3"));
 }
 
+// One end of frame destroying most roots: each OnDestroy sees the roots without the objects
+// destroyed before it (itself still a root, but inactive, so not found by type), and afterwards
+// the survivors keep their order among the roots, in the finds and as sibling indexes, also for
+// roots made later.
+TEST_F(DestroyTest, ABatchDestroyingMostRootsKeepsEveryViewOfTheSurvivors) {
+    const Scene scene(SceneRegistry::ActiveHandle());
+    std::vector<Ref<GameObject>> roots;
+    std::vector<std::pair<int, size_t>> seen;  // (root count, markers found) in each OnDestroy
+    for (int i = 0; i < 40; ++i) {
+        auto go = GameObject::Create("r" + std::to_string(i));
+        go->AddComponent<Marker>();
+        auto hooked = go->AddComponent<Hooked>();
+        hooked->label = go->name();
+        hooked->onDestroy = [&] { seen.emplace_back(scene.rootCount(), Object::FindObjectsOfType<Marker>().size()); };
+        roots.push_back(go);
+    }
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (i % 4 != 1) Object::Destroy(roots[i]);
+    }
+    Frames(1);
+    ASSERT_EQ(seen.size(), 30u);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_EQ(seen[k].first, static_cast<int>(40 - k)) << k;
+        EXPECT_EQ(seen[k].second, 39 - k) << k;
+    }
+    roots.push_back(GameObject::Create("late"));
+    std::vector<std::string> expected;
+    for (size_t i = 1; i < 40; i += 4) expected.push_back("r" + std::to_string(i));
+    expected.push_back("late");
+    std::vector<std::string> rootNames;
+    for (auto& go : scene.GetRootGameObjects()) rootNames.push_back(go->name());
+    EXPECT_EQ(rootNames, expected);
+    std::vector<std::string> markerNames;
+    for (auto& m : Object::FindObjectsOfType<Marker>()) markerNames.push_back(m->name());
+    expected.pop_back();
+    EXPECT_EQ(markerNames, expected);
+    int index = 0;
+    for (auto& go : roots) {
+        if (!go) continue;
+        EXPECT_EQ(go->transform()->GetSiblingIndex(), index++) << go->name();
+    }
+    EXPECT_EQ(index, 11);
+}
+
 using FindTest = test::PlatformTest;
 
 TEST_F(FindTest, FindersSkipInactiveObjectsUnlessAsked) {
