@@ -36,6 +36,7 @@
 #include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/FramePacer.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
 #include "platform/window/GlRenderer.h"
@@ -362,7 +363,8 @@ int main(int argc, char** argv) {
     }
 
     using Clock = std::chrono::steady_clock;
-    const double frameBudget = 1.0 / 30.0;
+    constexpr int kRealtimeFrameRate = 30;
+    engine::FramePacer pacer;
     auto last = Clock::now();
     long long frame = 0;
     double elapsed = 0;
@@ -374,14 +376,17 @@ int main(int argc, char** argv) {
         if (options.dt) {
             dt = *options.dt;
         } else if (window && !options.realtime) {
-            // The display paces the window's frames (vsync); the loop's fixed step stays its own.
+            // The display paces the window's frames (vsync), held to Application.targetFrameRate
+            // when one is set; the loop's fixed step stays its own.
+            std::this_thread::sleep_until(pacer.Next(Clock::now(), engine::Application::targetFrameRate));
             auto now = Clock::now();
             dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
             last = now;
         } else {
-            // Real time: hold the frame rate, then measure what really passed.
-            auto next = last + std::chrono::duration<double>(frameBudget);
-            std::this_thread::sleep_until(next);
+            // Real time: hold the frame rate (the target frame rate, 30 when none is set), then
+            // measure what really passed.
+            const int rate = engine::Application::targetFrameRate > 0 ? engine::Application::targetFrameRate : kRealtimeFrameRate;
+            std::this_thread::sleep_until(pacer.Next(Clock::now(), rate));
             auto now = Clock::now();
             dt = std::chrono::duration<double>(now - last).count();
             last = now;
