@@ -198,6 +198,11 @@ bool WriteScreenshot(const std::string& path) {
         std::fprintf(stderr, "longhaul: --screenshot: no frame was drawn\n");
         return false;
     }
+    // The frame's rows run from the top, the encoder's from the bottom.
+    const size_t row = size_t(width) * 4;
+    for (int y = 0; y < height / 2; ++y)
+        std::swap_ranges(rgba.begin() + std::ptrdiff_t(size_t(y) * row), rgba.begin() + std::ptrdiff_t(size_t(y + 1) * row),
+                         rgba.begin() + std::ptrdiff_t(size_t(height - 1 - y) * row));
     const std::vector<uint8_t> png = engine::PngCodec::Encode(rgba, width, height);
     const engine::FileStatus status = engine::FileUtil::WriteAllBytes(path, png);
     if (!status) {
