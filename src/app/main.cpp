@@ -353,6 +353,8 @@ int main(int argc, char** argv) {
     if (!options.name.empty()) session->careerName = options.name;
     session->playsCareer = options.scene.empty();
     session->run = options.run;
+    // In the window, without a script, the player drives.
+    session->playerDrives = window && !drive;
     if (drive) session->PlayDrive(std::move(*drive));
     if (delivery) session->PlayDelivery(std::move(*delivery));
 

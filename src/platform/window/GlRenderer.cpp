@@ -324,7 +324,10 @@ void GlRenderer::RenderCamera(Camera& camera) {
     const int x = int(std::lround(camera.rect.x * float(fullWidth)));
     const int y = int(std::lround(camera.rect.y * float(fullHeight)));
     const int width = camera.pixelWidth(), height = camera.pixelHeight();
-    if (width <= 0 || height <= 0) return;
+    if (width <= 0 || height <= 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     glEnable(GL_SCISSOR_TEST);
@@ -514,9 +517,6 @@ void GlRenderer::AddLines(const Camera& camera) {
         item.program = kSprite;
         item.firstVertex = firstVertex;
         item.vertexCount = int(sprites_.size() / kSpriteFloats) - firstVertex;
-        bool magenta = false;
-        ProgramFor(material, magenta);
-        item.magenta = magenta;
         if (Transparent(material)) {
             item.blend = Blend::Alpha;
             item.distance = Vector3::Dot(line->bounds().center() - eye_, forward_);
@@ -603,10 +603,12 @@ void GlRenderer::Submit() {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     for (const Batch& batch : batches_) {
-        const Program& program = programs_[batch.magenta ? kUnlit : batch.program];
+        // A mesh whose program is missing is drawn unlit (in magenta).
+        const ProgramKind kind = batch.magenta && batch.program != kSprite ? kUnlit : batch.program;
+        const Program& program = programs_[kind];
         if (!program.id) continue;
-        if (int(batch.magenta ? kUnlit : batch.program) != current) {
-            current = batch.magenta ? kUnlit : batch.program;
+        if (int(kind) != current) {
+            current = kind;
             glUseProgram(program.id);
             glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, overlay ? identity : viewProjection);
             if (program.sunDirection >= 0) glUniform3f(program.sunDirection, sun.x, sun.y, sun.z);
