@@ -4,7 +4,8 @@
 //                       and sprite vertices packed) without any GL call; goal under 1 ms a frame
 //   BM_WindowSubmit     that draw list submitted to GL and finished by the driver
 //   BM_WindowFrame      a whole frame: every camera cleared, translated, submitted, finished
-// Each reports draw calls per frame; BM_WindowFrame frames per second.
+// Each reports its batches or draw calls per frame; BM_WindowFrame frames per second (wall clock;
+// the driver works on other threads).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -132,7 +133,7 @@ void BM_WindowSubmit(benchmark::State& state) {
     scene->renderer.reset();
     Engine::Reset();
 }
-BENCHMARK(BM_WindowSubmit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowSubmit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowFrame(benchmark::State& state) {
     std::string error;
@@ -150,6 +151,6 @@ void BM_WindowFrame(benchmark::State& state) {
     scene->renderer.reset();
     Engine::Reset();
 }
-BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
