@@ -396,7 +396,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
         const int instance = int(instances_.size() / 16);
         PutColumns(renderer->transform()->localToWorldMatrix(), instances_);
         const auto& materials = renderer->sharedMaterials();
-        const float distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
+        float distance = NAN;  // along the view, for the transparent order; found when needed
         const int submeshes = mesh->subMeshCount();
         for (int i = 0; i < submeshes && size_t(i) < materials.size(); ++i) {
             const Material* material = materials[size_t(i)].get();
@@ -407,8 +407,9 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
             item.submesh = i;
             item.instance = instance;
             item.program = ProgramFor(material, item.magenta);
-            item.distance = distance;
             if (Transparent(material)) {
+                if (std::isnan(distance)) distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
+                item.distance = distance;
                 item.blend = Blend::Alpha;
                 transparent_.push_back(item);
             } else {
