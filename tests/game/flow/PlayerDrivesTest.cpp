@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DriveHarnessFixture.h"
+#include "game/flow/GameManager.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/input/Input.h"
@@ -47,6 +48,43 @@ TEST_F(PlayerDrivesTest, TheKeyboardDrivesTheScenesTruckForward) {
     // Nothing ends a session the player drives.
     EXPECT_FALSE(session_->complete());
     EXPECT_FALSE(session_->failed());
+}
+
+TEST_F(PlayerDrivesTest, ADeliveryHandsTheCoupledTruckToThePlayerAndWaitsForTheDrive) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+    ASSERT_TRUE(script) << error;
+    std::vector<std::string> lines;
+    session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+    session_->output = [&lines](const std::string& line) { lines.push_back(line); };
+    session_->forceNewCareer = true;
+    session_->playerDrives = true;
+    session_->stepSeconds = 30.0f;
+    session_->PlayDelivery(*script);
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    const double dt = 1.0 / 30.0;
+    size_t handedAt = 0;  // the line of the handover, 0 before it
+    double handedTime = -1.0;
+    for (int i = 0; i < int(300.0 / dt) && !session_->failed(); ++i) {
+        PlayerLoop::RunFrame(dt);
+        for (size_t l = 1; handedTime < 0.0 && l < lines.size(); ++l) {
+            if (lines[l].find("is yours") == std::string::npos) continue;
+            handedAt = l;
+            handedTime = Time::timeAsDouble();
+        }
+        // Twice the step time with the player idle at the depot.
+        if (handedTime >= 0.0 && Time::timeAsDouble() > handedTime + 2.0 * session_->stepSeconds) break;
+    }
+    ASSERT_GT(handedAt, 0u) << "the truck was never handed over";
+    EXPECT_EQ(lines[handedAt - 1].rfind("Trailer coupled; driving to", 0), 0u) << lines[handedAt - 1];
+    EXPECT_EQ(session_->drivePlayer(), nullptr) << "a script drives the player's truck";
+    EXPECT_FALSE(session_->failed()) << lines.back();
+    EXPECT_FALSE(session_->complete());
+    Ref<GameManager> manager = GameManager::GetInstance();
+    ASSERT_TRUE(manager && manager->truckObject);
+    Ref<KeyboardVehicleInput> keyboard = manager->truckObject->GetComponent<KeyboardVehicleInput>();
+    ASSERT_TRUE(keyboard);
+    EXPECT_TRUE(keyboard->enabled());
 }
 
 }  // namespace
