@@ -25,7 +25,6 @@
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
-#include "platform/assets/PngCodec.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -40,6 +39,7 @@
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/Screenshot.h"
 #include "platform/window/SdlWindow.h"
 
 namespace {
@@ -198,12 +198,7 @@ bool WriteScreenshot(const std::string& path) {
         std::fprintf(stderr, "longhaul: --screenshot: no frame was drawn\n");
         return false;
     }
-    // The frame's rows run from the top, the encoder's from the bottom.
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height / 2; ++y)
-        std::swap_ranges(rgba.begin() + std::ptrdiff_t(size_t(y) * row), rgba.begin() + std::ptrdiff_t(size_t(y + 1) * row),
-                         rgba.begin() + std::ptrdiff_t(size_t(height - 1 - y) * row));
-    const std::vector<uint8_t> png = engine::PngCodec::Encode(rgba, width, height);
+    const std::vector<uint8_t> png = engine::EncodeFramePng(rgba, width, height);
     const engine::FileStatus status = engine::FileUtil::WriteAllBytes(path, png);
     if (!status) {
         std::fprintf(stderr, "longhaul: --screenshot: %s\n", status.error().c_str());

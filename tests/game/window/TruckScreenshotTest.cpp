@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/assets/Material.h"
-#include "platform/assets/PngCodec.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputSettings.h"
@@ -23,6 +22,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/Screenshot.h"
 #include "platform/window/SdlWindow.h"
 #include "support/PlatformFixture.h"
 
@@ -70,13 +70,9 @@ TEST_F(TruckScreenshotTest, TheDrivingCameraShowsTheTrucksBodyInTheMiddleOfTheFr
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);
 
-    // Written to the build folder for a look (rows flipped: the encoder takes the bottom first).
-    std::vector<uint8_t> bottomUp(rgba.size());
-    const size_t row = size_t(width) * 4;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(rgba.data() + size_t(height - 1 - y) * row, row, bottomUp.data() + size_t(y) * row);
+    // Written to the build folder for a look.
     const std::string path = std::string(LONGHAUL_TEST_OUTPUT_DIR) + "/truck-screenshot.png";
-    EXPECT_TRUE(FileUtil::WriteAllBytes(path, PngCodec::Encode(bottomUp, width, height))) << path;
+    EXPECT_TRUE(FileUtil::WriteAllBytes(path, EncodeFramePng(rgba, width, height))) << path;
 
     // The body's colour where it faces the camera, from its material and the render settings:
     // the back of the cab, whose normal points against the truck's forward axis.
