@@ -25,7 +25,6 @@
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
-#include "platform/assets/PngCodec.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -36,11 +35,13 @@
 #include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/FramePacer.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
 #include "platform/window/GlRenderer.h"
 #include "platform/window/GuiReplay.h"
 #include "platform/window/OpenAlAudio.h"
+#include "platform/window/Screenshot.h"
 #include "platform/window/SdlControllers.h"
 #include "platform/window/SdlWindow.h"
 
@@ -200,7 +201,7 @@ bool WriteScreenshot(const std::string& path) {
         std::fprintf(stderr, "longhaul: --screenshot: no frame was drawn\n");
         return false;
     }
-    const std::vector<uint8_t> png = engine::PngCodec::Encode(rgba, width, height);
+    const std::vector<uint8_t> png = engine::EncodeFramePng(rgba, width, height);
     const engine::FileStatus status = engine::FileUtil::WriteAllBytes(path, png);
     if (!status) {
         std::fprintf(stderr, "longhaul: --screenshot: %s\n", status.error().c_str());
@@ -364,6 +365,8 @@ int main(int argc, char** argv) {
     if (!options.name.empty()) session->careerName = options.name;
     session->playsCareer = options.scene.empty();
     session->run = options.run;
+    // In the window, without a script, the player drives.
+    session->playerDrives = window && !drive;
     if (drive) session->PlayDrive(std::move(*drive));
     if (delivery) session->PlayDelivery(std::move(*delivery));
 
@@ -379,7 +382,8 @@ int main(int argc, char** argv) {
     }
 
     using Clock = std::chrono::steady_clock;
-    const double frameBudget = 1.0 / 30.0;
+    constexpr int kRealtimeFrameRate = 30;
+    engine::FramePacer pacer;
     auto last = Clock::now();
     long long frame = 0;
     double elapsed = 0;
@@ -391,14 +395,17 @@ int main(int argc, char** argv) {
         if (options.dt) {
             dt = *options.dt;
         } else if (window && !options.realtime) {
-            // The display paces the window's frames (vsync); the loop's fixed step stays its own.
+            // The display paces the window's frames (vsync), held to Application.targetFrameRate
+            // when one is set; the loop's fixed step stays its own.
+            std::this_thread::sleep_until(pacer.Next(Clock::now(), engine::Application::targetFrameRate));
             auto now = Clock::now();
             dt = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
             last = now;
         } else {
-            // Real time: hold the frame rate, then measure what really passed.
-            auto next = last + std::chrono::duration<double>(frameBudget);
-            std::this_thread::sleep_until(next);
+            // Real time: hold the frame rate (the target frame rate, 30 when none is set), then
+            // measure what really passed.
+            const int rate = engine::Application::targetFrameRate > 0 ? engine::Application::targetFrameRate : kRealtimeFrameRate;
+            std::this_thread::sleep_until(pacer.Next(Clock::now(), rate));
             auto now = Clock::now();
             dt = std::chrono::duration<double>(now - last).count();
             last = now;

@@ -180,7 +180,8 @@ void HeadlessSession::UpdateDelivery() {
         ListOffers();
         EnterStep(Step::Approach);
     }
-    if (step_ != Step::Done && now - stepStart_ > stepSeconds) {
+    const bool playerDriving = playerDrives && step_ == Step::Drive;
+    if (step_ != Step::Done && !playerDriving && now - stepStart_ > stepSeconds) {
         Finish(false, "The delivery did not come to its next step (" + std::string(StepName(step_)) + ") within " +
                           FormatFixed(stepSeconds, 0) + " s of game time");
         return;
@@ -279,10 +280,11 @@ void HeadlessSession::UpdateDelivery() {
             Say("Trailer coupled; driving to " + PointName(job->destination));
             beginTime_ = now;
             StopDrive();
-            StartDrive(ResumedDeliveryScript(), false);
+            if (!playerDrives) StartDrive(ResumedDeliveryScript(), false);
             EnterStep(Step::Drive);
             return;
         case Step::Drive:
+            if (playerDrives && !handedOver_) HandTruckToPlayer();
             if (!dropoffEntered_) return;
             Say("Drop-off zone entered at " + PointName(job ? job->destination : Ref<DeliveryPoint>()) + " after " +
                 FormatFixed(now - beginTime_, 1) + " s of game time");

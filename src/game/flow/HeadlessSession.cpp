@@ -22,6 +22,10 @@
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/flow/StartupLoad.h"
+#include "game/vehicle/Drivetrain.h"
+#include "platform/physics/Rigidbody.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/VehicleChassis.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
@@ -136,8 +140,9 @@ void HeadlessSession::OnDisable() {
 }
 
 void HeadlessSession::Update() {
+    if (playerDrives && !playsCareer && !drive_ && !handedOver_) HandTruckToPlayer();
     if (complete_ || failed_ || !playsCareer) return;
-    if (Time::timeAsDouble() > maxGameSeconds) {
+    if (!playerDrives && Time::timeAsDouble() > maxGameSeconds) {
         Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
         return;
     }
@@ -377,5 +382,22 @@ ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("deliveryPickup", &HeadlessSession::deliveryPickup),
                       Field("deliveryDestination", &HeadlessSession::deliveryDestination),
                       Field("stepSeconds", &HeadlessSession::stepSeconds));
+
+bool HeadlessSession::HandTruckToPlayer() {
+    // The player's truck when there is one, else the first truck of the scenes.
+    Ref<VehicleChassis> chosen;
+    for (const Ref<VehicleChassis>& chassis : Object::FindObjectsOfType<VehicleChassis>()) {
+        if (!chassis->GetComponent<Drivetrain>()) continue;
+        if (!chosen || chassis->GetComponent<PlayerTruckController>()) chosen = chassis;
+        if (chassis->GetComponent<PlayerTruckController>()) break;
+    }
+    if (!chosen) return false;
+    // As the spawner releases a truck that waited kinematic.
+    if (Ref<Rigidbody> body = chosen->GetComponent<Rigidbody>(); body && body->isKinematic()) body->SetIsKinematic(false);
+    chosen->SetInputSource(VehicleChassis::InputSourceName(InputSourceKind::Keyboard));
+    handedOver_ = true;
+    Say("The truck '" + chosen->gameObject()->name() + "' is yours: the keyboard and the controller drive it");
+    return true;
+}
 
 }  // namespace longhaul

@@ -76,6 +76,11 @@ public:
     // False: the run plays no career (no menu press, no offers), as for a scene loaded by name.
     bool playsCareer = true;
     SessionRun run = SessionRun::Delivery;
+    // The player drives (the window without a drive script): the truck of a scene loaded by
+    // name at once, the career's truck once its trailer is coupled, is handed to the keyboard
+    // and controller instead of a script, and neither a step nor the session waits on a timer
+    // while the player drives. The delivery still ends in the drop-off zone.
+    bool playerDrives = false;
     // The delivery run's pickup and destination points (their display names), the way the
     // delivery script drives, and the longest a step may take.
     std::string deliveryPickup{"Northport Depot"};
@@ -128,6 +133,8 @@ private:
     // The delivery script, without the waypoints a resumed truck has already passed.
     DriveScript ResumedDeliveryScript();
     void StopDrive();
+    // Gives the truck to the player's keyboard; false while no truck is there yet.
+    bool HandTruckToPlayer();
     void ReportTrailer();
     void ReportSummary();
 
@@ -170,6 +177,7 @@ private:
     bool dropoffEntered_ = false;
     bool trailerReported_ = false;
     bool resumedDrive_ = false;  // the run keeps a begun job whose truck was saved on the way
+    bool handedOver_ = false;    // the player has the truck
     int savesAtCollect_ = 0;
     double beginTime_ = 0.0;
 };

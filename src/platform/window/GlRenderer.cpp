@@ -9,15 +9,20 @@
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Shader.h"
+#include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Debug.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Matrix4x4.h"
+#include "platform/math/Vector4.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Particles.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/window/SdlWindow.h"
@@ -28,39 +33,78 @@ namespace {
 
 GlRenderer* s_current = nullptr;
 
-constexpr const char* kVertexShader = R"(#version 330 core
+// Meshes: the object's matrix is a per-instance attribute (locations 3 to 6), so that a run of
+// the same mesh and material is one instanced draw.
+constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProjection;
+uniform vec4 uTexST;
 out vec3 vNormal;
 out vec2 vUv;
 void main() {
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
-    vNormal = transpose(inverse(mat3(uModel))) * aNormal;
-    vUv = aUv;
+    gl_Position = uViewProjection * aModel * vec4(aPosition, 1.0);
+    vNormal = transpose(inverse(mat3(aModel))) * aNormal;
+    vUv = aUv * uTexST.xy + uTexST.zw;
 }
 )";
 
 constexpr const char* kUnlitFragment = R"(#version 330 core
 uniform vec4 uColor;
+uniform sampler2D uMainTex;
+in vec2 vUv;
 out vec4 fragColor;
-void main() { fragColor = uColor; }
+void main() { fragColor = uColor * texture(uMainTex, vUv); }
 )";
 
 constexpr const char* kLitFragment = R"(#version 330 core
 uniform vec4 uColor;
+uniform sampler2D uMainTex;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 in vec3 vNormal;
+in vec2 vUv;
 out vec4 fragColor;
 void main() {
+    vec4 base = uColor * texture(uMainTex, vUv);
     float facing = length(vNormal) > 0.0 ? max(dot(normalize(vNormal), -uSunDirection), 0.0) : 0.0;
-    fragColor = vec4(uColor.rgb * (uAmbient + uSunColor * facing), uColor.a);
+    fragColor = vec4(base.rgb * (uAmbient + uSunColor * facing), base.a);
 }
 )";
+
+// Lines, particles and flares: world-space (or, for flares, clip-space) vertices with a colour.
+constexpr const char* kSpriteVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProjection;
+uniform vec4 uTexST;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+    gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    vColor = aColor;
+    vUv = aUv * uTexST.xy + uTexST.zw;
+}
+)";
+
+constexpr const char* kSpriteFragment = R"(#version 330 core
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+in vec4 vColor;
+in vec2 vUv;
+out vec4 fragColor;
+void main() { fragColor = uColor * vColor * texture(uMainTex, vUv); }
+)";
+
+constexpr int kSpriteFloats = 9;  // x y z, r g b a, u v
+// A material in this queue or later is transparent, as a shader named "...Transparent..." is.
+constexpr int kTransparentQueue = 2500;
+// A flare of brightness 1 spans this share of the view's height.
+constexpr float kFlareSize = 0.25f;
 
 // The driver's log of a shader or program.
 std::string InfoLog(GLuint object, bool program) {
@@ -142,25 +186,90 @@ bool Named(const Material* material, std::string_view prefix) {
     return material && material->shader && material->shader->name().starts_with(prefix);
 }
 
+bool Transparent(const Material* material) {
+    if (!material) return false;
+    return material->renderQueue() >= kTransparentQueue ||
+           (material->shader && material->shader->name().find("Transparent") != std::string::npos);
+}
+
+// Orders the draw list's opaque part: program, then material, then mesh and submesh.
+uint64_t OpaqueKey(int program, int material, int mesh, int submesh) {
+    return (uint64_t(program) << 60) | ((uint64_t(uint32_t(material)) & 0xFFFFFu) << 40) |
+           ((uint64_t(uint32_t(mesh)) & 0xFFFFFFu) << 16) | (uint64_t(uint32_t(submesh)) & 0xFFFFu);
+}
+
+void PutColumns(const Matrix4x4& m, std::vector<float>& out) {
+    float columns[16];
+    Columns(m, columns);
+    out.insert(out.end(), columns, columns + 16);
+}
+
 // Fully saturated magenta: what a material whose program is missing shows.
 constexpr float kMagenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 
 }  // namespace
 
+
 GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
-    const char* fragments[kProgramCount] = {kUnlitFragment, kLitFragment};
-    const char* names[kProgramCount] = {"Unlit", "Lit"};
+    struct Source {
+        const char *name, *vertex, *fragment;
+    };
+    const Source sources[kProgramCount] = {{"Unlit", kMeshVertex, kUnlitFragment},
+                                           {"Lit", kMeshVertex, kLitFragment},
+                                           {"Sprite", kSpriteVertex, kSpriteFragment}};
     for (int i = 0; i < kProgramCount; ++i) {
         Program& program = programs_[i];
-        program.id = Link(names[i], kVertexShader, fragments[i]);
+        program.id = Link(sources[i].name, sources[i].vertex, sources[i].fragment);
         if (!program.id) continue;
-        program.model = glGetUniformLocation(program.id, "uModel");
         program.viewProjection = glGetUniformLocation(program.id, "uViewProjection");
         program.color = glGetUniformLocation(program.id, "uColor");
         program.sunDirection = glGetUniformLocation(program.id, "uSunDirection");
         program.sunColor = glGetUniformLocation(program.id, "uSunColor");
         program.ambient = glGetUniformLocation(program.id, "uAmbient");
+        program.texST = glGetUniformLocation(program.id, "uTexST");
+        program.mainTex = glGetUniformLocation(program.id, "uMainTex");
     }
+    // The texture of untextured materials, and the flares' round glow.
+    auto makeTexture = [](int size, const std::vector<uint8_t>& rgba) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return id;
+    };
+    white_ = makeTexture(1, {255, 255, 255, 255});
+    constexpr int kGlow = 64;
+    std::vector<uint8_t> glow(size_t(kGlow) * kGlow * 4);
+    for (int y = 0; y < kGlow; ++y) {
+        for (int x = 0; x < kGlow; ++x) {
+            const float dx = (float(x) + 0.5f) / kGlow * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kGlow * 2.0f - 1.0f;
+            const float falloff = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+            uint8_t* p = glow.data() + (size_t(y) * kGlow + size_t(x)) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(std::lround(falloff * falloff * 255.0f));
+        }
+    }
+    flareTexture_ = makeTexture(kGlow, glow);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenBuffers(1, &instanceBuffer_);
+    glGenBuffers(1, &spriteBuffer_);
+    glGenVertexArrays(1, &spriteVao_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    const GLsizei stride = kSpriteFloats * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     s_current = this;
     Camera::renderHook = [](Camera& camera) {
         if (s_current) s_current->RenderCamera(camera);
@@ -182,6 +291,12 @@ GlRenderer::~GlRenderer() {
         glDeleteTextures(1, &target.color);
         glDeleteRenderbuffers(1, &target.depth);
     }
+    for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+    glDeleteTextures(1, &white_);
+    glDeleteTextures(1, &flareTexture_);
+    glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteBuffers(1, &spriteBuffer_);
+    glDeleteVertexArrays(1, &spriteVao_);
     for (Program& program : programs_)
         if (program.id) glDeleteProgram(program.id);
 }
@@ -195,7 +310,6 @@ void GlRenderer::DrawFrame() {
     // Cameras drawing into textures first, so that the window's cameras see this frame's pixels.
     std::stable_partition(cameras.begin(), cameras.end(), [](const Ref<Camera>& camera) { return bool(camera->targetTexture); });
     for (const Ref<Camera>& camera : cameras) RenderCamera(*camera);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void GlRenderer::Present() {
@@ -210,6 +324,10 @@ void GlRenderer::RenderCamera(Camera& camera) {
     const int x = int(std::lround(camera.rect.x * float(fullWidth)));
     const int y = int(std::lround(camera.rect.y * float(fullHeight)));
     const int width = camera.pixelWidth(), height = camera.pixelHeight();
+    if (width <= 0 || height <= 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
     glViewport(x, y, width, height);
     glScissor(x, y, width, height);
     glEnable(GL_SCISSOR_TEST);
@@ -230,7 +348,8 @@ void GlRenderer::RenderCamera(Camera& camera) {
             break;
         case CameraClearFlags::Nothing: break;
     }
-    DrawRenderers(camera, float(width) / float(height));
+    BuildDrawList(camera, float(width) / float(height));
+    Submit();
     glDisable(GL_SCISSOR_TEST);
     if (texture) {
         const int w = texture->width(), h = texture->height();
@@ -242,61 +361,360 @@ void GlRenderer::RenderCamera(Camera& camera) {
     }
 }
 
-void GlRenderer::DrawRenderers(const Camera& camera, float aspect) {
+namespace {
+
+bool Sees(const Camera& camera, const GameObject& object) {
+    const int layer = object.layer();
+    return layer >= 0 && layer <= 31 && (unsigned(camera.cullingMask) & (1u << unsigned(layer)));
+}
+
+}  // namespace
+
+void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
+    opaque_.clear();
+    transparent_.clear();
+    batches_.clear();
+    instances_.clear();
+    sprites_.clear();
     const Ref<Transform>& eye = camera.transform();
     const Matrix4x4 view = Matrix4x4::TRS(eye->position(), eye->rotation(), Vector3::one).inverse();
-    float viewProjection[16], model[16];
-    Columns(Projection(camera, aspect) * view, viewProjection);
-    const Vector3 sun = RenderSettings::sunDirection.normalized();
-    const Color sunColor = RenderSettings::sunColor * RenderSettings::sunIntensity;
-    const Color ambient = RenderSettings::ambientLight;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
+    viewProjection_ = Projection(camera, aspect) * view;
+    eye_ = eye->position();
+    right_ = eye->right();
+    up_ = eye->up();
+    forward_ = eye->forward();
+    orthographic_ = camera.orthographic;
+    aspect_ = aspect;
+
     for (const Ref<MeshRenderer>& renderer : Object::FindObjectsOfType<MeshRenderer>()) {
         if (!renderer->enabled()) continue;
         const Ref<GameObject>& object = renderer->gameObject();
-        const int layer = object->layer();
-        if (layer < 0 || layer > 31 || !(unsigned(camera.cullingMask) & (1u << unsigned(layer)))) continue;
+        if (!Sees(camera, *object)) continue;
         const Ref<MeshFilter> filter = object->GetComponent<MeshFilter>();
-        const Ref<Mesh> mesh = filter ? filter->sharedMesh() : Ref<Mesh>();
-        if (!mesh) continue;
-        const MeshBuffers* buffers = Upload(*mesh);
-        if (!buffers) continue;
-        Columns(renderer->transform()->localToWorldMatrix(), model);
+        const Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
+        if (!mesh || mesh->vertices().empty()) continue;
+        const int instance = int(instances_.size() / 16);
+        PutColumns(renderer->transform()->localToWorldMatrix(), instances_);
         const auto& materials = renderer->sharedMaterials();
-        glBindVertexArray(buffers->vao);
-        for (size_t i = 0; i < buffers->submeshes.size(); ++i) {
-            const auto [first, count] = buffers->submeshes[i];
-            const Material* material = i < materials.size() ? materials[i].get() : nullptr;
-            if (!material || count == 0) continue;
-            bool missing = false;
-            const Program& program = ProgramFor(material, missing);
-            if (!program.id) continue;
+        float distance = NAN;  // along the view, for the transparent order; found when needed
+        const int submeshes = mesh->subMeshCount();
+        for (int i = 0; i < submeshes && size_t(i) < materials.size(); ++i) {
+            const Material* material = materials[size_t(i)].get();
+            if (!material) continue;
+            Item item;
+            item.mesh = mesh;
+            item.material = material;
+            item.submesh = i;
+            item.instance = instance;
+            item.program = ProgramFor(material, item.magenta);
+            if (Transparent(material)) {
+                if (std::isnan(distance)) distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
+                item.distance = distance;
+                item.blend = Blend::Alpha;
+                transparent_.push_back(item);
+            } else {
+                item.key = OpaqueKey(item.program, material->GetInstanceID(), mesh->GetInstanceID(), i);
+                opaque_.push_back(item);
+            }
+        }
+    }
+    AddLines(camera);
+    AddParticles(camera);
+    AddFlares(camera);
+
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+    // Farthest first; flares last of all.
+    std::stable_sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) {
+        if (a.overlay != b.overlay) return b.overlay;
+        return a.distance > b.distance;
+    });
+    // Runs of the same mesh, submesh and material become one batch; the matrices are packed in
+    // batch order.
+    sortedInstances_.clear();
+    auto append = [this](const Item& item) {
+        const bool sprite = item.program == kSprite;
+        if (!batches_.empty()) {
+            Batch& last = batches_.back();
+            const bool same = last.program == item.program && last.material == item.material &&
+                              last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay;
+            if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh) {
+                ++last.instanceCount;
+                sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
+                                        instances_.begin() + item.instance * 16 + 16);
+                return;
+            }
+            if (same && sprite && last.firstVertex + last.vertexCount == item.firstVertex) {
+                last.vertexCount += item.vertexCount;
+                return;
+            }
+        }
+        Batch batch;
+        batch.mesh = item.mesh;
+        batch.material = item.material;
+        batch.submesh = item.submesh;
+        batch.program = item.program;
+        batch.blend = item.blend;
+        batch.magenta = item.magenta;
+        batch.overlay = item.overlay;
+        if (sprite) {
+            batch.firstVertex = item.firstVertex;
+            batch.vertexCount = item.vertexCount;
+        } else {
+            batch.firstInstance = int(sortedInstances_.size() / 16);
+            batch.instanceCount = 1;
+            sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
+                                    instances_.begin() + item.instance * 16 + 16);
+        }
+        batches_.push_back(batch);
+    };
+    for (const Item& item : opaque_) append(item);
+    for (const Item& item : transparent_) append(item);
+}
+
+void GlRenderer::AddSpriteQuad(const float corners[4][3], const float color[4]) {
+    // Corners in the order bottom-left, bottom-right, top-left, top-right; two triangles.
+    static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (int corner : kOrder) {
+        sprites_.insert(sprites_.end(), {corners[corner][0], corners[corner][1], corners[corner][2], color[0], color[1],
+                                         color[2], color[3], kUv[corner][0], kUv[corner][1]});
+    }
+}
+
+void GlRenderer::AddLines(const Camera& camera) {
+    static constexpr float kWhite[4] = {1, 1, 1, 1};
+    for (const Ref<LineRenderer>& line : Object::FindObjectsOfType<LineRenderer>()) {
+        if (!line->enabled() || !Sees(camera, *line->gameObject())) continue;
+        const Material* material = line->sharedMaterial().get();
+        const auto& points = line->GetPositions();
+        if (!material || points.size() < 2) continue;
+        const Matrix4x4 toWorld = line->useWorldSpace ? Matrix4x4::identity : line->transform()->localToWorldMatrix();
+        const int firstVertex = int(sprites_.size() / kSpriteFloats);
+        const size_t n = points.size();
+        auto world = [&](size_t i) { return line->useWorldSpace ? points[i] : toWorld.MultiplyPoint(points[i]); };
+        // Each point's two ribbon edges, across the line and across the view.
+        Vector3 previousLeft, previousRight;
+        for (size_t i = 0; i < n; ++i) {
+            const Vector3 p = world(i);
+            const Vector3 along = world(std::min(i + 1, n - 1)) - world(i > 0 ? i - 1 : 0);
+            const Vector3 toEye = orthographic_ ? -forward_ : eye_ - p;
+            Vector3 side = Vector3::Cross(along, toEye);
+            side = side.sqrMagnitude() > 1e-12f ? side.normalized() : right_;
+            const float t = float(i) / float(n - 1);
+            const float width = (line->startWidth + (line->endWidth - line->startWidth) * t) * line->widthMultiplier;
+            const Vector3 left = p - side * (width * 0.5f), right = p + side * (width * 0.5f);
+            if (i > 0) {
+                const float corners[4][3] = {{previousLeft.x, previousLeft.y, previousLeft.z},
+                                             {previousRight.x, previousRight.y, previousRight.z},
+                                             {left.x, left.y, left.z},
+                                             {right.x, right.y, right.z}};
+                AddSpriteQuad(corners, kWhite);
+            }
+            previousLeft = left;
+            previousRight = right;
+        }
+        Item item;
+        item.material = material;
+        item.program = kSprite;
+        item.firstVertex = firstVertex;
+        item.vertexCount = int(sprites_.size() / kSpriteFloats) - firstVertex;
+        if (Transparent(material)) {
+            item.blend = Blend::Alpha;
+            item.distance = Vector3::Dot(line->bounds().center() - eye_, forward_);
+            transparent_.push_back(item);
+        } else {
+            item.key = OpaqueKey(kSprite, material->GetInstanceID(), 0, 0);
+            opaque_.push_back(item);
+        }
+    }
+}
+
+void GlRenderer::AddParticles(const Camera& camera) {
+    for (const Ref<ParticleSource>& source : Object::FindObjectsOfType<ParticleSource>()) {
+        if (!Sees(camera, *source->gameObject()) || source->particleCount() == 0) continue;
+        const int firstVertex = int(sprites_.size() / kSpriteFloats);
+        for (const Particle& particle : source->particles()) {
+            const float h = particle.startSize * 0.5f;
+            const Vector3 r = right_ * h, u = up_ * h, p = particle.position;
+            const Vector3 c[4] = {p - r - u, p + r - u, p - r + u, p + r + u};
+            const float corners[4][3] = {{c[0].x, c[0].y, c[0].z}, {c[1].x, c[1].y, c[1].z},
+                                         {c[2].x, c[2].y, c[2].z}, {c[3].x, c[3].y, c[3].z}};
+            const Color32 k = particle.startColor;
+            const float color[4] = {k.r / 255.0f, k.g / 255.0f, k.b / 255.0f, k.a / 255.0f};
+            AddSpriteQuad(corners, color);
+        }
+        Item item;
+        item.program = kSprite;
+        item.blend = Blend::Alpha;
+        item.firstVertex = firstVertex;
+        item.vertexCount = int(sprites_.size() / kSpriteFloats) - firstVertex;
+        item.distance = Vector3::Dot(source->transform()->position() - eye_, forward_);
+        transparent_.push_back(item);
+    }
+}
+
+void GlRenderer::AddFlares(const Camera& camera) {
+    for (const Ref<LensFlare>& flare : Object::FindObjectsOfType<LensFlare>()) {
+        if (!flare->enabled() || !Sees(camera, *flare->gameObject()) || !(flare->brightness > 0.0f)) continue;
+        const Vector3 at = flare->transform()->position();
+        const Vector4 clip = viewProjection_ * Vector4(at.x, at.y, at.z, 1.0f);
+        if (!(clip.w > 0.0f)) continue;  // behind the camera
+        const float x = clip.x / clip.w, y = clip.y / clip.w, z = clip.z / clip.w;
+        if (std::abs(x) > 1.0f || std::abs(y) > 1.0f || std::abs(z) > 1.0f) continue;
+        // Half sizes in normalised device coordinates: round on screen whatever the aspect.
+        const float hy = kFlareSize * flare->brightness, hx = hy / aspect_;
+        const float corners[4][3] = {{x - hx, y - hy, 0}, {x + hx, y - hy, 0}, {x - hx, y + hy, 0}, {x + hx, y + hy, 0}};
+        const Color& k = flare->color;
+        const float color[4] = {k.r, k.g, k.b, k.a};
+        Item item;
+        item.program = kSprite;
+        item.blend = Blend::Additive;
+        item.overlay = true;
+        item.firstVertex = int(sprites_.size() / kSpriteFloats);
+        AddSpriteQuad(corners, color);
+        item.vertexCount = 6;
+        transparent_.push_back(item);
+    }
+}
+
+void GlRenderer::Submit() {
+    if (!sortedInstances_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sortedInstances_.size() * sizeof(float)), sortedInstances_.data(),
+                     GL_STREAM_DRAW);
+    }
+    if (!sprites_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sprites_.size() * sizeof(float)), sprites_.data(), GL_STREAM_DRAW);
+    }
+    float viewProjection[16];
+    Columns(viewProjection_, viewProjection);
+    float identity[16];
+    Columns(Matrix4x4::identity, identity);
+    const Vector3 sun = RenderSettings::sunDirection.normalized();
+    const Color sunColor = RenderSettings::sunColor * RenderSettings::sunIntensity;
+    const Color ambient = RenderSettings::ambientLight;
+    glDisable(GL_CULL_FACE);
+    glActiveTexture(GL_TEXTURE0);
+    int current = -1;
+    Blend blend = Blend::Opaque;
+    bool overlay = false;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    for (const Batch& batch : batches_) {
+        // A mesh whose program is missing is drawn unlit (in magenta).
+        const ProgramKind kind = batch.magenta && batch.program != kSprite ? kUnlit : batch.program;
+        const Program& program = programs_[kind];
+        if (!program.id) continue;
+        if (int(kind) != current) {
+            current = kind;
             glUseProgram(program.id);
-            glUniformMatrix4fv(program.model, 1, GL_FALSE, model);
-            glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, viewProjection);
-            const Color c = material->color();
-            const float color[4] = {c.r, c.g, c.b, c.a};
-            glUniform4fv(program.color, 1, missing ? kMagenta : color);
+            glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, overlay ? identity : viewProjection);
             if (program.sunDirection >= 0) glUniform3f(program.sunDirection, sun.x, sun.y, sun.z);
             if (program.sunColor >= 0) glUniform3f(program.sunColor, sunColor.r, sunColor.g, sunColor.b);
             if (program.ambient >= 0) glUniform3f(program.ambient, ambient.r, ambient.g, ambient.b);
-            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * 4));
-            ++drawCalls_;
+            if (program.mainTex >= 0) glUniform1i(program.mainTex, 0);
         }
+        if (batch.blend != blend) {
+            blend = batch.blend;
+            if (blend == Blend::Opaque) {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            } else {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, blend == Blend::Additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            }
+        }
+        if (batch.overlay != overlay) {
+            overlay = batch.overlay;
+            overlay ? glDisable(GL_DEPTH_TEST) : glEnable(GL_DEPTH_TEST);
+            glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, overlay ? identity : viewProjection);
+        }
+        // The material's colour and main texture (flares take the glow, the rest white).
+        const Material* material = batch.material;
+        const Color c = material ? material->color() : Color::white;
+        const float color[4] = {c.r, c.g, c.b, c.a};
+        glUniform4fv(program.color, 1, batch.magenta ? kMagenta : color);
+        uint32_t texture = batch.overlay ? flareTexture_ : white_;
+        Vector2 scale = Vector2::one, offset = Vector2::zero;
+        if (material && !batch.magenta) {
+            if (const Ref<Texture> main = material->mainTexture()) {
+                if (const uint32_t id = TextureFor(main.get())) {
+                    texture = id;
+                    scale = material->mainTextureScale();
+                    offset = material->mainTextureOffset();
+                }
+            }
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        if (program.texST >= 0) glUniform4f(program.texST, scale.x, scale.y, offset.x, offset.y);
+        if (batch.program == kSprite) {
+            glBindVertexArray(spriteVao_);
+            glDrawArrays(GL_TRIANGLES, batch.firstVertex, batch.vertexCount);
+            ++drawCalls_;
+            continue;
+        }
+        const MeshBuffers* buffers = Upload(*batch.mesh);
+        if (!buffers || size_t(batch.submesh) >= buffers->submeshes.size()) continue;
+        const auto [first, count] = buffers->submeshes[size_t(batch.submesh)];
+        if (count == 0) continue;
+        glBindVertexArray(buffers->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+        for (int column = 0; column < 4; ++column) {
+            const size_t offsetBytes = (size_t(batch.firstInstance) * 16 + size_t(column) * 4) * sizeof(float);
+            glVertexAttribPointer(GLuint(3 + column), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<const void*>(offsetBytes));
+        }
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * 4),
+                                batch.instanceCount);
+        ++drawCalls_;
     }
     glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
 }
 
-const GlRenderer::Program& GlRenderer::ProgramFor(const Material* material, bool& missing) const {
+GlRenderer::ProgramKind GlRenderer::ProgramFor(const Material* material, bool& magenta) const {
     const ProgramKind kind = Named(material, "Unlit") ? kUnlit : kLit;
     // A program that failed to build falls back to unlit, drawn magenta.
-    missing = !programs_[kind].id;
-    return missing ? programs_[kUnlit] : programs_[kind];
+    magenta = !programs_[kind].id;
+    return magenta ? kUnlit : kind;
 }
 
+uint32_t GlRenderer::TextureFor(const Texture* texture) {
+    if (const auto* target = dynamic_cast<const RenderTexture*>(texture)) {
+        const auto found = targets_.find(target->GetInstanceID());
+        return found == targets_.end() ? 0 : found->second.color;
+    }
+    const auto* image = dynamic_cast<const Texture2D*>(texture);
+    if (!image) return 0;
+    TextureObject& object = textures_[image->GetInstanceID()];
+    if (object.id && object.version == image->pixelVersion()) return object.id;
+    const auto pixels = image->pixelData();
+    const int w = image->width(), h = image->height();
+    if (w <= 0 || h <= 0 || pixels.size() != size_t(w) * size_t(h)) return 0;
+    static_assert(sizeof(Color32) == 4);
+    if (!object.id) glGenTextures(1, &object.id);
+    object.version = image->pixelVersion();
+    glBindTexture(GL_TEXTURE_2D, object.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Rows from the bottom, as the texture keeps them.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const GLint filter = image->filterMode == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const GLint wrap = image->wrapMode == TextureWrapMode::Clamp    ? GL_CLAMP_TO_EDGE
+                       : image->wrapMode == TextureWrapMode::Mirror ? GL_MIRRORED_REPEAT
+                                                                    : GL_REPEAT;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return object.id;
+}
 const GlRenderer::MeshBuffers* GlRenderer::Upload(const Mesh& mesh) {
     auto found = meshes_.find(mesh.GetInstanceID());
     if (found != meshes_.end() && found->second.version == mesh.version()) return &found->second;
@@ -337,6 +755,15 @@ const GlRenderer::MeshBuffers* GlRenderer::Upload(const Mesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    // The object's matrix, one column per location, from the instance buffer (pointed at each
+    // batch's first matrix when it is drawn).
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (GLuint column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(3 + column);
+        glVertexAttribPointer(3 + column, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                              reinterpret_cast<const void*>(size_t(column) * 4 * sizeof(float)));
+        glVertexAttribDivisor(3 + column, 1);
+    }
     glBindVertexArray(0);
     return &buffers;
 }

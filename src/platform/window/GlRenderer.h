@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/math/Matrix4x4.h"
+#include "platform/math/Vector3.h"
 #include "platform/window/BackEnds.h"
 
 namespace engine {
@@ -12,12 +14,22 @@ class Material;
 class Mesh;
 class RenderTexture;
 class SdlWindow;
+class Texture;
 
 // Draws the render records with OpenGL 3.3 core: every enabled camera in depth order, cleared by
 // its clear flags, into the window or into its target texture (a framebuffer object, read back
-// into the texture's pixels), with the mesh renderers its culling mask sees. Materials pick one
-// of the built-in shaders by their shader's name: "Unlit..." unlit, anything else lit by the
-// render settings' sun and ambient light. Needs the window's context current.
+// into the texture's pixels), with what its culling mask sees. Materials pick one of the built-in
+// shaders by their shader's name: "Unlit..." unlit, anything else lit by the render settings' sun
+// and ambient light, both with the main colour and main texture; a shader name holding
+// "Transparent" (or a material in the transparent queue) blends and is drawn back to front after
+// the opaque objects. Line renderers are camera-facing ribbons, particles camera-facing quads,
+// lens flares additive sprites at their light's screen position. Needs the window's context
+// current.
+//
+// Each camera's view is first turned into a draw list without any GL call (BuildDrawList: the
+// records culled, sorted, batched, the per-object matrices and sprite vertices packed), then
+// submitted (Submit). Opaque meshes are sorted by program, material and mesh, and each run of
+// the same mesh with the same material is one instanced draw call.
 class GlRenderer final : public RenderBackEnd {
 public:
     // Without a window the renderer draws into the context current at the time (tests).
@@ -35,32 +47,87 @@ public:
     // Draw calls of the last DrawFrame.
     int drawCalls() const { return drawCalls_; }
 
+    // The two halves of drawing a camera's view, for measuring them apart: the draw list of the
+    // camera's records at this aspect (no GL call), and its submission to the bound framebuffer.
+    void BuildDrawList(const Camera& camera, float aspect);
+    void Submit();
+    // Batches of the last built draw list.
+    int batchCount() const { return int(batches_.size()); }
+
 private:
     struct MeshBuffers {
         uint32_t vao = 0, vbo = 0, ebo = 0;
         uint64_t version = 0;
+        bool empty = true;
         std::vector<std::pair<int, int>> submeshes;  // first index, index count
     };
     struct Target {
         uint32_t framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0;
     };
+    struct TextureObject {
+        uint32_t id = 0;
+        uint64_t version = ~uint64_t(0);
+    };
     struct Program {
         uint32_t id = 0;
-        int model = -1, viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambient = -1;
+        int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambient = -1, texST = -1,
+            mainTex = -1;
     };
-    enum ProgramKind { kUnlit, kLit, kProgramCount };
+    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kProgramCount };
+    enum class Blend : uint8_t { Opaque, Alpha, Additive };
+    // One object's share of the list: a submesh with its material, or a run of sprite vertices.
+    struct Item {
+        uint64_t key = 0;         // opaque order: program, material, mesh, submesh
+        float distance = 0.0f;    // transparent order: farthest first
+        const Mesh* mesh = nullptr;
+        const Material* material = nullptr;
+        int submesh = 0;
+        int instance = 0;          // index of the object's matrix
+        int firstVertex = 0, vertexCount = 0;  // sprites
+        ProgramKind program = kUnlit;
+        Blend blend = Blend::Opaque;
+        bool magenta = false;     // the material's program is missing
+        bool overlay = false;     // drawn over everything (flares)
+    };
+    struct Batch {
+        const Mesh* mesh = nullptr;
+        const Material* material = nullptr;
+        int submesh = 0;
+        int firstInstance = 0, instanceCount = 0;
+        int firstVertex = 0, vertexCount = 0;
+        ProgramKind program = kUnlit;
+        Blend blend = Blend::Opaque;
+        bool magenta = false, overlay = false;
+    };
 
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
-    const Program& ProgramFor(const Material* material, bool& missing) const;
-    void DrawRenderers(const Camera& camera, float aspect);
+    uint32_t TextureFor(const Texture* texture);
+    ProgramKind ProgramFor(const Material* material, bool& magenta) const;
+    void AddLines(const Camera& camera);
+    void AddParticles(const Camera& camera);
+    void AddFlares(const Camera& camera);
+    void AddSpriteQuad(const float corners[4][3], const float color[4]);
 
     SdlWindow* window_;
     Program programs_[kProgramCount];
     std::unordered_map<int, MeshBuffers> meshes_;   // by the mesh's instance id
     std::unordered_map<int, Target> targets_;       // by the texture's instance id
+    std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
+    uint32_t white_ = 0, flareTexture_ = 0;
+    uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
     std::vector<uint8_t> readBack_;
+    std::vector<uint8_t> upload_;
+    // The draw list, kept between frames so that a steady scene allocates nothing new.
+    std::vector<Item> opaque_, transparent_;
+    std::vector<Batch> batches_;
+    std::vector<float> instances_, sortedInstances_;  // 16 floats per object, column-major
+    std::vector<float> sprites_;     // x y z, r g b a, u v per vertex
+    Matrix4x4 viewProjection_;
+    Vector3 eye_, right_, up_, forward_;
+    bool orthographic_ = false;
+    float aspect_ = 1.0f;
     int drawCalls_ = 0;
 };
 

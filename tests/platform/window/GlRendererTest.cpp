@@ -4,9 +4,14 @@
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/LineRenderer.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/assets/Shader.h"
 
 namespace engine::test {
 namespace {
@@ -125,6 +130,150 @@ TEST_F(GlRendererTest, AChangedMeshIsUploadedAgain) {
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kSky));
     EXPECT_TRUE(Near(Pixel(kWidth / 2 - 30, kHeight / 2), kBlue));
+}
+
+TEST_F(GlRendererTest, ATransparentQuadBlendsOverWhatIsBehindIt) {
+    MakeCamera({0, 0, -5}, Color::black);
+    // Made before the opaque quad behind it: transparent objects draw after the opaque ones.
+    MakeQuad("Glass", {0, 0, 0}, 1.0f, "Unlit/Transparent", Color(1, 0, 0, 0.5f));
+    MakeQuad("Wall", {0, 0, 2}, 20.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(128, 0, 128, 255)));
+    EXPECT_TRUE(Near(Pixel(2, 2), kBlue));
+}
+
+TEST_F(GlRendererTest, TransparentQuadsBlendFarthestFirstWhateverTheirOrder) {
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near made first" : "far made first");
+        Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
+        auto makeNear = [] { return MakeQuad("Red", {0, 0, 0}, 1.0f, "Unlit/Transparent", Color(1, 0, 0, 0.5f)); };
+        auto makeFar = [] { return MakeQuad("Green", {0, 0, 1}, 1.0f, "Unlit/Transparent", Color(0, 1, 0, 0.5f)); };
+        Ref<GameObject> a = nearFirst ? makeNear() : makeFar();
+        Ref<GameObject> b = nearFirst ? makeFar() : makeNear();
+        Draw();
+        // Green over black, then red over that: (128, 64, 0).
+        EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(128, 64, 0, 255))) << int(Pixel(kWidth / 2, kHeight / 2).g);
+        Object::DestroyImmediate(a);
+        Object::DestroyImmediate(b);
+        Object::DestroyImmediate(camera->gameObject());
+    }
+}
+
+TEST_F(GlRendererTest, AMainTextureIsSampledAndTintedByTheMainColour) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
+    camera->orthographic = true;
+    camera->orthographicSize = 1.0f;
+    Ref<GameObject> quad = MakeQuad("Checker", {0, 0, 0}, 2.0f, "Unlit/Texture", Color(1, 1, 1, 1));
+    quad->GetComponent<MeshFilter>()->sharedMesh()->SetUV({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    // Two by two: bottom row red, green; top row blue, white.
+    Ref<Texture2D> texture = Object::Create<Texture2D>(2, 2, TextureFormat::RGBA32, false);
+    texture->filterMode = FilterMode::Point;
+    const std::vector<Color> pixels{Color::red, Color::green, Color::blue, Color::white};
+    texture->SetPixels(pixels);
+    texture->Apply();
+    Ref<Material> material = quad->GetComponent<MeshRenderer>()->sharedMaterial();
+    material->SetMainTexture(texture);
+    Draw();
+    // The quad fills the height (y 0..120) and x 20..140.
+    EXPECT_TRUE(Near(Pixel(50, 90), Color32(255, 0, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(110, 90), Color32(0, 255, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(50, 30), Color32(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(Pixel(110, 30), Color32(255, 255, 255, 255)));
+    // A tint multiplies; changed pixels are uploaded again.
+    material->SetColor(Color(0.5f, 0.5f, 0.5f, 1));
+    texture->SetPixel(1, 1, Color::black);
+    texture->Apply();
+    Draw();
+    EXPECT_TRUE(Near(Pixel(50, 90), Color32(128, 0, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(110, 30), Color32(0, 0, 0, 255)));
+}
+
+TEST_F(GlRendererTest, ALineIsAsWideAsItsProjectionGives) {
+    MakeCamera({0, 0, 0}, Color::black);
+    Ref<GameObject> go = GameObject::Create("Line");
+    Ref<LineRenderer> line = go->AddComponent<LineRenderer>();
+    Ref<Material> material = Object::Create<Material>(Shader::Find("Unlit/Color"));
+    material->SetColor(Color::white);
+    line->SetSharedMaterial(material);
+    line->startWidth = line->endWidth = 0.2f;
+    line->SetPositions({{-3, 0, 10}, {3, 0, 10}});
+    Draw();
+    // Field of view 60: at 10 m half the view's height of 120 pixels spans 10 tan 30 m.
+    const double expected = 0.2 * 60.0 / (10.0 * std::tan(30.0 * 3.14159265358979 / 180.0));
+    for (int x : {60, 80, 100}) {
+        int covered = 0;
+        for (int y = 0; y < kHeight; ++y) covered += Pixel(x, y).r > 127;
+        EXPECT_NEAR(covered, expected, 1.0) << "column " << x;
+    }
+    // Nothing beyond the ends (x 49 to 111).
+    EXPECT_LT(Pixel(2, kHeight / 2).r, 10);
+}
+
+TEST_F(GlRendererTest, ParticlesAreCameraFacingQuadsOfTheirColourAndSize) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
+    camera->orthographic = true;
+    camera->orthographicSize = 1.0f;
+    Ref<GameObject> go = GameObject::Create("Sparks");
+    Ref<ParticleSystem> system = go->AddComponent<ParticleSystem>();
+    system->Stop(true);
+    ParticleSystem::EmitParams params;
+    params.position = Vector3(0.5f, 0, 0);
+    params.velocity = Vector3::zero;
+    params.startSize = 0.5f;
+    params.startColor = Color32(255, 128, 0, 255);
+    system->Emit(params, 1);
+    ASSERT_EQ(system->particleCount(), 1);
+    Draw();
+    // The view is 2 high: the particle covers 30 pixels around (110, 60).
+    EXPECT_TRUE(Near(Pixel(110, 60), Color32(255, 128, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(97, 48), Color32(255, 128, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(92, 60), Color32(0, 0, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(110, 42), Color32(0, 0, 0, 255)));
+}
+
+TEST_F(GlRendererTest, ALensFlareAddsAGlowAtItsLightsScreenPositionScaledByBrightness) {
+    MakeCamera({0, 0, -5}, Color(0, 0, 0.2f, 1));
+    Ref<GameObject> lamp = GameObject::Create("Lamp");
+    lamp->transform()->SetPosition({0, 0, 5});
+    Ref<LensFlare> flare = lamp->AddComponent<LensFlare>();
+    flare->color = Color::red;
+    flare->brightness = 0.5f;
+    Draw();
+    const Color32 centre = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(centre.r, 200);
+    EXPECT_NEAR(centre.b, 51, 3);  // added to the background, not over it
+    // At half brightness the glow reaches 7.5 pixels from its centre, at full brightness 15.
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2 - 10), Color32(0, 0, 51, 255)));
+    flare->brightness = 1.0f;
+    Draw();
+    EXPECT_GT(Pixel(kWidth / 2, kHeight / 2 - 10).r, 5);
+    // Behind the camera: nothing.
+    lamp->transform()->SetPosition({0, 0, -10});
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 51, 255)));
+}
+
+TEST_F(GlRendererTest, ObjectsSharingAMeshAndMaterialAreOneDrawCall) {
+    Ref<Camera> camera = MakeCamera({0, 0, -10}, kSkyColor);
+    Ref<GameObject> first = MakeQuad("Tile", {-4, 0, 0}, 0.5f, "Unlit/Color", Color(0, 0, 1, 1));
+    const Ref<Mesh> mesh = first->GetComponent<MeshFilter>()->sharedMesh();
+    const Ref<Material> blue = first->GetComponent<MeshRenderer>()->sharedMaterial();
+    Ref<Material> red = Object::Create<Material>(Shader::Find("Unlit/Color"));
+    red->SetColor(Color::red);
+    for (int i = 1; i < 8; ++i) {
+        Ref<GameObject> go = GameObject::Create("Tile");
+        go->transform()->SetPosition({-4.0f + float(i), 0, 0});
+        go->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
+        go->AddComponent<MeshRenderer>()->SetSharedMaterial(i % 2 ? red : blue);
+    }
+    Draw();
+    EXPECT_EQ(renderer_->drawCalls(), 2);
+    // Each tile at its own place, in its own material.
+    const float metresPerPixel = 2.0f * 10.0f * std::tan(30.0f * 3.14159265f / 180.0f) / float(kHeight);
+    for (int i = 0; i < 8; ++i) {
+        const int x = kWidth / 2 + int(std::lround((-4.0f + float(i)) / metresPerPixel));
+        EXPECT_TRUE(Near(Pixel(x, kHeight / 2), i % 2 ? Color32(255, 0, 0, 255) : kBlue)) << "tile " << i;
+    }
 }
 
 }  // namespace
