@@ -45,6 +45,13 @@ ResetHook g_reset([] {
 
 }  // namespace
 
+void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+    state_ = std::string(stateName);
+    layer_ = layer;
+    normalizedTime_ = normalizedTime;
+    ++playCount_;
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
     auto found = bools_.find(name);
     if (found != bools_.end()) found->second = value;

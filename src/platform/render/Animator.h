@@ -31,6 +31,15 @@ public:
     // False for a parameter never set.
     bool GetBool(std::string_view name) const;
 
+    // Starts a state on a layer at a normalised time (0 its start, 1 its end). No clips run: the
+    // animator records the request, which the code and tests read back.
+    void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
+    const std::string& currentState() const { return state_; }
+    int currentLayer() const { return layer_; }
+    float currentNormalizedTime() const { return normalizedTime_; }
+    // Play requests since the animator was made.
+    int playCount() const { return playCount_; }
+
     // Inverse-kinematics goals and elbow/knee hints; weights are clamped to 0..1.
     void SetIKPosition(AvatarIKGoal goal, const Vector3& position) { goals_[Index(goal)].position = position; }
     void SetIKRotation(AvatarIKGoal goal, const Quaternion& rotation) { goals_[Index(goal)].rotation = rotation; }
@@ -64,6 +73,10 @@ private:
     }
 
     std::map<std::string, bool, std::less<>> bools_;
+    std::string state_;
+    int layer_ = -1;
+    float normalizedTime_ = 0.0f;
+    int playCount_ = 0;
     std::array<Goal, 4> goals_{};
     std::array<Goal, 4> hints_{};
 };

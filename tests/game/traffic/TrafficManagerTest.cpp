@@ -5,6 +5,7 @@
 #include "game/events/GameEvents.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/world/WorldManager.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
 #include "support/LaneNetworkBuilder.h"
 #include "support/PlatformFixture.h"
@@ -77,14 +78,18 @@ TEST_F(TrafficManagerTest, ALoadedTileRegistersTheAreasOfItsRootsUnderItsBuildIn
 TEST_F(TrafficManagerTest, AnOriginShiftRefreshesTheAreaBoundsAndLeavesTheCarsInterpolated) {
     LoadTile("Harbour");
     Ref<GameObject> car = GameObject::Create("Car");
-    traffic->drivers = {car->AddComponent<TrafficCarDriver>(), Ref<TrafficCarDriver>()};
+    Ref<TrafficCarDriver> driver = car->AddComponent<TrafficCarDriver>();
+    driver->body = car->AddComponent<Rigidbody>();
+    driver->body->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    traffic->drivers = {driver, Ref<TrafficCarDriver>()};
     Ref<TrafficArea> roads = GameObject::Find("Harbour roads")->GetComponent<TrafficArea>();
     EXPECT_EQ(roads->GetBounds().center(), Vector3(100, 0, 0));
     Object::DestroyImmediate(GameObject::Find("Harbour junction"));  // a destroyed area is skipped
 
     WorldManager::GetInstance()->ShiftOrigin(Vector3(60, 0, -40));
 
-    EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation);
+    EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation());
+    EXPECT_EQ(driver->body->interpolation(), RigidbodyInterpolation::Interpolate) << "on again after the move";
     EXPECT_EQ(roads->transform()->position(), Vector3(40, 0, 40));
     EXPECT_EQ(roads->GetBounds().center(), Vector3(40, 0, 40));
     EXPECT_EQ(roads->GetBounds().size(), Vector3(50, 12, 50));
