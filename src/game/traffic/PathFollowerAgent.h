@@ -70,8 +70,10 @@ public:
 
     // Speeds, m/s: the command before the waypoint limits, the driver's measured speed, the
     // final command handed to the driver, the bound of the driver's kinematic step, and the
-    // command of the previous frame (the start of the easing).
-    float speed = 50.0f;
+    // command of the previous frame (the start of the easing). The command starts at 0: the first
+    // frame step eases it from previousSpeed, and the lane-change probe of an agent that has not
+    // stepped yet reads it.
+    float speed = 0.0f;
     float measuredSpeed = 0.0f;
     float driveSpeed = 0.0f;
     float speedCap = 10.0f;

@@ -45,7 +45,6 @@ bool TrafficVehicle::FindPlayerTarget() {
         playerTarget = career->playerTruck->transform();
         return true;
     }
-    playerTarget = nullptr;
     return false;
 }
 
