@@ -227,8 +227,39 @@ void TrafficManager::OnSceneUnloaded(Scene scene) {
         }
         areasByScene.Remove(index);
     }
+    DropLostLanes();
     for (size_t i = spawnGroups.size(); i-- > 0;) {
         if (!spawnGroups[i]) spawnGroups.erase(spawnGroups.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+// The scene-unloaded event comes after the scene's objects are gone, so the walk above finds its
+// areas already destroyed. What it would have done is done here from the survivors: a vehicle
+// whose lane went with the scene is despawned, and a group whose lanes lost every predecessor
+// becomes an entry group.
+void TrafficManager::DropLostLanes() {
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        Ref<TrafficVehicle> vehicle = vehicles[i];
+        if (!vehicle || !vehicle->active) continue;
+        const bool headLost = !vehicle->path.empty() && !vehicle->path.front();
+        if (!vehicle->currentLane || headLost) DespawnVehicle(vehicle);
+    }
+    for (const auto& entry : areasByScene) {
+        for (const Ref<TrafficArea>& area : entry.second) {
+            if (!area) continue;
+            for (const Ref<TrafficLaneGroup>& group : area->groups) {
+                if (!group || group->kind != 0) continue;
+                bool lostAll = false;
+                for (const Ref<TrafficLane>& lane : group->lanes) {
+                    if (!lane || lane->waypoints.empty() || !lane->waypoints.front()) continue;
+                    std::vector<Ref<TrafficWaypoint>>& before = lane->waypoints.front()->previous;
+                    if (before.empty()) continue;
+                    std::erase_if(before, [](const Ref<TrafficWaypoint>& w) { return !w; });
+                    lostAll = lostAll || before.empty();
+                }
+                if (lostAll && !Contains(spawnGroups, group)) spawnGroups.push_back(group);
+            }
+        }
     }
 }
 

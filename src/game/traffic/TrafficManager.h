@@ -120,6 +120,7 @@ private:
     Ref<TrafficVehicle> PlaceOnPair(const Ref<TrafficLane>& lane, const Ref<TrafficWaypoint>& a, const Ref<TrafficWaypoint>& b,
                                     const Vector3& at, bool allowDoubleCap);
     void RegisterLoadedTiles();
+    void DropLostLanes();
     void Park(GameObject& object);
     static void Unpark(GameObject& object);
     static void Colour(const std::vector<Ref<Renderer>>& renderers);
