@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/core/SettingsStore.h"
+#include "game/traffic/TrafficTrailer.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/assets/MaterialPropertyBlock.h"
@@ -258,6 +259,32 @@ TEST_F(TrafficSpawnTest, AVehicleStartedWithoutATruckFindsItAfterTheNextTruckSpa
     career.playerTruck = truck->AddComponent<PlayerTruckController>();
     GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
     EXPECT_EQ(v->playerTarget, truck->transform());
+}
+
+TEST_F(TrafficSpawnTest, AnAttachedTrailerTurnsItsVehicleToPhysicsAndComesBackFromItsPool) {
+    Ref<TrafficTrailer> trailerPrefab = GameObject::Create("Trailer prefab")->AddComponent<TrafficTrailer>();
+    trailerPrefab->gameObject()->AddComponent<Rigidbody>();
+    traffic->trailerPrefabs = {trailerPrefab};
+    Ref<TrafficVehicle> truck = traffic->GetPooledVehicle(false);
+    ASSERT_TRUE(truck);
+    traffic->AttachRandomTrailer(truck);
+    ASSERT_TRUE(truck->trailer);
+    Ref<TrafficTrailer> trailer = truck->trailer;
+    EXPECT_EQ(trailer->vehicle, truck);
+    EXPECT_EQ(trailer->transform()->parent(), traffic->transform());
+    EXPECT_FALSE(truck->driver->kinematicMode) << "a towing vehicle runs in physics mode";
+    EXPECT_FALSE(trailer->body->isKinematic());
+    EXPECT_FLOAT_EQ(truck->GetExtraClearance(), 10.0f);
+
+    traffic->DespawnVehicle(truck);
+    EXPECT_FALSE(truck->trailer);
+    ASSERT_EQ(traffic->trailerPool.size(), 1u);
+    EXPECT_FALSE(trailer->vehicle);
+    EXPECT_LT(trailer->transform()->position().y, -1000.0f);
+    Ref<TrafficVehicle> again = traffic->GetPooledVehicle(false);
+    traffic->AttachRandomTrailer(again);
+    EXPECT_EQ(again->trailer, trailer) << "the parked trailer is reused";
+    EXPECT_TRUE(traffic->trailerPool.empty());
 }
 
 }  // namespace
