@@ -39,6 +39,15 @@ bool Contains(const std::vector<T>& list, const T& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// No agent registered on the lane stands within the clearance of the point (the lane's distance
+// test alone trusts the waypoints' distances, which junction lanes may not carry).
+bool LaneClearNear(const TrafficLane& lane, const Vector3& point, float clearance) {
+    for (const LaneOccupant& occupant : lane.occupants) {
+        if (occupant.vehicle && Vector3::Distance(occupant.vehicle->position(), point) < clearance) return false;
+    }
+    return true;
+}
+
 Ref<GameObject> TruckObject() {
     CareerState* career = CareerContext::Get();
     return career ? career->truckObject : Ref<GameObject>();
@@ -443,7 +452,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     }
                     if (!a->isEnabled || !b->isEnabled) continue;
                     if (playerTruck && !(Vector3::Distance(a->position(), playerTruck->transform()->position()) > 30.0f)) continue;
-                    if (!lane->IsFreeAt(a->distance, 20.0f)) continue;
+                    if (!lane->IsFreeAt(a->distance, 20.0f) || !LaneClearNear(*lane, a->position(), 20.0f)) continue;
                     PlaceOnPair(lane, a, b, a->position(), false);
                 }
             }
@@ -474,7 +483,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     if (!(Vector3::Distance(candidate, lastSpawn) > 200.0f)) continue;
                     if (truck && !(Vector3::Distance(candidate, truck->transform()->position()) > 50.0f)) continue;
                     if (playerTruck && !(Vector3::Distance(candidate, playerTruck->transform()->position()) > 30.0f)) continue;
-                    if (!lane->IsFreeAt(a->distance + along, 20.0f)) continue;
+                    if (!lane->IsFreeAt(a->distance + along, 20.0f) || !LaneClearNear(*lane, candidate, 20.0f)) continue;
                     if (PlaceOnPair(lane, a, b, candidate, false)) lastSpawn = candidate;
                 }
             }
@@ -490,7 +499,7 @@ void TrafficManager::SpawnOnRandomLane() {
     if (!lane || lane->waypoints.size() < 2 || !lane->IsFreeAt(0.0f, 10.0f)) return;
     Ref<TrafficWaypoint> a = lane->waypoints[0];
     Ref<TrafficWaypoint> b = lane->waypoints[1];
-    if (!a || !b || !a->isEnabled || !b->isEnabled) return;
+    if (!a || !b || !a->isEnabled || !b->isEnabled || !LaneClearNear(*lane, a->position(), 10.0f)) return;
     Ref<TrafficVehicle> vehicle = PlaceOnPair(lane, a, b, a->position(), true);
     if (!vehicle) return;
     vehicle->stopWaypoint = nullptr;

@@ -128,5 +128,34 @@ TEST_F(TinyWorldTrafficTest, WithEveryTileLoadedTheEntryGroupsAreTheRoadGroupsTh
     }
 }
 
+// The roads fill at the truck's spawn, every vehicle clear of the others of its lane, and the
+// traffic drives; the instances stay within twice the cap.
+TEST_F(TinyWorldTrafficTest, TheRoadsFillClearOfEachOtherAndTheTrafficDrives) {
+    Ref<TrafficVehicle> prefab = AddVehicle("Car prefab", Vector3(0, -500, 0));
+    prefab->active = false;
+    traffic->vehiclePrefabs = {prefab};
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(5000, 0, 5000));
+    career.truckObject = truck;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();  // a second spawn fills again
+    ASSERT_GT(traffic->vehicles.size(), 3u);
+    for (const auto& a : traffic->vehicles) {
+        for (const auto& b : traffic->vehicles) {
+            if (a == b || !a->active || !b->active || a->currentLane != b->currentLane) continue;
+            EXPECT_GE(Vector3::Distance(a->position(), b->position()), 20.0f) << a->name() << " " << b->name();
+        }
+    }
+    std::map<TrafficVehicle*, Vector3> start;
+    for (const auto& v : traffic->vehicles) start[v.get()] = v->position();
+    Seconds(20.0);
+    int moved = 0;
+    for (const auto& v : traffic->vehicles) {
+        if (v->active && Vector3::Distance(start[v.get()], v->position()) > 20.0f) ++moved;
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_LE(traffic->transform()->childCount(), 2 * traffic->maxVehicles);
+}
+
 }  // namespace
 }  // namespace longhaul
