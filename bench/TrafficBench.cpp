@@ -112,7 +112,8 @@ void Run(benchmark::State& state, int count, double step) {
     for (const auto& v : traffic.vehicles)
         if (v && v->active) onRoad.push_back(v);
     if (static_cast<int>(onRoad.size()) < count) {
-        const std::string message = "the grid holds " + std::to_string(onRoad.size()) + " vehicles, not " + std::to_string(count);
+        const std::string message = "the grid holds " + std::to_string(onRoad.size()) + " vehicles on the road (" +
+                                    std::to_string(traffic.vehicles.size()) + " created), not " + std::to_string(count);
         state.SkipWithError(message.c_str());
         return;
     }
