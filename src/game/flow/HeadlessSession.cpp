@@ -22,10 +22,11 @@
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/flow/StartupLoad.h"
+#include "game/traffic/TrafficManager.h"
 #include "game/vehicle/Drivetrain.h"
-#include "platform/physics/Rigidbody.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "platform/physics/Rigidbody.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
@@ -148,6 +149,7 @@ void HeadlessSession::Update() {
     }
     if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
     if (!inGame_) return;
+    ReportTraffic();
     // A run with a drive script takes no offer; it completes at the script's end.
     if (drive_ && driveFinishesSession_) return;
     if (run == SessionRun::Delivery) {
@@ -156,6 +158,16 @@ void HeadlessSession::Update() {
     }
     if (!offersTaken_) TakeAnOffer();
     if (jobDone_ && savesAfterJob_ > 0) Finish(true, "Session complete");
+}
+
+// One line a minute of game time: the traffic vehicles on the road and parked.
+void HeadlessSession::ReportTraffic() {
+    if (Time::timeAsDouble() < nextTrafficReport_) return;
+    while (nextTrafficReport_ <= Time::timeAsDouble()) nextTrafficReport_ += 60.0;
+    Ref<TrafficManager> traffic = TrafficManager::GetInstance();
+    if (!traffic) return;
+    Say("Traffic: " + std::to_string(traffic->ActiveVehicleCount()) + " on the road, " +
+        std::to_string(traffic->ParkedVehicleCount()) + " parked");
 }
 
 void HeadlessSession::OnSceneLoaded(Scene scene, LoadSceneMode mode) {

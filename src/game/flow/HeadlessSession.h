@@ -157,6 +157,9 @@ private:
     HandlerToken savedToken_;
     bool pressedPlay_ = false;
     bool inGame_ = false;
+    // Game time of the next traffic line (one a minute while in the game scene).
+    double nextTrafficReport_ = 60.0;
+    void ReportTraffic();
     bool offersTaken_ = false;
     bool jobDone_ = false;
     bool nextJobTaken_ = false;

@@ -13,15 +13,27 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/TrafficLightController.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficTrailer.h"
+#include "game/traffic/TrafficVehicle.h"
+#include "game/traffic/TrafficVehicleLights.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
+
+void RegisterTrafficVehicleMessages();   // TrafficVehicle.cpp
+void RegisterTrafficManagerMessages();   // TrafficManager.cpp
+void RegisterWaypointBarrierMessages();  // WaypointBarrier.cpp
 
 void RegisterTrafficTypes() {
     engine::RegisterTypes<WaypointIdEntry, TrafficArea, JunctionArea, RoadArea, RoadProfile, TrafficLaneGroup, TrafficLane,
                           TrafficWaypoint, MovementConflict, JunctionMovement, TrafficJunction, TrafficLight,
                           TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
+    engine::RegisterTypes<BasicPathAgent, TrafficVehicle, TrafficTrailer, TrafficVehicleLights, TrafficEngineSound, WaypointBarrier>();
+    static const bool messages =
+        (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
+    (void)messages;
 }
 
 }  // namespace longhaul

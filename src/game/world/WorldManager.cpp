@@ -34,7 +34,7 @@ void WorldManager::ShiftOrigin(const Vector3& shift) {
     Ref<TrafficManager> traffic = TrafficManager::GetInstance();
     if (traffic) {
         for (const Ref<TrafficCarDriver>& driver : traffic->drivers) {
-            if (driver) driver->bodyInterpolation = false;
+            if (driver) driver->SetBodyInterpolation(false);
         }
     }
     CareerState* game = CareerContext::Get();
@@ -63,7 +63,7 @@ void WorldManager::ShiftOrigin(const Vector3& shift) {
 
     if (traffic) {
         for (const Ref<TrafficCarDriver>& driver : traffic->drivers) {
-            if (driver) driver->bodyInterpolation = true;
+            if (driver) driver->SetBodyInterpolation(true);
         }
         for (auto& [sceneIndex, areas] : traffic->areasByScene) {
             for (const Ref<TrafficArea>& area : areas) {

@@ -49,6 +49,19 @@ ResetHook g_reset([] {
 
 }  // namespace
 
+void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+    current_ = std::string(stateName);
+    for (const AnimatorState& s : states) {
+        if (s.name != current_) continue;
+        alpha_ = blendFrom_ = blendTo_ = s.alpha;
+        active_ = s.active;
+        blendTime_ = blendDuration_ = 0.0f;
+    }
+    layer_ = layer;
+    normalizedTime_ = normalizedTime;
+    ++playCount_;
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
     auto found = bools_.find(name);
     if (found != bools_.end()) found->second = value;

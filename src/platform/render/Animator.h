@@ -70,6 +70,15 @@ public:
     // One animation step of `deltaTime` seconds (the frame's step calls it).
     void StepStates(float deltaTime);
 
+    // Starts a state on a layer at a normalised time (0 its start, 1 its end). No clips run: the
+    // animator records the request, which the code and tests read back; a state of the table
+    // becomes current at once with its look.
+    void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
+    int currentLayer() const { return layer_; }
+    float currentNormalizedTime() const { return normalizedTime_; }
+    // Play requests since the animator was made.
+    int playCount() const { return playCount_; }
+
     // Inverse-kinematics goals and elbow/knee hints; weights are clamped to 0..1.
     void SetIKPosition(AvatarIKGoal goal, const Vector3& position) { goals_[Index(goal)].position = position; }
     void SetIKRotation(AvatarIKGoal goal, const Quaternion& rotation) { goals_[Index(goal)].rotation = rotation; }
@@ -112,6 +121,9 @@ private:
     float blendTo_ = 1.0f;
     float blendTime_ = 0.0f;
     float blendDuration_ = 0.0f;
+    int layer_ = -1;
+    float normalizedTime_ = 0.0f;
+    int playCount_ = 0;
     std::array<Goal, 4> goals_{};
     std::array<Goal, 4> hints_{};
 };

@@ -1,6 +1,11 @@
 #include "platform/render/Renderer.h"
 
+#include <cmath>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
 #include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -64,6 +69,47 @@ Bounds Renderer::bounds() const {
     Bounds local;
     if (!LocalBounds(local)) return Bounds(transform()->position(), Vector3::zero);
     return TransformBounds(local, transform()->localToWorldMatrix());
+}
+
+namespace {
+
+// Whether a world box meets the camera's view volume: the box is out only when all its corners lie
+// beyond one of the six planes (a box that straddles a corner of the volume counts as seen).
+bool BoxInView(const Camera& camera, const Bounds& box) {
+    const Transform& eye = *camera.transform();
+    const Quaternion toCamera = Quaternion::Inverse(eye.rotation());
+    const Vector3 origin = eye.position();
+    float halfHeight = camera.orthographic ? camera.orthographicSize : std::tan(camera.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    float halfWidth = halfHeight * camera.aspect();
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    const Vector3 min = box.min(), max = box.max();
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vector3 world(corner & 1 ? max.x : min.x, corner & 2 ? max.y : min.y, corner & 4 ? max.z : min.z);
+        const Vector3 p = toCamera * (world - origin);
+        const float w = camera.orthographic ? halfWidth : halfWidth * p.z;
+        const float h = camera.orthographic ? halfHeight : halfHeight * p.z;
+        if (p.z < camera.nearClipPlane) ++outside[0];
+        if (p.z > camera.farClipPlane) ++outside[1];
+        if (p.x < -w) ++outside[2];
+        if (p.x > w) ++outside[3];
+        if (p.y < -h) ++outside[4];
+        if (p.y > h) ++outside[5];
+    }
+    for (int plane : outside) {
+        if (plane == 8) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Renderer::isVisible() const {
+    if (!isActiveAndEnabled()) return false;
+    const Bounds box = bounds();
+    for (const Ref<Camera>& camera : Object::FindObjectsOfType<Camera>()) {
+        if (camera && camera->isActiveAndEnabled() && BoxInView(*camera, box)) return true;
+    }
+    return false;
 }
 
 ENGINE_REFLECT_DEFINE(ShadowCastingMode, EngineType("ShadowCastingMode"), Enumerator("Off", ShadowCastingMode::Off),

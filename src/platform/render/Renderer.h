@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "platform/assets/Material.h"
+#include "platform/assets/MaterialPropertyBlock.h"
 #include "platform/core/Component.h"
 #include "platform/math/Bounds.h"
 #include "platform/reflect/Reflect.h"
@@ -40,6 +41,13 @@ public:
     // object's position.
     virtual Bounds bounds() const;
 
+    // Headless visibility: the world bounds meet the view of an enabled camera on an active object.
+    bool isVisible() const;
+
+    // Per-renderer values laid over the materials; an empty block when none was set.
+    void SetPropertyBlock(const MaterialPropertyBlock& block) { propertyBlock_ = block; }
+    void GetPropertyBlock(MaterialPropertyBlock& block) const { block = propertyBlock_; }
+
 protected:
     // The box around what the renderer draws, in its object's own space; false when there is
     // nothing to draw.
@@ -50,6 +58,7 @@ private:
 
     std::vector<Ref<Material>> materials_;
     std::vector<bool> own_;
+    MaterialPropertyBlock propertyBlock_;
 };
 
 ENGINE_REFLECT_DECLARE(ShadowCastingMode);

@@ -532,7 +532,14 @@ private:
         for (const Ref<Object>& candidate : Resources::LoadAll<Object>(path)) {
             if (!ObjectValue(type, candidate).IsNull()) return candidate;
         }
-        if (auto one = Resources::Load<Object>(path); one && !ObjectValue(type, one).IsNull()) return one;
+        Ref<Object> one = Resources::Load<Object>(path);
+        if (one && !ObjectValue(type, one).IsNull()) return one;
+        // A prefab named for a component type stands for that component on its root object.
+        if (Ref<GameObject> root = RefCast<GameObject>(one)) {
+            for (auto& c : root->GetAllComponents()) {
+                if (!ObjectValue(type, Ref<Object>(c)).IsNull()) return Ref<Object>(c);
+            }
+        }
         return {};
     }
 

@@ -52,7 +52,7 @@ TEST_F(LaneOccupancyTest, DistanceFromTheAgentsWaypointFollowsItsHeading) {
 
 TEST_F(LaneOccupancyTest, AnAgentOnAFollowingLaneIsProjectedAndCanBeTheCarAhead) {
     Ref<ScriptedAgent> rear = Agent("Rear", 99);
-    rear->speed = 5;
+    rear->driveSpeed = 5;
     Ref<ScriptedAgent> beyond = Agent("Beyond", 106);
     laneA->RegisterVehicle(*rear, laneA->waypoints[4]);
     laneB->RegisterVehicle(*beyond, nullptr);

@@ -11,7 +11,10 @@
 #include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficVehicle.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
@@ -31,6 +34,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         AddHubs();
+        CareerContext::Set(&career);
         traffic = GameObject::Create("Traffic")->AddComponent<TrafficManager>();
         road = LaneNetworkBuilder::AddArea<RoadArea>("Road");
         Ref<TrafficLaneGroup> group = LaneNetworkBuilder::AddGroup(*road, "Group");
@@ -45,6 +49,7 @@ protected:
         tracker = truck->AddComponent<PlayerTruckTracker>();
         tracker->respawnCheckEnabled = false;
         agent = truck->AddComponent<PlayerRoadAgent>();
+        career.truckObject = truck;
         TruckEvents::AddOnTrafficRuleOffence([this] { ++ruleOffences; });
         TruckEvents::AddOnTrafficVehicleOffence([this] { ++vehicleOffences; });
         agent->Start();
@@ -56,6 +61,12 @@ protected:
         body->SetVelocity(Vector3(metresPerSecond, 0.0f, 0.0f));
     }
 
+    void TearDown() override {
+        CareerContext::Set(nullptr);
+        GameTest::TearDown();
+    }
+
+    CareerState career;
     Ref<TrafficManager> traffic;
     Ref<RoadArea> road;
     Ref<TrafficLane> lane;
@@ -80,7 +91,7 @@ TEST_F(PlayerRoadAgentTest, TheTruckIsMatchedOntoItsLaneWithTheWaypointAhead) {
 TEST_F(PlayerRoadAgentTest, SpeedingIsAnOffenceOnEveryUpdateNearASpeedCheckCar) {
     for (const Ref<TrafficWaypoint>& w : lane->waypoints) w->speedLimit = 16.0f;
     Ref<GameObject> check = GameObject::Create("SpeedCheck");
-    traffic->speedCheckVehicles.push_back(check);
+    traffic->speedCheckVehicles.push_back(check->AddComponent<TrafficVehicle>());
     struct Case {
         float speed;
         float checkDistance;

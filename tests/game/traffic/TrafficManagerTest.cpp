@@ -4,7 +4,11 @@
 
 #include "game/events/GameEvents.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficVehicle.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "game/world/TriggerTile.h"
 #include "game/world/WorldManager.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
 #include "support/LaneNetworkBuilder.h"
 #include "support/PlatformFixture.h"
@@ -77,17 +81,69 @@ TEST_F(TrafficManagerTest, ALoadedTileRegistersTheAreasOfItsRootsUnderItsBuildIn
 TEST_F(TrafficManagerTest, AnOriginShiftRefreshesTheAreaBoundsAndLeavesTheCarsInterpolated) {
     LoadTile("Harbour");
     Ref<GameObject> car = GameObject::Create("Car");
-    traffic->drivers = {car->AddComponent<TrafficCarDriver>(), Ref<TrafficCarDriver>()};
+    Ref<TrafficCarDriver> driver = car->AddComponent<TrafficCarDriver>();
+    driver->body = car->AddComponent<Rigidbody>();
+    driver->body->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    traffic->drivers = {driver, Ref<TrafficCarDriver>()};
     Ref<TrafficArea> roads = GameObject::Find("Harbour roads")->GetComponent<TrafficArea>();
     EXPECT_EQ(roads->GetBounds().center(), Vector3(100, 0, 0));
     Object::DestroyImmediate(GameObject::Find("Harbour junction"));  // a destroyed area is skipped
 
     WorldManager::GetInstance()->ShiftOrigin(Vector3(60, 0, -40));
 
-    EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation);
+    EXPECT_TRUE(traffic->drivers[0]->bodyInterpolation());
+    EXPECT_EQ(driver->body->interpolation(), RigidbodyInterpolation::Interpolate) << "on again after the move";
     EXPECT_EQ(roads->transform()->position(), Vector3(40, 0, 40));
     EXPECT_EQ(roads->GetBounds().center(), Vector3(40, 0, 40));
     EXPECT_EQ(roads->GetBounds().size(), Vector3(50, 12, 50));
+}
+
+// The tiles around the saved truck position load before the gameplay scene: their load events
+// came while no manager listened, so the manager registers the loaded trigger tiles itself.
+TEST_F(TrafficManagerTest, TilesLoadedBeforeTheManagerAreRegisteredWhenItIsEnabled) {
+    ASSERT_TRUE(SceneManager::LoadScene("Harbour", LoadSceneMode::Additive));  // no event raised
+    ASSERT_TRUE(SceneManager::LoadScene("Fields", LoadSceneMode::Additive));
+    Ref<WorldManager> world = WorldManager::GetInstance();
+    for (const char* name : {"Harbour", "Fields"}) {
+        Ref<TriggerTile> tile = GameObject::Create(std::string("Tile ") + name)->AddComponent<TriggerTile>();
+        tile->sceneName = name;
+        tile->loaded = std::string(name) == "Harbour";
+        world->triggerTiles.push_back(tile);
+    }
+    traffic->SetEnabled(false);
+    traffic->SetEnabled(true);
+    const Scene harbour = SceneManager::GetSceneByName("Harbour");
+    ASSERT_TRUE(traffic->areasByScene.ContainsKey(harbour.buildIndex()));
+    EXPECT_EQ(traffic->areasByScene[harbour.buildIndex()].size(), 2u);
+    EXPECT_EQ(traffic->loadedTileScenes.size(), 1u) << "a tile not marked loaded waits for its event";
+    EXPECT_EQ(traffic->GetAllAreas().size(), 2u) << "the area registry answers from the start";
+}
+
+TEST_F(TrafficManagerTest, UnloadingATileDespawnsEveryVehicleOnItsLanesAndItsSuccessorsBecomeEntries) {
+    Scene harbour = LoadTile("Harbour");
+    Ref<TrafficLane> lane = GameObject::Find("Harbour roads")->GetComponent<TrafficArea>()->groups[0]->lanes[0];
+    // A lane of another scene continues the harbour lane.
+    Ref<TrafficArea> beyond = test::LaneNetworkBuilder::AddArea("Beyond", Vector3(200, 0, 0));
+    Ref<TrafficLaneGroup> beyondGroup = test::LaneNetworkBuilder::AddGroup(*beyond, "Beyond lanes");
+    Ref<TrafficLane> next = test::LaneNetworkBuilder::AddStraightLane(*beyondGroup, 0, Vector3(200, 0, 0), Vector3(1, 0, 0), 3, 10);
+    test::LaneNetworkBuilder::Join(*lane, *next);
+    traffic->OnWorldTileLoaded(SceneManager::GetActiveScene(), LoadSceneMode::Additive);
+    std::vector<Ref<TrafficVehicle>> cars;
+    for (int i = 0; i < 3; ++i) {
+        Ref<TrafficVehicle> car = GameObject::Create("Car " + std::to_string(i))->AddComponent<TrafficVehicle>();
+        lane->RegisterVehicle(*car, nullptr);
+        car->currentLane = lane;
+        traffic->vehicles.push_back(car);
+        cars.push_back(car);
+    }
+    ASSERT_EQ(lane->occupants.size(), 3u);
+    ASSERT_FALSE(SceneManager::UnloadSceneAsync(harbour)->failed());
+    Frames(3);
+    for (const auto& car : cars) {
+        EXPECT_FALSE(car->active) << car->name();
+        EXPECT_NE(std::find(traffic->carPool.begin(), traffic->carPool.end(), car), traffic->carPool.end()) << car->name();
+    }
+    EXPECT_NE(std::find(traffic->spawnGroups.begin(), traffic->spawnGroups.end(), beyondGroup), traffic->spawnGroups.end());
 }
 
 }  // namespace

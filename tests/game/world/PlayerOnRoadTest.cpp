@@ -9,6 +9,7 @@
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficVehicle.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
@@ -178,17 +179,17 @@ TEST_F(PlayerOnRoadTest, TrafficWithinTheClearRadiusGoesAndBeyondStays) {
     auto car = [&](float x) {
         Ref<GameObject> object = GameObject::Create("Car");
         object->transform()->SetPosition(Vector3(x, PlayerTruckTracker::kRespawnLift, 0.0f));
-        traffic->drivers.push_back(object->AddComponent<TrafficCarDriver>());
-        return object;
+        Ref<TrafficVehicle> vehicle = object->AddComponent<TrafficVehicle>();
+        traffic->vehicles.push_back(vehicle);
+        return vehicle;
     };
-    Ref<GameObject> near = car(230.0f), far = car(219.0f);
+    Ref<TrafficVehicle> near = car(230.1f), far = car(219.0f);
     tracker->currentLane = navigation->GetLane(2);
     truck->transform()->SetPosition(Vector3(250.0f, 0.0f, 3.0f));
     tracker->RespawnOnRoad();
-    Frames(1);
-    EXPECT_FALSE(near) << "30 m";
-    EXPECT_TRUE(far) << "31 m";
-    EXPECT_EQ(traffic->drivers.size(), 1u);
+    EXPECT_EQ(near->position().y, TrafficManager::kParkingDepth) << "29.9 m: despawned and parked";
+    EXPECT_EQ(far->position(), Vector3(219.0f, PlayerTruckTracker::kRespawnLift, 0.0f)) << "31 m: stays";
+    EXPECT_EQ(traffic->carPool.size(), 1u);
 }
 
 TEST_F(PlayerOnRoadTest, ARespawnWithoutTrafficOrLaneStillPlacesOrUncovers) {

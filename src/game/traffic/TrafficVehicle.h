@@ -1,0 +1,89 @@
+#pragma once
+// The AI car or truck of the road traffic: a path-following agent that leaves the world when its
+// path is lost, computes its speed command and curve slowdown for its driver, changes lanes to
+// overtake or to make way, switches its driver between kinematic and physics mode by the distance
+// to the player, and tells its lights when to brake and indicate.
+#include <functional>
+#include <string_view>
+
+#include "game/core/HubEvent.h"
+#include "game/traffic/PathFollowerAgent.h"
+#include "game/traffic/TrafficLane.h"
+#include "platform/physics/Collider.h"
+
+namespace longhaul {
+
+class TrafficTrailer;
+
+// The handler of the vehicle's light events.
+using VehicleSignalHandler = std::function<void(bool on)>;
+
+class TrafficVehicle : public PathFollowerAgent {
+public:
+    static constexpr std::string_view kLinkCheckRoutine = "LinkCheckRoutine";
+    static constexpr std::string_view kLaneDecisionRoutine = "LaneDecisionRoutine";
+    // A waypoint marker of this name makes an unseen truck with trailer leave the world.
+    static constexpr std::string_view kTrailerMarkerName = "NoTrailerTraffic";
+    // The material vector the body renderers take the day/night state in.
+    static constexpr std::string_view kLightVectorProperty = "_LightState";
+
+    // The player truck's transform (null while no truck exists).
+    Ref<Transform> playerTarget;
+    // Brake lights, the two indicators (negative: toward the next higher lane index, positive:
+    // toward the next lower) and one event that is never raised.
+    HubEvent<VehicleSignalHandler> OnBrakeLights;
+    HubEvent<VehicleSignalHandler> OnIndicatorNegative;
+    HubEvent<VehicleSignalHandler> OnIndicatorPositive;
+    HubEvent<VehicleSignalHandler> OnUnusedSignal;
+
+    Ref<TrafficTrailer> trailer;
+    Ref<Transform> hitchPoint;
+    float waypointDot = 0.0f;
+    float stuckTime = 0.0f;
+    // Moves to the lower lane whenever it may.
+    bool yieldsLane = false;
+    float curveSlowdown = 1.0f;
+    Ref<Collider> bodyCollider;
+    float playerDistance = 10000.0f;
+    FollowingLanes followingLanes;
+    // Routine passes after a move-over; back to 0 once above 20.
+    float laneChangeCooldown = 0.0f;
+
+    void Start() override;
+    void OnEnable() override;
+    // Player target, trailer alignment, path start, routines and day object.
+    void Initialize();
+    // Takes the player truck as the target when it exists; false otherwise.
+    bool FindPlayerTarget();
+
+    float GetExtraClearance() const override;
+    void FollowPath() override;
+    void ResetAgent() override;
+    void BuildPath() override;
+    void PlanAhead() override;
+    void OnBrakeHook(float, float) override { OnBrakeLights.Raise(true); }
+    void OnReleaseHook(float, float) override { OnBrakeLights.Raise(false); }
+    void OnSignalsOffHook() override;
+
+    void FinishLaneChange();
+    void Overtake();
+    void MoveToLowerLane();
+    // One pass of each routine (the routines run them once a second).
+    void CheckLinks();
+    void DecideLane();
+    IEnumerator LinkCheckRoutine();
+    IEnumerator LaneDecisionRoutine();
+
+private:
+    // Despawns through the manager.
+    void Despawn();
+    // The path head and the current waypoint exist and the current one leads somewhere.
+    bool PathIntact() const;
+    void DropLeader();
+    void DropFollower();
+    bool warnedMissingTruck_ = false;
+};
+
+ENGINE_REFLECT_DECLARE(TrafficVehicle);
+
+}  // namespace longhaul

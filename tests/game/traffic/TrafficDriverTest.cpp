@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include "game/traffic/TrafficTrailer.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "TrafficFixture.h"
+
+namespace longhaul {
+namespace {
+
+using test::LaneNetworkBuilder;
+
+// A car on the first lane of a straight road, heading +x, with its driver in kinematic mode.
+class TrafficDriverTest : public test::TrafficTest {
+protected:
+    void SetUp() override {
+        TrafficTest::SetUp();
+        AddRoad(12, 10.0f);
+        car = AddVehicle("Car", Vector3(5, 0, 0));
+        PutOnLane(*car, road[0], 1);
+        driver = car->driver;
+        car->OnBrakeLights.Add([this](bool on) { brakes += on ? 1 : 0; });
+    }
+
+    // A leader `distance` metres ahead on the lane, whose driver measures `measured` m/s.
+    Ref<TrafficVehicle> Leader(float distance, float measured) {
+        Ref<TrafficVehicle> leader = AddVehicle("Leader", car->position() + Vector3(distance, 0, 0));
+        leader->driver->measuredSpeed = measured;
+        leader->driveSpeed = measured;
+        car->agentAhead = leader;
+        return leader;
+    }
+
+    // Wheel pairs on child objects.
+    void AddWheels(int pairs) {
+        for (int i = 0; i < pairs; ++i) {
+            for (auto* list : {&driver->steerWheels, &driver->driveWheels}) {
+                Ref<GameObject> wheel = GameObject::Create("Wheel");
+                wheel->transform()->SetParent(car->transform(), false);
+                list->push_back(wheel->AddComponent<WheelCollider>());
+            }
+        }
+    }
+
+    Ref<TrafficVehicle> car;
+    Ref<TrafficCarDriver> driver;
+    int brakes = 0;
+};
+
+TEST_F(TrafficDriverTest, ATickClampsItsTimeAndDoesNothingWhilePaused) {
+    Frames(1, 0.2);
+    driver->Tick();
+    EXPECT_NEAR(driver->deltaTime, 0.07f, 1e-6f);
+
+    const Vector3 before = car->position();
+    driver->deltaTime = 0.0f;
+    Time::SetTimeScale(0.0f);
+    driver->Tick();
+    EXPECT_EQ(driver->deltaTime, 0.0f);
+    EXPECT_EQ(car->position(), before);
+    Time::SetTimeScale(1.0f);
+}
+
+TEST_F(TrafficDriverTest, KinematicFollowingEasesTowardTheLeaderOrStands) {
+    const struct {
+        float distance;  // free = distance - 6.5 with no closing speed
+        bool moves;
+    } cases[] = {{9.5f, true}, {5.5f, false}};
+    for (const auto& c : cases) {
+        car->transform()->SetPosition(Vector3(5, 0, 0));
+        Ref<TrafficVehicle> leader = Leader(c.distance, 8.0f);
+        driver->measuredSpeed = 8.0f;
+        driver->currentSpeed = 10.0f;
+        driver->deltaTime = 0.05f;
+        car->targetPoint = Vector3(100, 0, 0);
+        driver->KinematicStep();
+        if (c.moves) {
+            EXPECT_GT(car->position().x, 5.0f);
+            EXPECT_LT(driver->currentSpeed, 10.0f);
+            EXPECT_GE(driver->currentSpeed, 8.0f - 1e-3f);
+        } else {
+            EXPECT_EQ(car->position().x, 5.0f) << "no free distance: the car stands";
+        }
+        Object::DestroyImmediate(leader->gameObject());
+    }
+}
+
+TEST_F(TrafficDriverTest, AKinematicMoveWithRoomAheadAimsAtTenMetresASecondAtLeastAndNeverAboveTheTarget) {
+    const struct {
+        float speed, target, current, expected;
+    } cases[] = {
+        {2.0f, 50.0f, 10.0f, 10.0f},  // raised to 10
+        {2.0f, 8.0f, 8.0f, 8.0f},     // the target is lower than 10
+        {80.0f, 50.0f, 50.0f, 50.0f}, // never above the target
+    };
+    for (const auto& c : cases) {
+        driver->targetSpeed = c.target;
+        driver->currentSpeed = c.current;
+        driver->deltaTime = 0.05f;
+        driver->MoveKinematic(c.speed, 100.0f);
+        EXPECT_FLOAT_EQ(driver->currentSpeed, c.expected) << c.speed << " " << c.target;
+    }
+    driver->targetSpeed = 50.0f;
+    driver->currentSpeed = 0.0f;
+    driver->MoveKinematic(20.0f, 100.0f);
+    EXPECT_FLOAT_EQ(driver->currentSpeed, Mathf::Lerp(0.0f, 20.0f, 0.05f * 0.5f)) << "eases up from below";
+}
+
+TEST_F(TrafficDriverTest, OnlyAMarkedSlowDownCallsTheBrakeHook) {
+    const struct {
+        float from, to;
+        int brakes;
+    } cases[] = {{12.0f, 11.0f, 0}, {12.0f, 5.0f, 1}, {0.5f, 0.2f, 1}};
+    for (const auto& c : cases) {
+        brakes = 0;
+        driver->currentSpeed = c.from;
+        driver->deltaTime = 0.05f;
+        driver->MoveKinematic(c.to, 3.0f);
+        EXPECT_EQ(brakes, c.brakes) << c.from << " -> " << c.to;
+        EXPECT_FLOAT_EQ(driver->currentSpeed, c.to);
+    }
+}
+
+TEST_F(TrafficDriverTest, AFiveMetreCarFourMetresBeforeItsStopWaypointHolds) {
+    car->transform()->SetPosition(Vector3(6, 0, 0));
+    car->stopWaypoint = road[0]->waypoints[1];
+    driver->deltaTime = 0.05f;
+    driver->measuredSpeed = 5.0f;
+    driver->KinematicStep();
+    EXPECT_EQ(car->position(), Vector3(6, 0, 0));
+    EXPECT_EQ(driver->displacement, Vector3::zero);
+}
+
+TEST_F(TrafficDriverTest, AHeldCarInPhysicsModeBrakesEveryWheelAndStands) {
+    AddWheels(2);
+    driver->EnterPhysicsMode();
+    driver->body->SetVelocity(Vector3(5, 0, 0));
+    car->isHeld = true;
+    driver->deltaTime = 0.02f;
+    driver->PhysicsStep();
+    for (const auto* wheels : {&driver->steerWheels, &driver->driveWheels}) {
+        for (const Ref<WheelCollider>& wheel : *wheels) EXPECT_FLOAT_EQ(wheel->brakeTorque, 10000000.0f);
+    }
+    EXPECT_EQ(driver->body->velocity(), Vector3::zero);
+}
+
+TEST_F(TrafficDriverTest, EnteringPhysicsModeGivesTheBodyNineTenthsOfTheSpeedTowardTheTarget) {
+    car->targetPoint = car->position() + Vector3(0, 0, 30);
+    driver->currentSpeed = 20.0f;
+    driver->EnterPhysicsMode();
+    EXPECT_FALSE(driver->body->isKinematic());
+    EXPECT_FALSE(car->GetComponent<Collider>()->isTrigger());
+    const Vector3 v = driver->body->velocity();
+    EXPECT_NEAR(v.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.z, 18.0f, 1e-4f);
+    driver->EnterKinematicMode();
+    EXPECT_TRUE(driver->body->isKinematic());
+    EXPECT_TRUE(car->GetComponent<Collider>()->isTrigger());
+}
+
+// ---- the traffic vehicle ------------------------------------------------------------------
+
+TEST_F(TrafficDriverTest, ALaneEndWithoutSuccessorsDespawnsTheVehicleWithinTenMetres) {
+    const struct {
+        float x;
+        bool despawned;
+    } cases[] = {{100.0f, false}, {100.5f, true}};
+    for (const auto& c : cases) {
+        Ref<TrafficVehicle> v = AddVehicle("Ending", Vector3(c.x, 0, 0));
+        v->path = {road[0]->waypoints[11]};
+        v->lastPlannedWaypoint = road[0]->waypoints[11];
+        v->PlanAhead();
+        EXPECT_EQ(std::find(traffic->carPool.begin(), traffic->carPool.end(), v) != traffic->carPool.end(), c.despawned) << c.x;
+    }
+}
+
+TEST_F(TrafficDriverTest, PassedWaypointsAreDroppedUpToTwicePerFrameWithinTwentyMetres) {
+    const struct {
+        float x;
+        int head;
+    } cases[] = {{9.6f, 2}, {25.0f, 3}, {35.0f, 1}};
+    for (const auto& c : cases) {
+        car->transform()->SetPosition(Vector3(c.x, 0, 0));
+        PutOnLane(*car, road[0], 1);
+        car->path.push_back(road[0]->waypoints[2]);
+        car->path.push_back(road[0]->waypoints[3]);
+        car->lastPlannedWaypoint = road[0]->waypoints[3];
+        Frames(1);
+        car->FollowPath();
+        ASSERT_FALSE(car->path.empty()) << c.x;
+        EXPECT_EQ(car->path.front(), road[0]->waypoints[c.head]) << c.x;
+    }
+}
+
+TEST_F(TrafficDriverTest, TheSpeedCommandKeepsToTheSpeedLimitWithATrailerAndToTheMaximumWithout) {
+    for (const auto& w : road[0]->waypoints) {
+        w->maxSpeed = 30.0f;
+        w->speedLimit = 20.0f;
+    }
+    Ref<TrafficTrailer> trailer = GameObject::Create("Trailer")->AddComponent<TrafficTrailer>();
+    for (bool towing : {false, true}) {
+        car->transform()->SetPosition(Vector3(0, 0, 0));
+        PutOnLane(*car, road[0], 1);
+        car->path.push_back(road[0]->waypoints[2]);
+        car->lastPlannedWaypoint = road[0]->waypoints[2];
+        car->trailer = towing ? trailer : Ref<TrafficTrailer>();
+        car->speed = car->previousSpeed = 50.0f;
+        Frames(1);
+        car->FollowPath();
+        EXPECT_FLOAT_EQ(car->driveSpeed, towing ? 20.0f : 30.0f) << towing;
+    }
+}
+
+TEST_F(TrafficDriverTest, ABendSlowsTheCommandTowardFiveMetresASecondByTheMeasuredSpeed) {
+    Ref<RoadArea> bendArea = LaneNetworkBuilder::AddArea<RoadArea>("Bend");
+    Ref<TrafficLaneGroup> group = LaneNetworkBuilder::AddGroup(*bendArea, "Bend lanes");
+    Ref<TrafficLane> bend = LaneNetworkBuilder::AddLane(*group, 0, {{10, 0, 0}, {30, 0, 30}, {40, 0, 40}});
+    const struct {
+        float measured, expected;
+    } cases[] = {{35.0f, 5.0f}, {0.0f, 50.0f}};
+    for (const auto& c : cases) {
+        car->transform()->SetPositionAndRotation(Vector3(10, 0, 0) - Vector3(10, 0, 0), Quaternion::LookRotation(Vector3(1, 0, 0)));
+        PutOnLane(*car, bend, 0);
+        car->path.push_back(bend->waypoints[1]);
+        car->lastPlannedWaypoint = bend->waypoints[1];  // 45 degrees off the heading
+        car->speed = car->previousSpeed = 50.0f;
+        car->measuredSpeed = c.measured;
+        driver->measuredSpeed = c.measured;
+        Frames(1);
+        car->FollowPath();
+        EXPECT_NEAR(car->driveSpeed, c.expected, 1e-3f) << c.measured;
+    }
+}
+
+TEST_F(TrafficDriverTest, TheDriverModeFollowsThePlayerDistanceWithABandBetween) {
+    Ref<GameObject> player = GameObject::Create("Player");
+    car->playerTarget = player->transform();
+    const struct {
+        float distance;
+        bool kinematicBefore;
+        bool kinematicAfter;
+    } cases[] = {{39.9f, true, false}, {50.1f, false, true}, {45.0f, true, true}, {45.0f, false, false}};
+    for (const auto& c : cases) {
+        car->transform()->SetPosition(Vector3(5, 0, 0));
+        PutOnLane(*car, road[0], 1);
+        car->path.push_back(road[0]->waypoints[2]);
+        player->transform()->SetPosition(Vector3(5, 0, c.distance));
+        driver->kinematicMode = c.kinematicBefore;
+        Frames(1);
+        car->FollowPath();
+        EXPECT_EQ(driver->kinematicMode, c.kinematicAfter) << c.distance;
+        EXPECT_NEAR(car->playerDistance, c.distance, 1e-3f);
+    }
+}
+
+TEST_F(TrafficDriverTest, AfterAMoveOverTwentyPassesChangeNoLane) {
+    Ref<TrafficVehicle> v = AddVehicle("Upper", Vector3(25, 0, 4));
+    PutOnLane(*v, road[1], 3);
+    v->laneChangeCooldown = 1.0f;  // just moved over
+    v->laneChangeAllowed = true;
+    v->yieldsLane = true;
+    for (int pass = 0; pass < 20; ++pass) {
+        v->DecideLane();
+        EXPECT_FLOAT_EQ(v->laneChangeCooldown, 2.0f + pass);
+        EXPECT_FALSE(v->changingLane) << pass;
+    }
+    v->DecideLane();
+    EXPECT_TRUE(v->changingLane) << "above 20 the count starts again at 0 and the 21st pass moves over";
+    EXPECT_EQ(v->currentLane, road[0]);
+    EXPECT_FLOAT_EQ(v->laneChangeCooldown, 1.0f);
+}
+
+TEST_F(TrafficDriverTest, AFasterFollowerOrAYieldingVehicleMovesToTheLowerLane) {
+    const struct {
+        const char* what;
+        bool yields;
+        float followerTarget;
+        bool moves;
+    } cases[] = {
+        {"faster follower", false, 60.0f, true},
+        {"slower follower", false, 40.0f, false},
+        {"yields without a follower", true, 0.0f, true},
+    };
+    for (const auto& c : cases) {
+        Ref<TrafficVehicle> v = AddVehicle("Upper", Vector3(25, 0, 4));
+        PutOnLane(*v, road[1], 3);
+        v->laneChangeAllowed = true;
+        v->yieldsLane = c.yields;
+        Ref<TrafficVehicle> follower;
+        if (c.followerTarget > 0.0f) {
+            follower = AddVehicle("Follower", Vector3(15, 0, 4));
+            follower->driver->targetSpeed = c.followerTarget;
+            v->agentBehind = follower;
+        }
+        int indicated = 0;
+        v->OnIndicatorPositive.Add([&](bool on) { indicated += on ? 1 : 0; });
+        v->DecideLane();
+        EXPECT_EQ(v->currentLane == road[0], c.moves) << c.what;
+        EXPECT_EQ(v->changingLane, c.moves) << c.what;
+        EXPECT_EQ(indicated, c.moves ? 1 : 0) << c.what;
+        traffic->DespawnVehicle(v);
+        if (follower) traffic->DespawnVehicle(follower);
+    }
+}
+
+TEST_F(TrafficDriverTest, ALeaderFartherThanFortyMetresIsDroppedAtTheNextLinkCheck) {
+    const struct {
+        float distance;
+        bool kept;
+    } cases[] = {{40.5f, false}, {39.5f, true}};
+    for (const auto& c : cases) {
+        Ref<TrafficVehicle> leader = Leader(c.distance, 10.0f);
+        PutOnLane(*leader, road[0], 6);
+        car->SetAgentAhead(leader);
+        car->CheckLinks();
+        EXPECT_EQ(car->agentAhead == leader, c.kept) << c.distance;
+        EXPECT_EQ(leader->agentBehind == car, c.kept) << c.distance;
+        traffic->DespawnVehicle(leader);
+    }
+}
+
+}  // namespace
+}  // namespace longhaul
