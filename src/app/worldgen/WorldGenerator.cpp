@@ -45,7 +45,10 @@ public:
     bool Run(std::string& error);
 
 private:
-    Vector3 At(const PlaceXZ& p) const { return Vector3(p.x, 0.0f, p.z); }
+    Vector3 At(const PlaceXZ& p, float height = 0.0f) const { return Vector3(p.x, height, p.z); }
+    static float HorizontalDistance(const Vector3& a, const Vector3& b) {
+        return Vector3::Distance(Vector3(a.x, 0.0f, a.z), Vector3(b.x, 0.0f, b.z));
+    }
     Ref<GameObject> Child(const Ref<GameObject>& parent, const std::string& name, const Vector3& position) {
         Ref<GameObject> object = GameObject::Create(name);
         object->transform()->SetParent(parent->transform());
@@ -132,10 +135,20 @@ bool Generator::BuildRoads(std::string& error) {
             std::vector<Vector3> corners;
             PlaceXZ p;
             d_.FindPlace(a, p);
-            corners.push_back(At(p));
+            corners.push_back(At(p, d_.PlaceHeight(a)));
             for (size_t k = from + 1; k < to; ++k) corners.push_back(At(road.chain[k].bend));
             d_.FindPlace(b, p);
-            corners.push_back(At(p));
+            corners.push_back(At(p, d_.PlaceHeight(b)));
+            // Bend heights run evenly between the two places.
+            {
+                float total = 0.0f;
+                for (size_t k = 1; k < corners.size(); ++k) total += HorizontalDistance(corners[k - 1], corners[k]);
+                float run = 0.0f;
+                for (size_t k = 1; k + 1 < corners.size(); ++k) {
+                    run += HorizontalDistance(corners[k - 1], corners[k]);
+                    corners[k].y = corners.front().y + (corners.back().y - corners.front().y) * (run / total);
+                }
+            }
             RoadPiece record{road.name, a, b, road.lanes, speed, {}};
             for (const Vector3& corner : corners) record.corners.push_back(PlaceXZ{corner.x, corner.z});
             w_.pieces.push_back(std::move(record));
@@ -149,6 +162,17 @@ bool Generator::BuildRoads(std::string& error) {
                 return false;
             }
             centre = TrimPolyline(centre, trimA, trimB);
+            // The height runs evenly between the two places' heights from trim to trim, so that
+            // the road meets each junction at the junction's height.
+            {
+                const float total = PolylineLength(centre);
+                float run = 0.0f;
+                for (size_t k = 0; k < centre.size(); ++k) {
+                    if (k > 0) run += Vector3::Distance(centre[k - 1], centre[k]);
+                    centre[k].y = corners.front().y + (corners.back().y - corners.front().y) * (total > 0.0f ? run / total : 0.0f);
+                }
+            }
+            w_.centres.push_back(centre);
 
             Ref<GameObject> root = GameObject::Create("Road " + piece);
             root->transform()->SetPosition(centre[centre.size() / 2]);
@@ -200,6 +224,7 @@ bool Generator::BuildRoads(std::string& error) {
                     for (size_t k = 0; k < arriving.size(); ++k) {
                         arriving[k]->GetLastWaypoint()->next.push_back(leaving[k]->waypoints.front());
                     }
+                    w_.endLanes[atB ? b : a].push_back(leaving.front());
                     continue;
                 }
                 Approach approach;
@@ -220,7 +245,7 @@ bool Generator::BuildRoads(std::string& error) {
 
 bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
     const JunctionDesc& desc = *build.desc;
-    const Vector3 c = At(desc.position);
+    const Vector3 c = At(desc.position, desc.height);
     const float r = build.radius;
     Ref<GameObject> root = GameObject::Create("Junction " + desc.name);
     root->transform()->SetPosition(c);

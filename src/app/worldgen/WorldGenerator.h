@@ -29,6 +29,7 @@ class JunctionArea;
 class NavLane;
 class RoadArea;
 class TrafficArea;
+class TrafficLane;
 class TrafficWaypoint;
 struct RoadGraphNode;
 }  // namespace longhaul
@@ -56,6 +57,11 @@ struct GeneratedWorld {
     std::map<std::string, Ref<TrafficWaypoint>> waypointsById;
     // Waypoints whose next waypoints lie in other areas (named by nextIds).
     std::vector<Ref<TrafficWaypoint>> borderWaypoints;
+    // Per place that is not a junction (a city or a yard where roads end): lane 0 of each
+    // road leaving there.
+    std::map<std::string, std::vector<Ref<TrafficLane>>> endLanes;
+    // Per road piece (same order as pieces): its centre line, trimmed at junctions.
+    std::vector<std::vector<Vector3>> centres;
 
     std::vector<Ref<TrafficArea>> Areas() const;
 };
