@@ -240,6 +240,8 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             if (!(result.tileSize >= 100.0f)) throw EntryError("tileSize: below 100 m");
         }
         result.contentFolder = OptionalText(document, "contentFolder", result.contentFolder, "contentFolder");
+        result.sectionLength = OptionalNumber(document, "sectionLength", 0.0f, "sectionLength");
+        if (result.sectionLength != 0.0f && result.sectionLength < 100.0f) throw EntryError("sectionLength: below 100 m");
         auto list = [&](const char* key) -> const json& {
             static const json empty = json::array();
             if (!document.contains(key)) return empty;

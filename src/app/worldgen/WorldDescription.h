@@ -110,6 +110,8 @@ struct KeptParts {
 struct WorldDescription {
     int seed = 0;
     float tileSize = 1000.0f;
+    // Longer road pieces are cut into sections of at most this length (m); 0: never.
+    float sectionLength = 0.0f;
     // The content pack the kinds are checked against and the game config is read from,
     // relative to the description's folder.
     std::string contentFolder = "../assets";

@@ -174,43 +174,84 @@ bool Generator::BuildRoads(std::string& error) {
             }
             w_.centres.push_back(centre);
 
-            Ref<GameObject> root = GameObject::Create("Road " + piece);
-            root->transform()->SetPosition(centre[centre.size() / 2]);
-            Ref<RoadArea> area = root->AddComponent<RoadArea>();
-            area->laneCount = road.lanes;
-            area->reverseLaneCount = road.lanes;
-            area->laneWidth = s_.laneWidth;
-            if (road.lanes >= 2) {
-                Ref<RoadProfile> profile = root->AddComponent<RoadProfile>();
-                profile->lanesPerDirection = road.lanes;
-                area->linkedComponent = profile;
+            // A long piece is cut into sections of at most the section length, one area each, so
+            // that every area lies in or next to the tiles of the areas it links to.
+            const float length = PolylineLength(centre);
+            const int sections = d_.sectionLength > 0.0f
+                                     ? std::max(1, static_cast<int>(std::ceil(length / d_.sectionLength)))
+                                     : 1;
+            std::vector<Ref<RoadArea>> areas;
+            std::vector<Ref<TrafficLaneGroup>> groups[2];
+            for (int section = 0; section < sections; ++section) {
+                const std::string name = sections == 1 ? piece : piece + "/s" + std::to_string(section);
+                Ref<GameObject> root = GameObject::Create("Road " + name);
+                const float middle = length * (static_cast<float>(section) + 0.5f) / static_cast<float>(sections);
+                root->transform()->SetPosition(sections == 1 ? centre[centre.size() / 2]
+                                                             : TrimPolyline(centre, middle, length - middle).front());
+                Ref<RoadArea> area = root->AddComponent<RoadArea>();
+                area->laneCount = road.lanes;
+                area->reverseLaneCount = road.lanes;
+                area->laneWidth = s_.laneWidth;
+                if (road.lanes >= 2) {
+                    Ref<RoadProfile> profile = root->AddComponent<RoadProfile>();
+                    profile->lanesPerDirection = road.lanes;
+                    area->linkedComponent = profile;
+                }
+                w_.roads.push_back(area);
+                areas.push_back(area);
+                for (int direction = 0; direction < 2; ++direction) {
+                    groups[direction].push_back(AddGroup(*area, direction == 0 ? "Forward" : "Reverse", false, false));
+                }
             }
-            w_.roads.push_back(area);
-
-            std::vector<Ref<TrafficLane>> lanes[2];
+            // lanes[direction][section][k]; sections in forward order.
+            std::vector<std::vector<Ref<TrafficLane>>> lanes[2];
             for (int direction = 0; direction < 2; ++direction) {
-                Ref<TrafficLaneGroup> group = AddGroup(*area, direction == 0 ? "Forward" : "Reverse", false, false);
+                lanes[direction].resize(static_cast<size_t>(sections));
                 std::vector<Vector3> axis = centre;
                 if (direction == 1) std::reverse(axis.begin(), axis.end());
                 for (int k = 0; k < road.lanes; ++k) {
-                    Ref<GameObject> laneObject = Child(group->gameObject(), "Lane " + std::to_string(k), axis.front());
-                    Ref<TrafficLane> lane = laneObject->AddComponent<TrafficLane>();
-                    lane->laneIndex = k;
-                    lane->SetGroup(group);
-                    group->lanes.push_back(lane);
                     const float offset = (static_cast<float>(k) + 0.5f) * s_.laneWidth;
-                    const std::vector<Vector3> points = PlaceBySpacing(OffsetPolyline(axis, offset), s_.spacing,
-                                                                       s_.minWaypointsPerLane);
-                    FillLane(*lane, points, speed, true);
-                    for (size_t i = 0; i < lane->waypoints.size(); ++i) {
-                        if (!AddId(lane->waypoints[i],
-                                   piece + "/" + (direction == 0 ? "f" : "r") + "/" + std::to_string(k) + "/" +
-                                       std::to_string(i),
-                                   error)) {
-                            return false;
-                        }
+                    const std::vector<Vector3> all = PlaceBySpacing(OffsetPolyline(axis, offset), s_.spacing,
+                                                                    s_.minWaypointsPerLane * sections);
+                    // Each point to the section its share of the lane's length falls in.
+                    std::vector<std::vector<Vector3>> parts(static_cast<size_t>(sections));
+                    const float total = PolylineLength(all);
+                    float run = 0.0f;
+                    for (size_t i = 0; i < all.size(); ++i) {
+                        if (i > 0) run += Vector3::Distance(all[i - 1], all[i]);
+                        int part = std::min(sections - 1, static_cast<int>(run / total * static_cast<float>(sections)));
+                        if (direction == 1) part = sections - 1 - part;
+                        parts[static_cast<size_t>(part)].push_back(all[i]);
                     }
-                    lanes[direction].push_back(lane);
+                    for (int section = 0; section < sections; ++section) {
+                        const std::vector<Vector3>& points = parts[static_cast<size_t>(section)];
+                        Ref<TrafficLaneGroup> group = groups[direction][static_cast<size_t>(section)];
+                        Ref<GameObject> laneObject = Child(group->gameObject(), "Lane " + std::to_string(k), points.front());
+                        Ref<TrafficLane> lane = laneObject->AddComponent<TrafficLane>();
+                        lane->laneIndex = k;
+                        lane->SetGroup(group);
+                        group->lanes.push_back(lane);
+                        FillLane(*lane, points, speed, true);
+                        const std::string prefix = (sections == 1 ? piece : piece + "/s" + std::to_string(section)) + "/" +
+                                                   (direction == 0 ? "f" : "r") + "/" + std::to_string(k) + "/";
+                        for (size_t i = 0; i < lane->waypoints.size(); ++i) {
+                            if (!AddId(lane->waypoints[i], prefix + std::to_string(i), error)) return false;
+                        }
+                        lanes[direction][static_cast<size_t>(section)].push_back(lane);
+                    }
+                }
+            }
+            // Section to section: forward lanes onwards, reverse lanes back, by ids.
+            for (int section = 0; section + 1 < sections; ++section) {
+                for (int k = 0; k < road.lanes; ++k) {
+                    const auto link = [&](const Ref<TrafficLane>& from, const Ref<TrafficLane>& to) {
+                        from->GetLastWaypoint()->nextIds.push_back(to->waypoints.front()->id);
+                        w_.borderWaypoints.push_back(from->GetLastWaypoint());
+                    };
+                    link(lanes[0][static_cast<size_t>(section)][static_cast<size_t>(k)],
+                         lanes[0][static_cast<size_t>(section + 1)][static_cast<size_t>(k)]);
+                    link(lanes[1][static_cast<size_t>(section + 1)][static_cast<size_t>(k)],
+                         lanes[1][static_cast<size_t>(section)][static_cast<size_t>(k)]);
                 }
             }
             // Ends: a junction gets an approach; a city end turns the lanes round.
@@ -218,8 +259,10 @@ bool Generator::BuildRoads(std::string& error) {
                 const bool atB = end == 1;
                 const auto junction = atB ? jb : ja;
                 // Forward lanes arrive at b and leave a; reverse ones the other way.
-                const std::vector<Ref<TrafficLane>>& arriving = lanes[atB ? 0 : 1];
-                const std::vector<Ref<TrafficLane>>& leaving = lanes[atB ? 1 : 0];
+                const size_t section = atB ? static_cast<size_t>(sections - 1) : 0;
+                const std::vector<Ref<TrafficLane>>& arriving = lanes[atB ? 0 : 1][section];
+                const std::vector<Ref<TrafficLane>>& leaving = lanes[atB ? 1 : 0][section];
+                const Ref<RoadArea>& area = areas[section];
                 if (junction == junctions_.end()) {
                     for (size_t k = 0; k < arriving.size(); ++k) {
                         arriving[k]->GetLastWaypoint()->next.push_back(leaving[k]->waypoints.front());

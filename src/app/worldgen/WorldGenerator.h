@@ -1,7 +1,8 @@
 #pragma once
 // Builds the road network of a world description as scene objects, with the game's own
 // authoring and build operations, and checks it. Decisions the traffic and navigation code force:
-// - one RoadArea per road piece (between two consecutive places of a road's chain), one
+// - one RoadArea per road piece (between two consecutive places of a road's chain; a long piece
+//   is cut into sections of at most the description's section length, one area each), one
 //   JunctionArea with its TrafficJunction per junction; every area a scene root;
 // - below an area one object per direction carrying a TrafficLaneGroup and a NavLane (the area
 //   is its container, groupKey 0), below that the TrafficLanes and their waypoints;

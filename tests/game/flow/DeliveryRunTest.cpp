@@ -258,6 +258,34 @@ TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 
+// A career saved on the main road of the older hand-made world, 300 m from every generated road,
+// still loads and reaches the game scene.
+TEST_F(DeliveryRunTest, ACareerSavedFarFromEveryRoadStillReachesTheGameScene) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+    ASSERT_TRUE(script) << error;
+    bool ready = false;
+    GameEvents::AddOnGameSceneReady([&ready] { ready = true; });
+    std::vector<std::string> lines;
+    session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+    session_->output = [&lines](const std::string& line) { lines.push_back(line); };
+    session_->forceNewCareer = true;
+    session_->PlayDelivery(*script);
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    std::optional<Vector3> parkedAt = Vector3(1250.0f, 12.5f, -2800.0f);
+    const double dt = 1.0 / 30.0;
+    for (int i = 0; i < int(60.0 / dt) && !ready && !session_->failed(); ++i) {
+        PlayerLoop::RunFrame(dt);
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (parkedAt && manager && manager->profile && !manager->profile->GetTrucks().empty()) {
+            manager->profile->GetTrucks()[0]->SetPosition(*parkedAt);
+            parkedAt.reset();
+        }
+    }
+    EXPECT_FALSE(parkedAt) << "the career never came to its truck";
+    EXPECT_TRUE(ready) << (lines.empty() ? "" : lines.back());
+}
+
 // A truck left at the harbour by the last delivery drives back to the depot; the saves on the way
 // drop the tutorial offer, which the job list opened again at the depot offers anew.
 TEST_F(DeliveryRunTest, ATruckLeftAtTheHarbourDrivesToTheDepotAndTakesTheTutorialOfferThere) {

@@ -65,7 +65,7 @@ next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
 need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
 need "$data/second.out" "^  Delivery: money $pay, experience 201$"
 money=$((8150 + pay))
-need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 223, level 0 -> 1$"
+need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 218, level 0 -> 1$"
 [[ $(tail -n1 "$data/second.out") == "Session complete" ]] || fail "the continued run's last line is not 'Session complete'"
 
 timeout 60 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"
