@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -73,6 +75,52 @@ TEST(DefaultWorldFilesTest, TheCommittedWorldIsAFreshGeneration) {
     for (const std::string& file : generated) bytes += fs::file_size(out / file);
     EXPECT_LT(bytes, 20u * 1024u * 1024u);
     fs::remove_all(out);
+}
+
+// Every border link of the committed tiles names exactly one waypoint of another area, in the
+// border waypoint's tile or a neighbouring one.
+TEST(DefaultWorldFilesTest, BorderIdsResolveOnceWithinNeighbouringTiles) {
+    struct Place {
+        long column, row;
+        std::string area;
+    };
+    std::map<std::string, std::vector<Place>> waypoints;
+    struct Border {
+        std::string id;
+        Place at;
+        std::vector<std::string> next;
+    };
+    std::vector<Border> borders;
+    std::function<void(const nlohmann::json&, const Place&)> walk = [&](const nlohmann::json& object, const Place& at) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] != "TrafficWaypoint") continue;
+            const auto& fields = component["fields"];
+            waypoints[fields["id"]].push_back(at);
+            if (!fields["nextIds"].empty()) borders.push_back({fields["id"], at, fields["nextIds"]});
+        }
+        for (const auto& child : object.value("children", nlohmann::json::array())) walk(child, at);
+    };
+    for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
+        long column = 0, row = 0;
+        if (std::sscanf(entry.path().filename().string().c_str(), "Tile_%ld_%ld", &column, &row) != 2) continue;
+        const nlohmann::json tile = ReadJson(entry.path());
+        for (const auto& root : tile["objects"]) {
+            walk(root, Place{column, row, root["name"]});
+        }
+    }
+    ASSERT_GT(waypoints.size(), 1000u);
+    ASSERT_GT(borders.size(), 100u);
+    for (const Border& border : borders) {
+        for (const std::string& id : border.next) {
+            const auto found = waypoints.find(id);
+            ASSERT_NE(found, waypoints.end()) << border.id << " -> " << id;
+            ASSERT_EQ(found->second.size(), 1u) << id;
+            const Place& target = found->second.front();
+            EXPECT_NE(target.area, border.at.area) << border.id << " -> " << id;
+            EXPECT_LE(std::labs(target.column - border.at.column), 1) << border.id << " -> " << id;
+            EXPECT_LE(std::labs(target.row - border.at.row), 1) << border.id << " -> " << id;
+        }
+    }
 }
 
 class DefaultWorldTest : public engine::test::PlatformTest {
