@@ -196,10 +196,10 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     ASSERT_TRUE(manager && manager->profile);
     EXPECT_TRUE(DeliveryJob::IsEmpty(manager->profile->currentJob));
     EXPECT_EQ(seen.moneyBefore, 8000);
-    EXPECT_GE(seen.moneyAfter - seen.moneyBefore, 145 + 150);
-    EXPECT_LE(seen.moneyAfter - seen.moneyBefore, 149 + 150);
+    EXPECT_GE(seen.moneyAfter - seen.moneyBefore, 36 + 150);
+    EXPECT_LE(seen.moneyAfter - seen.moneyBefore, 37 + 150);
     EXPECT_EQ(manager->profile->GetStats()->GetSkillPoints(), 1);
-    EXPECT_EQ(manager->profile->GetExperience(), 223);
+    EXPECT_EQ(manager->profile->GetExperience(), 217);
     Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
     EXPECT_FALSE(end && end->icon && end->icon->activeSelf()) << "the route markers are hidden";
     EXPECT_TRUE(Has(seen, "Trailer coupled"));

@@ -256,12 +256,13 @@ TEST_F(DefaultWorldTest, ANewCareerStartsOnTheDepotLaneInsideItsZone) {
     }
     EXPECT_LT(nearest, 2.0f);
     EXPECT_GT(Vector3::Dot(forward.normalized(), Vector3(along.x, 0, along.z).normalized()), 0.95f);
-    for (int axis : {0, 2}) {
-        const float c = axis == 0 ? depot->zoneCenter.x : depot->zoneCenter.z;
-        const float half = 0.5f * (axis == 0 ? depot->zoneSize.x : depot->zoneSize.z);
-        const float p = axis == 0 ? start.x : start.z;
-        EXPECT_LT(std::fabs(p - c), half) << "axis " << axis;
-    }
+    // Inside the zone's box, which is turned by its yaw about the vertical.
+    const float turn = -depot->zoneYaw / 57.29577951f;
+    const float dx = start.x - depot->zoneCenter.x, dz = start.z - depot->zoneCenter.z;
+    const float localX = dx * std::cos(turn) + dz * std::sin(turn);
+    const float localZ = -dx * std::sin(turn) + dz * std::cos(turn);
+    EXPECT_LT(std::fabs(localX), 0.5f * depot->zoneSize.x);
+    EXPECT_LT(std::fabs(localZ), 0.5f * depot->zoneSize.z);
 }
 
 TEST(DefaultWorldGrowthTest, AddingACityKeepsEveryPointAndWaypointId) {

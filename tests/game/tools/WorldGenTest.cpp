@@ -327,7 +327,9 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
         sy << y.rdbuf();
         EXPECT_EQ(sx.str(), sy.str()) << entry.path();
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".scene.json")) EXPECT_TRUE(nlohmann::json::parse(sx.str()).contains("objects")) << name;
+        if (name.ends_with(".scene.json")) {
+            EXPECT_TRUE(nlohmann::json::parse(sx.str()).contains("objects")) << name;
+        }
     }
     // Tiles 0_0, 1_0 (and the cells the pieces' middles fall in).
     EXPECT_GE(files, 2u);
