@@ -247,23 +247,18 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
                                 {"components", json::array({json{{"type", "JobLocationLink"},
                                                                  {"fields", json{{"trigger", json{{"ref", name}}},
                                                                                  {"point", Asset(point)}}}}})}});
-        // The drop points below the zone object, which may be turned by the zone's yaw.
-        const float turn = -l.zoneYaw / kRadiansToDegrees;
         for (const DropPointDesc& drop : l.dropPoints) {
             drops.push_back(json{{"ref", name + "/" + drop.name}});
-            const Vector3 offset = ToVector(drop.position) - ToVector(l.zoneCenter);
-            const Vector3 local(offset.x * std::cos(turn) + offset.z * std::sin(turn), offset.y,
-                                -offset.x * std::sin(turn) + offset.z * std::cos(turn));
+            const Vector3 local = ToVector(drop.position) - ToVector(l.zoneCenter);
             children.push_back(json{{"name", drop.name},
                                     {"position", V(local)},
-                                    {"rotation", json::array({0, F(drop.yaw - l.zoneYaw), 0})},
+                                    {"rotation", json::array({0, F(drop.yaw), 0})},
                                     {"components", json::array({json{{"type", "JobPointMarker"},
                                                                      {"fields", json{{"kind", drop.kind}}}}})}});
         }
         json object;
         object["name"] = name;
         object["position"] = V(l.zoneCenter);
-        if (l.zoneYaw != 0.0f) object["rotation"] = json::array({0, F(l.zoneYaw), 0});
         object["layer"] = kZoneLayer;
         object["components"] = json::array(
             {json{{"type", "JobLocation"}, {"fields", json{{"point", Asset(point)}, {"dropPoints", drops}}}},

@@ -114,7 +114,6 @@ LocationDesc ParseLocation(const json& entry, const std::string& where, const Wo
         const json& zone = entry["zone"];
         l.zoneCenter = RequirePoint3(Require(zone, "center", where + " zone"), where, "zone center");
         l.zoneSize = RequirePoint3(Require(zone, "size", where + " zone"), where, "zone size");
-        l.zoneYaw = OptionalNumber(zone, "yaw", 0.0f, where);
     }
     if (entry.contains("dropPoints")) {
         const json& drops = entry["dropPoints"];

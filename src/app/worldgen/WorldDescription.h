@@ -64,7 +64,6 @@ struct LocationDesc {
     Point3 marker;
     Point3 zoneCenter;
     Point3 zoneSize{60.0f, 8.0f, 60.0f};
-    float zoneYaw = 0.0f;
     std::vector<DropPointDesc> dropPoints;
 };
 

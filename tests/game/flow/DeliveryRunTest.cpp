@@ -181,8 +181,6 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_GE(seen.pickupEntered, 1);
     EXPECT_TRUE(seen.coupledAtDrive) << "the delivery script drove the coupled truck";
     EXPECT_GE(seen.dropoffEntered, 1);
-    // The turn at the depot turns the steering wheel the turn signals read well past their 120 degrees.
-    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.dropKindShown, 1) << "choice 1 shows a drop point of kind 1";
     // The truck's exhaust smokes from its one exhaust point while it speeds up.
     EXPECT_EQ(seen.exhaustEmitters, 1);
@@ -255,6 +253,9 @@ TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
     EXPECT_LT(at("driving to Northport / Northport Depot first"), at("Taking the tutorial offer"));
     EXPECT_TRUE(seen.coupledAtDrive);
     EXPECT_EQ(seen.dropKindShown, 1);
+    // The turn from the road into the depot turns the steering wheel the turn signals read well
+    // past their 120 degrees.
+    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 

@@ -22,7 +22,10 @@
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/world/TriggerTile.h"
 #include "platform/core/Engine.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::worldgen {
@@ -256,13 +259,50 @@ TEST_F(DefaultWorldTest, ANewCareerStartsOnTheDepotLaneInsideItsZone) {
     }
     EXPECT_LT(nearest, 2.0f);
     EXPECT_GT(Vector3::Dot(forward.normalized(), Vector3(along.x, 0, along.z).normalized()), 0.95f);
-    // Inside the zone's box, which is turned by its yaw about the vertical.
-    const float turn = -depot->zoneYaw / 57.29577951f;
-    const float dx = start.x - depot->zoneCenter.x, dz = start.z - depot->zoneCenter.z;
-    const float localX = dx * std::cos(turn) + dz * std::sin(turn);
-    const float localZ = -dx * std::sin(turn) + dz * std::cos(turn);
-    EXPECT_LT(std::fabs(localX), 0.5f * depot->zoneSize.x);
-    EXPECT_LT(std::fabs(localZ), 0.5f * depot->zoneSize.z);
+    EXPECT_LT(std::fabs(start.x - depot->zoneCenter.x), 0.5f * depot->zoneSize.x);
+    EXPECT_LT(std::fabs(start.z - depot->zoneCenter.z), 0.5f * depot->zoneSize.z);
+}
+
+// Along the route between the two farthest delivery points, sampled every 25 m (a report a second
+// at 25 m/s), the tile under the truck is a trigger tile of the world scene whose sphere holds
+// the position, so it is loaded there.
+TEST_F(DefaultWorldTest, TheTileUnderTheTruckStreamsAlongTheLongestRoute) {
+    std::string error;
+    engine::Scene scene = engine::SceneManager::CreateScene("World");
+    ASSERT_TRUE(engine::SceneFile::LoadInto(kAssets / "scenes" / "World.scene.json", scene.handle(), error)) << error;
+    std::map<std::string, Ref<TriggerTile>> tiles;
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        for (const auto& tile : root->GetComponentsInChildren<TriggerTile>(true)) tiles[tile->sceneName] = tile;
+    }
+    ASSERT_FALSE(tiles.empty());
+    const LocationDesc* far[2] = {nullptr, nullptr};
+    RoutePolyline longest;
+    for (const LocationDesc& a : description.locations) {
+        for (const LocationDesc& b : description.locations) {
+            if (a.name >= b.name) continue;
+            RoutePolyline route;
+            ASSERT_TRUE(content->Route(Vector3(a.marker.x, a.marker.y, a.marker.z), Vector3(b.marker.x, b.marker.y, b.marker.z),
+                                       route));
+            if (route.length > longest.length) longest = route, far[0] = &a, far[1] = &b;
+        }
+    }
+    ASSERT_GT(longest.length, 5000.0f);
+    int reports = 0;
+    float carried = 0.0f;
+    for (size_t i = 1; i < longest.points.size(); ++i) {
+        const Vector3 a = longest.points[i - 1], b = longest.points[i];
+        const float length = Vector3::Distance(a, b);
+        float d = carried;
+        for (; d < length; d += 25.0f, ++reports) {
+            const Vector3 at = a + (b - a) * (d / length);
+            const std::string name = TileName(at.x, at.z, description.tileSize);
+            const auto tile = tiles.find(name);
+            ASSERT_NE(tile, tiles.end()) << name << " under " << far[0]->name << " -> " << far[1]->name;
+            EXPECT_TRUE(tile->second->Contains(Vector3(at.x, 0.0f, at.z))) << name;
+        }
+        carried = d - length;
+    }
+    EXPECT_GT(reports, 200);
 }
 
 TEST(DefaultWorldGrowthTest, AddingACityKeepsEveryPointAndWaypointId) {
