@@ -33,7 +33,7 @@ constexpr int kRoadLayer = 8;
 constexpr int kZoneLayer = 13;
 constexpr int kIgnoreRaycastLayer = 2;
 // Ground beside the outer lanes (m).
-constexpr float kShoulder = 6.0f;
+constexpr float kShoulder = 8.0f;
 // Ground box pieces along a road (m); bends keep their arc points.
 constexpr float kGroundSpacing = 25.0f;
 constexpr float kRadiansToDegrees = 57.29577951f;
