@@ -9,10 +9,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# A sound run's lines, with the pay 147.
+# A sound run's lines, with the pay 36.
 cat >"$work/play.txt" <<'LINES'
 New career 'Driver' (id abc): money 8000, second currency 5, skill points 0, truck Starter
-Taking the tutorial offer: Groceries from Northport / Northport Depot to Northport / Northport Harbour, distance 144, pay 147, deadline 700
+Taking the tutorial offer: Groceries from Northport / Northport Depot to Northport / Northport Harbour, distance 35, pay 36, deadline 640
 Trailer 'BoxTrailer (Clone)' spawned at (1310.0, 12.5, -3389.0), body mass 16000 kg
 Pickup zone entered
 Job begun at career clock 2, start time 482
@@ -20,18 +20,18 @@ Trailer coupled; driving to Northport / Northport Harbour
 t 0.00 s, speed 0.0 km/h
 Drop-off zone entered at Northport / Northport Harbour after 50.0 s of game time
 Delivery choice confirmed: drop point 'Berth 1' (kind 1) at (980.0, 4.0, -3720.0)
-  Delivery: money 147, experience 201
+  Delivery: money 36, experience 201
   Parking bonus: money 150, experience 15
-  Cargo damage: money 0, experience 7
-  net 297, perfect delivery bonus 1, levels gained 1, level bonus 2, second currency 3
-Payout: money 8000 -> 8297, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 223, level 0 -> 1
-Career saved (save 5): career clock 110, money 8297
+  Cargo damage: money 0, experience 1
+  net 186, perfect delivery bonus 1, levels gained 1, level bonus 2, second currency 3
+Payout: money 8000 -> 8186, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 217, level 0 -> 1
+Career saved (save 5): career clock 110, money 8186
 Session complete
 LINES
 cat >"$work/show.txt" <<'LINES'
 Career 'Driver' (id abc)
-money 8297, second currency 8, skill points 1
-experience 223, level 1
+money 8186, second currency 8, skill points 1
+experience 217, level 1
 career clock 110, saved 6 times
 current job none
 truck 0: damage 0, fuel 399.86 l
@@ -48,10 +48,10 @@ chmod +x "$work/game"
 # name | sed edit of the play lines | sed edit of the career lines | text the FAIL line holds
 cases=(
   "sound run|||PASS"
-  "saved money differs from the printed pay||s/^money 8297/money 8296/|money 8297"
-  "no report|/^  Delivery:/d||Delivery: money 147"
-  "late report|s/perfect delivery bonus 1/perfect delivery no/||net 297"
-  "pay out of range|s/pay 147/pay 150/g||pay 150"
+  "saved money differs from the printed pay||s/^money 8186/money 8185/|money 8186"
+  "no report|/^  Delivery:/d||Delivery: money 36"
+  "late report|s/perfect delivery bonus 1/perfect delivery no/||net 186"
+  "pay out of range|s/pay 36/pay 39/g||pay 39"
   "truck full of fuel||s/fuel 399.86/fuel 400.00/|fuel"
 )
 for c in "${cases[@]}"; do

@@ -1,5 +1,6 @@
 #include "app/worldgen/WorldDescription.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -48,7 +49,154 @@ PlaceXZ RequirePoint(const json& value, const std::string& where, const char* wh
     return PlaceXZ{value[0].get<float>(), value[1].get<float>()};
 }
 
+Point3 RequirePoint3(const json& value, const std::string& where, const char* what) {
+    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
+        !value[2].is_number()) {
+        throw EntryError(where + ": \"" + what + "\" is not a point [x, y, z]");
+    }
+    return Point3{value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+float OptionalNumber(const json& entry, const char* key, float fallback, const std::string& where) {
+    if (!entry.contains(key)) return fallback;
+    return RequireNumber(entry[key], where, key);
+}
+
+int OptionalCount(const json& entry, const char* key, int fallback, int low, int high, const std::string& where) {
+    if (!entry.contains(key)) return fallback;
+    const json& value = entry[key];
+    if (!value.is_number_integer() || value.get<int>() < low || value.get<int>() > high) {
+        throw EntryError(where + ": \"" + key + "\" is not " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    return value.get<int>();
+}
+
+std::string OptionalText(const json& entry, const char* key, const std::string& fallback, const std::string& where) {
+    if (!entry.contains(key)) return fallback;
+    if (!entry[key].is_string()) throw EntryError(where + ": \"" + key + "\" is not a text");
+    return entry[key].get<std::string>();
+}
+
+LocationDesc ParseLocation(const json& entry, const std::string& where, const WorldDescription& world) {
+    LocationDesc l;
+    l.name = RequireName(entry, where);
+    const json& city = Require(entry, "city", where);
+    if (!city.is_string() || !world.FindCity(city.get<std::string>())) {
+        throw EntryError(where + ": unknown city " + city.dump());
+    }
+    l.city = city.get<std::string>();
+    const CityDesc& c = *world.FindCity(l.city);
+    l.displayName = OptionalText(entry, "displayName", l.name, where);
+    const json& kind = Require(entry, "kind", where);
+    if (!kind.is_string()) throw EntryError(where + ": \"kind\" is not a name");
+    l.kind = kind.get<std::string>();
+    const std::string kindFile = world.ContentPath("definitions/locations/" + l.kind + ".asset.json");
+    if (l.kind.find('/') != std::string::npos || !std::filesystem::is_regular_file(kindFile)) {
+        throw EntryError(where + ": unknown kind \"" + l.kind + "\"");
+    }
+    if (entry.contains("yardPosition")) {
+        l.yard = RequirePoint3(entry["yardPosition"], where, "yardPosition");
+    } else {
+        const PlaceXZ offset = RequirePoint(Require(entry, "yard", where), where, "yard");
+        l.yard = Point3{c.position.x + offset.x, c.height, c.position.z + offset.z};
+    }
+    if (entry.contains("yardSize")) l.yardSize = RequirePoint(entry["yardSize"], where, "yardSize");
+    if (entry.contains("trailerSpot")) l.trailerSpot = RequirePoint(entry["trailerSpot"], where, "trailerSpot");
+    l.slots = OptionalCount(entry, "slots", 2, 2, 8, where);
+    l.offers = OptionalCount(entry, "offers", 2, 1, 10, where);
+    l.parking = entry.contains("parking") ? RequirePoint3(entry["parking"], where, "parking")
+                                          : Point3{l.yard.x + l.trailerSpot.x, l.yard.y, l.yard.z + l.trailerSpot.z};
+    l.parkingYaw = OptionalNumber(entry, "parkingYaw", 0.0f, where);
+    l.marker = entry.contains("marker") ? RequirePoint3(entry["marker"], where, "marker") : l.yard;
+    l.zoneCenter = l.yard;
+    l.zoneSize = Point3{l.yardSize.x + 20.0f, 8.0f, l.yardSize.z + 20.0f};
+    if (entry.contains("zone")) {
+        const json& zone = entry["zone"];
+        l.zoneCenter = RequirePoint3(Require(zone, "center", where + " zone"), where, "zone center");
+        l.zoneSize = RequirePoint3(Require(zone, "size", where + " zone"), where, "zone size");
+    }
+    if (entry.contains("dropPoints")) {
+        const json& drops = entry["dropPoints"];
+        if (!drops.is_array() || drops.size() < 2) throw EntryError(where + ": \"dropPoints\" is not a list of two or more");
+        for (const json& d : drops) {
+            DropPointDesc drop;
+            drop.name = RequireName(d, where + " drop point");
+            drop.position = RequirePoint3(Require(d, "position", where), where, "drop point position");
+            drop.yaw = OptionalNumber(d, "yaw", 0.0f, where);
+            drop.kind = OptionalCount(d, "kind", 1, 1, 2, where);
+            l.dropPoints.push_back(drop);
+        }
+    } else {
+        // A row across the yard, 5 m apart, facing the parking direction; the last one of kind 2.
+        for (int i = 0; i < l.slots; ++i) {
+            const float across = (static_cast<float>(i) - 0.5f * static_cast<float>(l.slots - 1)) * 5.0f;
+            DropPointDesc drop;
+            drop.name = "Slot " + std::to_string(i + 1);
+            drop.position = Point3{l.parking.x + across, l.parking.y, l.parking.z};
+            drop.yaw = l.parkingYaw;
+            drop.kind = i + 1 == l.slots ? 2 : 1;
+            l.dropPoints.push_back(drop);
+        }
+    }
+    bool kind1 = false, kind2 = false;
+    for (const DropPointDesc& d : l.dropPoints) (d.kind == 1 ? kind1 : kind2) = true;
+    if (!kind1 || !kind2) throw EntryError(where + ": the drop points lack one of the kinds 1 and 2");
+    return l;
+}
+
+void ParseKept(const json& entry, KeptParts& kept) {
+    const std::string where = "world";
+    if (!entry.is_object()) throw EntryError("world: not an object");
+    kept.loadDistance = OptionalCount(entry, "loadDistance", 1000, 100, 10000, where);
+    if (entry.contains("loadSharedScenes")) kept.loadSharedScenes = entry["loadSharedScenes"].is_boolean() && entry["loadSharedScenes"].get<bool>();
+    if (entry.contains("templateJob")) kept.templateJob = entry["templateJob"];
+    kept.start = OptionalText(entry, "start", "", where);
+    kept.startBack = OptionalNumber(entry, "startBack", 30.0f, where);
+    if (entry.contains("scenes")) {
+        const json& scenes = entry["scenes"];
+        if (!scenes.is_array()) throw EntryError("world: \"scenes\" is not a list");
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const std::string at = "world.scenes[" + std::to_string(i) + "]";
+            kept.scenes.push_back(SceneEntry{RequireName(scenes[i], at), OptionalText(scenes[i], "file", "", at)});
+        }
+    }
+    if (entry.contains("objects")) {
+        const json& objects = entry["objects"];
+        if (!objects.is_array()) throw EntryError("world: \"objects\" is not a list");
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const std::string at = "world.objects[" + std::to_string(i) + "]";
+            RequireName(objects[i], at);
+            RequirePoint3(Require(objects[i], "position", at), at, "position");
+            kept.objects.push_back(objects[i]);
+        }
+    }
+    if (entry.contains("drive")) {
+        const json& drive = entry["drive"];
+        kept.driveFile = OptionalText(drive, "file", "", "world.drive");
+        kept.driveSpeed = OptionalNumber(drive, "speed", 40.0f, "world.drive");
+        kept.driveSpacing = OptionalNumber(drive, "spacing", 60.0f, "world.drive");
+    }
+}
+
 }  // namespace
+
+const LocationDesc* WorldDescription::FindLocation(const std::string& name) const {
+    for (const LocationDesc& location : locations) {
+        if (location.name == name) return &location;
+    }
+    return nullptr;
+}
+
+float WorldDescription::PlaceHeight(const std::string& name) const {
+    if (const CityDesc* city = FindCity(name)) return city->height;
+    if (const JunctionDesc* junction = FindJunction(name)) return junction->height;
+    if (const LocationDesc* location = FindLocation(name)) return location->yard.y;
+    return 0.0f;
+}
+
+std::string WorldDescription::ContentPath(const std::string& relative) const {
+    return (std::filesystem::path(folder) / contentFolder / relative).lexically_normal().string();
+}
 
 const CityDesc* WorldDescription::FindCity(const std::string& name) const {
     for (const CityDesc& city : cities) {
@@ -73,12 +221,17 @@ bool WorldDescription::FindPlace(const std::string& name, PlaceXZ& position) con
         position = junction->position;
         return true;
     }
+    if (const LocationDesc* location = FindLocation(name)) {
+        position = PlaceXZ{location->yard.x, location->yard.z};
+        return true;
+    }
     return false;
 }
 
 bool ParseWorldDescription(const json& document, const std::string& fileName, WorldDescription& out,
                            std::string& error) {
     WorldDescription result;
+    result.folder = out.folder;
     try {
         if (!document.is_object()) throw EntryError("the description is not an object");
         if (document.contains("seed")) result.seed = static_cast<int>(RequireNumber(document["seed"], "seed", "seed"));
@@ -86,6 +239,9 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             result.tileSize = RequireNumber(document["tileSize"], "tileSize", "tileSize");
             if (!(result.tileSize >= 100.0f)) throw EntryError("tileSize: below 100 m");
         }
+        result.contentFolder = OptionalText(document, "contentFolder", result.contentFolder, "contentFolder");
+        result.sectionLength = OptionalNumber(document, "sectionLength", 0.0f, "sectionLength");
+        if (result.sectionLength != 0.0f && result.sectionLength < 100.0f) throw EntryError("sectionLength: below 100 m");
         auto list = [&](const char* key) -> const json& {
             static const json empty = json::array();
             if (!document.contains(key)) return empty;
@@ -114,6 +270,7 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             for (const CountryDesc& c : result.countries) known = known || c.name == city.country;
             if (!known) throw EntryError(where + ": unknown country \"" + city.country + "\"");
             city.position = RequirePoint(Require(cities[i], "position", where), where, "position");
+            city.height = OptionalNumber(cities[i], "height", 0.0f, where);
             if (!places.insert(city.name).second) throw EntryError(where + ": a second place of that name");
             result.cities.push_back(city);
         }
@@ -123,6 +280,7 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             JunctionDesc junction;
             junction.name = RequireName(junctions[i], where);
             junction.position = RequirePoint(Require(junctions[i], "position", where), where, "position");
+            junction.height = OptionalNumber(junctions[i], "height", 0.0f, where);
             const json& control = Require(junctions[i], "control", where);
             if (control == "signals") {
                 junction.signals = true;
@@ -131,6 +289,17 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             }
             if (!places.insert(junction.name).second) throw EntryError(where + ": a second place of that name");
             result.junctions.push_back(junction);
+        }
+        const json& locations = list("locations");
+        for (size_t i = 0; i < locations.size(); ++i) {
+            const std::string where = EntryName("locations", i, locations[i]);
+            LocationDesc location = ParseLocation(locations[i], where, result);
+            if (!places.insert(location.name).second) throw EntryError(where + ": a second place of that name");
+            result.locations.push_back(location);
+        }
+        if (document.contains("world")) ParseKept(document["world"], result.kept);
+        if (!result.kept.start.empty() && !result.FindLocation(result.kept.start)) {
+            throw EntryError("world: unknown start location \"" + result.kept.start + "\"");
         }
         const json& roads = list("roads");
         std::set<std::string> roadNames;
@@ -191,6 +360,8 @@ bool LoadWorldDescription(const std::string& path, WorldDescription& out, std::s
         error = path + ": not a JSON document";
         return false;
     }
+    out.folder = std::filesystem::path(path).parent_path().string();
+    if (out.folder.empty()) out.folder = ".";
     return ParseWorldDescription(document, path, out, error);
 }
 

@@ -45,7 +45,10 @@ public:
     bool Run(std::string& error);
 
 private:
-    Vector3 At(const PlaceXZ& p) const { return Vector3(p.x, 0.0f, p.z); }
+    Vector3 At(const PlaceXZ& p, float height = 0.0f) const { return Vector3(p.x, height, p.z); }
+    static float HorizontalDistance(const Vector3& a, const Vector3& b) {
+        return Vector3::Distance(Vector3(a.x, 0.0f, a.z), Vector3(b.x, 0.0f, b.z));
+    }
     Ref<GameObject> Child(const Ref<GameObject>& parent, const std::string& name, const Vector3& position) {
         Ref<GameObject> object = GameObject::Create(name);
         object->transform()->SetParent(parent->transform());
@@ -132,10 +135,20 @@ bool Generator::BuildRoads(std::string& error) {
             std::vector<Vector3> corners;
             PlaceXZ p;
             d_.FindPlace(a, p);
-            corners.push_back(At(p));
+            corners.push_back(At(p, d_.PlaceHeight(a)));
             for (size_t k = from + 1; k < to; ++k) corners.push_back(At(road.chain[k].bend));
             d_.FindPlace(b, p);
-            corners.push_back(At(p));
+            corners.push_back(At(p, d_.PlaceHeight(b)));
+            // Bend heights run evenly between the two places.
+            {
+                float total = 0.0f;
+                for (size_t k = 1; k < corners.size(); ++k) total += HorizontalDistance(corners[k - 1], corners[k]);
+                float run = 0.0f;
+                for (size_t k = 1; k + 1 < corners.size(); ++k) {
+                    run += HorizontalDistance(corners[k - 1], corners[k]);
+                    corners[k].y = corners.front().y + (corners.back().y - corners.front().y) * (run / total);
+                }
+            }
             RoadPiece record{road.name, a, b, road.lanes, speed, {}};
             for (const Vector3& corner : corners) record.corners.push_back(PlaceXZ{corner.x, corner.z});
             w_.pieces.push_back(std::move(record));
@@ -149,44 +162,96 @@ bool Generator::BuildRoads(std::string& error) {
                 return false;
             }
             centre = TrimPolyline(centre, trimA, trimB);
-
-            Ref<GameObject> root = GameObject::Create("Road " + piece);
-            root->transform()->SetPosition(centre[centre.size() / 2]);
-            Ref<RoadArea> area = root->AddComponent<RoadArea>();
-            area->laneCount = road.lanes;
-            area->reverseLaneCount = road.lanes;
-            area->laneWidth = s_.laneWidth;
-            if (road.lanes >= 2) {
-                Ref<RoadProfile> profile = root->AddComponent<RoadProfile>();
-                profile->lanesPerDirection = road.lanes;
-                area->linkedComponent = profile;
+            // The height runs evenly between the two places' heights from trim to trim, so that
+            // the road meets each junction at the junction's height.
+            {
+                const float total = PolylineLength(centre);
+                float run = 0.0f;
+                for (size_t k = 0; k < centre.size(); ++k) {
+                    if (k > 0) run += Vector3::Distance(centre[k - 1], centre[k]);
+                    centre[k].y = corners.front().y + (corners.back().y - corners.front().y) * (total > 0.0f ? run / total : 0.0f);
+                }
             }
-            w_.roads.push_back(area);
+            w_.centres.push_back(centre);
 
-            std::vector<Ref<TrafficLane>> lanes[2];
+            // A long piece is cut into sections of at most the section length, one area each, so
+            // that every area lies in or next to the tiles of the areas it links to.
+            const float length = PolylineLength(centre);
+            const int sections = d_.sectionLength > 0.0f
+                                     ? std::max(1, static_cast<int>(std::ceil(length / d_.sectionLength)))
+                                     : 1;
+            std::vector<Ref<RoadArea>> areas;
+            std::vector<Ref<TrafficLaneGroup>> groups[2];
+            for (int section = 0; section < sections; ++section) {
+                const std::string name = sections == 1 ? piece : piece + "/s" + std::to_string(section);
+                Ref<GameObject> root = GameObject::Create("Road " + name);
+                const float middle = length * (static_cast<float>(section) + 0.5f) / static_cast<float>(sections);
+                root->transform()->SetPosition(sections == 1 ? centre[centre.size() / 2]
+                                                             : TrimPolyline(centre, middle, length - middle).front());
+                Ref<RoadArea> area = root->AddComponent<RoadArea>();
+                area->laneCount = road.lanes;
+                area->reverseLaneCount = road.lanes;
+                area->laneWidth = s_.laneWidth;
+                if (road.lanes >= 2) {
+                    Ref<RoadProfile> profile = root->AddComponent<RoadProfile>();
+                    profile->lanesPerDirection = road.lanes;
+                    area->linkedComponent = profile;
+                }
+                w_.roads.push_back(area);
+                areas.push_back(area);
+                for (int direction = 0; direction < 2; ++direction) {
+                    groups[direction].push_back(AddGroup(*area, direction == 0 ? "Forward" : "Reverse", false, false));
+                }
+            }
+            // lanes[direction][section][k]; sections in forward order.
+            std::vector<std::vector<Ref<TrafficLane>>> lanes[2];
             for (int direction = 0; direction < 2; ++direction) {
-                Ref<TrafficLaneGroup> group = AddGroup(*area, direction == 0 ? "Forward" : "Reverse", false, false);
+                lanes[direction].resize(static_cast<size_t>(sections));
                 std::vector<Vector3> axis = centre;
                 if (direction == 1) std::reverse(axis.begin(), axis.end());
                 for (int k = 0; k < road.lanes; ++k) {
-                    Ref<GameObject> laneObject = Child(group->gameObject(), "Lane " + std::to_string(k), axis.front());
-                    Ref<TrafficLane> lane = laneObject->AddComponent<TrafficLane>();
-                    lane->laneIndex = k;
-                    lane->SetGroup(group);
-                    group->lanes.push_back(lane);
                     const float offset = (static_cast<float>(k) + 0.5f) * s_.laneWidth;
-                    const std::vector<Vector3> points = PlaceBySpacing(OffsetPolyline(axis, offset), s_.spacing,
-                                                                       s_.minWaypointsPerLane);
-                    FillLane(*lane, points, speed, true);
-                    for (size_t i = 0; i < lane->waypoints.size(); ++i) {
-                        if (!AddId(lane->waypoints[i],
-                                   piece + "/" + (direction == 0 ? "f" : "r") + "/" + std::to_string(k) + "/" +
-                                       std::to_string(i),
-                                   error)) {
-                            return false;
-                        }
+                    const std::vector<Vector3> all = PlaceBySpacing(OffsetPolyline(axis, offset), s_.spacing,
+                                                                    s_.minWaypointsPerLane * sections);
+                    // Each point to the section its share of the lane's length falls in.
+                    std::vector<std::vector<Vector3>> parts(static_cast<size_t>(sections));
+                    const float total = PolylineLength(all);
+                    float run = 0.0f;
+                    for (size_t i = 0; i < all.size(); ++i) {
+                        if (i > 0) run += Vector3::Distance(all[i - 1], all[i]);
+                        int part = std::min(sections - 1, static_cast<int>(run / total * static_cast<float>(sections)));
+                        if (direction == 1) part = sections - 1 - part;
+                        parts[static_cast<size_t>(part)].push_back(all[i]);
                     }
-                    lanes[direction].push_back(lane);
+                    for (int section = 0; section < sections; ++section) {
+                        const std::vector<Vector3>& points = parts[static_cast<size_t>(section)];
+                        Ref<TrafficLaneGroup> group = groups[direction][static_cast<size_t>(section)];
+                        Ref<GameObject> laneObject = Child(group->gameObject(), "Lane " + std::to_string(k), points.front());
+                        Ref<TrafficLane> lane = laneObject->AddComponent<TrafficLane>();
+                        lane->laneIndex = k;
+                        lane->SetGroup(group);
+                        group->lanes.push_back(lane);
+                        FillLane(*lane, points, speed, true);
+                        const std::string prefix = (sections == 1 ? piece : piece + "/s" + std::to_string(section)) + "/" +
+                                                   (direction == 0 ? "f" : "r") + "/" + std::to_string(k) + "/";
+                        for (size_t i = 0; i < lane->waypoints.size(); ++i) {
+                            if (!AddId(lane->waypoints[i], prefix + std::to_string(i), error)) return false;
+                        }
+                        lanes[direction][static_cast<size_t>(section)].push_back(lane);
+                    }
+                }
+            }
+            // Section to section: forward lanes onwards, reverse lanes back, by ids.
+            for (int section = 0; section + 1 < sections; ++section) {
+                for (int k = 0; k < road.lanes; ++k) {
+                    const auto link = [&](const Ref<TrafficLane>& from, const Ref<TrafficLane>& to) {
+                        from->GetLastWaypoint()->nextIds.push_back(to->waypoints.front()->id);
+                        w_.borderWaypoints.push_back(from->GetLastWaypoint());
+                    };
+                    link(lanes[0][static_cast<size_t>(section)][static_cast<size_t>(k)],
+                         lanes[0][static_cast<size_t>(section + 1)][static_cast<size_t>(k)]);
+                    link(lanes[1][static_cast<size_t>(section + 1)][static_cast<size_t>(k)],
+                         lanes[1][static_cast<size_t>(section)][static_cast<size_t>(k)]);
                 }
             }
             // Ends: a junction gets an approach; a city end turns the lanes round.
@@ -194,12 +259,15 @@ bool Generator::BuildRoads(std::string& error) {
                 const bool atB = end == 1;
                 const auto junction = atB ? jb : ja;
                 // Forward lanes arrive at b and leave a; reverse ones the other way.
-                const std::vector<Ref<TrafficLane>>& arriving = lanes[atB ? 0 : 1];
-                const std::vector<Ref<TrafficLane>>& leaving = lanes[atB ? 1 : 0];
+                const size_t section = atB ? static_cast<size_t>(sections - 1) : 0;
+                const std::vector<Ref<TrafficLane>>& arriving = lanes[atB ? 0 : 1][section];
+                const std::vector<Ref<TrafficLane>>& leaving = lanes[atB ? 1 : 0][section];
+                const Ref<RoadArea>& area = areas[section];
                 if (junction == junctions_.end()) {
                     for (size_t k = 0; k < arriving.size(); ++k) {
                         arriving[k]->GetLastWaypoint()->next.push_back(leaving[k]->waypoints.front());
                     }
+                    w_.endLanes[atB ? b : a].push_back(leaving.front());
                     continue;
                 }
                 Approach approach;
@@ -220,7 +288,7 @@ bool Generator::BuildRoads(std::string& error) {
 
 bool Generator::BuildJunction(JunctionBuild& build, std::string& error) {
     const JunctionDesc& desc = *build.desc;
-    const Vector3 c = At(desc.position);
+    const Vector3 c = At(desc.position, desc.height);
     const float r = build.radius;
     Ref<GameObject> root = GameObject::Create("Junction " + desc.name);
     root->transform()->SetPosition(c);

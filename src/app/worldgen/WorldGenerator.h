@@ -1,7 +1,8 @@
 #pragma once
 // Builds the road network of a world description as scene objects, with the game's own
 // authoring and build operations, and checks it. Decisions the traffic and navigation code force:
-// - one RoadArea per road piece (between two consecutive places of a road's chain), one
+// - one RoadArea per road piece (between two consecutive places of a road's chain; a long piece
+//   is cut into sections of at most the description's section length, one area each), one
 //   JunctionArea with its TrafficJunction per junction; every area a scene root;
 // - below an area one object per direction carrying a TrafficLaneGroup and a NavLane (the area
 //   is its container, groupKey 0), below that the TrafficLanes and their waypoints;
@@ -29,6 +30,7 @@ class JunctionArea;
 class NavLane;
 class RoadArea;
 class TrafficArea;
+class TrafficLane;
 class TrafficWaypoint;
 struct RoadGraphNode;
 }  // namespace longhaul
@@ -56,6 +58,11 @@ struct GeneratedWorld {
     std::map<std::string, Ref<TrafficWaypoint>> waypointsById;
     // Waypoints whose next waypoints lie in other areas (named by nextIds).
     std::vector<Ref<TrafficWaypoint>> borderWaypoints;
+    // Per place that is not a junction (a city or a yard where roads end): lane 0 of each
+    // road leaving there.
+    std::map<std::string, std::vector<Ref<TrafficLane>>> endLanes;
+    // Per road piece (same order as pieces): its centre line, trimmed at junctions.
+    std::vector<std::vector<Vector3>> centres;
 
     std::vector<Ref<TrafficArea>> Areas() const;
 };

@@ -6,6 +6,7 @@
 
 #include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/SceneWriter.h"
+#include "app/worldgen/WorldContent.h"
 #include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
@@ -20,7 +21,8 @@ std::string TileName(float x, float z, float tileSize) {
 }
 
 bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::string, std::string>& files,
-                      std::string& error) {
+                      std::string& error, const std::map<std::string, std::vector<nlohmann::json>>& extras,
+                      std::vector<std::string>* tileNames) {
     for (const Ref<TrafficWaypoint>& border : world.borderWaypoints) border->next.clear();
     std::map<std::string, std::vector<Ref<GameObject>>> tiles;
     for (const Ref<TrafficArea>& area : world.Areas()) {
@@ -33,13 +35,19 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
         const Vector3 p = area->transform()->position();
         tiles[TileName(p.x, p.z, tileSize)].push_back(area->gameObject());
     }
+    for (const auto& [name, objects] : extras) tiles[name];
     for (const auto& [name, roots] : tiles) {
         nlohmann::json scene;
         if (!SceneWriter::Write(roots, scene, error)) {
             error = name + ": " + error;
             return false;
         }
+        const auto extra = extras.find(name);
+        if (extra != extras.end()) {
+            for (const nlohmann::json& object : extra->second) scene["objects"].push_back(object);
+        }
         files["world/" + name + ".scene.json"] = SceneWriter::Dump(scene);
+        if (tileNames) tileNames->push_back(name);
     }
     return true;
 }
@@ -55,10 +63,18 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         return 2;
     }
     std::map<std::string, std::string> files;
-    if (!RenderWorldFiles(world, description.tileSize, files, error)) {
+    std::map<std::string, std::vector<nlohmann::json>> extras;
+    WorldContent content(description, world);
+    if (!content.Build(extras, files, error)) {
         errorLine = descriptionPath + ": " + error;
         return 2;
     }
+    std::vector<std::string> tileNames;
+    if (!RenderWorldFiles(world, description.tileSize, files, error, extras, &tileNames)) {
+        errorLine = descriptionPath + ": " + error;
+        return 2;
+    }
+    content.AddIndex(tileNames, files);
     std::map<std::string, std::string> plain;
     if (!plainFolder.empty()) {
         plain["network.nod.xml"] = PlainNodes(description, world);

@@ -3,6 +3,9 @@
 // file path relative to the output folder, each text in its one written form.
 #include <map>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/worldgen/WorldGenerator.h"
 
@@ -13,8 +16,11 @@ std::string TileName(float x, float z, float tileSize);
 
 // Puts the border links back to ids only (an empty next), fills each area's id and border
 // lists, and renders every tile scene. False with the reason in `error`.
+// `extras` adds root objects (scene-file values) per tile name; `tileNames` gets the tiles
+// written, in name order.
 bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::string, std::string>& files,
-                      std::string& error);
+                      std::string& error, const std::map<std::string, std::vector<nlohmann::json>>& extras = {},
+                      std::vector<std::string>* tileNames = nullptr);
 
 // Generates the description at `descriptionPath` and writes its files below `outputFolder`.
 // Every file is rendered before the first is written, so a refused world writes nothing.

@@ -847,12 +847,13 @@ int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition) {
     for (std::size_t i = 0; i < script.steps.size(); ++i) {
         if (script.steps[i].waypoint) waypoints.push_back(i);
     }
+    // The furthest waypoint passed, so that a truck far along a densely stepped route skips
+    // every step behind it, not only the first.
     std::size_t passed = 0;
-    while (passed + 1 < waypoints.size()) {
-        const Vector3 point = script.steps[waypoints[passed]].waypoint->point;
-        const Vector3 next = script.steps[waypoints[passed + 1]].waypoint->point;
-        if (Vector3::Distance(absolutePosition, next) >= Vector3::Distance(point, next)) break;
-        ++passed;
+    for (std::size_t k = 0; k + 1 < waypoints.size(); ++k) {
+        const Vector3 point = script.steps[waypoints[k]].waypoint->point;
+        const Vector3 next = script.steps[waypoints[k + 1]].waypoint->point;
+        if (Vector3::Distance(absolutePosition, next) < Vector3::Distance(point, next)) passed = k + 1;
     }
     for (std::size_t k = passed; k-- > 0;) script.steps.erase(script.steps.begin() + std::ptrdiff_t(waypoints[k]));
     return int(passed);

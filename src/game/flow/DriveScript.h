@@ -93,7 +93,8 @@ struct DriveScript {
 // Removes the leading waypoint steps that a truck at `absolutePosition` has already passed, so
 // that a truck placed part way along the script's route drives on instead of turning back. A
 // waypoint counts as passed when the truck is nearer to the next waypoint than the waypoint
-// itself is; the last waypoint always stays. Answers how many steps were removed.
+// itself is, and so does every waypoint before a passed one; the last waypoint always stays.
+// Answers how many steps were removed.
 int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition);
 
 class DriveScriptReader {

@@ -64,7 +64,11 @@ TEST_F(CareerAssetsTest, TheConfiguredStartingPackageDiffersFromTheStatsDefaults
     EXPECT_NE(config.startingMoney, PlayerStats::kDefaultMoney);
     ASSERT_TRUE(config.startingTruck);
     EXPECT_EQ(config.startingTruck, manager->truckDefinitions.at(0));
-    EXPECT_EQ(config.GetStartRotation(), Quaternion::identity);
+    // The start pose faces along the depot's access lane, out towards the south-west.
+    const Vector3 forward = config.GetStartRotation() * Vector3(0, 0, 1);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f);
+    EXPECT_LT(forward.x, -0.5f);
+    EXPECT_LT(forward.z, -0.5f);
     EXPECT_EQ(manager->skillDefinitions.size(), 6u);
     EXPECT_EQ(manager->longDistanceThreshold, 2400);
 }
@@ -77,7 +81,7 @@ TEST_F(CareerAssetsTest, ANewCareerGetsTheStartingTruckWithItsDefaultParts) {
     EXPECT_EQ(profile->GetStats()->selectedTruckIndex, 0);
     EXPECT_FLOAT_EQ(truck->GetFuel(), truck->definition->fuelCapacity);
     EXPECT_EQ(truck->GetPosition(), manager->config.startPosition);
-    EXPECT_EQ(truck->GetRotation(), Quaternion::identity);
+    EXPECT_EQ(truck->GetRotation(), manager->config.GetStartRotation());
     ASSERT_TRUE(truck->thumbnail);
     EXPECT_EQ(truck->thumbnail->name(), "StartingTruck");
     EXPECT_EQ(CountLog(LogType::Error), 0);

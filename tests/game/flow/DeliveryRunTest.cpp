@@ -181,8 +181,6 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     EXPECT_GE(seen.pickupEntered, 1);
     EXPECT_TRUE(seen.coupledAtDrive) << "the delivery script drove the coupled truck";
     EXPECT_GE(seen.dropoffEntered, 1);
-    // The turn at the depot turns the steering wheel the turn signals read well past their 120 degrees.
-    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.dropKindShown, 1) << "choice 1 shows a drop point of kind 1";
     // The truck's exhaust smokes from its one exhaust point while it speeds up.
     EXPECT_EQ(seen.exhaustEmitters, 1);
@@ -196,10 +194,10 @@ TEST_F(DeliveryRunTest, ANewCareerDeliversTheTutorialJobFromTheDepotToTheHarbour
     ASSERT_TRUE(manager && manager->profile);
     EXPECT_TRUE(DeliveryJob::IsEmpty(manager->profile->currentJob));
     EXPECT_EQ(seen.moneyBefore, 8000);
-    EXPECT_GE(seen.moneyAfter - seen.moneyBefore, 145 + 150);
-    EXPECT_LE(seen.moneyAfter - seen.moneyBefore, 149 + 150);
+    EXPECT_GE(seen.moneyAfter - seen.moneyBefore, 36 + 150);
+    EXPECT_LE(seen.moneyAfter - seen.moneyBefore, 37 + 150);
     EXPECT_EQ(manager->profile->GetStats()->GetSkillPoints(), 1);
-    EXPECT_EQ(manager->profile->GetExperience(), 223);
+    EXPECT_EQ(manager->profile->GetExperience(), 217);
     Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
     EXPECT_FALSE(end && end->icon && end->icon->activeSelf()) << "the route markers are hidden";
     EXPECT_TRUE(Has(seen, "Trailer coupled"));
@@ -255,7 +253,38 @@ TEST_F(DeliveryRunTest, ATruckOutsideThePickupZoneDrivesThereFirst) {
     EXPECT_LT(at("driving to Northport / Northport Depot first"), at("Taking the tutorial offer"));
     EXPECT_TRUE(seen.coupledAtDrive);
     EXPECT_EQ(seen.dropKindShown, 1);
+    // The turn from the road into the depot turns the steering wheel the turn signals read well
+    // past their 120 degrees.
+    EXPECT_GT(seen.steeringWheelPeak, TurnSignalButton::kStraightAngle);
     EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A career saved on the main road of the older hand-made world, 300 m from every generated road,
+// still loads and reaches the game scene.
+TEST_F(DeliveryRunTest, ACareerSavedFarFromEveryRoadStillReachesTheGameScene) {
+    std::string error;
+    std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/career/depot-to-harbour.json"), error);
+    ASSERT_TRUE(script) << error;
+    bool ready = false;
+    GameEvents::AddOnGameSceneReady([&ready] { ready = true; });
+    std::vector<std::string> lines;
+    session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+    session_->output = [&lines](const std::string& line) { lines.push_back(line); };
+    session_->forceNewCareer = true;
+    session_->PlayDelivery(*script);
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    std::optional<Vector3> parkedAt = Vector3(1250.0f, 12.5f, -2800.0f);
+    const double dt = 1.0 / 30.0;
+    for (int i = 0; i < int(60.0 / dt) && !ready && !session_->failed(); ++i) {
+        PlayerLoop::RunFrame(dt);
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (parkedAt && manager && manager->profile && !manager->profile->GetTrucks().empty()) {
+            manager->profile->GetTrucks()[0]->SetPosition(*parkedAt);
+            parkedAt.reset();
+        }
+    }
+    EXPECT_FALSE(parkedAt) << "the career never came to its truck";
+    EXPECT_TRUE(ready) << (lines.empty() ? "" : lines.back());
 }
 
 // A truck left at the harbour by the last delivery drives back to the depot; the saves on the way

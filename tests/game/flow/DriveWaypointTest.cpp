@@ -67,6 +67,7 @@ TEST(DriveWaypointSkip, DropsTheLeadingWaypointsATruckHasPassed) {
         {{3.0f, 0.0f, 70.0f}, 2, {0, 3, 4}},         // past the second
         {{30.0f, 0.0f, 50.0f}, 1, {0, 2, 3, 4}},     // beside the second, nearer it than the first is
         {{0.0f, 0.0f, 89.0f}, 2, {0, 3, 4}},         // at the end: the last point stays
+        {{0.0f, 0.0f, 95.0f}, 2, {0, 3, 4}},         // further past the second than it lies from the first
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.z);

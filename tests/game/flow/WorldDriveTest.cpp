@@ -28,10 +28,11 @@ TEST_F(DriveHarnessTest, ANewCareersTruckIsDrivenInTheWorldWithItsAbsolutePositi
         if (line.rfind("t ", 0) == 0) trace.push_back(line);
     }
     ASSERT_FALSE(trace.empty());
-    EXPECT_NE(trace.front().find(", at (1250.00, 12.50, -3400.00)"), std::string::npos) << trace.front();
-    // The truck stands on the ground and has moved along the road.
-    EXPECT_NE(trace.back().find(", 11.9"), std::string::npos) << trace.back();
-    EXPECT_EQ(trace.back().find("-3400.00)"), std::string::npos) << trace.back();
+    // The new career's start pose on the depot's access lane.
+    EXPECT_NE(trace.front().find(", at (1220.20, 13.00, -3469.92)"), std::string::npos) << trace.front();
+    // The truck stands on the ground and has moved along the road, down to the harbour road at 4 m.
+    EXPECT_NE(trace.back().find(", 3.9"), std::string::npos) << trace.back();
+    EXPECT_EQ(trace.back().find("-3469.92)"), std::string::npos) << trace.back();
 }
 
 }  // namespace

@@ -9,9 +9,10 @@ game=$1
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 export LONGHAUL_DATA_DIR="$data"
-# The drive starts about 5 s into the run and the autosave comes 30 s after the game scene
-# loads, so 40 s stops the truck on the road with the coupled job saved.
-stop_seconds=40
+# The drive starts about 5 s into the run, the autosave comes 30 s after the game scene loads and
+# the harbour is reached about 38 s into the run, so 35 s stops the truck on the road with the
+# coupled job saved.
+stop_seconds=35
 
 fail() {
   echo "FAIL: $*"
@@ -65,7 +66,7 @@ next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
 need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
 need "$data/second.out" "^  Delivery: money $pay, experience 201$"
 money=$((8150 + pay))
-need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 223, level 0 -> 1$"
+need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 217, level 0 -> 1$"
 [[ $(tail -n1 "$data/second.out") == "Session complete" ]] || fail "the continued run's last line is not 'Session complete'"
 
 timeout 60 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"

@@ -326,7 +326,10 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
         sx << x.rdbuf();
         sy << y.rdbuf();
         EXPECT_EQ(sx.str(), sy.str()) << entry.path();
-        EXPECT_TRUE(nlohmann::json::parse(sx.str()).contains("objects"));
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".scene.json")) {
+            EXPECT_TRUE(nlohmann::json::parse(sx.str()).contains("objects")) << name;
+        }
     }
     // Tiles 0_0, 1_0 (and the cells the pieces' middles fall in).
     EXPECT_GE(files, 2u);
@@ -335,6 +338,7 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
     engine::Engine::Reset();
     size_t waypoints = 0;
     for (const auto& entry : fs::directory_iterator(base / "a" / "world")) {
+        if (!entry.path().filename().string().ends_with(".scene.json")) continue;
         engine::Scene scene = engine::SceneManager::CreateScene(entry.path().stem().string());
         ASSERT_TRUE(engine::SceneFile::LoadInto(entry.path(), scene.handle(), error)) << error;
         for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {

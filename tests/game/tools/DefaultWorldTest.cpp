@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/worldgen/WorldContent.h"
+#include "app/worldgen/WorldGenerator.h"
+#include "app/worldgen/WorldOutput.h"
+#include "game/traffic/RoadArea.h"
+#include "game/traffic/TrafficLane.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "game/world/TriggerTile.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneManager.h"
+#include "support/PlatformFixture.h"
+
+namespace longhaul::worldgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kAssets = LONGHAUL_ASSETS_DIR;
+const std::string kDefault = (kAssets / ".." / "worlds" / "default.json").lexically_normal().string();
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+nlohmann::json ReadJson(const fs::path& path) { return nlohmann::json::parse(ReadText(path)); }
+
+fs::path TempFolder(const std::string& name) {
+    return fs::temp_directory_path() / ("worldgen-" + name + "-" + std::to_string(::getpid()));
+}
+
+// Every file of the folder, relative to it.
+std::set<std::string> FilesBelow(const fs::path& folder) {
+    std::set<std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+TEST(DefaultWorldFilesTest, TheCommittedWorldIsAFreshGeneration) {
+    const fs::path out = TempFolder("default");
+    std::string error;
+    engine::Engine::Reset();
+    ASSERT_EQ(RunWorldTool(kDefault, out.string(), error), 0) << error;
+    const std::set<std::string> generated = FilesBelow(out);
+    for (const std::string& file : generated) {
+        EXPECT_TRUE(ReadText(out / file) == ReadText(kAssets / file))
+            << "assets/" << file << " differs from a fresh generation: run scripts/gen-world";
+    }
+    // No tile of an older generation is left behind.
+    for (const std::string& file : FilesBelow(kAssets / "world")) {
+        EXPECT_TRUE(generated.count("world/" + file)) << "assets/world/" << file << " is stale: run scripts/gen-world";
+    }
+    // The world is within its size budget.
+    uintmax_t bytes = 0;
+    for (const std::string& file : generated) bytes += fs::file_size(out / file);
+    EXPECT_LT(bytes, 20u * 1024u * 1024u);
+    fs::remove_all(out);
+}
+
+// Every border link of the committed tiles names exactly one waypoint of another area, in the
+// border waypoint's tile or a neighbouring one.
+TEST(DefaultWorldFilesTest, BorderIdsResolveOnceWithinNeighbouringTiles) {
+    struct Place {
+        long column, row;
+        std::string area;
+    };
+    std::map<std::string, std::vector<Place>> waypoints;
+    struct Border {
+        std::string id;
+        Place at;
+        std::vector<std::string> next;
+    };
+    std::vector<Border> borders;
+    std::function<void(const nlohmann::json&, const Place&)> walk = [&](const nlohmann::json& object, const Place& at) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] != "TrafficWaypoint") continue;
+            const auto& fields = component["fields"];
+            waypoints[fields["id"]].push_back(at);
+            if (!fields["nextIds"].empty()) borders.push_back({fields["id"], at, fields["nextIds"]});
+        }
+        for (const auto& child : object.value("children", nlohmann::json::array())) walk(child, at);
+    };
+    for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
+        long column = 0, row = 0;
+        if (std::sscanf(entry.path().filename().string().c_str(), "Tile_%ld_%ld", &column, &row) != 2) continue;
+        const nlohmann::json tile = ReadJson(entry.path());
+        for (const auto& root : tile["objects"]) {
+            walk(root, Place{column, row, root["name"]});
+        }
+    }
+    ASSERT_GT(waypoints.size(), 1000u);
+    ASSERT_GT(borders.size(), 100u);
+    for (const Border& border : borders) {
+        for (const std::string& id : border.next) {
+            const auto found = waypoints.find(id);
+            ASSERT_NE(found, waypoints.end()) << border.id << " -> " << id;
+            ASSERT_EQ(found->second.size(), 1u) << id;
+            const Place& target = found->second.front();
+            EXPECT_NE(target.area, border.at.area) << border.id << " -> " << id;
+            EXPECT_LE(std::labs(target.column - border.at.column), 1) << border.id << " -> " << id;
+            EXPECT_LE(std::labs(target.row - border.at.row), 1) << border.id << " -> " << id;
+        }
+    }
+}
+
+class DefaultWorldTest : public engine::test::PlatformTest {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(LoadWorldDescription(kDefault, description, error)) << error;
+        ASSERT_TRUE(GenerateWorld(description, GeneratorSettings{}, world, error)) << error;
+        content = std::make_unique<WorldContent>(description, world);
+        ASSERT_TRUE(content->BuildGraph(error)) << error;
+    }
+
+    WorldDescription description;
+    GeneratedWorld world;
+    std::unique_ptr<WorldContent> content;
+};
+
+TEST_F(DefaultWorldTest, EveryPairIsRoutedAndTheTableHoldsTheRouteLengths) {
+    // The committed table, by pair.
+    std::map<std::pair<std::string, std::string>, int> table;
+    const nlohmann::json scene = ReadJson(kAssets / "scenes" / "World.scene.json");
+    for (const auto& object : scene["objects"]) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] != "LocationRegistry") continue;
+            for (const auto& entry : component["fields"]["distances"]) {
+                auto name = [](const nlohmann::json& ref) {
+                    const std::string asset = ref["asset"];
+                    return asset.substr(asset.rfind('/') + 1);
+                };
+                table[{name(entry["first"]), name(entry["second"])}] = entry["metres"].get<int>();
+            }
+        }
+    }
+    std::vector<const LocationDesc*> points;
+    for (const LocationDesc& l : description.locations) points.push_back(&l);
+    std::sort(points.begin(), points.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    ASSERT_GE(points.size(), 16u);
+    EXPECT_EQ(table.size(), points.size() * (points.size() - 1) / 2);
+    for (const LocationDesc* a : points) {
+        for (const LocationDesc* b : points) {
+            if (a == b) continue;
+            RoutePolyline route;
+            const Vector3 from(a->marker.x, a->marker.y, a->marker.z);
+            const Vector3 to(b->marker.x, b->marker.y, b->marker.z);
+            ASSERT_TRUE(content->Route(from, to, route)) << a->name << " -> " << b->name;
+            EXPECT_GE(route.points.size(), 2u);
+            if (a->name < b->name) {
+                const auto entry = table.find({a->name, b->name});
+                ASSERT_NE(entry, table.end()) << a->name << " / " << b->name;
+                EXPECT_EQ(entry->second, static_cast<int>(std::lround(route.length))) << a->name << " / " << b->name;
+            }
+        }
+    }
+}
+
+TEST_F(DefaultWorldTest, RoadSpeedsAreTheRoadsAndTheMotorwayJoinsTheFarthestCities) {
+    std::map<std::string, float> speeds;
+    for (const RoadDesc& road : description.roads) speeds[road.name] = road.speedKmh / 3.6f;
+    size_t checked = 0;
+    for (const Ref<RoadArea>& area : world.roads) {
+        for (const auto& waypoint : area->GetComponentsInChildren<TrafficWaypoint>(true)) {
+            const std::string road = waypoint->id.substr(0, waypoint->id.find('/'));
+            ASSERT_TRUE(speeds.count(road)) << waypoint->id;
+            EXPECT_FLOAT_EQ(waypoint->speedLimit, speeds[road]) << waypoint->id;
+            EXPECT_LE(waypoint->maxSpeed, waypoint->speedLimit) << waypoint->id;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000u);
+
+    // The two farthest cities are the ends of the two-lane road.
+    const CityDesc* far[2] = {nullptr, nullptr};
+    float farthest = 0.0f;
+    for (const CityDesc& a : description.cities) {
+        for (const CityDesc& b : description.cities) {
+            const float d = std::hypot(a.position.x - b.position.x, a.position.z - b.position.z);
+            if (d > farthest) farthest = d, far[0] = &a, far[1] = &b;
+        }
+    }
+    ASSERT_TRUE(far[0] && far[1]);
+    const RoadDesc* motorway = nullptr;
+    for (const RoadDesc& road : description.roads) {
+        if (road.lanes == 2) motorway = &road;
+    }
+    ASSERT_TRUE(motorway);
+    std::set<std::string> ends{motorway->chain.front().place, motorway->chain.back().place};
+    EXPECT_TRUE(ends.count(far[0]->name + " Cross") && ends.count(far[1]->name + " Cross"))
+        << far[0]->name << " / " << far[1]->name;
+    int signals = 0;
+    for (const JunctionDesc& junction : description.junctions) signals += junction.signals ? 1 : 0;
+    EXPECT_GE(signals, 4);
+    EXPECT_GE(description.countries.size(), 3u);
+    EXPECT_GE(description.cities.size(), 8u);
+    for (const CityDesc& city : description.cities) {
+        EXPECT_GE(std::count_if(description.locations.begin(), description.locations.end(),
+                                [&](const LocationDesc& l) { return l.city == city.name; }),
+                  2)
+            << city.name;
+    }
+}
+
+TEST_F(DefaultWorldTest, ANewCareerStartsOnTheDepotLaneInsideItsZone) {
+    const nlohmann::json prefab = ReadJson(kAssets / "config" / "GameManager.prefab.json");
+    nlohmann::json position, rotation;
+    std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& value) {
+        if (value.is_object()) {
+            if (value.contains("startPosition")) position = value["startPosition"];
+            if (value.contains("startRotation")) rotation = value["startRotation"];
+            for (const auto& [key, child] : value.items()) find(child);
+        } else if (value.is_array()) {
+            for (const auto& child : value) find(child);
+        }
+    };
+    find(prefab);
+    ASSERT_TRUE(position.is_array() && rotation.is_array());
+    const Vector3 start(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
+    const float qy = rotation[1].get<float>(), qw = rotation[3].get<float>();
+    // Forward (+z) turned about the vertical by the quaternion (0, qy, 0, qw).
+    const Vector3 forward(2.0f * qy * qw, 0.0f, 1.0f - 2.0f * qy * qy);
+
+    const LocationDesc* depot = description.FindLocation(description.kept.start);
+    ASSERT_TRUE(depot);
+    float nearest = 1e9f;
+    Vector3 along;
+    for (const Ref<RoadArea>& area : world.roads) {
+        for (const auto& lane : area->GetComponentsInChildren<TrafficLane>(true)) {
+            Vector3 direction;
+            const Vector3 point = lane->GetNearestPoint(start, direction, false);
+            const float d = Vector3::Distance(Vector3(point.x, 0, point.z), Vector3(start.x, 0, start.z));
+            if (d < nearest) nearest = d, along = direction;
+        }
+    }
+    EXPECT_LT(nearest, 2.0f);
+    EXPECT_GT(Vector3::Dot(forward.normalized(), Vector3(along.x, 0, along.z).normalized()), 0.95f);
+    EXPECT_LT(std::fabs(start.x - depot->zoneCenter.x), 0.5f * depot->zoneSize.x);
+    EXPECT_LT(std::fabs(start.z - depot->zoneCenter.z), 0.5f * depot->zoneSize.z);
+}
+
+// Along the route between the two farthest delivery points, sampled every 25 m (a report a second
+// at 25 m/s), the tile under the truck is a trigger tile of the world scene whose sphere holds
+// the position, so it is loaded there.
+TEST_F(DefaultWorldTest, TheTileUnderTheTruckStreamsAlongTheLongestRoute) {
+    std::string error;
+    engine::Scene scene = engine::SceneManager::CreateScene("World");
+    ASSERT_TRUE(engine::SceneFile::LoadInto(kAssets / "scenes" / "World.scene.json", scene.handle(), error)) << error;
+    std::map<std::string, Ref<TriggerTile>> tiles;
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        for (const auto& tile : root->GetComponentsInChildren<TriggerTile>(true)) tiles[tile->sceneName] = tile;
+    }
+    ASSERT_FALSE(tiles.empty());
+    const LocationDesc* far[2] = {nullptr, nullptr};
+    RoutePolyline longest;
+    for (const LocationDesc& a : description.locations) {
+        for (const LocationDesc& b : description.locations) {
+            if (a.name >= b.name) continue;
+            RoutePolyline route;
+            ASSERT_TRUE(content->Route(Vector3(a.marker.x, a.marker.y, a.marker.z), Vector3(b.marker.x, b.marker.y, b.marker.z),
+                                       route));
+            if (route.length > longest.length) longest = route, far[0] = &a, far[1] = &b;
+        }
+    }
+    ASSERT_GT(longest.length, 5000.0f);
+    int reports = 0;
+    float carried = 0.0f;
+    for (size_t i = 1; i < longest.points.size(); ++i) {
+        const Vector3 a = longest.points[i - 1], b = longest.points[i];
+        const float length = Vector3::Distance(a, b);
+        float d = carried;
+        for (; d < length; d += 25.0f, ++reports) {
+            const Vector3 at = a + (b - a) * (d / length);
+            const std::string name = TileName(at.x, at.z, description.tileSize);
+            const auto tile = tiles.find(name);
+            ASSERT_NE(tile, tiles.end()) << name << " under " << far[0]->name << " -> " << far[1]->name;
+            EXPECT_TRUE(tile->second->Contains(Vector3(at.x, 0.0f, at.z))) << name;
+        }
+        carried = d - length;
+    }
+    EXPECT_GT(reports, 200);
+}
+
+TEST(DefaultWorldGrowthTest, AddingACityKeepsEveryPointAndWaypointId) {
+    const fs::path base = TempFolder("grown");
+    fs::create_directories(base);
+    nlohmann::json grown = ReadJson(kDefault);
+    grown["contentFolder"] = kAssets.string();
+    grown["cities"].push_back({{"name", "Fenwick"}, {"country", "Southvale"}, {"position", {-2600, -1200}}, {"height", 3}});
+    grown["junctions"].push_back(
+        {{"name", "Fenwick Gate"}, {"position", {-2600, -900}}, {"height", 3}, {"control", "priority"}});
+    grown["locations"].push_back(
+        {{"city", "Fenwick"}, {"name", "FenwickDepot"}, {"kind", "DepotKind"}, {"yard", {150, 300}}});
+    grown["roads"].push_back({{"name", "R8"}, {"chain", {"Elmstead Depot Gate", "Fenwick Gate", "Fenwick"}}, {"lanes", 1},
+                              {"speedKmh", 60}, {"class", "country"}});
+    grown["roads"].push_back({{"name", "Fenwick Depot Access"}, {"chain", {"Fenwick Gate", "FenwickDepot"}}, {"lanes", 1},
+                              {"speedKmh", 30}, {"class", "access"}});
+    const fs::path file = base / "grown.json";
+    std::ofstream(file) << grown.dump(2);
+
+    std::string error;
+    WorldDescription before, after;
+    ASSERT_TRUE(LoadWorldDescription(kDefault, before, error)) << error;
+    ASSERT_TRUE(LoadWorldDescription(file.string(), after, error)) << error;
+    engine::Engine::Reset();
+    GeneratedWorld a;
+    ASSERT_TRUE(GenerateWorld(before, GeneratorSettings{}, a, error)) << error;
+    std::set<std::string> ids;
+    for (const auto& [id, w] : a.waypointsById) ids.insert(id);
+    engine::Engine::Reset();
+    ASSERT_EQ(RunWorldTool(file.string(), (base / "out").string(), error), 0) << error;
+    engine::Engine::Reset();
+    GeneratedWorld b;
+    ASSERT_TRUE(GenerateWorld(after, GeneratorSettings{}, b, error)) << error;
+    for (const std::string& id : ids) EXPECT_TRUE(b.waypointsById.count(id)) << id;
+    EXPECT_GT(b.waypointsById.size(), ids.size());
+    // Every old point asset is written unchanged; the new city's point is there too.
+    for (const LocationDesc& l : before.locations) {
+        const std::string asset = "definitions/points/" + l.name + ".asset.json";
+        EXPECT_EQ(ReadText(base / "out" / asset), ReadText(kAssets / asset)) << asset;
+    }
+    EXPECT_TRUE(fs::exists(base / "out" / "definitions" / "points" / "FenwickDepot.asset.json"));
+    fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace longhaul::worldgen
