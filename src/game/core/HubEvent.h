@@ -31,7 +31,7 @@
 // Registration is lock-free: add and remove build a new immutable list and publish it with a
 // compare-and-swap, retrying when another writer came in between, so they are safe from any
 // thread. Raises belong to the main thread. Every event starts empty and is emptied again by the
-// platform reset.
+// platform reset; an event that is a member of an object (made with kMemberEvent) dies with it.
 //
 // The hub macros below give a hub class one line per event: LONGHAUL_HUB_EVENT declares the
 // event's storage and its AddOn.../RemoveOn... (type-level) and RaiseOn... (called on a hub
@@ -118,6 +118,12 @@ std::uint64_t NextHandlerSerial();
 template <class M, class C, class... Args>
 concept HandlerMethod = std::is_member_function_pointer_v<M> && std::is_invocable_v<M&, C*, Args&...>;
 
+// Chooses the constructor of an event that is a member of an object rather than static.
+struct MemberEventTag {
+    explicit MemberEventTag() = default;
+};
+inline constexpr MemberEventTag kMemberEvent{};
+
 template <class Handler>
 class HubEvent;
 
@@ -129,6 +135,9 @@ public:
     HubEvent() {
         engine::RegisterReset([this] { slot_.store(nullptr); });
     }
+    // An event that is a member of an object: it dies with its owner, so the platform reset
+    // (which outlives every object) keeps no hook to it.
+    explicit HubEvent(MemberEventTag) {}
     HubEvent(const HubEvent&) = delete;
     HubEvent& operator=(const HubEvent&) = delete;
 

@@ -31,10 +31,10 @@ public:
     Ref<Transform> playerTarget;
     // Brake lights, the two indicators (negative: toward the next higher lane index, positive:
     // toward the next lower) and one event that is never raised.
-    HubEvent<VehicleSignalHandler> OnBrakeLights;
-    HubEvent<VehicleSignalHandler> OnIndicatorNegative;
-    HubEvent<VehicleSignalHandler> OnIndicatorPositive;
-    HubEvent<VehicleSignalHandler> OnUnusedSignal;
+    HubEvent<VehicleSignalHandler> OnBrakeLights{kMemberEvent};
+    HubEvent<VehicleSignalHandler> OnIndicatorNegative{kMemberEvent};
+    HubEvent<VehicleSignalHandler> OnIndicatorPositive{kMemberEvent};
+    HubEvent<VehicleSignalHandler> OnUnusedSignal{kMemberEvent};
 
     Ref<TrafficTrailer> trailer;
     Ref<Transform> hitchPoint;

@@ -211,5 +211,22 @@ TEST_F(HubEventTest, ThePlatformResetEmptiesEveryEvent) {
     EXPECT_FALSE(testEvent.HasHandlers());
 }
 
+// Under the address sanitizer a reset reaching a freed member event is a use after free.
+TEST_F(HubEventTest, AMemberEventDiesWithItsOwnerAndThePlatformResetLeavesItAlone) {
+    struct Owner {
+        HubEvent<std::function<void()>> changed{kMemberEvent};
+    };
+    int calls = 0;
+    auto owner = std::make_unique<Owner>();
+    owner->changed.Add([&] { ++calls; });
+    owner->changed.Raise();
+    owner.reset();
+    engine::Engine::Reset(dataDir());
+    auto second = std::make_unique<Owner>();
+    second->changed.Raise();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(second->changed.HasHandlers());
+}
+
 }  // namespace
 }  // namespace longhaul

@@ -36,6 +36,7 @@ protected:
         // Build-list scenes, so that each tile has its own build index as in the game.
         std::vector<SceneEntry> list;
         for (const auto& entry : fs::directory_iterator(folder / "world")) {
+            if (!entry.path().string().ends_with(".scene.json")) continue;  // the tables beside them
             list.push_back({entry.path().stem().string(), entry.path(), {}});
         }
         SceneManager::SetBuildList(list);
