@@ -9,6 +9,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"
+#include "game/environment/CameraModeSwitcher.h"
 #include "game/flow/JobCompletion.h"
 #include "game/career/SaveStore.h"
 #include "game/core/MeterEvents.h"
@@ -52,6 +53,7 @@ Ref<GameManager> RequireGameManager(std::string_view operation) {
 void GameManager::Awake() {
     // The first manager that wakes holds the career, as the first one found is the instance.
     if (!CareerContext::Get()) CareerContext::Set(this);
+    if (CareerContext::Get() == this) LightPresetTable::Set(lightPresets);
 }
 
 void GameManager::OnDestroy() {
@@ -328,7 +330,11 @@ void GameManager::RespawnJobTrailer() {
 }
 
 Quaternion GameManager::GetSelectedTruckRotation() {
-    if (spawnedTruck) Object::Destroy(spawnedTruck);
+    if (spawnedTruck) {
+        // The main camera may sit in its cab; it stays when the truck goes.
+        CameraModeSwitcher::ReleaseAllFrom(spawnedTruck);
+        Object::Destroy(spawnedTruck);
+    }
     if (!profile) return Quaternion::identity;
     std::shared_ptr<TruckRecord> record = GetTruckRecord(profile->GetStats()->GetSelectedTruckIndex());
     return record ? record->GetRotation() : Quaternion::identity;
@@ -340,6 +346,7 @@ ENGINE_REFLECT_DEFINE(GameManager, "GameManager", Base<MonoBehaviour>(), Field("
                       Field("skillDefinitions", &GameManager::skillDefinitions),
                       Field("truckDefinitions", &GameManager::truckDefinitions),
                       Field("dealerTrucks", &GameManager::dealerTrucks),
-                      Field("longDistanceThreshold", &GameManager::longDistanceThreshold));
+                      Field("longDistanceThreshold", &GameManager::longDistanceThreshold),
+                      Field("lightPresets", &GameManager::lightPresets));
 
 }  // namespace longhaul
