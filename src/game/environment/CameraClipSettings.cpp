@@ -72,7 +72,9 @@ void FreeLookCamera::Start() {
     targetPitch = angles.x > 180.0f ? angles.x - 360.0f : angles.x;
 }
 
-bool FreeLookCamera::Switched() const {
+bool FreeLookCamera::Switched() const { return SourceSwitchedOn(enableSource); }
+
+bool SourceSwitchedOn(const Ref<Component>& enableSource) {
     if (!enableSource) return true;
     const engine::Type* type = engine::TypeOfObject(*enableSource);
     if (!type || type->members().empty()) return false;

@@ -64,6 +64,10 @@ public:
     static void SetLayerDistance(std::array<float, 32>& distances, std::string_view layerName, float value);
 };
 
+// Whether a camera's enabling source is on: its first reflected field, a bool; on without a
+// source, off for a source whose first field is not a bool.
+bool SourceSwitchedOn(const Ref<Component>& source);
+
 // Turns the main camera around `target` by the input axes while `enableSource` is on (its first
 // field, a bool), smoothing the angles and zooming along the view axis.
 class FreeLookCamera : public MonoBehaviour {

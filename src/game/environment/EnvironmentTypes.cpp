@@ -4,8 +4,10 @@
 #include "game/environment/CameraClipSettings.h"
 #include "game/environment/CameraModeSwitcher.h"
 #include "game/environment/CameraRig.h"
+#include "game/environment/ChaseCamera.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/MovingPlatform.h"
+#include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/TruckLights.h"
 #include "platform/reflect/Reflect.h"
 
@@ -17,6 +19,7 @@ void RegisterEnvironmentTypes() {
                           TouchCameraControl>();
     engine::RegisterTypes<CabinCameraBehaviour, CameraClipSettings, CameraCullDistances, FreeLookCamera>();
     engine::RegisterTypes<TruckRootMarker, LightPreset, TruckLightObject, TruckLightState, HeadlightFlareFader>();
+    engine::RegisterTypes<OverheadFollowCamera, HoverAboveParent, ChaseCamera>();
 }
 
 }  // namespace longhaul

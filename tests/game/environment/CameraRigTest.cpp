@@ -235,7 +235,7 @@ protected:
         wheel->transform()->SetParent(target, false);
         wheel->SetLayer(wheels);
         wheel->AddComponent<BoxCollider>()->SetSize(Vector3(30.0f, 30.0f, 30.0f));
-        follow->rememberedRoot = target;
+        follow->targetCopy = target;
         Frames(1, kFrame);
     }
     Ref<FollowOrbitCamera> follow;
