@@ -1,8 +1,8 @@
 #include "platform/render/CullingPass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Reset.h"
@@ -63,25 +63,29 @@ void CullingPass::Cull(const Camera& camera, std::vector<Renderer*>& out) {
 void CullingPass::Cull(const Camera& camera, const std::vector<Ref<Renderer>>& renderers,
                        const std::vector<Ref<LODGroup>>& groups, std::vector<Renderer*>& out) {
     out.clear();
-    // Renderers of the levels a group does not select this frame.
-    thread_local std::unordered_set<const Renderer*> skipped;
+    // Renderers of the levels the groups do not select this frame, and of the levels they do (a
+    // renderer in both is drawn). Sorted lists that keep their storage, so a frame allocates
+    // nothing once they have grown.
+    thread_local std::vector<const Renderer*> skipped;
+    thread_local std::vector<const Renderer*> kept;
     skipped.clear();
+    kept.clear();
     for (const Ref<LODGroup>& group : groups) {
         if (!group || !group->gameObject()->activeInHierarchy()) continue;
         const int level = group->SelectLevel(camera);
         const std::vector<LOD>& lods = group->GetLODs();
         for (int i = 0; i < int(lods.size()); ++i) {
-            if (i == level) continue;
+            std::vector<const Renderer*>& list = i == level ? kept : skipped;
             for (const Ref<Renderer>& r : lods[std::size_t(i)].renderers) {
-                if (r) skipped.insert(r.get());
-            }
-        }
-        if (level >= 0) {
-            for (const Ref<Renderer>& r : lods[std::size_t(level)].renderers) {
-                if (r) skipped.erase(r.get());
+                if (r) list.push_back(r.get());
             }
         }
     }
+    std::sort(skipped.begin(), skipped.end());
+    std::sort(kept.begin(), kept.end());
+    const auto isSkipped = [](const Renderer* r) {
+        return std::binary_search(skipped.begin(), skipped.end(), r) && !std::binary_search(kept.begin(), kept.end(), r);
+    };
     Plane planes[6];
     FrustumPlanes(camera, planes);
     const Vector3 eye = camera.transform()->position();
@@ -89,7 +93,7 @@ void CullingPass::Cull(const Camera& camera, const std::vector<Ref<Renderer>>& r
         if (!renderer || !renderer->isActiveAndEnabled()) continue;
         const int layer = renderer->gameObject()->layer();
         if (layer < 0 || layer > 31 || (camera.cullingMask & (1 << layer)) == 0) continue;
-        if (!skipped.empty() && skipped.count(renderer.get())) continue;
+        if (!skipped.empty() && isSkipped(renderer.get())) continue;
         const Bounds box = renderer->bounds();
         if (Vector3::Distance(box.center(), eye) > camera.CullDistance(layer)) continue;
         if (!BoxTouchesFrustum(box, planes)) continue;
