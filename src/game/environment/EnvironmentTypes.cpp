@@ -6,6 +6,7 @@
 #include "game/environment/CameraRig.h"
 #include "game/environment/ChaseCamera.h"
 #include "game/environment/DayNightManager.h"
+#include "game/environment/DeveloperTools.h"
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/TruckLights.h"
@@ -20,6 +21,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<CabinCameraBehaviour, CameraClipSettings, CameraCullDistances, FreeLookCamera>();
     engine::RegisterTypes<TruckRootMarker, LightPreset, TruckLightObject, TruckLightState, HeadlightFlareFader>();
     engine::RegisterTypes<OverheadFollowCamera, HoverAboveParent, ChaseCamera>();
+    engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
 }
 
 }  // namespace longhaul
