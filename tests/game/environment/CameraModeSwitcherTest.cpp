@@ -145,11 +145,15 @@ TEST_F(CameraModeSwitcherTest, ReverseLooksBackOnlyWithCameraOptionOne) {
         events->RaiseOnGearboxStateChanged(0);
         EXPECT_TRUE(switcher->reversing);
         EXPECT_EQ(switcher->IsLookingBack(), c.looksBack);
-        if (c.looksBack) EXPECT_EQ(outside->lookBackYaw, 180.0f);
+        if (c.looksBack) {
+            EXPECT_EQ(outside->lookBackYaw, 180.0f);
+        }
         events->RaiseOnGearboxStateChanged(3);
         EXPECT_FALSE(switcher->reversing);
         EXPECT_FALSE(switcher->IsLookingBack());
-        if (c.looksBack) EXPECT_EQ(outside->lookBackYaw, 0.0f);
+        if (c.looksBack) {
+            EXPECT_EQ(outside->lookBackYaw, 0.0f);
+        }
     }
 }
 

@@ -132,7 +132,9 @@ TEST_F(CamerasAndLampsRunTest, TheCameraAndLampsFollowTheScriptAndRepeat) {
     for (const auto& [t, s] : run) {
         if (t > 4.0 && t < 5.0 && Lit(s, 1)) leftBlinked = true;
         if (t > 6.0 && t < 7.0 && Lit(s, 2)) rightBlinked = true;
-        if (t > 3.9 && t < 5.9) EXPECT_FALSE(Lit(s, 2)) << "t " << t;
+        if (t > 3.9 && t < 5.9) {
+            EXPECT_FALSE(Lit(s, 2)) << "t " << t;
+        }
     }
     EXPECT_TRUE(leftBlinked);
     EXPECT_TRUE(rightBlinked);

@@ -58,7 +58,9 @@ TEST_F(TurnSignalControllerTest, TheLampStartsLitAlternatesEvery372msAndEndsDark
     for (std::size_t i = 0; i < left.size(); ++i) {
         EXPECT_EQ(left[i].side, 1);
         EXPECT_EQ(left[i].lit, i % 2 == 0) << "lit first, then alternating";
-        if (i > 0) EXPECT_NEAR(left[i].t - left[i - 1].t, 0.372, kFrame + 1e-9);
+        if (i > 0) {
+            EXPECT_NEAR(left[i].t - left[i - 1].t, 0.372, kFrame + 1e-9);
+        }
     }
     // Centred during a lit phase: the blink ends at the next dark phase.
     while (!blinks.back().lit) PlayerLoop::RunFrame(kFrame);
