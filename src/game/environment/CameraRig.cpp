@@ -10,6 +10,7 @@
 #include "platform/io/Screen.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 
 namespace longhaul {
@@ -59,14 +60,14 @@ void QuadTapTrigger::CountTap() {
 
 void CameraTargetSelector::Start() {
     followCamera = GetComponent<FollowOrbitCamera>();
-    if (followCamera) SetTarget(0, followCamera->rememberedRoot, false);
+    if (followCamera) SetTarget(0, followCamera->targetCopy, false);
 }
 
 void CameraTargetSelector::Update() {
     if (!followCamera || followCamera->mode == FollowOrbitCamera::kFixed) return;
     if (!Input::GetKeyDown(KeyCode::C)) return;
     viewMode = viewMode + 1 == 7 ? 0 : viewMode + 1;
-    SetTarget(viewMode, followCamera->rememberedRoot, false);
+    SetTarget(viewMode, followCamera->targetCopy, false);
 }
 
 float CameraTargetSelector::MeasureTargetSize(const std::vector<Ref<Collider>>& colliders) {
@@ -83,8 +84,8 @@ float CameraTargetSelector::MeasureTargetSize(const std::vector<Ref<Collider>>& 
 
 Ref<Transform> CameraTargetSelector::NamedChild(std::string_view name) const {
     Ref<Transform> found;
-    if (!followCamera || !followCamera->rememberedRoot) return found;
-    for (const Ref<Transform>& t : followCamera->rememberedRoot->GetComponentsInChildren<Transform>(true)) {
+    if (!followCamera || !followCamera->targetCopy) return found;
+    for (const Ref<Transform>& t : followCamera->targetCopy->GetComponentsInChildren<Transform>(true)) {
         if (t->gameObject()->name() == name || t->gameObject()->tag() == name) found = t;
     }
     return found;
@@ -95,8 +96,8 @@ void CameraTargetSelector::SetTarget(int mode, const Ref<Transform>& target, boo
     if (!followCamera) followCamera = GetComponent<FollowOrbitCamera>();
     if (!followCamera) return;
     FollowOrbitCamera& c = *followCamera;
-    if (rememberAsRoot) c.rememberedRoot = target;
-    c.lookAround = c.offsetVariant = c.thirdOption = false;
+    if (rememberAsRoot) c.targetCopy = target;
+    c.orbitInCabinMode = c.useInertia = c.thirdOption = false;
     if (!target || mode < 0 || mode > 7) return;
     const float size = MeasureTargetSize(target->GetComponentsInChildren<Collider>(true));
 
@@ -105,15 +106,15 @@ void CameraTargetSelector::SetTarget(int mode, const Ref<Transform>& target, boo
         c.target = target;
         c.distance = distance;
         c.height = distance * 0.5f;
-        c.lookHeightOffset = lookHeight;
+        c.pitchOffset = lookHeight;
         c.yawOffset = yawOffset;
-        c.yawDamping = 3.0f;
+        c.rotationDamping = 3.0f;
         c.heightDamping = heightDamping;
     };
     const auto attach = [&](int cameraMode, const Ref<Transform>& to) {
         c.mode = cameraMode;
         if (to) c.target = to;
-        c.distance = c.height = c.lookHeightOffset = c.yawOffset = 0.0f;
+        c.distance = c.height = c.pitchOffset = c.yawOffset = 0.0f;
     };
     switch (mode) {
         case 0: {
@@ -123,8 +124,8 @@ void CameraTargetSelector::SetTarget(int mode, const Ref<Transform>& target, boo
         }
         case 1:
             attach(FollowOrbitCamera::kAttached, NamedChild(kCabViewName));
-            c.lookAround = c.offsetVariant = c.thirdOption = true;
-            c.orbitYaw = c.orbitPitch = 0.0f;
+            c.orbitInCabinMode = c.useInertia = c.thirdOption = true;
+            c.orbitX = c.orbitY = 0.0f;
             break;
         case 2: {
             const float d = std::max(size, 4.0f) * 2.0f;
@@ -147,14 +148,14 @@ void CameraTargetSelector::SetTarget(int mode, const Ref<Transform>& target, boo
             c.target = target;
             if (c.distance < c.minDistance || c.distance > c.maxDistance) c.distance = 5.0f;
             const Vector3 euler = transform()->eulerAngles();
-            c.orbitYaw = euler.y;
-            c.orbitPitch = euler.x;
+            c.orbitX = euler.y;
+            c.orbitY = euler.x;
             break;
         }
         default:
             c.mode = FollowOrbitCamera::kFixed;
             c.target = target;
-            c.distance = c.height = c.lookHeightOffset = c.yawOffset = 0.0f;
+            c.distance = c.height = c.pitchOffset = c.yawOffset = 0.0f;
             break;
     }
 }
@@ -311,15 +312,121 @@ void TouchCameraControl::Update() {
     if (const float amount = ZoomAmount(); amount != 0.0f) control->Zoom(amount);
 }
 
+// ---- FollowOrbitCamera ----
+
+float FollowOrbitCamera::ClampAngle(float angle, float min, float max) {
+    if (angle < -360.0f) angle += 360.0f;
+    if (angle > 360.0f) angle -= 360.0f;
+    return std::clamp(angle, min, max);
+}
+
+void FollowOrbitCamera::Start() {
+    if (target && !chassis) chassis = target->GetComponent<VehicleChassis>();
+}
+
+void FollowOrbitCamera::LateUpdate() {
+    Place(Input::GetAxis(kOrbitXAxis), Input::GetAxis(kOrbitYAxis), Input::GetAxis(kZoomAxis), Time::deltaTime());
+}
+
+void FollowOrbitCamera::FixedUpdate() {
+    if (useInertia) StepInertia(Time::deltaTime());
+}
+
+void FollowOrbitCamera::Orbit(float axisX, float axisY) {
+    orbitX += axisX * orbitSpeedX;
+    orbitY -= axisY * orbitSpeedY;
+    orbitY = ClampAngle(orbitY, orbitMinY, orbitMaxY);
+}
+
+void FollowOrbitCamera::Place(float axisX, float axisY, float zoomAxis, float dt) {
+    if (!target) return;
+    const Ref<Transform> own = transform();
+    const Vector3 at = target->position();
+    const Vector3 targetAngles = target->eulerAngles();
+    switch (mode) {
+        case kFollow: {
+            wantedYaw = targetAngles.y + yawOffset;
+            currentYaw = own->eulerAngles().y;
+            wantedHeight = at.y + height;
+            currentHeight = own->position().y;
+            currentYaw = Mathf::LerpAngle(currentYaw, wantedYaw, rotationDamping * dt);
+            currentHeight = Mathf::Lerp(currentHeight, wantedHeight, heightDamping * dt);
+            Vector3 position = at - Quaternion::Euler(0.0f, currentYaw, 0.0f) * Vector3::forward * distance;
+            position.y = currentHeight;
+            own->SetPosition(position);
+            own->LookAt(Vector3(at.x, at.y + height + pitchOffset, at.z));
+            break;
+        }
+        case kOrbit: {
+            Orbit(axisX, axisY);
+            currentRotation = Quaternion::Slerp(own->rotation(), Quaternion::Euler(orbitY, orbitX, 0.0f), dt * orbitDamping);
+            distance = std::clamp(distance + zoomAxis * -kZoomStep, minDistance, maxDistance);
+            own->SetRotation(currentRotation);
+            own->SetPosition(currentRotation * Vector3(0.0f, 0.0f, -distance) + at);
+            break;
+        }
+        case kAttached: {
+            if (orbitInCabinMode) {
+                Orbit(axisX, axisY);
+            } else {
+                orbitX = orbitY = 0.0f;
+            }
+            const Quaternion wanted = Quaternion::Euler(targetAngles.x + pitchOffset + tilt + orbitY,
+                                                        targetAngles.y + yawOffset + orbitX, targetAngles.z);
+            currentRotation = Quaternion::Slerp(own->rotation(), wanted, Time::time());
+            own->SetRotation(currentRotation);
+            const Vector3 pivot = at + Vector3(0.0f, height, 0.0f);
+            if (useInertia) {
+                const Vector3 lag = target->right() * inertiaOffset.x + target->up() * inertiaOffset.y +
+                                    target->forward() * inertiaOffset.z;
+                own->SetPosition(pivot - own->forward() * distance - lag);
+            } else {
+                own->SetEulerAngles({targetAngles.x + pitchOffset, targetAngles.y + yawOffset, targetAngles.z});
+                own->SetPosition(pivot - own->forward() * distance);
+            }
+            break;
+        }
+        case kFixed: {
+            own->SetPosition({at.x, own->position().y, at.z});
+            const Vector3 ownAngles = own->eulerAngles();
+            own->SetEulerAngles({ownAngles.x, targetAngles.y, ownAngles.z});
+            break;
+        }
+        default: break;
+    }
+}
+
+void FollowOrbitCamera::StepInertia(float dt) {
+    if (!target || dt <= 0.0f) return;
+    const Ref<Rigidbody> body = target->GetComponent<Rigidbody>();
+    previousLocalVelocity = localVelocity;
+    localVelocity = target->InverseTransformDirection(body ? body->velocity() : Vector3::zero);
+    velocityChange = localVelocity - previousLocalVelocity;
+    if (chassis) lateralAcceleration = chassis->GetLateralForcePerMass();
+    acceleration = velocityChange / dt + Vector3(lateralAcceleration, 0.0f, 0.0f);
+    Vector3 offset = acceleration * dt * dt * 5.0f;
+    offset.z = std::clamp(offset.z, -0.2f, 0.2f);
+    offset.y = std::clamp(offset.y, -0.1f, 0.1f);
+    offset.x = std::clamp(offset.x, -0.01f, 0.01f);
+    inertiaOffset = offset;
+    tilt = std::clamp(offset.y * 20.0f - offset.z * 20.0f, -5.0f, 5.0f);
+}
+
 ENGINE_REFLECT_DEFINE(FollowOrbitCamera, "FollowOrbitCamera", Base<MonoBehaviour>(), Field("mode", &FollowOrbitCamera::mode),
-                      Field("target", &FollowOrbitCamera::target), Field("rememberedRoot", &FollowOrbitCamera::rememberedRoot),
+                      Field("target", &FollowOrbitCamera::target), Field("targetCopy", &FollowOrbitCamera::targetCopy),
                       Field("distance", &FollowOrbitCamera::distance), Field("height", &FollowOrbitCamera::height),
                       Field("yawOffset", &FollowOrbitCamera::yawOffset),
-                      Field("lookHeightOffset", &FollowOrbitCamera::lookHeightOffset),
-                      Field("yawDamping", &FollowOrbitCamera::yawDamping),
+                      Field("pitchOffset", &FollowOrbitCamera::pitchOffset),
+                      Field("rotationDamping", &FollowOrbitCamera::rotationDamping),
                       Field("heightDamping", &FollowOrbitCamera::heightDamping),
                       Field("minDistance", &FollowOrbitCamera::minDistance),
-                      Field("maxDistance", &FollowOrbitCamera::maxDistance));
+                      Field("maxDistance", &FollowOrbitCamera::maxDistance),
+                      Field("useInertia", &FollowOrbitCamera::useInertia),
+                      Field("orbitInCabinMode", &FollowOrbitCamera::orbitInCabinMode),
+                      Field("orbitSpeedX", &FollowOrbitCamera::orbitSpeedX),
+                      Field("orbitSpeedY", &FollowOrbitCamera::orbitSpeedY),
+                      Field("orbitMinY", &FollowOrbitCamera::orbitMinY), Field("orbitMaxY", &FollowOrbitCamera::orbitMaxY),
+                      Field("orbitDamping", &FollowOrbitCamera::orbitDamping));
 ENGINE_REFLECT_DEFINE(SmoothFollower, "SmoothFollower", Base<MonoBehaviour>(), Field("yaw", &SmoothFollower::yaw),
                       Field("pitch", &SmoothFollower::pitch), Field("yawSpeed", &SmoothFollower::yawSpeed),
                       Field("pitchSpeed", &SmoothFollower::pitchSpeed), Field("paused", &SmoothFollower::paused));

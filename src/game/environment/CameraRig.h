@@ -15,31 +15,67 @@ class Collider;
 namespace longhaul {
 
 class CameraParking;
+class VehicleChassis;
 
-// The camera of the debug views; the target selector writes its fields and it reads them each frame.
+// The camera of the debug views; the target selector writes its fields and it reads them each
+// frame. Modes: 0 a damped follow, 1 an input-driven orbit with zoom, 2 attached to the target with
+// its rotation (tilting and lagging with its accelerations when useInertia is set), 3 a fixed view
+// overhead. Placement runs in LateUpdate; the inertia step runs in the physics step.
 class FollowOrbitCamera : public MonoBehaviour {
 public:
     static constexpr int kFollow = 0;
     static constexpr int kOrbit = 1;
     static constexpr int kAttached = 2;
     static constexpr int kFixed = 3;
+    static constexpr std::string_view kOrbitXAxis = "Mouse X";
+    static constexpr std::string_view kOrbitYAxis = "Mouse Y";
+    static constexpr std::string_view kZoomAxis = "Mouse ScrollWheel";
+    static constexpr float kZoomStep = 5.0f;  // m per zoom-axis unit per frame
 
     int mode = kFollow;
     Ref<Transform> target;
-    Ref<Transform> rememberedRoot;
+    // The root the selector remembers for its views.
+    Ref<Transform> targetCopy;
     float distance = 10.0f;
     float height = 5.0f;
     float yawOffset = 0.0f;  // degrees
-    float lookHeightOffset = 0.0f;
-    float yawDamping = 3.0f;  // per second
+    // Mode 0: metres added to the look-at height; mode 2: degrees added to the pitch.
+    float pitchOffset = 0.0f;
+    float rotationDamping = 3.0f;  // per second
     float heightDamping = 100.0f;
-    bool lookAround = false;     // look around by the input axes in the attached mode
-    bool offsetVariant = false;  // the offset variant of the attached mode
+    bool orbitInCabinMode = false;  // mode 2: the input axes add an orbit
+    bool useInertia = false;        // mode 2: tilts and lags with the accelerations
     bool thirdOption = false;
+    float orbitSpeedX = 10.0f;
+    float orbitSpeedY = 10.0f;
+    float orbitMinY = -20.0f;
+    float orbitMaxY = 80.0f;
     float minDistance = 3.0f;
     float maxDistance = 30.0f;
-    float orbitYaw = 0.0f;
-    float orbitPitch = 0.0f;
+    float orbitDamping = 10.0f;
+    float orbitX = 0.0f;
+    float orbitY = 0.0f;
+    float currentYaw = 0.0f, wantedYaw = 0.0f, currentHeight = 0.0f, wantedHeight = 0.0f;
+    float tilt = 0.0f;  // degrees
+    Vector3 inertiaOffset;
+    Vector3 previousLocalVelocity, velocityChange, localVelocity, acceleration;
+    float lateralAcceleration = 0.0f;
+    Ref<VehicleChassis> chassis;
+    Quaternion currentRotation;
+
+    void Start() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+
+    // One placement with the given axis values and frame time.
+    void Place(float axisX, float axisY, float zoomAxis, float dt);
+    // One inertia step of `dt` seconds.
+    void StepInertia(float dt);
+    // One wrap of 360 either way, then the clamp.
+    static float ClampAngle(float angle, float min, float max);
+
+private:
+    void Orbit(float axisX, float axisY);
 };
 
 // A camera component the touch camera control drives.

@@ -86,6 +86,7 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/ui/UIWindowManager.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/world/NavLane.h"
@@ -224,6 +225,18 @@ const std::vector<RaiseRow>& RaiseTable() {
         {"TruckEvents.OnCollisionOffence", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnCollisionOffence(); })},
         {"GameEvents.OnGamePaused", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGamePaused(); })},
         {"GameEvents.OnGameResumed", "", OnHub<GameEvents>([](GameEvents& h, const EventArgs&) { h.RaiseOnGameResumed(); })},
+        {"UIEvents.OnModeButtonPressed", "i", OnHub<UIEvents>([](UIEvents& h, const EventArgs& a) {
+             h.RaiseOnModeButtonPressed(TurnSignalSide(I(a[0])));
+         })},
+        {"UIEvents.OnHeadlightButtonPressed", "", OnHub<UIEvents>([](UIEvents& h, const EventArgs&) { h.RaiseOnHeadlightButtonPressed(); })},
+        {"TruckEvents.OnLayerWatchAStarted", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnLayerWatchAStarted(); })},
+        {"TruckEvents.OnLayerWatchAEnded", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnLayerWatchAEnded(); })},
+        {"TruckEvents.OnTeleportRequested", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) {
+             h.RaiseOnTeleportRequested(Ref<GameObject>());
+         })},
+        {"TruckEvents.OnSteeringCentred", "", OnHub<TruckEvents>([](TruckEvents& h, const EventArgs&) { h.RaiseOnSteeringCentred(); })},
+        {"UIWindowManager.WindowOpened", "", OnHub<UIWindowManager>([](UIWindowManager& h, const EventArgs&) { h.RaiseWindowOpened(); })},
+        {"UIWindowManager.WindowClosed", "", OnHub<UIWindowManager>([](UIWindowManager& h, const EventArgs&) { h.RaiseWindowClosed(); })},
     };
     return rows;
 }

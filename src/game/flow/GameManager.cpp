@@ -9,6 +9,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"
+#include "game/environment/CameraModeSwitcher.h"
 #include "game/flow/JobCompletion.h"
 #include "game/career/SaveStore.h"
 #include "game/core/MeterEvents.h"
@@ -56,6 +57,7 @@ void GameManager::Awake() {
     NavigationManager::relocationTripEnd = [] {
         if (Ref<GameManager> manager = GameManager::GetInstance()) manager->ClearTripFlag();
     };
+    if (CareerContext::Get() == this) LightPresetTable::Set(lightPresets);
 }
 
 void GameManager::OnDestroy() {
@@ -332,7 +334,11 @@ void GameManager::RespawnJobTrailer() {
 }
 
 Quaternion GameManager::GetSelectedTruckRotation() {
-    if (spawnedTruck) Object::Destroy(spawnedTruck);
+    if (spawnedTruck) {
+        // The main camera may sit in its cab; it stays when the truck goes.
+        CameraModeSwitcher::ReleaseAllFrom(spawnedTruck);
+        Object::Destroy(spawnedTruck);
+    }
     if (!profile) return Quaternion::identity;
     std::shared_ptr<TruckRecord> record = GetTruckRecord(profile->GetStats()->GetSelectedTruckIndex());
     return record ? record->GetRotation() : Quaternion::identity;
@@ -344,6 +350,7 @@ ENGINE_REFLECT_DEFINE(GameManager, "GameManager", Base<MonoBehaviour>(), Field("
                       Field("skillDefinitions", &GameManager::skillDefinitions),
                       Field("truckDefinitions", &GameManager::truckDefinitions),
                       Field("dealerTrucks", &GameManager::dealerTrucks),
-                      Field("longDistanceThreshold", &GameManager::longDistanceThreshold));
+                      Field("longDistanceThreshold", &GameManager::longDistanceThreshold),
+                      Field("lightPresets", &GameManager::lightPresets));
 
 }  // namespace longhaul

@@ -13,6 +13,7 @@
 #include "game/Platform.h"
 #include "game/career/CareerState.h"
 #include "game/core/SceneSingleton.h"
+#include "game/environment/TruckLights.h"
 #include "game/events/GameEvents.h"
 #include "platform/reflect/Reflect.h"
 
@@ -38,6 +39,8 @@ public:
     bool tripActive = false;
     // True while paused by Pause.
     bool paused = false;
+    // The lamp table of the truck lamps, searched in order; handed to LightPresetTable on Awake.
+    std::vector<LightPreset> lightPresets;
 
     // Registers this manager's career state with CareerContext; the state leaves the
     // registration when the manager is destroyed.

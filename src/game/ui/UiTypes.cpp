@@ -1,5 +1,6 @@
 #include "game/ui/UiTypes.h"
 
+#include "game/ui/CameraModeToggleButton.h"
 #include "game/ui/ColorPicker.h"
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
@@ -12,6 +13,7 @@
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/RouteInfoView.h"
 #include "game/ui/ToastView.h"
+#include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
@@ -33,6 +35,7 @@ void RegisterUiTypes() {
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;
+    engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
 }
 
 }  // namespace longhaul

@@ -34,13 +34,24 @@ float InputRotationFollower::Angle() const {
 }
 
 void InputMaterialFader::Start() {
-    if (material) startValue = value = material->GetFloat(property);
+    // The chassis hands over its input source; without one the object's own input is followed.
+    if (!input) input = GetComponent<VehicleInput>();
+    if (material) startValue = material->GetFloat(property);
 }
 
+// The ramp starts from 0, not from the resting value, steps by 10 per second (a step may pass
+// its goal) and writes only while it moves: resting, the material keeps its own value.
 void InputMaterialFader::Update() {
     if (!material) return;
-    const bool on = input && input->brakePressed;
-    value = Mathf::MoveTowards(value, on ? startValue + 1.0f : startValue, kRate * Time::deltaTime());
+    const bool braking = input && input->brakePressed;
+    const float step = kRate * Time::deltaTime();
+    if (braking && value < startValue + 1.0f) {
+        value += step;
+    } else if (!braking && value > startValue) {
+        value -= step;
+    } else {
+        return;
+    }
     material->SetFloat(property, value);
 }
 

@@ -8,6 +8,7 @@
 #include "game/career/TruckDefinition.h"
 #include "game/career/TruckRecord.h"
 #include "game/core/SettingsStore.h"
+#include "game/environment/CameraModeSwitcher.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
@@ -51,6 +52,8 @@ SoftJointLimit Limit(float degrees) {
 }
 
 }  // namespace
+
+void PlayerTruckController::OnDestroy() { CameraModeSwitcher::ReleaseAllFrom(gameObject()); }
 
 void PlayerTruckController::Awake() {
     Object::DontDestroyOnLoad(gameObject());
@@ -537,6 +540,7 @@ ENGINE_REFLECT_DEFINE(
     Field("exteriorModel", &PlayerTruckController::exteriorModel),
     Field("signalCancelSource", &PlayerTruckController::signalCancelSource),
     Field("cameraTarget", &PlayerTruckController::cameraTarget), Field("lookTarget", &PlayerTruckController::lookTarget),
+    Field("cabinCameraPoint", &PlayerTruckController::cabinCameraPoint),
     Field("layerSwapObjectsB", &PlayerTruckController::layerSwapObjectsB),
     Field("layerSwapObjectsA", &PlayerTruckController::layerSwapObjectsA),
     Field("twistLimit", &PlayerTruckController::twistLimit), Field("swingLimit", &PlayerTruckController::swingLimit));

@@ -82,6 +82,8 @@ public:
     bool firstTimeFlag = true;
     Ref<Transform> cameraTarget;
     Ref<Transform> lookTarget;
+    // Where the main camera sits in the cabin view.
+    Ref<Transform> cabinCameraPoint;
     Ref<TruckAudio> truckAudio;
     Ref<Rigidbody> body;
     std::vector<Ref<GameObject>> layerSwapObjectsB;
@@ -98,6 +100,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    // The main camera never goes down with the truck: a camera seated in its cab leaves first.
+    void OnDestroy() override;
 
     // Moves the trailer's kingpin onto the hitch (without turning it), joins it with the
     // character joint and raises TruckEvents::OnTrailerAttached; nothing while coupling is

@@ -16,6 +16,7 @@
 #include "game/career/TruckDefinition.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/GameEvents.h"
+#include "game/environment/CameraModeSwitcher.h"
 #include "game/events/TruckEvents.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/FuelTank.h"
@@ -330,6 +331,10 @@ void TruckSpawner::ConfigureComponents(const TruckRecord& truck, const Ref<GameO
 void TruckSpawner::DestroySpawnedTruck() const {
     CareerState* manager = CareerContext::Get();
     if (!manager) return;
+    // A camera seated in a cab leaves it before the truck goes.
+    CameraModeSwitcher::ReleaseAllFrom(manager->previewTruck());
+    CameraModeSwitcher::ReleaseAllFrom(manager->truckObject);
+    if (manager->playerTruck) CameraModeSwitcher::ReleaseAllFrom(manager->playerTruck->gameObject());
     if (manager->previewTruck()) Object::DestroyImmediate(manager->previewTruck());
     if (manager->truckObject) Object::DestroyImmediate(manager->truckObject);
     if (manager->playerTruck) Object::DestroyImmediate(manager->playerTruck->gameObject());

@@ -7,6 +7,7 @@
 #include "platform/core/Transform.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Mathf.h"
+#include "platform/render/CullingPass.h"
 #include "platform/render/RenderTexture.h"
 
 namespace engine {
@@ -29,6 +30,30 @@ int Camera::pixelHeight() const {
 }
 
 float Camera::aspect() const { return float(pixelWidth()) / float(pixelHeight()); }
+
+void Camera::OnComponentEnable() { CullingPass::EnsureHooked(); }
+
+float Camera::CullDistance(int layer) const {
+    if (layer < 0 || layer >= int(layerCullDistances.size())) return farClipPlane;
+    const float own = layerCullDistances[std::size_t(layer)];
+    return own > 0.0f ? own : farClipPlane;
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    const Ref<Transform>& t = transform();
+    return Matrix4x4::Scale({1.0f, 1.0f, -1.0f}) * Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one).inverse();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    const float a = aspect();
+    const float zNear = nearClipPlane, zFar = farClipPlane == nearClipPlane ? nearClipPlane + 0.01f : farClipPlane;
+    if (orthographic) {
+        const float h = orthographicSize == 0.0f ? 0.01f : orthographicSize;
+        return Matrix4x4::Ortho(-h * a, h * a, -h, h, zNear, zFar);
+    }
+    const float fov = std::clamp(fieldOfView, 0.01f, 179.0f);
+    return Matrix4x4::Perspective(fov, a, zNear, zFar);
+}
 
 void Camera::Render() {
     ++renderCount_;

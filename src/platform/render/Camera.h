@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/math/Color.h"
+#include "platform/math/Matrix4x4.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vector3.h"
 #include "platform/physics/Physics.h"
@@ -39,6 +41,16 @@ public:
     // The part of the target the camera draws into, in viewport units.
     Rect rect{0.0f, 0.0f, 1.0f, 1.0f};
     float depth = 0.0f;
+    // Per layer, the distance beyond which the layer's renderers are not drawn; 0 uses the far
+    // clip plane. Measured from the camera to the centre of a renderer's bounds.
+    std::array<float, 32> layerCullDistances{};
+
+    // The distance that culls a renderer on `layer`: its entry, else the far clip plane.
+    float CullDistance(int layer) const;
+    // World to camera space; the camera looks down its negative z axis, as GL expects.
+    Matrix4x4 worldToCameraMatrix() const;
+    // Perspective (field of view, aspect, clip planes) or orthographic (size, aspect, clip planes).
+    Matrix4x4 projectionMatrix() const;
 
     // Width over height of the camera's part of its target.
     float aspect() const;
@@ -59,6 +71,10 @@ public:
     // The ray from the near plane through a screen pixel (z ignored).
     Ray ScreenPointToRay(const Vector3& position) const;
     Ray ViewportPointToRay(const Vector3& viewport) const;
+
+protected:
+    // An enabled camera puts the culling pass into the player loop.
+    void OnComponentEnable() override;
 
 private:
     // Half the view's width and height at distance `distance`.

@@ -6,6 +6,8 @@
 
 #include "platform/core/Transform.h"
 #include "platform/io/Debug.h"
+#include "platform/math/Mathf.h"
+#include "platform/render/Camera.h"
 
 namespace engine {
 
@@ -47,6 +49,25 @@ void LODGroup::RecalculateBounds() {
     const Vector3 extent = world.size();
     const float largestSide = std::max({extent.x, extent.y, extent.z});
     size = largestScale > 0.0f ? largestSide / largestScale : largestSide;
+}
+
+float LODGroup::ScreenRelativeHeight(const Camera& camera) const {
+    const Ref<Transform>& t = transform();
+    const Vector3 scale = t->lossyScale();
+    const float worldSize = size * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    if (camera.orthographic) return camera.orthographicSize > 0.0f ? worldSize / (2.0f * camera.orthographicSize) : 1.0f;
+    const float distance = Vector3::Distance(t->TransformPoint(localReferencePoint), camera.transform()->position());
+    const float viewHeight = 2.0f * distance * std::tan(camera.fieldOfView * 0.5f * Mathf::Deg2Rad);
+    return viewHeight > 0.0f ? worldSize / viewHeight : 1.0f;
+}
+
+int LODGroup::SelectLevel(const Camera& camera) const {
+    if (lods_.empty()) return -1;
+    const float height = ScreenRelativeHeight(camera);
+    for (size_t i = 0; i < lods_.size(); ++i) {
+        if (height >= lods_[i].screenRelativeTransitionHeight) return int(i);
+    }
+    return -1;
 }
 
 ENGINE_REFLECT_DEFINE(LOD, EngineType("LOD"),

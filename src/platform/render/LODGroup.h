@@ -7,6 +7,8 @@
 
 namespace engine {
 
+class Camera;
+
 // One level of detail: the renderers drawn while the object covers at least
 // screenRelativeTransitionHeight of the screen's height (0..1).
 struct LOD {
@@ -35,6 +37,13 @@ public:
     // the size at its largest side, both in the group's own space. Without renderers nothing
     // changes.
     void RecalculateBounds();
+
+    // The share of the camera's view height that the group's sphere (reference point, size
+    // times the largest scale) covers.
+    float ScreenRelativeHeight(const Camera& camera) const;
+    // The level the camera draws: the first whose transition height the screen-relative height
+    // reaches; -1 (none drawn) when it is below every level's.
+    int SelectLevel(const Camera& camera) const;
 
 private:
     std::vector<LOD> lods_;

@@ -235,7 +235,7 @@ protected:
         wheel->transform()->SetParent(target, false);
         wheel->SetLayer(wheels);
         wheel->AddComponent<BoxCollider>()->SetSize(Vector3(30.0f, 30.0f, 30.0f));
-        follow->rememberedRoot = target;
+        follow->targetCopy = target;
         Frames(1, kFrame);
     }
     Ref<FollowOrbitCamera> follow;
@@ -284,20 +284,25 @@ TEST_F(CameraRigTest, TheModeSwitcherReachesTheTrucksComponents) {
     CareerContext::Set(&career);
     career.truckObject = GameObject::Create("Truck");
     Ref<PlayerTruckController> controller = career.truckObject->AddComponent<PlayerTruckController>();
+    controller->cabinCameraPoint = GameObject::Create("CabinCamera")->transform();
+    controller->cabinCameraPoint->SetParent(career.truckObject->transform());
     GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
     EXPECT_EQ(switcher->GetCameraComponent<PlayerTruckController>(), controller);
+    EXPECT_EQ(switcher->cabinAnchor, controller->cabinCameraPoint);
     CareerContext::Set(nullptr);
 
+    // Every applied mode is announced, the same one again too.
     std::vector<int> modes;
     GameEvents::AddOnCameraModeChanged([&](int m) { modes.push_back(m); });
     switcher->SetMode(CameraModeSwitcher::kCabinMode);
     switcher->SetMode(CameraModeSwitcher::kCabinMode);
-    EXPECT_EQ(modes, std::vector<int>{1});
+    EXPECT_EQ(modes, (std::vector<int>{1, 1}));
 }
 
 TEST_F(CameraRigTest, TheCameraButtonTakesTheOutsideViewIntoTheCabAndBack) {
     GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
     Ref<CameraModeSwitcher> switcher = rig->AddComponent<CameraModeSwitcher>();
+    switcher->cabinAnchor = GameObject::Create("CabinCamera")->transform();
     std::vector<int> modes;
     GameEvents::AddOnCameraModeChanged([&](int m) { modes.push_back(m); });
     for (int press = 0; press < 3; ++press) UIEvents::GetInstance()->RaiseOnCameraButtonPressed();
