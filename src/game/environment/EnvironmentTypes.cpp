@@ -1,5 +1,6 @@
 #include "game/environment/EnvironmentTypes.h"
 
+#include "game/environment/AmbienceZone.h"
 #include "game/environment/AudioManager.h"
 #include "game/environment/CameraModeSwitcher.h"
 #include "game/environment/CameraRig.h"
@@ -13,6 +14,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<AudioManager, DayNightManager, MovingPlatform, CameraModeSwitcher>();
     engine::RegisterTypes<FollowOrbitCamera, SmoothFollower, QuadTapTrigger, CameraTargetSelector, CameraGestureAdapter,
                           TouchCameraControl>();
+    engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup>();
 }
 
 }  // namespace longhaul

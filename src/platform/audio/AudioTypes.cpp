@@ -1,10 +1,11 @@
 #include "platform/audio/AudioTypes.h"
 
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
 
-void RegisterAudioTypes() { engine::RegisterTypes<AudioMixerGroup, AudioSource>(); }
+void RegisterAudioTypes() { engine::RegisterTypes<AudioMixerGroup, AudioMixerSnapshot, AudioMixer, AudioSource>(); }
 
 }  // namespace engine

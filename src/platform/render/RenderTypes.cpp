@@ -4,6 +4,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -19,6 +20,7 @@ void RegisterRenderTypes() {
     engine::RegisterTypes<ShadowCastingMode, MeshFilter, Renderer, MeshRenderer, LineRenderer, SpriteRenderer, LOD, LODGroup,
                           CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
+    engine::RegisterTypes<LightType, Light, ReflectionProbe>();
 }
 
 }  // namespace engine
