@@ -6,6 +6,8 @@
 #include "game/environment/CameraRig.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/MovingPlatform.h"
+#include "game/environment/VehicleImpactSound.h"
+#include "game/environment/VehicleSoundLoops.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -14,7 +16,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<AudioManager, DayNightManager, MovingPlatform, CameraModeSwitcher>();
     engine::RegisterTypes<FollowOrbitCamera, SmoothFollower, QuadTapTrigger, CameraTargetSelector, CameraGestureAdapter,
                           TouchCameraControl>();
-    engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup>();
+    engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
 }
 
 }  // namespace longhaul
