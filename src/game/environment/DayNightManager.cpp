@@ -18,6 +18,8 @@
 namespace longhaul {
 namespace {
 
+ResetHook timeOfDayReset([] { DayNightManager::timeOfDay = 0; });
+
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 const PlayerStats* CurrentStats() {

@@ -4,6 +4,7 @@
 
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
+#include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/time/PlayerLoop.h"
@@ -230,6 +231,30 @@ TEST_F(VehicleImpactSoundTest, AMixerWithoutTheGroupIsReportedOnceAndPlays) {
     EXPECT_FALSE(lone->source->outputAudioMixerGroup);
     lone->PlayImpact(60.0f);
     EXPECT_EQ(lone->source->plays().size(), 1u);
+}
+
+// The content's basic car: its loops hold exactly their four sources, in order, and the impact
+// sound's own source lies outside them.
+TEST_F(VehicleImpactSoundTest, TheBasicCarPrefabKeepsItsImpactSourceOutOfTheLoops) {
+    UseContentPack();
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/cars/BasicCar");
+    ASSERT_TRUE(prefab);
+    Ref<GameObject> car = Object::Instantiate(prefab);
+    PlayerLoop::RunFrame(0.02);
+    Ref<VehicleSoundLoops> carLoops = car->GetComponentInChildren<VehicleSoundLoops>();
+    Ref<VehicleImpactSound> carImpact = car->GetComponent<VehicleImpactSound>();
+    ASSERT_TRUE(carLoops && carImpact && carImpact->source);
+    EXPECT_TRUE(car->GetComponent<DriveStateSource>());
+    EXPECT_EQ(carLoops->enableSource, car->GetComponent<EnablingSwitch>());
+    ASSERT_EQ(carLoops->sources.size(), 4u);
+    const char* names[] = {"Engine", "Skid", "Rolling", "Surface"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(carLoops->sources[i]->gameObject()->name(), names[i]);
+        EXPECT_NE(carLoops->sources[i], carImpact->source);
+        EXPECT_TRUE(carLoops->sources[i]->clip) << names[i];
+    }
+    EXPECT_FALSE(carImpact->lightImpactClips.empty());
+    EXPECT_FALSE(carImpact->heavyImpactClips.empty());
 }
 
 }  // namespace

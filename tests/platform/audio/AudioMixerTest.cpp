@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/Time.h"
 #include "support/PlatformFixture.h"
@@ -185,6 +188,34 @@ TEST_F(AudioMixerTest, AnUnloadedClipIsLoadedAgainByPlay) {
     source->Play();
     EXPECT_TRUE(source->clip->loaded());
     EXPECT_TRUE(source->isPlaying());
+}
+
+// A source of distances 1..500 m heard from the listener: full up to 1 m, linear to 0 at 500 m,
+// blended by its spatial blend; the listener is the active AudioListener, else the main camera.
+TEST_F(AudioMixerTest, TheListenerHearsLinearlyBetweenTheDistances) {
+    AudioVoice voice;
+    voice.spatialBlend = 1.0f;
+    struct Case {
+        float distance, blend, factor;
+    };
+    const Case cases[] = {{0.5f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},  {250.5f, 1.0f, 0.5f},
+                          {500.0f, 1.0f, 0.0f}, {900.0f, 1.0f, 0.0f}, {250.5f, 0.5f, 0.75f}, {900.0f, 0.0f, 1.0f}};
+    for (const Case& c : cases) {
+        voice.position = Vector3(0.0f, 0.0f, c.distance);
+        voice.spatialBlend = c.blend;
+        EXPECT_NEAR(AudioListener::Attenuation(voice, Vector3()), c.factor, 1e-5f) << c.distance << " " << c.blend;
+    }
+
+    EXPECT_EQ(AudioListener::Position(), Vector3());
+    Ref<GameObject> camera = GameObject::Create("Main Camera");
+    camera->SetTag(std::string(Camera::kMainCameraTag));
+    camera->AddComponent<Camera>();
+    camera->transform()->SetPosition(Vector3(5.0f, 1.0f, 0.0f));
+    EXPECT_EQ(AudioListener::Position(), Vector3(5.0f, 1.0f, 0.0f)) << "no listener: the main camera";
+    Ref<GameObject> ears = GameObject::Create("Ears");
+    ears->AddComponent<AudioListener>();
+    ears->transform()->SetPosition(Vector3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(AudioListener::Position(), Vector3(0.0f, 2.0f, 0.0f));
 }
 
 }  // namespace
