@@ -8,6 +8,7 @@
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
+#include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -17,6 +18,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<FollowOrbitCamera, SmoothFollower, QuadTapTrigger, CameraTargetSelector, CameraGestureAdapter,
                           TouchCameraControl>();
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
+    engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
 }
 
 }  // namespace longhaul

@@ -4,6 +4,10 @@
 #include <cstddef>
 
 #include "game/environment/AmbienceZone.h"
+#include "game/environment/ZoneBufferFeeder.h"
+#include "platform/assets/Material.h"
+#include "platform/io/Application.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/time/PlayerLoop.h"
 #include "support/GameFixture.h"
 
@@ -121,6 +125,50 @@ TEST_F(AmbienceZoneTest, AZoneRecordIsNineValuesInOrder) {
     EXPECT_FLOAT_EQ(r.extentX, 200.0f);
     EXPECT_FLOAT_EQ(r.extentZ, 150.0f);
     EXPECT_EQ(r.index, 3);
+}
+
+TEST_F(AmbienceZoneTest, APointPastTheCountIsMagenta) {
+    Ref<PointBufferFeeder> feeder = GameObject::Create("Feeder")->AddComponent<PointBufferFeeder>();
+    feeder->points = {Color(0.1f, 0.2f, 0.3f, 0.4f)};
+    EXPECT_EQ(feeder->GetPoint(0), Color(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(feeder->GetPoint(1), Color(1.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(feeder->GetPoint(-1), Color(1.0f, 0.0f, 1.0f, 1.0f));
+}
+
+// Outside play the zone feeder gathers the scene's zones every 11th frame and hands the
+// material a zone buffer of their count, made again when the count changes; in play it switches
+// its object off.
+TEST_F(AmbienceZoneTest, TheZoneFeederServesOutsidePlayOnly) {
+    const bool wasPlaying = Application::isPlaying();
+    Application::SetPlaying(false);
+    MakeZone(0, Vector3(), false);
+    MakeZone(1, Vector3(40.0f, 0.0f, 0.0f), false);
+    Ref<GameObject> object = GameObject::Create("Layout");
+    object->AddComponent<MeshRenderer>()->SetSharedMaterial(Object::Create<Material>(Ref<Shader>()));
+    Ref<ZoneBufferFeeder> feeder = object->AddComponent<ZoneBufferFeeder>();
+    PlayerLoop::RunFrames(10, 0.02);
+    EXPECT_TRUE(feeder->weatherZones.empty()) << "no scan before the 11th frame";
+    PlayerLoop::RunFrame(0.02);
+    ASSERT_EQ(feeder->weatherZones.size(), 2u);
+    PlayerLoop::RunFrame(0.02);
+    ASSERT_TRUE(feeder->material && feeder->zoneBuffer);
+    const Ref<ComputeBuffer> first = feeder->zoneBuffer;
+    EXPECT_EQ(first->count(), 2);
+    EXPECT_EQ(first->stride(), 36);
+    EXPECT_EQ(feeder->material->GetBuffer(PointBufferFeeder::kZoneBufferProperty), first);
+    EXPECT_EQ(feeder->material->GetInt(PointBufferFeeder::kZoneCountProperty), 2);
+    EXPECT_EQ(first->GetElement<ZoneRecord>(1).index, 1);
+    MakeZone(2, Vector3(), false);
+    PlayerLoop::RunFrames(11, 0.02);
+    EXPECT_EQ(feeder->zoneBuffer->count(), 3);
+    EXPECT_FALSE(first->IsValid()) << "the old buffer is released";
+
+    Application::SetPlaying(true);
+    Ref<GameObject> played = GameObject::Create("Played");
+    played->AddComponent<ZoneBufferFeeder>();
+    PlayerLoop::RunFrame(0.02);
+    EXPECT_FALSE(played->activeSelf());
+    Application::SetPlaying(wasPlaying);
 }
 
 }  // namespace
