@@ -8,10 +8,10 @@
 
 namespace longhaul::AudioHelpers {
 
-// Plays the clip on the manager's one-shot source; false when there is no manager.
+// Plays the clip on the manager's sound source; false when there is no manager or source.
 using OneShotPlayer = bool (*)(const Ref<AudioClip>& clip, float volume);
 
-// Sets the player (AudioManager::PlayOneShot). It is part of the program: the platform reset
+// Sets the player (the audio manager's, on its sound source). It is part of the program: the platform reset
 // keeps it.
 void SetOneShotPlayer(OneShotPlayer player);
 // Plays the clip once at the volume; an error line for a missing clip or manager.

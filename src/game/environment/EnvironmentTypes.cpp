@@ -1,5 +1,6 @@
 #include "game/environment/EnvironmentTypes.h"
 
+#include "game/environment/AmbienceZone.h"
 #include "game/environment/AudioManager.h"
 #include "game/environment/CameraClipSettings.h"
 #include "game/environment/CameraModeSwitcher.h"
@@ -10,6 +11,9 @@
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/TruckLights.h"
+#include "game/environment/VehicleImpactSound.h"
+#include "game/environment/VehicleSoundLoops.h"
+#include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -22,6 +26,8 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<TruckRootMarker, LightPreset, TruckLightObject, TruckLightState, HeadlightFlareFader>();
     engine::RegisterTypes<OverheadFollowCamera, HoverAboveParent, ChaseCamera>();
     engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
+    engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
+    engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
 }
 
 }  // namespace longhaul

@@ -160,7 +160,11 @@ void WheelEffects::Step() {
         skidding = false;
     }
     Ref<Rigidbody> body = GetComponentInParent<Rigidbody>();
-    moving = body && body->velocity().magnitude() > kMovingSpeed;
+    const float groundSpeed = body ? body->velocity().magnitude() : 0.0f;
+    moving = groundSpeed > kMovingSpeed;
+    surfaceContact = bool(groundHit.collider);
+    surfaceLevel = surfaceContact ? Mathf::Clamp01(groundSpeed / kSurfaceFullSpeed) : 0.0f;
+    surfaceVolume = surfaceLevel * surfaceVolumeScale;
     if (particleObject) {
         if (Ref<ParticleSystem> particles = particleObject->GetComponent<ParticleSystem>()) particles->emission.enabled = moving;
     }

@@ -84,6 +84,14 @@ public:
     bool impactTriggered = false;
     float impactStrength = 0.0f;
     float impactVolume = 0.0f;
+    // What the vehicle sound loops read: whether the tyre touches ground, and the rolling-surface
+    // level (0..1, the wheel's ground speed over kSurfaceFullSpeed) and loudness (level x
+    // surfaceVolumeScale) while it does.
+    static constexpr float kSurfaceFullSpeed = 30.0f;  // m/s
+    float surfaceVolumeScale = 0.5f;
+    bool surfaceContact = false;
+    float surfaceLevel = 0.0f;
+    float surfaceVolume = 0.0f;
 
     void FixedUpdate() override { Step(); }
     void Update() override { ExpireQuads(); }

@@ -2,6 +2,7 @@
 
 #include "game/vehicle/AerodynamicDrag.h"
 #include "game/vehicle/AxleListCar.h"
+#include "game/vehicle/DriveStateSource.h"
 #include "game/vehicle/BasicWheelColliderCar.h"
 #include "game/vehicle/CabinAnimatorToggle.h"
 #include "game/vehicle/Clutch.h"
@@ -72,6 +73,7 @@ void RegisterVehicleTypes() {
     // Message tables only grow: the routines are added once per run.
     static const bool messages = (RegisterDrivetrainMessages(), true);
     (void)messages;
+    engine::RegisterTypes<DriveStateSource, EnablingSwitch>();
 }
 
 }  // namespace longhaul

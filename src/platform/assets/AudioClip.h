@@ -43,6 +43,12 @@ public:
     }
     bool SetData(std::span<const float> data, int offsetSamples);
 
+    // Whether the sound device holds the clip's data. A clip is loaded when made; unloading
+    // frees the device's copy, and a source's Play loads it again.
+    bool loaded() const { return loaded_; }
+    void LoadAudioData() { loaded_ = true; }
+    void UnloadAudioData() { loaded_ = false; }
+
 private:
     bool ValidOffset(int offsetSamples, const char* operation) const;
 
@@ -50,6 +56,7 @@ private:
     int channels_;
     int frequency_;
     bool stream_;
+    bool loaded_ = true;
     std::vector<float> data_;
 };
 

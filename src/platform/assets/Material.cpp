@@ -4,7 +4,8 @@
 namespace engine {
 
 Material::Material(const Material& other)
-    : Object(), ShaderPropertySheet(other), shader(other.shader), keywords_(other.keywords_), renderQueue_(other.renderQueue_) {
+    : Object(), ShaderPropertySheet(other), shader(other.shader), keywords_(other.keywords_), renderQueue_(other.renderQueue_),
+      buffers_(other.buffers_) {
     SetName(other.name());
 }
 
@@ -18,6 +19,7 @@ int Material::renderQueue() const {
 void Material::CopyPropertiesFromMaterial(const Material& other) {
     CopyValuesFrom(other);
     keywords_ = other.keywords_;
+    buffers_ = other.buffers_;
 }
 
 ENGINE_REFLECT_DEFINE(Material, EngineType("Material"), Base<Object>());

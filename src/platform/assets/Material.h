@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "platform/core/Object.h"
 
 namespace engine {
+
+class ComputeBuffer;
 
 // A shader with its property values and keywords. Named property accessors come from
 // ShaderPropertySheet and take a name or a property id.
@@ -43,8 +46,16 @@ public:
     int renderQueue() const;
     void SetRenderQueue(int queue) { renderQueue_ = queue < 0 ? -1 : queue; }
 
-    // Replaces every property value and keyword with those of `other` (shader and name stay).
+    // Replaces every property value, buffer and keyword with those of `other` (shader and name
+    // stay).
     void CopyPropertiesFromMaterial(const Material& other);
+
+    // A buffer the shader reads; none when not set.
+    void SetBuffer(ShaderProperty property, Ref<ComputeBuffer> buffer) { buffers_[property.id] = std::move(buffer); }
+    Ref<ComputeBuffer> GetBuffer(ShaderProperty property) const {
+        auto it = buffers_.find(property.id);
+        return it == buffers_.end() ? Ref<ComputeBuffer>() : it->second;
+    }
 
 private:
     static constexpr const char* kColor = "_Color";
@@ -52,6 +63,7 @@ private:
 
     KeywordSet keywords_;
     int renderQueue_ = -1;
+    std::map<int, Ref<ComputeBuffer>> buffers_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -20,6 +21,7 @@ void RegisterRenderTypes() {
                           CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
+    engine::RegisterTypes<LightType, Light, ReflectionProbe>();
 }
 
 }  // namespace engine

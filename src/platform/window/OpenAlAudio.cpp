@@ -222,8 +222,7 @@ void OpenAlAudio::Update() {
                 continue;
             }
             if (!play.clip) continue;
-            const float volume =
-                std::clamp(play.volume, 0.0f, 1.0f) * AudioMixerGroup::ChainVolume(source->outputAudioMixerGroup);
+            const float volume = std::clamp(play.volume, 0.0f, 1.0f) * source->GroupGain();
             const int voice = TakeVoice(HeardGain(*source, volume));
             if (voice >= 0) StartVoice(voice, *source, *play.clip, volume, play.pitch, false, true);
         }

@@ -88,10 +88,15 @@ TEST_F(SmallPartsTest, OneShotsPlayOnTheAudioManagersSourceAndReportWhatIsMissin
     AudioHelpers::PlayOneShot(nullptr);
     EXPECT_EQ(CountLog(LogType::Error, "no clip"), 1);
     EXPECT_TRUE(AudioManager::PlayOneShot(clip));
+    // The helper plays on the sound source, the manager's own call on the one-shot source.
     ASSERT_TRUE(audio->oneShotSource);
-    ASSERT_EQ(audio->oneShotSource->plays().size(), 2u);
-    EXPECT_FLOAT_EQ(audio->oneShotSource->plays()[0].volume, 0.5f);
-    EXPECT_TRUE(audio->oneShotSource->plays()[1].oneShot);
+    ASSERT_TRUE(audio->soundSource);
+    ASSERT_NE(audio->oneShotSource, audio->soundSource);
+    ASSERT_EQ(audio->soundSource->plays().size(), 1u);
+    EXPECT_FLOAT_EQ(audio->soundSource->plays()[0].volume, 0.5f);
+    EXPECT_TRUE(audio->soundSource->plays()[0].oneShot);
+    ASSERT_EQ(audio->oneShotSource->plays().size(), 1u);
+    EXPECT_TRUE(audio->oneShotSource->plays()[0].oneShot);
 }
 
 // Two turn-signal buttons (made in the given order, so subscribed in it) on a truck with both

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -122,20 +123,16 @@ TEST_F(AudioRecordsTest, PauseHoldsAPlayingSourceAndGroupsScaleItsVolume) {
     source->Play();
     EXPECT_TRUE(source->isPlaying());
 
-    // Each group's volume scales what plays in it and below it; a loop counts each group once.
-    Ref<AudioMixerGroup> master = AudioMixerGroup::Create("Master");
-    Ref<AudioMixerGroup> sfx = AudioMixerGroup::Create("Sfx");
-    master->volume = 0.5f;
-    sfx->volume = 0.8f;
-    sfx->parent = master;
+    // Each group's gain scales what plays in it and below it.
+    Ref<AudioMixer> mixer = AudioMixer::Create();
+    mixer->master()->volume = -6.0206f;                 // 0.5
+    Ref<AudioMixerGroup> sfx = mixer->AddGroup("Sfx");
+    sfx->volume = -1.9382f;                             // 0.8
     source->volume = 0.5f;
     source->outputAudioMixerGroup = sfx;
-    EXPECT_FLOAT_EQ(source->MixedVolume(), 0.2f);
-    master->parent = sfx;
-    EXPECT_FLOAT_EQ(AudioMixerGroup::ChainVolume(sfx), 0.4f);
+    EXPECT_NEAR(source->MixedVolume(), 0.2f, 1e-4f);
     source->volume = 3.0f;
-    master->parent = nullptr;
-    EXPECT_FLOAT_EQ(source->MixedVolume(), 0.4f) << "volumes are clamped to 0..1";
+    EXPECT_NEAR(source->MixedVolume(), 0.4f, 1e-4f) << "the source volume is clamped to 0..1";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/assets/WavCodec.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -120,10 +121,9 @@ TEST_F(OpenAlAudioTest, ALoopingClipPlaysAtItsMixedVolumeAndPitch) {
 
     const std::vector<float> grouped = Render(
         [] {
-            Ref<AudioMixerGroup> master = AudioMixerGroup::Create("Master");
-            master->volume = 0.5f;
-            Ref<AudioMixerGroup> engine = AudioMixerGroup::Create("Engine");
-            engine->parent = master;
+            Ref<AudioMixer> mixer = AudioMixer::Create();
+            mixer->master()->volume = -6.0206f;  // a gain of 0.5
+            Ref<AudioMixerGroup> engine = mixer->AddGroup("Engine");
             Ref<AudioSource> source = Speaker(Vector3::zero, 1.0f);
             source->outputAudioMixerGroup = engine;
             source->Play();
