@@ -26,11 +26,14 @@
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
+#include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Rigidbody.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
 namespace {
+
+constexpr double kPlayerTraceInterval = 0.5;  // game seconds between the player's trace lines
 
 std::shared_ptr<PlayerProfile> CurrentProfile() {
     Ref<GameManager> manager = GameManager::GetInstance();
@@ -142,6 +145,7 @@ void HeadlessSession::OnDisable() {
 
 void HeadlessSession::Update() {
     if (playerDrives && !playsCareer && !drive_ && !handedOver_) HandTruckToPlayer();
+    if (handedOver_) TracePlayerTruck();
     if (complete_ || failed_ || !playsCareer) return;
     if (!playerDrives && Time::timeAsDouble() > maxGameSeconds) {
         Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
@@ -408,8 +412,25 @@ bool HeadlessSession::HandTruckToPlayer() {
     if (Ref<Rigidbody> body = chosen->GetComponent<Rigidbody>(); body && body->isKinematic()) body->SetIsKinematic(false);
     chosen->SetInputSource(VehicleChassis::InputSourceName(InputSourceKind::Keyboard));
     handedOver_ = true;
+    playerTruck_ = chosen;
+    handedOverAt_ = Time::timeAsDouble();
+    nextPlayerTrace_ = handedOverAt_;  // the first line gives where the truck starts
     Say("The truck '" + chosen->gameObject()->name() + "' is yours: the keyboard and the controller drive it");
     return true;
+}
+
+// One line per half second of game time while the player drives: the script's trace line, with the
+// truck's absolute position.
+void HeadlessSession::TracePlayerTruck() {
+    const double now = Time::timeAsDouble();
+    if (!playerTruck_ || now < nextPlayerTrace_) return;
+    while (nextPlayerTrace_ <= now) nextPlayerTrace_ += kPlayerTraceInterval;
+    Ref<KeyboardVehicleInput> keys = playerTruck_->GetComponent<KeyboardVehicleInput>();
+    std::string line = "Player: " + DrivePlayer::TraceLine(now - handedOverAt_, playerTruck_->body.get(),
+                                                            playerTruck_->GetComponent<Drivetrain>().get(),
+                                                            keys ? keys->brake : 0.0f);
+    line += ", at " + FormatPosition(WorldManager::ToWorld(playerTruck_->transform()->position()));
+    Say(line);
 }
 
 }  // namespace longhaul

@@ -54,6 +54,7 @@ class DeliveryJob;
 class DrivePlayer;
 class DeliveryPoint;
 class DeliveryZone;
+class VehicleChassis;
 
 // The run a career session plays.
 enum class SessionRun { Delivery, Lapse };
@@ -181,6 +182,11 @@ private:
     bool trailerReported_ = false;
     bool resumedDrive_ = false;  // the run keeps a begun job whose truck was saved on the way
     bool handedOver_ = false;    // the player has the truck
+    // The truck the player drives, and the game time of its next trace line.
+    Ref<VehicleChassis> playerTruck_;
+    double handedOverAt_ = 0.0;
+    double nextPlayerTrace_ = 0.0;
+    void TracePlayerTruck();
     int savesAtCollect_ = 0;
     double beginTime_ = 0.0;
 };

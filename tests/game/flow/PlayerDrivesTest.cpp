@@ -45,6 +45,18 @@ TEST_F(PlayerDrivesTest, TheKeyboardDrivesTheScenesTruckForward) {
     const Vector3 moved = truck->transform()->position() - start;
     EXPECT_GT(Vector3::Dot(moved, forward), 10.0f);
     EXPECT_LT(std::abs(Vector3::Dot(moved, truck->transform()->right())), 2.0f);
+    // The player's trace: from the hand-over on, a line every 0.5 s with where the truck is.
+    std::vector<std::string> traces;
+    for (const std::string& line : lines)
+        if (line.rfind("Player: ", 0) == 0) traces.push_back(line);
+    ASSERT_GE(traces.size(), 18u);
+    EXPECT_EQ(traces.front().rfind("Player: t 0.00 s, speed 0.0 km/h", 0), 0u) << traces.front();
+    auto at = [](const std::string& line) {
+        const size_t from = line.find(", at (");
+        return from == std::string::npos ? std::string() : line.substr(from);
+    };
+    EXPECT_FALSE(at(traces.front()).empty()) << traces.front();
+    EXPECT_NE(at(traces.back()), at(traces.front())) << traces.back();
     // Nothing ends a session the player drives.
     EXPECT_FALSE(session_->complete());
     EXPECT_FALSE(session_->failed());
