@@ -15,6 +15,9 @@
 #include "game/ui/ToastView.h"
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
+#include "game/ui/TutorialTriggers.h"
+#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialData.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
@@ -36,6 +39,8 @@ void RegisterUiTypes() {
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
+    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton>();
+    engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
 }
 
 }  // namespace longhaul
