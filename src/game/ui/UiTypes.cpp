@@ -39,8 +39,9 @@ void RegisterUiTypes() {
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
-    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton>();
+    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
+    engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
 }
 
 }  // namespace longhaul
