@@ -18,6 +18,7 @@
 #include "game/ui/TutorialTriggers.h"
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialData.h"
+#include "game/ui/HudController.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
@@ -40,8 +41,12 @@ void RegisterUiTypes() {
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
     engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
+    engine::RegisterTypes<ReadoutColorStep, HudController>();
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
     engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
+    engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
+    engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
+    engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
 }
 
 }  // namespace longhaul
