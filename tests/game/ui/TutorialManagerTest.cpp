@@ -19,6 +19,8 @@ class TutorialManagerTest : public test::CareerTest {
 protected:
     void SetUp() override {
         CareerTest::SetUp();
+        Debug::SetDebugBuild(false);  // analytics events are sent
+        Screen::SetSize(0, 0);  // not read yet when the manager wakes
         tutorials = test::CreateTutorials({"intro", "start", "next"});
         tutorials->startPage = tutorials->pages[1];
         window = TutorialWindow::GetInstance();
@@ -170,8 +172,6 @@ TEST_F(TutorialManagerTest, RoutesUnlockOnceAnyConfiguredPageWasShownAndNeverFor
 }
 
 TEST_F(TutorialManagerTest, TheUsableSizeStartsAt1366By768AndIsReadOnceUnlessAlwaysRefreshed) {
-    Screen::SetSize(0, 0);
-    TutorialManager::RefreshScreenSize();
     EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1366, 768)) << "a 0 x 0 read keeps the cache";
     Screen::SetSize(1920, 1080);
     EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1920, 1080));
@@ -183,6 +183,7 @@ TEST_F(TutorialManagerTest, TheUsableSizeStartsAt1366By768AndIsReadOnceUnlessAlw
 
 TEST_F(TutorialManagerTest, PopupAndMarkedAreasResolveAgainstTheUsableSizeAndTheSafeArea) {
     Screen::SetSize(1366, 768);
+    TutorialManager::RefreshScreenSize();
     TutorialData& page = *tutorials->pages[0];
     page.popupX = 0.5f;
     page.popupY = 0.25f;
