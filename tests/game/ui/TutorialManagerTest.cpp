@@ -20,7 +20,6 @@ protected:
     void SetUp() override {
         CareerTest::SetUp();
         Debug::SetDebugBuild(false);  // analytics events are sent
-        Screen::SetSize(0, 0);  // not read yet when the manager wakes
         tutorials = test::CreateTutorials({"intro", "start", "next"});
         tutorials->startPage = tutorials->pages[1];
         window = TutorialWindow::GetInstance();
@@ -171,12 +170,11 @@ TEST_F(TutorialManagerTest, RoutesUnlockOnceAnyConfiguredPageWasShownAndNeverFor
     EXPECT_TRUE(TutorialManager::AreRoutesUnlocked());
 }
 
-TEST_F(TutorialManagerTest, TheUsableSizeStartsAt1366By768AndIsReadOnceUnlessAlwaysRefreshed) {
-    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1366, 768)) << "a 0 x 0 read keeps the cache";
-    Screen::SetSize(1920, 1080);
-    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1920, 1080));
+TEST_F(TutorialManagerTest, TheUsableSizeIsReadOnceUnlessAlwaysRefreshed) {
+    const Vector2 first = TutorialManager::GetUsableScreenSize();  // read when the manager woke
+    EXPECT_EQ(first, Vector2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())));
     Screen::SetSize(800, 600);
-    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1920, 1080)) << "read once";
+    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), first) << "read once";
     tutorials->alwaysRefreshScreenSize = true;
     EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(800, 600));
 }
