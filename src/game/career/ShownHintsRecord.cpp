@@ -2,9 +2,15 @@
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
+#include "game/career/PlayerProfile.h"
 #include "game/save/CloudPrefs.h"
 
 namespace longhaul {
+
+ShownHintsRecord* ShownHintsRecord::GetForCurrentProfile() {
+    CareerState* game = CareerContext::Get();
+    return game && game->profile ? game->profile->GetShownHints().get() : nullptr;
+}
 
 void ShownHintsRecord::SyncWithPrefs() {
     const CareerState* game = CareerContext::Get();
@@ -12,7 +18,7 @@ void ShownHintsRecord::SyncWithPrefs() {
     CloudScope cloud;
     for (const std::string& page : game->config.tutorialPages) {
         if (page.empty()) continue;
-        if (CloudPrefs::GetInt(page) == 1) {
+        if (CloudPrefs::HasKey(page, true)) {
             if (!Contains(page)) pageIds.push_back(page);
         } else if (Contains(page)) {
             CloudPrefs::SetInt(page, 1);

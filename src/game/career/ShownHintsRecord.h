@@ -19,6 +19,15 @@ public:
         return std::find(pageIds.begin(), pageIds.end(), pageId) != pageIds.end();
     }
 
+    // Adds the id unless it is there already.
+    void Add(std::string_view pageId) {
+        if (!Contains(pageId)) pageIds.emplace_back(pageId);
+    }
+    void Clear() { pageIds.clear(); }
+
+    // The record of the current profile; none without a profile.
+    static ShownHintsRecord* GetForCurrentProfile();
+
     // For each of the configuration's tutorial pages (GameConfig::tutorialPages): adds it here when
     // the cloud preferences mark it shown, and marks it there when it is here. Nothing without a
     // career state.

@@ -15,6 +15,10 @@
 #include "game/ui/ToastView.h"
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
+#include "game/ui/TutorialTriggers.h"
+#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialData.h"
+#include "game/ui/HudController.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
@@ -36,6 +40,13 @@ void RegisterUiTypes() {
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
+    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
+    engine::RegisterTypes<ReadoutColorStep, HudController>();
+    engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
+    engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
+    engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
+    engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
+    engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
 }
 
 }  // namespace longhaul

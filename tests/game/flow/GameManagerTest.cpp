@@ -6,6 +6,7 @@
 #include "game/flow/GameClock.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/TutorialManager.h"
+#include "support/TutorialFixture.h"
 #include "game/vehicle/TruckPoseRecorder.h"
 #include "game/world/WorldManager.h"
 #include "game/career/ShownHintsRecord.h"
@@ -79,7 +80,8 @@ TEST_F(MeterTest, WithoutAPlayerTruckTheMetersStandStillButAnOfferStillLapses) {
 }
 
 TEST_F(MeterTest, AMeterPastFortyPercentShowsTheWarningVariantThatFitsTheJob) {
-    GameObject::Create("Tutorials")->AddComponent<TutorialManager>();
+    test::CreateTutorials({GameManager::kMeterAPage, GameManager::kMeterATrailerPage, GameManager::kMeterBPage,
+                           GameManager::kMeterBTrailerPage});
     PlacePlayerTruck();
     const ShownHintsRecord& shown = *profile->GetShownHints();
 

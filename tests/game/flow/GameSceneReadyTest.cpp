@@ -3,6 +3,7 @@
 #include "support/GameFixture.h"
 #include "game/career/ShownHintsRecord.h"
 #include "game/ui/TutorialManager.h"
+#include "support/TutorialFixture.h"
 #include "game/ui/UIWindowManager.h"
 
 namespace longhaul::test {
@@ -12,7 +13,7 @@ class GameSceneReadyTest : public FlowTest {
 protected:
     void SetUp() override {
         FlowTest::SetUp();
-        GameObject::Create("Tutorials")->AddComponent<TutorialManager>();
+        test::CreateTutorials({GameManager::kFirstDrivePage});
         tokens.jobStarted = TruckEvents::AddOnJobStarted([this] { ++jobStarted; });
         tokens.teleport = TruckEvents::AddOnTeleportRequested([this](Ref<GameObject> target) { teleported.push_back(target); });
         tokens.state = GameEvents::AddOnJobStateChanged([this](ParkingKind kind) { states.push_back(kind); });
