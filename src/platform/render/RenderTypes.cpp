@@ -12,6 +12,7 @@
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
 
 namespace engine {
 
@@ -20,6 +21,7 @@ void RegisterRenderTypes() {
                           CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
+    engine::RegisterTypes<TextAlignment, TextMesh>();
 }
 
 }  // namespace engine

@@ -44,7 +44,8 @@ TEST_F(WorldToolsTest, SpeedTrapLogsTheMeanSpeed) {
     auto entry = GameObject::Create("Entry")->AddComponent<SpeedTrapGate>();
     entry->partner = exit;
     Ref<GameObject> truck = GameObject::Create("Truck");
-    truck->SetLayer(LayerMask::NameToLayer(SpeedTrapGate::kTrackedLayer));
+    LayerMask::SetLayerName(8, std::string(SpeedTrapGate::kTrackedLayer));  // as the physics settings name it
+    truck->SetLayer(8);
     Ref<Collider> body = truck->AddComponent<BoxCollider>();
     Ref<Collider> other = GameObject::Create("Other")->AddComponent<BoxCollider>();
 
@@ -55,6 +56,8 @@ TEST_F(WorldToolsTest, SpeedTrapLogsTheMeanSpeed) {
     Seconds(5);
     exit->OnTriggerEnter(body);
     EXPECT_EQ(CountLog(LogType::Log, "mean speed 20.00 m/s"), 1);
+    EXPECT_EQ(CountLog(LogType::Log, "tracking Truck"), 2);
+    EXPECT_EQ(CountLog(LogType::Log, "tracking Other"), 0);
 }
 
 }  // namespace
