@@ -5,12 +5,15 @@
 #include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/PlayerTruckTracker.h"
+#include "game/world/RoadSigns.h"
 #include "game/world/RouteIndicator3D.h"
 #include "game/world/RouteMarker.h"
+#include "game/world/SignBoards.h"
 #include "game/world/StreamingTile.h"
 #include "game/world/TriggerTile.h"
 #include "game/world/WorldManager.h"
 #include "game/world/WorldPositionReporter.h"
+#include "game/world/WorldTools.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
@@ -21,7 +24,9 @@ void RegisterWorldTypes() {
                           NavigationManager, PlayerTruckTracker, RouteIndicator3D, RouteMarker, RouteStartMarker,
                           RouteEndMarker, SharedScene, StreamingTile, UnloadMargin, TriggerTile, WorldManager,
                           WorldPositionReporter, ResumeEventRaiser, ServiceZoneMarker, TrailerMarker, ZoneMarker,
-                          ZoneObjectTools, LaneRecord>();
+                          ZoneObjectTools, LaneRecord, SignNameTable, CountryEntry, RoadSignRegistry,
+                          RoadSignCountrySelector, SignDirection, InfoDirectionAndCities, DirectionSign, SignBoard,
+                          CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -13,6 +13,7 @@
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/TextMesh.h"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ void RegisterRenderTypes() {
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
+    engine::RegisterTypes<TextAlignment, TextMesh>();
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "support/PlatformFixture.h"
 
 namespace engine {
@@ -86,6 +87,18 @@ TEST_F(RenderRecordsTest, AnAnimatorKeepsItsBooleanParameters) {
     EXPECT_FALSE(animator->GetBool("lit"));
     animator->SetBool("open", false);
     EXPECT_FALSE(animator->GetBool("open"));
+}
+
+TEST_F(RenderRecordsTest, ASpriteRendererCopyShowsTheSameSprite) {
+    auto image = Object::Create<Texture2D>(4, 2, TextureFormat::RGBA32, false);
+    Ref<Sprite> sprite = Sprite::Create(image, Rect(0, 0, 4, 2), {0.5f, 0.5f});
+    Ref<GameObject> plate = GameObject::Create("Plate");
+    plate->AddComponent<SpriteRenderer>()->sprite = sprite;
+    Ref<GameObject> copy = Object::Instantiate(plate);
+    ASSERT_TRUE(copy->GetComponent<SpriteRenderer>());
+    EXPECT_EQ(copy->GetComponent<SpriteRenderer>()->sprite, sprite);
+    plate->GetComponent<SpriteRenderer>()->sprite = nullptr;
+    EXPECT_EQ(copy->GetComponent<SpriteRenderer>()->sprite, sprite) << "the copy holds its own reference";
 }
 
 }  // namespace

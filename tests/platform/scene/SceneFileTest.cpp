@@ -16,6 +16,7 @@
 #include "platform/physics/PhysicMaterial.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/TextMesh.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
@@ -253,6 +254,22 @@ TEST_F(ContentTest, PhysicMaterialsAreDataAssetsThatCollidersShare) {
 
 // A material asset names its shader and sets colour and float properties; renderers of a prefab
 // share it by reference. A malformed one loads nothing and says why.
+TEST_F(ContentTest, TextMeshKeepsItsAuthoredTextAnchorAlignmentAndSize) {
+    Write("prefabs/Label.prefab.json", R"({ "object": { "name": "Label", "components": [
+        { "type": "TextMesh", "fields": { "text": "Cargo 2", "anchor": "MiddleCenter", "alignment": "Right",
+          "fontSize": 48 } } ] } })");
+    auto label = Resources::Load<GameObject>("prefabs/Label");
+    ASSERT_TRUE(label) << (log().entries().empty() ? "" : log().entries().back().message);
+    for (const Ref<GameObject>& object : {label, Object::Instantiate(label)}) {
+        auto text = object->GetComponent<TextMesh>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text, "Cargo 2");
+        EXPECT_EQ(text->anchor, TextAnchor::MiddleCenter);
+        EXPECT_EQ(text->alignment, TextAlignment::Right);
+        EXPECT_EQ(text->fontSize, 48);
+    }
+}
+
 TEST_F(ContentTest, MaterialsAreDataAssetsOfShaderColoursAndFloats) {
     Write("materials/Paint.asset.json", R"({ "type": "Material", "shader": "Tests/Paint",
         "colors": { "_Tint": [0.5, 0.25, 1], "_Edge": [0, 0, 0, 0.5] }, "floats": { "_Gloss": 0.75 } })");
