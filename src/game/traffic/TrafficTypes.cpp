@@ -19,8 +19,10 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/traffic/WaypointBarrier.h"
 #include "game/traffic/cars/SplinePointList.h"
+#include "game/traffic/cars/TrafficCarKinematicMover.h"
 #include "game/traffic/cars/TrafficCarLane.h"
 #include "game/traffic/cars/TrafficCarManager.h"
+#include "game/traffic/cars/TrafficCarSignalHead.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -35,7 +37,8 @@ void RegisterTrafficTypes() {
                           TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
     engine::RegisterTypes<BasicPathAgent, TrafficVehicle, TrafficTrailer, TrafficVehicleLights, TrafficEngineSound, WaypointBarrier>();
     engine::RegisterTypes<cars::SplinePoint, cars::SplinePointList, cars::TrafficCarSpeedZone, cars::TrafficCarLaneGroup,
-                          cars::TrafficCarLane, cars::TrafficCarManager>();
+                          cars::TrafficCarLane, cars::TrafficCarManager, cars::TrafficCarKinematicMover,
+                          cars::TrafficCarSignalHead>();
     static const bool messages =
         (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
     (void)messages;
