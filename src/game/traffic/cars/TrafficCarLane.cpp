@@ -10,6 +10,7 @@ namespace longhaul::cars {
 void TrafficCarLaneGroup::OnDestroy() { TrafficCarManager::UnlinkGroup(this); }
 
 void TrafficCarLane::Start() {
+    std::lock_guard lock(TrafficCarManager::CarsLock());
     CaptureLinks();
     TrafficCarManager::RegisterLane(this);
     SetStopFraction(1.0f);

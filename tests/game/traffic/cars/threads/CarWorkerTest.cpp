@@ -61,6 +61,7 @@ TEST_F(CarWorkerTest, AThrowingThinkEndsTheWorkerAndTheNextFrameStartsANewOne) {
     WaitFor([&] { return car.thinks.load() > 0; });
     car.throwNext = true;
     WaitFor([&] { return !manager->WorkerRunning(); });
+    EXPECT_TRUE(log().Contains(engine::LogType::Exception, "think failed"));
     const int thinksAfterFailure = car.thinks.load();
     Frames(1);
     EXPECT_TRUE(manager->WorkerRunning());
