@@ -18,6 +18,11 @@
 #include "game/traffic/TrafficVehicleLights.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/traffic/WaypointBarrier.h"
+#include "game/traffic/cars/SplinePointList.h"
+#include "game/traffic/cars/TrafficCarKinematicMover.h"
+#include "game/traffic/cars/TrafficCarLane.h"
+#include "game/traffic/cars/TrafficCarManager.h"
+#include "game/traffic/cars/TrafficCarSignalHead.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -31,6 +36,9 @@ void RegisterTrafficTypes() {
                           TrafficWaypoint, MovementConflict, JunctionMovement, TrafficJunction, TrafficLight,
                           TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
     engine::RegisterTypes<BasicPathAgent, TrafficVehicle, TrafficTrailer, TrafficVehicleLights, TrafficEngineSound, WaypointBarrier>();
+    engine::RegisterTypes<cars::SplinePoint, cars::SplinePointList, cars::TrafficCarSpeedZone, cars::TrafficCarLaneGroup,
+                          cars::TrafficCarLane, cars::TrafficCarManager, cars::TrafficCarKinematicMover,
+                          cars::TrafficCarSignalHead>();
     static const bool messages =
         (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
     (void)messages;

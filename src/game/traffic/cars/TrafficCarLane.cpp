@@ -1,0 +1,191 @@
+#include "game/traffic/cars/TrafficCarLane.h"
+
+#include <algorithm>
+
+#include "game/traffic/cars/ITrafficCar.h"
+#include "game/traffic/cars/TrafficCarManager.h"
+
+namespace longhaul::cars {
+
+void TrafficCarLaneGroup::OnDestroy() { TrafficCarManager::UnlinkGroup(this); }
+
+void TrafficCarLane::Start() {
+    std::lock_guard lock(TrafficCarManager::CarsLock());
+    CaptureLinks();
+    TrafficCarManager::RegisterLane(this);
+    SetStopFraction(1.0f);
+}
+
+void TrafficCarLane::OnDisable() { TrafficCarManager::UnlinkLane(this); }
+
+void TrafficCarLane::OnDestroy() { TrafficCarManager::UnlinkLane(this); }
+
+void TrafficCarLane::CaptureLinks() {
+    nextLinks.clear();
+    for (const Ref<TrafficCarLane>& lane : nextLanes) nextLinks.push_back(lane.get());
+    conflictLinks.clear();
+    for (const Ref<TrafficCarLane>& lane : conflictingLanes) conflictLinks.push_back(lane.get());
+    TrafficCarLaneGroup* g = group.get();
+    hasGroup = g != nullptr;
+    groupNoOvertaking = g && g->noOvertaking;
+    groupLaneCount = g ? g->laneCount : 0;
+    groupLaneWidth = g ? g->laneWidth : 0.0f;
+    FindNeighbours();
+    linked_ = true;
+}
+
+void TrafficCarLane::ForgetLane(const TrafficCarLane* gone) {
+    for (TrafficCarLane*& lane : nextLinks)
+        if (lane == gone) lane = nullptr;
+    for (TrafficCarLane*& lane : conflictLinks)
+        if (lane == gone) lane = nullptr;
+    if (leftNeighbour == gone) leftNeighbour = nullptr;
+    if (rightNeighbour == gone) rightNeighbour = nullptr;
+}
+
+float TrafficCarLane::GetSpeedLimitAt(float distance) const {
+    const float f = path.GetFractionAtDistance(distance);
+    for (const TrafficCarSpeedZone& zone : speedZones)
+        if (zone.start < f && f < zone.end) return zone.speed * kKmhToMs;
+    return defaultSpeed * kKmhToMs;
+}
+
+void TrafficCarLane::SetStopFraction(float f) {
+    stopFraction = f;
+    if (f < 1.0f)
+        TrafficCarManager::RegisterWatchedLane(this);
+    else if (!IsOccupied())
+        TrafficCarManager::UnregisterWatchedLane(this);
+}
+
+bool TrafficCarLane::IsOccupied() const {
+    std::lock_guard lock(occupantsLock_);
+    return !occupants_.empty() && !red();
+}
+
+size_t TrafficCarLane::OccupantCount() const {
+    std::lock_guard lock(occupantsLock_);
+    return occupants_.size();
+}
+
+void TrafficCarLane::AddCar(ITrafficCar* car) {
+    {
+        std::lock_guard lock(occupantsLock_);
+        if (std::find(occupants_.begin(), occupants_.end(), car) != occupants_.end()) return;
+        occupants_.push_back(car);
+    }
+    TrafficCarManager::RegisterWatchedLane(this);
+}
+
+void TrafficCarLane::RemoveCar(ITrafficCar* car) {
+    {
+        std::lock_guard lock(occupantsLock_);
+        auto it = std::find(occupants_.begin(), occupants_.end(), car);
+        if (it == occupants_.end()) return;
+        occupants_.erase(it);
+    }
+    if (!IsOccupied() && stopFraction >= 1.0f) TrafficCarManager::UnregisterWatchedLane(this);
+}
+
+bool TrafficCarLane::HasOpenContinuation() const {
+    const std::vector<TrafficCarLane*>* links = &nextLinks;
+    std::vector<TrafficCarLane*> authored;
+    if (!linked_) {
+        // Before Start the authored list is all there is (main thread only).
+        for (const Ref<TrafficCarLane>& lane : nextLanes) authored.push_back(lane.get());
+        links = &authored;
+    }
+    for (const TrafficCarLane* lane : *links)
+        if (lane && lane->open) return true;
+    return false;
+}
+
+void TrafficCarLane::FindNeighbours() {
+    leftNeighbour = nullptr;
+    rightNeighbour = nullptr;
+    isLeftmost = false;
+    TrafficCarLaneGroup* g = group.get();
+    if (!g || g->laneCount < 2) return;
+    const Vector3 forward = path.GetDirectionAtFraction(0.5f);
+    const Vector3 side = Vector3(forward.z, 0.0f, -forward.x);  // +90 degrees about up: the lane's right
+    const Vector3 mid = path.GetPositionAtFraction(0.5f);
+    isLeftmost = true;
+    float bestLeft = std::numeric_limits<float>::lowest();
+    float bestRight = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < g->lanes.size(); ++i) {
+        if (int(i) == groupIndex) continue;
+        TrafficCarLane* other = g->lanes[i].get();
+        if (!other) continue;
+        const float u = Vector3::Dot(side, other->path.GetPositionAtFraction(0.5f) - mid);
+        if (u < 0.0f) {
+            isLeftmost = false;
+            if (u > bestLeft) {
+                bestLeft = u;
+                leftNeighbour = other;
+            }
+        } else if (u < bestRight) {
+            bestRight = u;
+            rightNeighbour = other;
+        }
+    }
+}
+
+Vector3 TrafficCarLane::GetMidpoint() const {
+    return path.points.empty() ? Vector3::zero : path.GetPositionAtDistance(path.GetLength() * 0.5f);
+}
+
+Vector3 TrafficCarLane::GetStartPoint() const {
+    return path.points.empty() ? Vector3::zero : path.GetPositionAtFraction(0.0f);
+}
+
+Vector3 TrafficCarLane::GetEndPoint() const {
+    return path.points.empty() ? Vector3::zero : path.GetPositionAtFraction(1.0f);
+}
+
+void TrafficCarLane::Tick(float dt) {
+    if (stopFraction < 1.0f) {
+        waitTimer += dt;
+        if (waitTimer > kDeadlockWait) ResolveDeadlock(this, 0);
+    } else {
+        waitTimer = 0.0f;
+    }
+    std::unique_lock lock(occupantsLock_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    for (size_t i = occupants_.size(); i-- > 0;) {
+        ITrafficCar* car = occupants_[i];
+        if (!car || car->GetLane() != this || !car->IsActive()) occupants_.erase(occupants_.begin() + std::ptrdiff_t(i));
+    }
+}
+
+void TrafficCarLane::ResolveDeadlock(TrafficCarLane* origin, int depth) {
+    waitTimer = 0.0f;
+    if (depth > 8 || releaseNext || stopFraction >= 1.0f || red()) return;
+    for (TrafficCarLane* lane : conflictLinks) {
+        if (!lane) continue;
+        if (lane == origin) {
+            releaseNext = true;
+            return;
+        }
+        if (lane->stopFraction < 1.0f) lane->ResolveDeadlock(origin, depth + 1);
+    }
+}
+
+ENGINE_REFLECT_DEFINE(TrafficCarSpeedZone, "TrafficCarSpeedZone", Field("start", &TrafficCarSpeedZone::start),
+                      Field("end", &TrafficCarSpeedZone::end), Field("speed", &TrafficCarSpeedZone::speed));
+ENGINE_REFLECT_DEFINE(TrafficCarLaneGroup, "TrafficCarLaneGroup", Base<MonoBehaviour>(),
+                      Field("laneCount", &TrafficCarLaneGroup::laneCount),
+                      Field("laneWidth", &TrafficCarLaneGroup::laneWidth),
+                      Field("noOvertaking", &TrafficCarLaneGroup::noOvertaking),
+                      Field("lanes", &TrafficCarLaneGroup::lanes));
+ENGINE_REFLECT_DEFINE(TrafficCarLane, "TrafficCarLane", Base<MonoBehaviour>(),
+                      Field("speedZones", &TrafficCarLane::speedZones), Field("nextLanes", &TrafficCarLane::nextLanes),
+                      Field("defaultSpeed", &TrafficCarLane::defaultSpeed),
+                      Field("groupIndex", &TrafficCarLane::groupIndex), Field("open", &TrafficCarLane::open),
+                      Field("path", &TrafficCarLane::path), Field("group", &TrafficCarLane::group),
+                      Field("conflictingLanes", &TrafficCarLane::conflictingLanes),
+                      Field("zoneStart", &TrafficCarLane::zoneStart), Field("zoneEnd", &TrafficCarLane::zoneEnd),
+                      Field("stopLineFraction", &TrafficCarLane::stopLineFraction),
+                      Field("limitedEntry", &TrafficCarLane::limitedEntry),
+                      Field("entryInterval", &TrafficCarLane::entryInterval));
+
+}  // namespace longhaul::cars

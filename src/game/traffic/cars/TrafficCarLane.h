@@ -1,0 +1,112 @@
+#pragma once
+// One lane of the sensor-driven traffic: its point list, following lanes, speed zones, conflict
+// zone and stop line. Lane state changes only on the car worker, or on the main thread while it
+// holds the manager's cars lock; `occupants` only under its own lock; `red` is atomic.
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "game/Platform.h"
+#include "game/traffic/cars/SplinePointList.h"
+#include "platform/reflect/Reflect.h"
+
+namespace longhaul::cars {
+
+class ITrafficCar;
+class TrafficCarLane;
+
+struct TrafficCarSpeedZone {
+    float start = 0.0f;
+    float end = 0.0f;
+    float speed = 0.0f;  // km/h
+};
+
+class TrafficCarLaneGroup : public MonoBehaviour {
+public:
+    int laneCount = 0;
+    float laneWidth = 0.0f;
+    bool noOvertaking = false;
+    std::vector<Ref<TrafficCarLane>> lanes;
+
+    void OnDestroy() override;
+};
+
+class TrafficCarLane : public MonoBehaviour {
+public:
+    static constexpr float kKmhToMs = 0.2777778f;
+    static constexpr float kDeadlockWait = 6.0f;
+
+    std::vector<TrafficCarSpeedZone> speedZones;
+    std::vector<Ref<TrafficCarLane>> nextLanes;
+    float defaultSpeed = 0.0f;
+    int groupIndex = 0;
+    bool open = true;
+    SplinePointList path;
+    Ref<TrafficCarLaneGroup> group;
+    std::vector<Ref<TrafficCarLane>> conflictingLanes;
+    float zoneStart = 0.25f;
+    float zoneEnd = 0.75f;
+    float stopLineFraction = 0.0f;
+    bool limitedEntry = false;
+    float entryInterval = 8.0f;
+
+    // State.
+    float stopFraction = 1.0f;
+    std::vector<ITrafficCar*> followers;
+    int chosenNext = -1;
+    float lastEntryTime = std::numeric_limits<float>::lowest();
+    ITrafficCar* releasedCar = nullptr;
+    bool releaseNext = false;
+    float waitTimer = 0.0f;
+    TrafficCarLane* leftNeighbour = nullptr;
+    TrafficCarLane* rightNeighbour = nullptr;
+    bool isLeftmost = false;
+
+    // Links the worker follows: mirrors of the authored lists, captured in Start and emptied by
+    // the unlinking of a lane that goes away.
+    std::vector<TrafficCarLane*> nextLinks;
+    std::vector<TrafficCarLane*> conflictLinks;
+    bool groupNoOvertaking = false;
+    bool hasGroup = false;
+    int groupLaneCount = 0;
+    float groupLaneWidth = 0.0f;
+
+    void Start() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    float GetSpeedLimitAt(float distance) const;
+    void SetStopFraction(float f);
+    bool IsOccupied() const;
+    void AddCar(ITrafficCar* car);
+    void RemoveCar(ITrafficCar* car);
+    bool HasOpenContinuation() const;
+    void FindNeighbours();
+    Vector3 GetMidpoint() const;
+    Vector3 GetStartPoint() const;
+    Vector3 GetEndPoint() const;
+    void Tick(float dt);
+    void ResolveDeadlock(TrafficCarLane* origin, int depth);
+    void SetRed(bool value) { red_.store(value, std::memory_order_relaxed); }
+    bool red() const { return red_.load(std::memory_order_relaxed); }
+    size_t OccupantCount() const;
+
+    // Captures the link mirrors and neighbours; Start runs it. Exposed for fixtures that link lanes
+    // after their Start.
+    void CaptureLinks();
+    // Main thread, under the cars lock: forgets `gone` wherever this lane links to it.
+    void ForgetLane(const TrafficCarLane* gone);
+
+private:
+    std::atomic<bool> red_{false};
+    mutable std::mutex occupantsLock_;
+    std::vector<ITrafficCar*> occupants_;
+    bool linked_ = false;
+};
+
+ENGINE_REFLECT_DECLARE(TrafficCarSpeedZone);
+ENGINE_REFLECT_DECLARE(TrafficCarLaneGroup);
+ENGINE_REFLECT_DECLARE(TrafficCarLane);
+
+}  // namespace longhaul::cars
