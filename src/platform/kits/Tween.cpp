@@ -92,6 +92,21 @@ Color LerpColor(const Color& a, const Color& b, float k) {
     return Color(a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k);
 }
 
+Color Lerp(const Color& a, const Color& b, float k) { return LerpColor(a, b, k); }
+
+// A tween of a value from `from` to `to` that hands each step's value to `onUpdate`.
+template <class T>
+TweenHandle AddValueTween(const Ref<Object>& owner, const T& from, const T& to, float seconds,
+                          std::function<void(const T&)> onUpdate) {
+    Record r;
+    r.owner = owner;
+    r.duration = seconds;
+    r.apply = [from, to, update = std::move(onUpdate)](Record&, float k) {
+        if (update) update(Lerp(from, to, k));
+    };
+    return Kit::Get().Add(std::move(r));
+}
+
 bool RunGuarded(int id, const std::function<void()>& call) {
     try {
         call();
@@ -142,35 +157,17 @@ TweenHandle Tweens::Value(const Ref<Object>& owner, float from, float to, float 
 
 TweenHandle Tweens::Value(const Ref<Object>& owner, const Color& from, const Color& to, float seconds,
                           std::function<void(const Color&)> onUpdate) {
-    Record r;
-    r.owner = owner;
-    r.duration = seconds;
-    r.apply = [from, to, update = std::move(onUpdate)](Record&, float k) {
-        if (update) update(LerpColor(from, to, k));
-    };
-    return Kit::Get().Add(std::move(r));
+    return AddValueTween(owner, from, to, seconds, std::move(onUpdate));
 }
 
 TweenHandle Tweens::Value(const Ref<Object>& owner, const Vector2& from, const Vector2& to, float seconds,
                           std::function<void(const Vector2&)> onUpdate) {
-    Record r;
-    r.owner = owner;
-    r.duration = seconds;
-    r.apply = [from, to, update = std::move(onUpdate)](Record&, float k) {
-        if (update) update(Lerp(from, to, k));
-    };
-    return Kit::Get().Add(std::move(r));
+    return AddValueTween(owner, from, to, seconds, std::move(onUpdate));
 }
 
 TweenHandle Tweens::Value(const Ref<Object>& owner, const Vector3& from, const Vector3& to, float seconds,
                           std::function<void(const Vector3&)> onUpdate) {
-    Record r;
-    r.owner = owner;
-    r.duration = seconds;
-    r.apply = [from, to, update = std::move(onUpdate)](Record&, float k) {
-        if (update) update(Lerp(from, to, k));
-    };
-    return Kit::Get().Add(std::move(r));
+    return AddValueTween(owner, from, to, seconds, std::move(onUpdate));
 }
 
 namespace {
