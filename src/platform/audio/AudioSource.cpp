@@ -18,8 +18,10 @@ struct VoiceLogState {
     int hookId = 0;
 };
 
+// Never destroyed: sources still alive when the program exits (the object registry's own static
+// state deletes them) unlist themselves from it.
 VoiceLogState& Log() {
-    static VoiceLogState state;
+    static VoiceLogState& state = *new VoiceLogState;
     return state;
 }
 
