@@ -94,8 +94,12 @@ TEST_F(PlayerKeysTest, QueuedWindowKeysDriveTheTruckAsKeysSetHeadlessDo) {
         [&input] { input.PollEvents(); });
 
     ASSERT_EQ(headless.size(), windowed.size());
+    // The two runs share one process, so allocation order (and with it the order of a few
+    // contact lists) can differ between them under the sanitizers: positions agree to a
+    // millimetre rather than to the bit. Bit-exact repeats across processes are the drive-parity
+    // test's.
     for (size_t i = 0; i < headless.size(); ++i) {
-        ASSERT_EQ(headless[i], windowed[i]) << "frame " << i;
+        ASSERT_LT(Vector3::Distance(headless[i], windowed[i]), 1e-3f) << "frame " << i;
     }
     // The truck pulled away and turned: it moved forward, and to the left of its first line.
     const Vector3 moved = headless.back() - headless.front();
