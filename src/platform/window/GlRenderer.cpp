@@ -591,8 +591,9 @@ void GlRenderer::Submit() {
     Columns(viewProjection_, viewProjection);
     float identity[16];
     Columns(Matrix4x4::identity, identity);
-    const Vector3 sun = RenderSettings::sunDirection.normalized();
-    const Color sunColor = RenderSettings::sunColor * RenderSettings::sunIntensity;
+    // The first enabled directional light is the sun; the fixed sun is the fallback without one.
+    const Vector3 sun = RenderSettings::SunDirection().normalized();
+    const Color sunColor = RenderSettings::SunColor() * RenderSettings::SunIntensity();
     const Color ambient = RenderSettings::ambientLight;
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);

@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
@@ -64,6 +65,27 @@ TEST_F(GlRendererTest, AWhiteLitQuadFacingAHalfSunShowsHalfGrey) {
     RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(51, 51, 51, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
+}
+
+TEST_F(GlRendererTest, AnEnabledDirectionalLightIsTheSunInPlaceOfTheFixedOne) {
+    RenderSettings::sunDirection = {0, 0, 1};
+    RenderSettings::sunColor = Color::white;
+    RenderSettings::sunIntensity = 1.0f;
+    RenderSettings::ambientLight = Color::black;
+    MakeCamera({0, 0, -5}, Color::black);
+    MakeQuad("Lit", {0, 0, 0}, 2.0f, "Standard", Color::white);
+    Ref<GameObject> sunObject = GameObject::Create("Sun");
+    Ref<Light> light = sunObject->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->color = Color(1, 0, 0, 1);
+    light->intensity = 0.5f;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(128, 0, 0, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
+
+    // Switched off, it is no sun any more and the fixed white sun lights the quad again.
+    light->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(255, 255, 255, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
 }
 
 TEST_F(GlRendererTest, TheNearerOfTwoOverlappingQuadsShowsWhateverTheDrawOrder) {
