@@ -18,6 +18,7 @@
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Vector4.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CullingPass.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
@@ -309,7 +310,7 @@ void GlRenderer::DrawFrame() {
                      [](const Ref<Camera>& a, const Ref<Camera>& b) { return a->depth < b->depth; });
     // Cameras drawing into textures first, so that the window's cameras see this frame's pixels.
     std::stable_partition(cameras.begin(), cameras.end(), [](const Ref<Camera>& camera) { return bool(camera->targetTexture); });
-    for (const Ref<Camera>& camera : cameras) RenderCamera(*camera);
+    for (const Ref<Camera>& camera : cameras) DrawCamera(*camera, CullingPass::Visible(*camera));
 }
 
 void GlRenderer::Present() {
@@ -317,6 +318,11 @@ void GlRenderer::Present() {
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
+    CullingPass::Cull(camera, culled_);
+    DrawCamera(camera, culled_);
+}
+
+void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible) {
     RenderTexture* texture = camera.targetTexture.get();
     const int fullWidth = texture ? texture->width() : Screen::width();
     const int fullHeight = texture ? texture->height() : Screen::height();
@@ -348,7 +354,7 @@ void GlRenderer::RenderCamera(Camera& camera) {
             break;
         case CameraClearFlags::Nothing: break;
     }
-    BuildDrawList(camera, float(width) / float(height));
+    BuildDrawList(camera, float(width) / float(height), visible);
     Submit();
     glDisable(GL_SCISSOR_TEST);
     if (texture) {
@@ -371,6 +377,10 @@ bool Sees(const Camera& camera, const GameObject& object) {
 }  // namespace
 
 void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
+    BuildDrawList(camera, aspect, CullingPass::Visible(camera));
+}
+
+void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::vector<Renderer*>& visible) {
     opaque_.clear();
     transparent_.clear();
     batches_.clear();
@@ -386,10 +396,11 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
     orthographic_ = camera.orthographic;
     aspect_ = aspect;
 
-    for (const Ref<MeshRenderer>& renderer : Object::FindObjectsOfType<MeshRenderer>()) {
-        if (!renderer->enabled()) continue;
+    // The culling pass chose the renderers: mask, frustum, cull distances and levels of detail.
+    for (Renderer* visibleRenderer : visible) {
+        auto* renderer = dynamic_cast<MeshRenderer*>(visibleRenderer);
+        if (!renderer) continue;
         const Ref<GameObject>& object = renderer->gameObject();
-        if (!Sees(camera, *object)) continue;
         const Ref<MeshFilter> filter = object->GetComponent<MeshFilter>();
         const Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
         if (!mesh || mesh->vertices().empty()) continue;

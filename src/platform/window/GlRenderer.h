@@ -13,6 +13,7 @@ class Camera;
 class Material;
 class Mesh;
 class RenderTexture;
+class Renderer;
 class SdlWindow;
 class Texture;
 
@@ -42,7 +43,8 @@ public:
     void Present() override;
     bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
-    // Draws one camera now (Camera::Render goes through here while the renderer exists).
+    // Draws one camera now, culling its view first (Camera::Render goes through here while the
+    // renderer exists). DrawFrame draws what the frame's culling pass left for each camera.
     void RenderCamera(Camera& camera);
     // Draw calls of the last DrawFrame.
     int drawCalls() const { return drawCalls_; }
@@ -50,11 +52,13 @@ public:
     // The two halves of drawing a camera's view, for measuring them apart: the draw list of the
     // camera's records at this aspect (no GL call), and its submission to the bound framebuffer.
     void BuildDrawList(const Camera& camera, float aspect);
+    void BuildDrawList(const Camera& camera, float aspect, const std::vector<Renderer*>& visible);
     void Submit();
     // Batches of the last built draw list.
     int batchCount() const { return int(batches_.size()); }
 
 private:
+    void DrawCamera(Camera& camera, const std::vector<Renderer*>& visible);
     struct MeshBuffers {
         uint32_t vao = 0, vbo = 0, ebo = 0;
         uint64_t version = 0;
@@ -117,6 +121,7 @@ private:
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
+    std::vector<Renderer*> culled_;  // an on-demand render's view
     std::vector<uint8_t> readBack_;
     std::vector<uint8_t> upload_;
     // The draw list, kept between frames so that a steady scene allocates nothing new.

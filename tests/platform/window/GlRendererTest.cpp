@@ -139,6 +139,18 @@ TEST_F(GlRendererTest, AnObjectOutsideTheCullingMaskIsNotDrawn) {
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kBlue));
 }
 
+TEST_F(GlRendererTest, ALayersCullDistanceHidesWhatLiesBeyondIt) {
+    Ref<Camera> camera = MakeCamera({0, 0, 0}, kSkyColor);
+    camera->layerCullDistances[9] = 75.0f;
+    Ref<GameObject> quad = MakeQuad("Far", {0, 0, 74}, 30.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    quad->SetLayer(9);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kBlue));
+    quad->transform()->SetPosition({0, 0, 76});
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kSky));
+}
+
 TEST_F(GlRendererTest, AChangedMeshIsUploadedAgain) {
     Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
     camera->orthographic = true;

@@ -8,6 +8,7 @@
 #include "platform/assets/Shader.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/CullingPass.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -58,6 +59,8 @@ Ref<GameObject> WindowTest::MakeQuad(const char* name, const Vector3& centre, fl
 }
 
 void WindowTest::Draw() {
+    // The frame's culling pass runs before drawing, as in the player loop.
+    CullingPass::RunAll();
     renderer_->DrawFrame();
     ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
     ASSERT_EQ(frameWidth_, kWidth);
