@@ -4,13 +4,11 @@
 // renderers that tests only the culling mask and the frustum.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
+#include "support/AllocationCounter.h"
 #include "platform/assets/Mesh.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
@@ -21,20 +19,6 @@
 #include "platform/render/LODGroup.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -100,9 +84,9 @@ void BM_CullingPass(benchmark::State& state) {
     visible.reserve(kRenderers);
     long long allocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = bench::AllocationCount();
         CullingPass::Cull(*scene.camera, scene.renderers, scene.groups, visible);
-        allocations += g_allocations.load() - before;
+        allocations += bench::AllocationCount() - before;
         benchmark::DoNotOptimize(visible.data());
     }
     state.counters["drawn"] = double(visible.size());
@@ -118,7 +102,7 @@ void BM_MaskAndFrustumOnly(benchmark::State& state) {
     const Camera& camera = *scene.camera;
     long long allocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations.load();
+        const long long before = bench::AllocationCount();
         visible.clear();
         const Matrix4x4 m = camera.projectionMatrix() * camera.worldToCameraMatrix();
         const Vector4 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2), r3 = m.GetRow(3);
@@ -137,7 +121,7 @@ void BM_MaskAndFrustumOnly(benchmark::State& state) {
             }
             if (inside) visible.push_back(r.get());
         }
-        allocations += g_allocations.load() - before;
+        allocations += bench::AllocationCount() - before;
         benchmark::DoNotOptimize(visible.data());
     }
     state.counters["drawn"] = double(visible.size());

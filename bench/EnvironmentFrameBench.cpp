@@ -1,15 +1,13 @@
 // One frame of the environment: the audio weights at a point over 200 audio zones, the ambience
 // update of 20 groups and the day-and-night frame step; and one clock tick's lighting update.
 // Reports the time and the heap allocations per iteration (none after the first query), counted
-// by the global operator new below.
+// by the benchmarks' shared allocation counter.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
+#include "support/AllocationCounter.h"
 #include "game/environment/AmbienceZone.h"
 #include "game/environment/AudioManager.h"
 #include "game/environment/DayNightManager.h"
@@ -17,29 +15,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/time/PlayerLoop.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The replaced forms pair malloc with free; GCC cannot see that through its built-in new and
-// delete and warns about a mismatch that is not there.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -100,7 +75,7 @@ void BM_EnvironmentFrame(benchmark::State& state) {
     Scene scene = MakeScene();
     const Vector3 truck(2000.0f, 0.0f, 1000.0f);
     const std::vector<float>* weights = AmbienceZone::GetAudioWeights(truck);
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         weights = AmbienceZone::GetAudioWeights(truck);
         scene.audio->ApplyAmbience(*weights, scene.dayNight->GetNormalizedSunIntensity());
@@ -108,20 +83,20 @@ void BM_EnvironmentFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(weights->data());
     }
     state.counters["allocations_per_iteration"] =
-        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EnvironmentFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ClockTickLighting(benchmark::State& state) {
     Scene scene = MakeScene();
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     int minute = 0;
     for (auto _ : state) {
         DayNightManager::timeOfDay = 360 + (minute++ % 720);  // through the daylight window
         scene.dayNight->UpdateLighting();
     }
     state.counters["allocations_per_iteration"] =
-        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ClockTickLighting)->Unit(benchmark::kMicrosecond);
 

@@ -1,14 +1,12 @@
 // One frame of the lane network: the occupancy refresh of 2 000 lanes carrying 200 agents, and the
 // right-of-way update of 50 busy junctions. Reports the time and the heap allocations per frame;
-// a steady frame allocates nothing. Allocations are counted by the global operator new below.
+// a steady frame allocates nothing. Allocations are counted by the shared counter.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <vector>
 
+#include "support/AllocationCounter.h"
 #include "game/flow/GameTypes.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/PathFollowerAgent.h"
@@ -18,29 +16,6 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Engine.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The replaced forms pair malloc with free; GCC cannot see that through its built-in new and
-// delete and warns about a mismatch that is not there.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -154,9 +129,9 @@ void BM_LaneNetworkFrame(benchmark::State& state) {
     };
     for (int warm = 0; warm < 3; ++warm) frame();
 
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) frame();
-    const long allocations = g_allocations.load() - before;
+    const long long allocations = bench::AllocationCount() - before;
     state.counters["allocations_per_frame"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
     state.counters["lanes"] = kLanes;

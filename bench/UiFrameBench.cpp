@@ -3,12 +3,10 @@
 // allocations of a steady frame are counted (the goal is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 
+#include "support/AllocationCounter.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
@@ -18,18 +16,6 @@
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutRebuilder.h"
 #include "platform/ui/Text.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,14 +69,14 @@ void Frame() {
 void BM_SteadyUiFrame(benchmark::State& state) {
     Build();
     Frame();
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     long frames = 0;
     for (auto _ : state) {
         Frame();
         ++frames;
     }
     state.counters["allocations_per_frame"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames));
+        benchmark::Counter(static_cast<double>(bench::AllocationCount() - before) / static_cast<double>(frames));
     state.counters["graphics"] = static_cast<double>(UIDrawList::records().size());
 }
 BENCHMARK(BM_SteadyUiFrame)->Unit(benchmark::kMicrosecond);

@@ -65,6 +65,12 @@ std::vector<Ref<AudioMixerGroup>> AudioMixer::FindMatchingGroups(std::string_vie
     return found;
 }
 
+Ref<AudioMixerGroup> AudioMixer::FindGroup(std::string_view path) const {
+    for (const Ref<AudioMixerGroup>& group : FindMatchingGroups(path))
+        if (group->path_ == path) return group;
+    return {};
+}
+
 bool AudioMixer::ExposeParameter(std::string name, const Ref<AudioMixerGroup>& group) {
     if (!group || group->mixer_.get() != this || FindParameter(name)) return false;
     parameters_.push_back({std::move(name), group});

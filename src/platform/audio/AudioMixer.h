@@ -83,6 +83,8 @@ public:
     Ref<AudioMixerGroup> AddGroup(std::string name, const Ref<AudioMixerGroup>& parent = {});
     // The groups whose path contains `subPath`, in tree order (each group before its children).
     std::vector<Ref<AudioMixerGroup>> FindMatchingGroups(std::string_view subPath) const;
+    // The group at exactly this path ("Master/SFX"); none when there is none.
+    Ref<AudioMixerGroup> FindGroup(std::string_view path) const;
 
     // Exposes the group's volume under `name`; false when the name is taken or the group is
     // not this mixer's.

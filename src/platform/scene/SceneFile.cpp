@@ -29,6 +29,8 @@
 //                             type on it, when the member is a component)
 //   { "id": "crate" }         the component with that id in this file
 //   { "asset": "textures/logo" }  an asset of the content pack (Resources)
+//   { "asset": "audio/GameMixer", "subAsset": "Master/SFX" }  a part of one (a mixer's group
+//                             by its path, or its snapshot by name)
 //   null
 // Fields are set once every object of the file exists, so references may point forward.
 #include "platform/scene/SceneFile.h"
@@ -44,6 +46,7 @@
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Shader.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/core/GameObject.h"
@@ -117,6 +120,90 @@ Ref<Object> BuildMaterial(const json& doc) {
     for (const auto& [property, colour] : colours) material->SetColor(property, colour);
     for (const auto& [property, value] : floats) material->SetFloat(property, value);
     return material;
+}
+
+// A mixer asset: its groups (each under an earlier group's path, the master when none is named),
+// the exposed volumes and the snapshots with the levels they give groups.
+Ref<Object> BuildMixer(const json& doc) {
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "type" && key != "updateMode" && key != "groups" && key != "exposedParameters" && key != "snapshots") {
+            throw ContentError("a mixer holds \"updateMode\", \"groups\", \"exposedParameters\" and \"snapshots\", not '" +
+                               key + "'");
+        }
+    }
+    Ref<AudioMixer> mixer = AudioMixer::Create();
+    try {
+        if (doc.contains("updateMode")) {
+            const json& mode = doc.at("updateMode");
+            if (mode == "Normal") mixer->updateMode = AudioMixerUpdateMode::Normal;
+            else if (mode == "UnscaledTime") mixer->updateMode = AudioMixerUpdateMode::UnscaledTime;
+            else throw ContentError("\"updateMode\" is \"Normal\" or \"UnscaledTime\"");
+        }
+        const auto group = [&](const json& path, const std::string& what) {
+            if (!path.is_string()) throw ContentError(what + " is " + Describe(path) + ", expected a group path");
+            Ref<AudioMixerGroup> found = mixer->FindGroup(path.get<std::string>());
+            if (!found) throw ContentError(what + " names no group '" + path.get<std::string>() + "' of this mixer");
+            return found;
+        };
+        if (doc.contains("groups")) {
+            const json& groups = doc.at("groups");
+            if (!groups.is_array()) throw ContentError("\"groups\" is " + Describe(groups) + ", expected an array");
+            for (const json& g : groups) {
+                if (!g.is_object() || !g.contains("name") || !g.at("name").is_string() || g.at("name").get<std::string>().empty())
+                    throw ContentError("a mixer group is { \"name\": ..., \"parent\": path, \"volume\": dB }");
+                const std::string name = g.at("name").get<std::string>();
+                if (name.find('/') != std::string::npos) throw ContentError("a group name may not hold '/': '" + name + "'");
+                Ref<AudioMixerGroup> parent = g.contains("parent") ? group(g.at("parent"), "group '" + name + "'s parent")
+                                                                   : mixer->master();
+                if (mixer->FindGroup(parent->path() + "/" + name))
+                    throw ContentError("the group '" + parent->path() + "/" + name + "' is given twice");
+                Ref<AudioMixerGroup> added = mixer->AddGroup(name, parent);
+                if (g.contains("volume")) {
+                    if (!g.at("volume").is_number()) throw ContentError("group '" + name + "'s volume is not a number");
+                    added->volume = g.at("volume").get<float>();
+                }
+            }
+        }
+        if (doc.contains("exposedParameters")) {
+            const json& exposed = doc.at("exposedParameters");
+            if (!exposed.is_object()) throw ContentError("\"exposedParameters\" is " + Describe(exposed) + ", expected an object");
+            for (const auto& [name, path] : exposed.items()) {
+                if (!mixer->ExposeParameter(name, group(path, "parameter '" + name + "'")))
+                    throw ContentError("the parameter '" + name + "' is exposed twice");
+            }
+        }
+        if (doc.contains("snapshots")) {
+            const json& snapshots = doc.at("snapshots");
+            if (!snapshots.is_array()) throw ContentError("\"snapshots\" is " + Describe(snapshots) + ", expected an array");
+            for (const json& sn : snapshots) {
+                if (!sn.is_object() || !sn.contains("name") || !sn.at("name").is_string())
+                    throw ContentError("a snapshot is { \"name\": ..., \"levels\": { path: dB } }");
+                const std::string name = sn.at("name").get<std::string>();
+                if (mixer->FindSnapshot(name)) throw ContentError("the snapshot '" + name + "' is given twice");
+                Ref<AudioMixerSnapshot> snapshot = mixer->AddSnapshot(name);
+                if (!sn.contains("levels")) continue;
+                if (!sn.at("levels").is_object()) throw ContentError("snapshot '" + name + "'s levels are not an object");
+                for (const auto& [path, level] : sn.at("levels").items()) {
+                    if (!level.is_number()) throw ContentError("snapshot '" + name + "'s level of '" + path + "' is not a number");
+                    snapshot->SetLevel(group(json(path), "snapshot '" + name + "'"), level.get<float>());
+                }
+            }
+        }
+    } catch (...) {
+        Object::DestroyImmediate(mixer);
+        throw;
+    }
+    return mixer;
+}
+
+// A part of a loaded asset named in a reference by "subAsset": a mixer's group (by its path) or
+// snapshot (by its name).
+Ref<Object> SubAsset(const Ref<Object>& asset, const std::string& name) {
+    if (Ref<AudioMixer> mixer = RefCast<AudioMixer>(asset)) {
+        if (Ref<AudioMixerGroup> group = mixer->FindGroup(name)) return group;
+        if (Ref<AudioMixerSnapshot> snapshot = mixer->FindSnapshot(name)) return snapshot;
+    }
+    return {};
 }
 
 // A mesh asset: its vertices and triangles; normals and bounds are recalculated.
@@ -492,7 +579,8 @@ private:
 
     Value Reference(const json& j, const Type* type) {
         if (j.is_null()) return NullOf(type);
-        if (!j.is_object() || j.size() != 1) {
+        const bool part = j.is_object() && j.size() == 2 && j.contains("asset") && j.contains("subAsset");
+        if (!j.is_object() || (j.size() != 1 && !part)) {
             throw ContentError(At(field_) + "expected a reference: {\"ref\": path}, {\"id\": id} or {\"asset\": path}");
         }
         if (j.contains("ref")) {
@@ -521,6 +609,15 @@ private:
             std::string path = Text(j.at("asset"), "asset");
             std::string refused;
             if (Resources::ResolveFile(path, "", refused).empty()) throw ContentError(At(field_) + refused);
+            if (j.contains("subAsset")) {
+                const std::string part = Text(j.at("subAsset"), "subAsset");
+                Ref<Object> whole = Resources::Load<Object>(path);
+                if (!whole) throw ContentError(At(field_) + "no asset '" + path + "' in the content pack");
+                Ref<Object> sub = SubAsset(whole, part);
+                if (!sub || ObjectValue(type, sub).IsNull())
+                    throw ContentError(At(field_) + "the asset '" + path + "' has no " + type->name() + " '" + part + "'");
+                return ObjectValue(type, sub);
+            }
             Ref<Object> asset = LoadAsset(path, type);
             if (!asset) throw ContentError(At(field_) + "no " + type->name() + " '" + path + "' in the content pack");
             return ObjectValue(type, asset);
@@ -608,8 +705,10 @@ Ref<Object> SceneFile::LoadDataAsset(const fs::path& file, std::string& error) {
         const std::string typeName = doc.at("type").is_string() ? doc.at("type").get<std::string>() : std::string();
         const Type* type = TypeRegistry::FindByFullName(typeName);
         if (!type) type = TypeRegistry::FindByName(typeName);
-        if (type && (IsTypeOf<Material>(type) || IsTypeOf<Mesh>(type))) {
-            Ref<Object> built = IsTypeOf<Material>(type) ? BuildMaterial(doc) : BuildMesh(doc);
+        if (type && (IsTypeOf<Material>(type) || IsTypeOf<Mesh>(type) || IsTypeOf<AudioMixer>(type))) {
+            Ref<Object> built = IsTypeOf<Material>(type) ? BuildMaterial(doc)
+                                : IsTypeOf<Mesh>(type)   ? BuildMesh(doc)
+                                                         : BuildMixer(doc);
             Resources::NoteObjectBeingLoaded(file, built);
             return built;
         }

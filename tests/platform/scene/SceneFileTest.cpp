@@ -8,6 +8,8 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MonoBehaviour.h"
@@ -306,6 +308,54 @@ TEST_F(ContentTest, MaterialsAreDataAssetsOfShaderColoursAndFloats) {
         EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "materials/Bad.asset.json", error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
     }
+}
+
+// A mixer asset is a group tree with exposed volumes and snapshots; sources and behaviours
+// reference its groups and snapshots as parts of it.
+TEST_F(ContentTest, MixersAreDataAssetsWhoseGroupsAndSnapshotsAreReferencedAsParts) {
+    Write("audio/Mix.asset.json", R"({ "type": "AudioMixer", "updateMode": "UnscaledTime",
+        "groups": [ { "name": "Music" }, { "name": "SFX", "volume": -6 }, { "name": "Engine", "parent": "Master/SFX" } ],
+        "exposedParameters": { "MusicVolume": "Master/Music" },
+        "snapshots": [ { "name": "World", "levels": { "Master/Music": -80 } }, { "name": "Menu" } ] })");
+    Write("prefabs/Radio.prefab.json", R"({ "object": { "name": "Radio", "components": [
+        { "type": "AudioSource", "fields": { "outputAudioMixerGroup": { "asset": "audio/Mix", "subAsset": "Master/SFX/Engine" } } } ] } })");
+    auto mixer = Resources::Load<AudioMixer>("audio/Mix");
+    ASSERT_TRUE(mixer) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_EQ(mixer->updateMode, AudioMixerUpdateMode::UnscaledTime);
+    Ref<AudioMixerGroup> engineGroup = mixer->FindGroup("Master/SFX/Engine");
+    ASSERT_TRUE(engineGroup);
+    EXPECT_NEAR(engineGroup->Gain(), DecibelsToGain(-6.0f), 1e-6f) << "the parent's volume counts";
+    EXPECT_EQ(mixer->exposedParameters(), std::vector<std::string>{"MusicVolume"});
+    ASSERT_TRUE(mixer->FindSnapshot("World"));
+    mixer->FindSnapshot("World")->TransitionTo(0.0f);
+    EXPECT_FLOAT_EQ(mixer->FindGroup("Master/Music")->Level(), -80.0f);
+    auto radio = Resources::Load<GameObject>("prefabs/Radio");
+    ASSERT_TRUE(radio) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_EQ(radio->GetComponent<AudioSource>()->outputAudioMixerGroup, engineGroup);
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {R"({ "type": "AudioMixer", "groups": [ { "name": "A", "parent": "Master/B" } ] })", "no group 'Master/B'"},
+        {R"({ "type": "AudioMixer", "groups": [ { "name": "A" }, { "name": "A" } ] })", "given twice"},
+        {R"({ "type": "AudioMixer", "groups": [ { "name": "A/B" } ] })", "may not hold '/'"},
+        {R"({ "type": "AudioMixer", "exposedParameters": { "V": "Master/None" } })", "parameter 'V'"},
+        {R"({ "type": "AudioMixer", "snapshots": [ { "name": "S", "levels": { "Master": "loud" } } ] })", "not a number"},
+        {R"({ "type": "AudioMixer", "updateMode": "Fast" })", "updateMode"},
+        {R"({ "type": "AudioMixer", "fields": {} })", "not 'fields'"},
+    };
+    for (const auto& c : bad) {
+        Write("audio/Bad.asset.json", c.text);
+        std::string error;
+        EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "audio/Bad.asset.json", error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
+    Write("prefabs/Lost.prefab.json", R"({ "object": { "name": "Lost", "components": [
+        { "type": "AudioSource", "fields": { "outputAudioMixerGroup": { "asset": "audio/Mix", "subAsset": "Master/Voice" } } } ] } })");
+    std::string error;
+    EXPECT_FALSE(SceneFile::LoadPrefab(pack / "prefabs/Lost.prefab.json", error));
+    EXPECT_NE(error.find("no AudioMixerGroup 'Master/Voice'"), std::string::npos) << error;
 }
 
 // A mesh asset is its vertices and one triangle list; mesh filters and colliders share it.
