@@ -34,6 +34,22 @@ namespace {
 
 GlRenderer* s_current = nullptr;
 
+// Fog of every built-in shader, put before each fragment shader's body: by the fragment's world
+// distance from the eye; a density of 0 (fog off, or a screen-space overlay) leaves the colour.
+constexpr const char* kFogFunctions = R"(
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uFogMode;
+in vec3 vWorld;
+vec3 ApplyFog(vec3 color) {
+    if (uFogDensity <= 0.0) return color;
+    float d = length(vWorld - uEye) * uFogDensity;
+    float f = uFogMode == 1 ? exp(-d) : exp(-d * d);
+    return mix(uFogColor, color, clamp(f, 0.0, 1.0));
+}
+)";
+
 // Meshes: the object's matrix is a per-instance attribute (locations 3 to 6), so that a run of
 // the same mesh and material is one instanced draw.
 constexpr const char* kMeshVertex = R"(#version 330 core
@@ -45,34 +61,46 @@ uniform mat4 uViewProjection;
 uniform vec4 uTexST;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vWorld;
 void main() {
-    gl_Position = uViewProjection * aModel * vec4(aPosition, 1.0);
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    gl_Position = uViewProjection * world;
+    vWorld = world.xyz;
     vNormal = transpose(inverse(mat3(aModel))) * aNormal;
     vUv = aUv * uTexST.xy + uTexST.zw;
 }
 )";
 
-constexpr const char* kUnlitFragment = R"(#version 330 core
+constexpr const char* kUnlitFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 in vec2 vUv;
 out vec4 fragColor;
-void main() { fragColor = uColor * texture(uMainTex, vUv); }
+void main() {
+    vec4 base = uColor * texture(uMainTex, vUv);
+    fragColor = vec4(ApplyFog(base.rgb), base.a);
+}
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
+// The ambient is three colours blended by the normal's height: the sky's facing up, the
+// equator's sideways, the ground's facing down.
+constexpr const char* kLitFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
-uniform vec3 uAmbient;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientEquator;
+uniform vec3 uAmbientGround;
 in vec3 vNormal;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv);
-    float facing = length(vNormal) > 0.0 ? max(dot(normalize(vNormal), -uSunDirection), 0.0) : 0.0;
-    fragColor = vec4(base.rgb * (uAmbient + uSunColor * facing), base.a);
+    vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
+    float facing = max(dot(n, -uSunDirection), 0.0);
+    vec3 ambient = n.y >= 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, uAmbientGround, -n.y);
+    fragColor = vec4(ApplyFog(base.rgb * (ambient + uSunColor * facing)), base.a);
 }
 )";
 
@@ -85,20 +113,25 @@ uniform mat4 uViewProjection;
 uniform vec4 uTexST;
 out vec4 vColor;
 out vec2 vUv;
+out vec3 vWorld;
 void main() {
     gl_Position = uViewProjection * vec4(aPosition, 1.0);
+    vWorld = aPosition;
     vColor = aColor;
     vUv = aUv * uTexST.xy + uTexST.zw;
 }
 )";
 
-constexpr const char* kSpriteFragment = R"(#version 330 core
+constexpr const char* kSpriteFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;
-void main() { fragColor = uColor * vColor * texture(uMainTex, vUv); }
+void main() {
+    vec4 base = uColor * vColor * texture(uMainTex, vUv);
+    fragColor = vec4(ApplyFog(base.rgb), base.a);
+}
 )";
 
 constexpr int kSpriteFloats = 9;  // x y z, r g b a, u v
@@ -220,13 +253,20 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
                                            {"Sprite", kSpriteVertex, kSpriteFragment}};
     for (int i = 0; i < kProgramCount; ++i) {
         Program& program = programs_[i];
-        program.id = Link(sources[i].name, sources[i].vertex, sources[i].fragment);
+        const std::string fragment = std::string("#version 330 core\n") + kFogFunctions + sources[i].fragment;
+        program.id = Link(sources[i].name, sources[i].vertex, fragment.c_str());
         if (!program.id) continue;
         program.viewProjection = glGetUniformLocation(program.id, "uViewProjection");
         program.color = glGetUniformLocation(program.id, "uColor");
         program.sunDirection = glGetUniformLocation(program.id, "uSunDirection");
         program.sunColor = glGetUniformLocation(program.id, "uSunColor");
-        program.ambient = glGetUniformLocation(program.id, "uAmbient");
+        program.ambientSky = glGetUniformLocation(program.id, "uAmbientSky");
+        program.ambientEquator = glGetUniformLocation(program.id, "uAmbientEquator");
+        program.ambientGround = glGetUniformLocation(program.id, "uAmbientGround");
+        program.eye = glGetUniformLocation(program.id, "uEye");
+        program.fogColor = glGetUniformLocation(program.id, "uFogColor");
+        program.fogDensity = glGetUniformLocation(program.id, "uFogDensity");
+        program.fogMode = glGetUniformLocation(program.id, "uFogMode");
         program.texST = glGetUniformLocation(program.id, "uTexST");
         program.mainTex = glGetUniformLocation(program.id, "uMainTex");
     }
@@ -605,7 +645,13 @@ void GlRenderer::Submit() {
     // The first enabled directional light is the sun; the fixed sun is the fallback without one.
     const Vector3 sun = RenderSettings::SunDirection().normalized();
     const Color sunColor = RenderSettings::SunColor() * RenderSettings::SunIntensity();
-    const Color ambient = RenderSettings::ambientLight;
+    const Color& sky = RenderSettings::ambientSkyColor;
+    const Color& equator = RenderSettings::ambientEquatorColor;
+    const Color& ground = RenderSettings::ambientGroundColor;
+    // Exponential squared fog; the linear mode has no distances here and draws as that too.
+    const Color& fogColor = RenderSettings::fogColor;
+    const float fogDensity = RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f;
+    const int fogMode = RenderSettings::fogMode == FogMode::Exponential ? 1 : 0;
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
     int current = -1;
@@ -626,7 +672,13 @@ void GlRenderer::Submit() {
             glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, overlay ? identity : viewProjection);
             if (program.sunDirection >= 0) glUniform3f(program.sunDirection, sun.x, sun.y, sun.z);
             if (program.sunColor >= 0) glUniform3f(program.sunColor, sunColor.r, sunColor.g, sunColor.b);
-            if (program.ambient >= 0) glUniform3f(program.ambient, ambient.r, ambient.g, ambient.b);
+            if (program.ambientSky >= 0) glUniform3f(program.ambientSky, sky.r, sky.g, sky.b);
+            if (program.ambientEquator >= 0) glUniform3f(program.ambientEquator, equator.r, equator.g, equator.b);
+            if (program.ambientGround >= 0) glUniform3f(program.ambientGround, ground.r, ground.g, ground.b);
+            if (program.eye >= 0) glUniform3f(program.eye, eye_.x, eye_.y, eye_.z);
+            if (program.fogColor >= 0) glUniform3f(program.fogColor, fogColor.r, fogColor.g, fogColor.b);
+            if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
+            if (program.fogMode >= 0) glUniform1i(program.fogMode, fogMode);
             if (program.mainTex >= 0) glUniform1i(program.mainTex, 0);
         }
         if (batch.blend != blend) {
@@ -644,6 +696,8 @@ void GlRenderer::Submit() {
             overlay = batch.overlay;
             overlay ? glDisable(GL_DEPTH_TEST) : glEnable(GL_DEPTH_TEST);
             glUniformMatrix4fv(program.viewProjection, 1, GL_FALSE, overlay ? identity : viewProjection);
+            // Screen-space overlays (the flares) are not fogged.
+            if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
         }
         // The material's colour and main texture (flares take the glow, the rest white).
         const Material* material = batch.material;

@@ -19,9 +19,11 @@ class Texture;
 
 // Draws the render records with OpenGL 3.3 core: every enabled camera in depth order, cleared by
 // its clear flags, into the window or into its target texture (a framebuffer object, read back
-// into the texture's pixels), with what its culling mask sees. Materials pick one of the built-in
-// shaders by their shader's name: "Unlit..." unlit, anything else lit by the render settings' sun
-// and ambient light, both with the main colour and main texture; a shader name holding
+// into the texture's pixels), with what the frame's culling pass left it. Materials pick one of
+// the built-in shaders by their shader's name: "Unlit..." unlit, anything else lit by the sun (the
+// first enabled directional light, else the render settings' fixed sun) and the three-colour
+// ambient, both with the main colour and main texture, and fogged when the render settings' fog
+// is on (exponential squared, or exponential); a shader name holding
 // "Transparent" (or a material in the transparent queue) blends and is drawn back to front after
 // the opaque objects. Line renderers are camera-facing ribbons, particles camera-facing quads,
 // lens flares additive sprites at their light's screen position. Needs the window's context
@@ -75,8 +77,8 @@ private:
     };
     struct Program {
         uint32_t id = 0;
-        int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambient = -1, texST = -1,
-            mainTex = -1;
+        int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambientSky = -1, ambientEquator = -1,
+            ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1;
     };
     enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kProgramCount };
     enum class Blend : uint8_t { Opaque, Alpha, Additive };

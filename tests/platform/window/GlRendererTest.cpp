@@ -54,15 +54,16 @@ TEST_F(GlRendererTest, AWhiteLitQuadFacingAHalfSunShowsHalfGrey) {
     RenderSettings::sunDirection = {0, 0, 1};
     RenderSettings::sunColor = Color::white;
     RenderSettings::sunIntensity = 0.5f;
-    RenderSettings::ambientLight = Color::black;
+    RenderSettings::ambientSkyColor = RenderSettings::ambientGroundColor = Color::black;
+    RenderSettings::ambientEquatorColor = Color::black;
     MakeCamera({0, 0, -5}, Color::black);
     MakeQuad("Lit", {0, 0, 0}, 2.0f, "Standard", Color::white);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(128, 128, 128, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
 
-    // Lit from behind, only the ambient light is left.
+    // Lit from behind, only the ambient light is left: the equator's, for a quad facing sideways.
     RenderSettings::sunDirection = {0, 0, -1};
-    RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    RenderSettings::ambientEquatorColor = Color(0.2f, 0.2f, 0.2f, 1);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(51, 51, 51, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
 }
@@ -71,7 +72,7 @@ TEST_F(GlRendererTest, AnEnabledDirectionalLightIsTheSunInPlaceOfTheFixedOne) {
     RenderSettings::sunDirection = {0, 0, 1};
     RenderSettings::sunColor = Color::white;
     RenderSettings::sunIntensity = 1.0f;
-    RenderSettings::ambientLight = Color::black;
+    RenderSettings::ambientEquatorColor = Color::black;
     MakeCamera({0, 0, -5}, Color::black);
     MakeQuad("Lit", {0, 0, 0}, 2.0f, "Standard", Color::white);
     Ref<GameObject> sunObject = GameObject::Create("Sun");
@@ -86,6 +87,45 @@ TEST_F(GlRendererTest, AnEnabledDirectionalLightIsTheSunInPlaceOfTheFixedOne) {
     light->SetEnabled(false);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(255, 255, 255, 255))) << Pixel(kWidth / 2, kHeight / 2).r;
+}
+
+// A quad straight ahead at 1 / density: the fog factor is e^-1 whatever the shader.
+TEST_F(GlRendererTest, FogBlendsTowardsItsColourByTheSquaredDistance) {
+    RenderSettings::fog = true;
+    RenderSettings::fogColor = Color(1, 0, 0, 1);
+    RenderSettings::fogDensity = 0.05f;
+    MakeCamera({0, 0, 0}, Color::black);
+    Ref<GameObject> quad = MakeQuad("Fogged", {0, 0, 20}, 4.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(161, 0, 94, 255)))
+        << int(Pixel(kWidth / 2, kHeight / 2).r) << "," << int(Pixel(kWidth / 2, kHeight / 2).b);
+    RenderSettings::fog = false;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kBlue));
+}
+
+// With an enabled directional light of intensity 0 only the ambient lights a quad: the sky's
+// colour facing up, the ground's facing down.
+TEST_F(GlRendererTest, TheAmbientIsTheSkyColourFacingUpAndTheGroundColourFacingDown) {
+    RenderSettings::ambientSkyColor = Color(200 / 255.0f, 0, 0, 1);
+    RenderSettings::ambientEquatorColor = Color::black;
+    RenderSettings::ambientGroundColor = Color(0, 0, 200 / 255.0f, 1);
+    Ref<Light> light = GameObject::Create("Sun")->AddComponent<Light>();
+    light->type = LightType::Directional;
+    light->intensity = 0.0f;
+    MakeCamera({0, 0, -5}, Color::black);
+    // The quad faces the camera; only its normals say which way it is lit.
+    Ref<GameObject> quad = MakeQuad("Quad", {0, 0, 0}, 4.0f, "Standard", Color::white);
+    const struct {
+        Vector3 normal;
+        Color32 expected;
+    } cases[] = {{{0, 1, 0}, Color32(200, 0, 0, 255)}, {{0, -1, 0}, Color32(0, 0, 200, 255)}};
+    for (const auto& c : cases) {
+        quad->GetComponent<MeshFilter>()->sharedMesh()->SetNormals({c.normal, c.normal, c.normal, c.normal});
+        Draw();
+        EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), c.expected))
+            << c.normal.y << ": " << int(Pixel(kWidth / 2, kHeight / 2).r) << "," << int(Pixel(kWidth / 2, kHeight / 2).b);
+    }
 }
 
 TEST_F(GlRendererTest, TheNearerOfTwoOverlappingQuadsShowsWhateverTheDrawOrder) {
