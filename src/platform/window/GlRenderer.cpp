@@ -584,7 +584,9 @@ void GlRenderer::AddParticles(const Camera& camera) {
     for (const Ref<ParticleSource>& source : Object::FindObjectsOfType<ParticleSource>()) {
         if (!Sees(camera, *source->gameObject()) || source->particleCount() == 0) continue;
         const int firstVertex = int(sprites_.size() / kSpriteFloats);
+        Vector3 sum = Vector3::zero;
         for (const Particle& particle : source->particles()) {
+            sum += particle.position;
             const float h = particle.startSize * 0.5f;
             const Vector3 r = right_ * h, u = up_ * h, p = particle.position;
             const Vector3 c[4] = {p - r - u, p + r - u, p - r + u, p + r + u};
@@ -599,7 +601,9 @@ void GlRenderer::AddParticles(const Camera& camera) {
         item.blend = Blend::Alpha;
         item.firstVertex = firstVertex;
         item.vertexCount = int(sprites_.size() / kSpriteFloats) - firstVertex;
-        item.distance = Vector3::Dot(source->transform()->position() - eye_, forward_);
+        // Sorted among the transparent objects where its particles are, wherever the source stands.
+        const Vector3 centre = sum / float(source->particleCount());
+        item.distance = Vector3::Dot(centre - eye_, forward_);
         transparent_.push_back(item);
     }
 }

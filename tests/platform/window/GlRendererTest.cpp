@@ -305,6 +305,38 @@ TEST_F(GlRendererTest, ParticlesAreCameraFacingQuadsOfTheirColourAndSize) {
     EXPECT_TRUE(Near(Pixel(110, 42), Color32(0, 0, 0, 255)));
 }
 
+// Particles share the one back-to-front order of the transparent objects, placed by where the
+// particles are: a source in front of a glass quad whose particle lies behind it is seen through it.
+TEST_F(GlRendererTest, AParticleBehindATransparentQuadIsSeenThroughItWhateverTheOrder) {
+    for (bool quadFirst : {true, false}) {
+        SCOPED_TRACE(quadFirst ? "quad made first" : "particles made first");
+        Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
+        auto makeQuad = [] { return MakeQuad("Glass", {0, 0, 0}, 1.0f, "Unlit/Transparent", Color(0, 0, 1, 0.5f)); };
+        auto makeSparks = [] {
+            Ref<GameObject> go = GameObject::Create("Sparks");
+            go->transform()->SetPosition({0, 0, -3});
+            Ref<ParticleSystem> system = go->AddComponent<ParticleSystem>();
+            system->Stop(true);
+            ParticleSystem::EmitParams params;
+            params.position = Vector3(0, 0, 2);
+            params.velocity = Vector3::zero;
+            params.startSize = 1.0f;
+            params.startColor = Color32(255, 0, 0, 255);
+            system->Emit(params, 1);
+            return go;
+        };
+        Ref<GameObject> a = quadFirst ? makeQuad() : makeSparks();
+        Ref<GameObject> b = quadFirst ? makeSparks() : makeQuad();
+        Draw();
+        // Red, then half blue over it.
+        EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(128, 0, 128, 255)))
+            << int(Pixel(kWidth / 2, kHeight / 2).r) << "," << int(Pixel(kWidth / 2, kHeight / 2).b);
+        Object::DestroyImmediate(a);
+        Object::DestroyImmediate(b);
+        Object::DestroyImmediate(camera->gameObject());
+    }
+}
+
 TEST_F(GlRendererTest, ALensFlareAddsAGlowAtItsLightsScreenPositionScaledByBrightness) {
     MakeCamera({0, 0, -5}, Color(0, 0, 0.2f, 1));
     Ref<GameObject> lamp = GameObject::Create("Lamp");
