@@ -134,6 +134,25 @@ void main() {
 }
 )";
 
+// The sky: a full-screen triangle shaded from the top colour in the top row to the bottom colour
+// in the bottom row.
+constexpr const char* kSkyVertex = R"(#version 330 core
+out float vHeight;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vHeight = corner.y * 0.5 + 0.5;
+    gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+uniform vec3 uTopColor;
+uniform vec3 uBottomColor;
+in float vHeight;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(uBottomColor, uTopColor, clamp(vHeight, 0.0, 1.0)), 1.0); }
+)";
+
 constexpr int kSpriteFloats = 9;  // x y z, r g b a, u v
 // A material in this queue or later is transparent, as a shader named "...Transparent..." is.
 constexpr int kTransparentQueue = 2500;
@@ -270,6 +289,12 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.texST = glGetUniformLocation(program.id, "uTexST");
         program.mainTex = glGetUniformLocation(program.id, "uMainTex");
     }
+    skyProgram_ = Link("Sky", kSkyVertex, kSkyFragment);
+    if (skyProgram_) {
+        skyTop_ = glGetUniformLocation(skyProgram_, "uTopColor");
+        skyBottom_ = glGetUniformLocation(skyProgram_, "uBottomColor");
+    }
+    glGenVertexArrays(1, &skyVao_);
     // The texture of untextured materials, and the flares' round glow.
     auto makeTexture = [](int size, const std::vector<uint8_t>& rgba) {
         GLuint id = 0;
@@ -338,6 +363,8 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteBuffers(1, &spriteBuffer_);
     glDeleteVertexArrays(1, &spriteVao_);
+    glDeleteVertexArrays(1, &skyVao_);
+    if (skyProgram_) glDeleteProgram(skyProgram_);
     for (Program& program : programs_)
         if (program.id) glDeleteProgram(program.id);
 }
@@ -380,7 +407,9 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     switch (camera.clearFlags) {
-        case CameraClearFlags::Skybox:  // no sky is drawn yet: the background colour stands in
+        case CameraClearFlags::Skybox:
+            if (DrawSky()) break;
+            [[fallthrough]];  // without a sky material or its program the background colour stands in
         case CameraClearFlags::SolidColor: {
             const Color& c = camera.backgroundColor;
             glClearColor(c.r, c.g, c.b, c.a);
@@ -405,6 +434,26 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
         texture->StorePixels(readBack_);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+}
+
+bool GlRenderer::DrawSky() {
+    const Material* sky = RenderSettings::skybox.get();
+    if (!sky || !skyProgram_) return false;
+    const Color top = sky->HasProperty(kSkyTopColor) ? sky->GetColor(kSkyTopColor) : kDefaultSkyTop;
+    const Color bottom = sky->HasProperty(kSkyBottomColor) ? sky->GetColor(kSkyBottomColor) : kDefaultSkyBottom;
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glUniform3f(skyTop_, top.r, top.g, top.b);
+    glUniform3f(skyBottom_, bottom.r, bottom.g, bottom.b);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
+    return true;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/math/Color.h"
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Vector3.h"
 #include "platform/window/BackEnds.h"
@@ -59,7 +60,15 @@ public:
     // Batches of the last built draw list.
     int batchCount() const { return int(batches_.size()); }
 
+    // The sky material's two colour properties, and the colours taken where it lacks one.
+    static constexpr const char* kSkyTopColor = "topColor";
+    static constexpr const char* kSkyBottomColor = "bottomColor";
+    static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
+    static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
+
 private:
+    // Clears to the render settings' sky material; false (nothing drawn) without one.
+    bool DrawSky();
     void DrawCamera(Camera& camera, const std::vector<Renderer*>& visible);
     struct MeshBuffers {
         uint32_t vao = 0, vbo = 0, ebo = 0;
@@ -123,6 +132,8 @@ private:
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
+    uint32_t skyProgram_ = 0, skyVao_ = 0;
+    int skyTop_ = -1, skyBottom_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view
     std::vector<uint8_t> readBack_;
     std::vector<uint8_t> upload_;

@@ -30,6 +30,25 @@ TEST_F(GlRendererTest, ACameraClearsToItsBackgroundColour) {
         for (int x = 0; x < kWidth; ++x) ASSERT_TRUE(Near(Pixel(x, y), kSky)) << x << "," << y;
 }
 
+TEST_F(GlRendererTest, ASkyboxCameraClearsToTheSkyMaterialsGradient) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
+    camera->clearFlags = CameraClearFlags::Skybox;
+    // Without a sky material the background colour stands in.
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, 0), kSky));
+    Ref<Material> sky = Object::Create<Material>(Shader::Find("Skybox/Gradient"));
+    sky->SetColor(GlRenderer::kSkyTopColor, Color(1, 0, 0, 1));
+    sky->SetColor(GlRenderer::kSkyBottomColor, Color(0, 0, 1, 1));
+    RenderSettings::skybox = sky;
+    Draw();
+    for (int x : {0, kWidth / 2, kWidth - 1}) {
+        EXPECT_TRUE(Near(Pixel(x, 0), Color32(255, 0, 0, 255))) << x;
+        EXPECT_TRUE(Near(Pixel(x, kHeight - 1), Color32(0, 0, 255, 255))) << x;
+    }
+    const Color32 middle = Pixel(kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(middle, Color32(128, 0, 128, 255), 4)) << int(middle.r) << "," << int(middle.b);
+}
+
 TEST_F(GlRendererTest, AnUnlitQuadFillsItsProjectedRectangleOnly) {
     Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
     camera->orthographic = true;
