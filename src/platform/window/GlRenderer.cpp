@@ -402,6 +402,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
         return;
     }
     glViewport(x, y, width, height);
+    viewport_[0] = x, viewport_[1] = y, viewport_[2] = width, viewport_[3] = height;
     glScissor(x, y, width, height);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -434,6 +435,15 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
         texture->StorePixels(readBack_);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+}
+
+bool GlRenderer::Occluded(const Vector3& point) const {
+    // The depth drawn at the point's pixel against the point's own (both in 0..1).
+    const int px = viewport_[0] + std::clamp(int((point.x * 0.5f + 0.5f) * float(viewport_[2])), 0, viewport_[2] - 1);
+    const int py = viewport_[1] + std::clamp(int((point.y * 0.5f + 0.5f) * float(viewport_[3])), 0, viewport_[3] - 1);
+    float depth = 1.0f;
+    glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth < point.z * 0.5f + 0.5f - 1e-5f;
 }
 
 bool GlRenderer::DrawSky() {
@@ -543,7 +553,8 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
                                         instances_.begin() + item.instance * 16 + 16);
                 return;
             }
-            if (same && sprite && last.firstVertex + last.vertexCount == item.firstVertex) {
+            // Flares stay apart: each is drawn or hidden by its own depth test.
+            if (same && sprite && !item.overlay && last.firstVertex + last.vertexCount == item.firstVertex) {
                 last.vertexCount += item.vertexCount;
                 return;
             }
@@ -556,6 +567,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batch.blend = item.blend;
         batch.magenta = item.magenta;
         batch.overlay = item.overlay;
+        batch.probe = item.probe;
         if (sprite) {
             batch.firstVertex = item.firstVertex;
             batch.vertexCount = item.vertexCount;
@@ -674,6 +686,7 @@ void GlRenderer::AddFlares(const Camera& camera) {
         item.program = kSprite;
         item.blend = Blend::Additive;
         item.overlay = true;
+        item.probe = Vector3(x, y, z);
         item.firstVertex = int(sprites_.size() / kSpriteFloats);
         AddSpriteQuad(corners, color);
         item.vertexCount = 6;
@@ -752,6 +765,7 @@ void GlRenderer::Submit() {
             // Screen-space overlays (the flares) are not fogged.
             if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
         }
+        if (batch.overlay && batch.probe.z >= -1.0f && Occluded(batch.probe)) continue;
         // The material's colour and main texture (flares take the glow, the rest white).
         const Material* material = batch.material;
         const Color c = material ? material->color() : Color::white;

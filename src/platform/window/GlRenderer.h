@@ -27,7 +27,8 @@ class Texture;
 // is on (exponential squared, or exponential); a shader name holding
 // "Transparent" (or a material in the transparent queue) blends and is drawn back to front after
 // the opaque objects. Line renderers are camera-facing ribbons, particles camera-facing quads,
-// lens flares additive sprites at their light's screen position. Needs the window's context
+// lens flares additive sprites at their light's screen position, hidden when nearer geometry covers
+// the light. Needs the window's context
 // current.
 //
 // Each camera's view is first turned into a draw list without any GL call (BuildDrawList: the
@@ -69,6 +70,8 @@ public:
 private:
     // Clears to the render settings' sky material; false (nothing drawn) without one.
     bool DrawSky();
+    // Whether nearer geometry already drawn covers this point (device coordinates).
+    bool Occluded(const Vector3& point) const;
     void DrawCamera(Camera& camera, const std::vector<Renderer*>& visible);
     struct MeshBuffers {
         uint32_t vao = 0, vbo = 0, ebo = 0;
@@ -104,6 +107,7 @@ private:
         Blend blend = Blend::Opaque;
         bool magenta = false;     // the material's program is missing
         bool overlay = false;     // drawn over everything (flares)
+        Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
     };
     struct Batch {
         const Mesh* mesh = nullptr;
@@ -114,6 +118,7 @@ private:
         ProgramKind program = kUnlit;
         Blend blend = Blend::Opaque;
         bool magenta = false, overlay = false;
+        Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
     };
 
     const MeshBuffers* Upload(const Mesh& mesh);
@@ -132,6 +137,7 @@ private:
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
+    int viewport_[4] = {0, 0, 0, 0};  // the camera's rectangle in the bound framebuffer
     uint32_t skyProgram_ = 0, skyVao_ = 0;
     int skyTop_ = -1, skyBottom_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view

@@ -376,6 +376,19 @@ TEST_F(GlRendererTest, ALensFlareAddsAGlowAtItsLightsScreenPositionScaledByBrigh
     lamp->transform()->SetPosition({0, 0, -10});
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 51, 255)));
+    // Behind a nearer quad nothing either; in front of it the glow shows over the quad.
+    lamp->transform()->SetPosition({0, 0, 5});
+    Ref<GameObject> wall = MakeQuad("Wall", {0, 0, 0}, 1.0f, "Unlit/Color", Color(0, 1, 0, 1));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 255, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2 - 25), Color32(0, 0, 51, 255))) << "no glow beside the wall";
+    lamp->transform()->SetPosition({0, 0, -1});
+    Draw();
+    EXPECT_GT(Pixel(kWidth / 2, kHeight / 2).r, 200);
+    // Switched off, no glow.
+    flare->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 255, 0, 255)));
 }
 
 TEST_F(GlRendererTest, ObjectsSharingAMeshAndMaterialAreOneDrawCall) {
