@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -76,21 +77,55 @@ std::shared_ptr<Font> Font::Load(std::string_view requested) {
 
 float Font::LineWidth(std::string_view text, int pixelSize) const {
     if (pixelSize <= 0 || text.empty()) return 0.0f;
+    thread_local std::vector<PlacedGlyph> glyphs;
+    return Layout(DecodeUtf8(text), pixelSize, glyphs);
+}
+
+float Font::Layout(std::u32string_view line, int pixelSize, std::vector<PlacedGlyph>& out) const {
+    out.clear();
+    if (pixelSize <= 0 || line.empty()) return 0.0f;
     FT_Face face = face_->face;
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return 0.0f;
     const bool kerning = FT_HAS_KERNING(face);
     FT_UInt previous = 0;
     FT_Pos width = 0;  // 26.6 fixed point
-    for (char32_t c : DecodeUtf8(text)) {
+    for (char32_t c : line) {
         const FT_UInt index = FT_Get_Char_Index(face, c);
         if (kerning && previous && index) {
             FT_Vector delta;
             if (FT_Get_Kerning(face, previous, index, FT_KERNING_UNFITTED, &delta) == 0) width += delta.x;
         }
+        out.push_back({c, index, static_cast<float>(width) / 64.0f});
         if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) width += face->glyph->advance.x;
         previous = index;
     }
     return static_cast<float>(width) / 64.0f;
+}
+
+bool Font::RenderGlyph(std::uint32_t index, int pixelSize, GlyphBitmap& out) const {
+    out = {};
+    if (pixelSize <= 0) return false;
+    FT_Face face = face_->face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return false;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0) return false;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+    out.width = static_cast<int>(bitmap.width);
+    out.height = static_cast<int>(bitmap.rows);
+    out.left = face->glyph->bitmap_left;
+    out.top = face->glyph->bitmap_top;
+    out.coverage.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const unsigned char* row = bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch;
+        std::copy(row, row + out.width, out.coverage.begin() + static_cast<std::ptrdiff_t>(y) * out.width);
+    }
+    return true;
+}
+
+float Font::Ascent(int pixelSize) const {
+    if (pixelSize <= 0) return 0.0f;
+    FT_Face face = face_->face;
+    return static_cast<float>(face->ascender) * static_cast<float>(pixelSize) / static_cast<float>(face->units_per_EM);
 }
 
 float Font::LineHeight(int pixelSize) const {

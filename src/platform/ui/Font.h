@@ -2,9 +2,11 @@
 // A TrueType face read with FreeType, for measuring interface text headless. Faces are read once
 // per path and kept until the platform reset. A missing or unreadable file is one error line
 // naming the path; such a face measures every text as 0 wide and 0 high.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +24,26 @@ public:
     float LineWidth(std::string_view text, int pixelSize) const;
     // The line height in pixels at a pixel size.
     float LineHeight(int pixelSize) const;
+    // The distance in pixels from a line's top to its baseline at a pixel size.
+    float Ascent(int pixelSize) const;
+
+    // One glyph of a laid-out line: its index in the face (0, the face's replacement glyph, for
+    // a character the face lacks) and its pen position from the line's start.
+    struct PlacedGlyph {
+        char32_t code = 0;
+        std::uint32_t index = 0;
+        float x = 0.0f;
+    };
+    // Places the glyphs of one line as LineWidth measures it; returns the line's width.
+    float Layout(std::u32string_view line, int pixelSize, std::vector<PlacedGlyph>& out) const;
+
+    // A glyph's coverage bitmap (rows from the top), placed by its offset from the pen position
+    // on the baseline: `left` to the right, `top` upwards.
+    struct GlyphBitmap {
+        int width = 0, height = 0, left = 0, top = 0;
+        std::vector<std::uint8_t> coverage;
+    };
+    bool RenderGlyph(std::uint32_t index, int pixelSize, GlyphBitmap& out) const;
 
     ~Font();
     Font(const Font&) = delete;

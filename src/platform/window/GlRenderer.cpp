@@ -336,6 +336,7 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    CreateInterfacePass();
     s_current = this;
     Camera::renderHook = [](Camera& camera) {
         if (s_current) s_current->RenderCamera(camera);
@@ -347,6 +348,7 @@ GlRenderer::~GlRenderer() {
         s_current = nullptr;
         Camera::renderHook = nullptr;
     }
+    DestroyInterfacePass();
     for (auto& [id, buffers] : meshes_) {
         glDeleteVertexArrays(1, &buffers.vao);
         glDeleteBuffers(1, &buffers.vbo);
@@ -378,6 +380,12 @@ void GlRenderer::DrawFrame() {
     // Cameras drawing into textures first, so that the window's cameras see this frame's pixels.
     std::stable_partition(cameras.begin(), cameras.end(), [](const Ref<Camera>& camera) { return bool(camera->targetTexture); });
     for (const Ref<Camera>& camera : cameras) DrawCamera(*camera, CullingPass::Visible(*camera));
+    // The interface over the scene.
+    DrawInterface();
+}
+
+uint32_t GlRenderer::LinkProgram(const char* name, const char* vertexSource, const char* fragmentSource) {
+    return Link(name, vertexSource, fragmentSource);
 }
 
 void GlRenderer::Present() {

@@ -1,11 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/math/Color.h"
 #include "platform/math/Matrix4x4.h"
+#include "platform/math/Rect.h"
 #include "platform/math/Vector3.h"
+#include "platform/ui/Font.h"
 #include "platform/window/BackEnds.h"
 
 namespace engine {
@@ -16,7 +19,9 @@ class Mesh;
 class RenderTexture;
 class Renderer;
 class SdlWindow;
+class Text;
 class Texture;
+struct UIDrawRecord;
 
 // Draws the render records with OpenGL 3.3 core: every enabled camera in depth order, cleared by
 // its clear flags, into the window or into its target texture (a framebuffer object, read back
@@ -68,6 +73,40 @@ public:
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
 
 private:
+    // A linked program of the built-in shaders, or 0 after one error line.
+    static uint32_t LinkProgram(const char* name, const char* vertexSource, const char* fragmentSource);
+
+    // The interface pass (GlRendererUi.cpp): the frame's interface draw list over the scene.
+    struct AtlasGlyph {
+        int width = 0, height = 0, left = 0, top = 0;
+        Rect uv{0, 0, 0, 0};  // in the atlas; empty for a glyph with no pixels
+    };
+    struct GlyphKey {
+        const Font* font;
+        int size;
+        uint32_t index;
+        bool operator==(const GlyphKey&) const = default;
+    };
+    struct GlyphKeyHash {
+        size_t operator()(const GlyphKey& k) const {
+            return std::hash<const void*>()(k.font) ^ (size_t(k.size) << 24) ^ (size_t(k.index) * 0x9E3779B1u);
+        }
+    };
+    struct InterfaceBatch {
+        uint32_t texture = 0;
+        bool coverage = false;  // a glyph atlas run: the texture is coverage in red
+        bool clipped = false;
+        Rect clip;
+        int firstVertex = 0, vertexCount = 0;
+    };
+    void CreateInterfacePass();
+    void DestroyInterfacePass();
+    void DrawInterface();
+    void AddInterfaceText(const UIDrawRecord& record, const Text& text);
+    void AddInterfaceQuad(const Rect& rect, const Rect& uv, const Color& color, uint32_t texture, bool coverage,
+                          const UIDrawRecord& record);
+    const AtlasGlyph& GlyphFor(const Font& font, int pixelSize, uint32_t index);
+
     // Clears to the render settings' sky material; false (nothing drawn) without one.
     bool DrawSky();
     // Whether nearer geometry already drawn covers this point (device coordinates).
@@ -138,6 +177,15 @@ private:
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
     int viewport_[4] = {0, 0, 0, 0};  // the camera's rectangle in the bound framebuffer
+    uint32_t uiProgram_ = 0, uiVao_ = 0, uiBuffer_ = 0, atlasTexture_ = 0;
+    int uiScreen_ = -1, uiCoverage_ = -1;
+    int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+    std::unordered_map<GlyphKey, AtlasGlyph, GlyphKeyHash> glyphs_;
+    std::vector<float> uiVertices_;
+    std::vector<InterfaceBatch> uiBatches_;
+    std::vector<Font::PlacedGlyph> placed_;
+    std::set<char32_t> reportedGlyphs_;  // characters the font lacks, reported once each
+    std::set<int> reportedGraphics_;     // graphics whose texture could not be drawn
     uint32_t skyProgram_ = 0, skyVao_ = 0;
     int skyTop_ = -1, skyBottom_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view

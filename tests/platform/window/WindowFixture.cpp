@@ -11,6 +11,7 @@
 #include "platform/render/CullingPass.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Graphic.h"
 
 namespace engine::test {
 
@@ -59,8 +60,10 @@ Ref<GameObject> WindowTest::MakeQuad(const char* name, const Vector3& centre, fl
 }
 
 void WindowTest::Draw() {
-    // The frame's culling pass runs before drawing, as in the player loop.
+    // The frame's culling pass and interface draw list are made before drawing, as in the
+    // player loop.
     CullingPass::RunAll();
+    UIDrawList::Build();
     renderer_->DrawFrame();
     ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
     ASSERT_EQ(frameWidth_, kWidth);

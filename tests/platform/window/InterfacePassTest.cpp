@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "WindowFixture.h"
+#include "platform/assets/Sprite.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/io/Screen.h"
+#include "platform/render/RenderTexture.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+
+namespace engine::test {
+namespace {
+
+constexpr Color32 kBlack(0, 0, 0, 255);
+
+// A canvas at scale 1 over a black camera view; rectangles are placed by their centre in screen
+// pixels from the bottom left.
+class InterfacePassTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped()) return;
+        MakeCamera({0, 0, -5}, Color::black);
+        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+        canvas->scaler.referenceResolution = Vector2(float(kWidth), float(kHeight));
+        canvas->FitToScreen();
+        ASSERT_FLOAT_EQ(canvas->scaleFactor(), 1.0f);
+    }
+    template <class T>
+    Ref<T> Make(const char* name, Vector2 centre, Vector2 size, const Ref<GameObject>& parent = nullptr) {
+        Ref<GameObject> object = GameObject::Create(name);
+        object->transform()->SetParent((parent ? parent : canvas->gameObject())->transform(), false);
+        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+        rect->SetSizeDelta(size);
+        rect->SetAnchoredPosition(centre - Vector2(kWidth / 2.0f, kHeight / 2.0f));
+        if constexpr (std::is_same_v<T, RectTransform>) return rect;
+        else return object->AddComponent<T>();
+    }
+    // A pixel by its position from the bottom left, as the interface places things.
+    Color32 At(int x, int y) const { return Pixel(x, kHeight - 1 - y); }
+
+    Ref<Canvas> canvas;
+};
+
+TEST_F(InterfacePassTest, TheLaterSiblingShowsWhereTwoImagesOverlap) {
+    Ref<Image> red = Make<Image>("Red", {70, 60}, {40, 40});
+    red->color = Color(1, 0, 0, 1);
+    Ref<Image> green = Make<Image>("Green", {90, 60}, {40, 40});
+    green->color = Color(0, 1, 0, 1);
+    Draw();
+    EXPECT_TRUE(Near(At(80, 60), Color32(0, 255, 0, 255)));
+    EXPECT_TRUE(Near(At(55, 60), Color32(255, 0, 0, 255)));
+    EXPECT_TRUE(Near(At(20, 60), kBlack));
+    red->gameObject()->transform()->SetAsLastSibling();
+    Draw();
+    EXPECT_TRUE(Near(At(80, 60), Color32(255, 0, 0, 255)));
+}
+
+TEST_F(InterfacePassTest, CanvasGroupAlphaFillAndMasksShapeWhatIsDrawn) {
+    // Half the alpha of its group: half white over black.
+    Ref<Image> faded = Make<Image>("Faded", {30, 30}, {20, 20});
+    faded->gameObject()->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    // Filled to a quarter: only its left quarter shows.
+    Ref<Image> bar = Make<Image>("Bar", {100, 30}, {40, 10});
+    bar->type = Image::Type::Filled;
+    bar->SetFillAmount(0.25f);
+    // A masked viewport 20 wide whose child is 60 wide: nothing outside the viewport.
+    Ref<RectTransform> viewport = Make<RectTransform>("Viewport", {80, 90}, {20, 20});
+    viewport->gameObject()->AddComponent<RectMask>();
+    // (Centred in its parent: an anchored position of 0.)
+    Ref<Image> wide = Make<Image>("Wide", {kWidth / 2.0f, kHeight / 2.0f}, {60, 10}, viewport->gameObject());
+    (void)wide;
+    Draw();
+    EXPECT_TRUE(Near(At(30, 30), Color32(128, 128, 128, 255)));
+    EXPECT_TRUE(Near(At(82, 30), Color32(255, 255, 255, 255)));
+    EXPECT_TRUE(Near(At(92, 30), kBlack));
+    EXPECT_TRUE(Near(At(80, 90), Color32(255, 255, 255, 255)));
+    EXPECT_TRUE(Near(At(60, 90), kBlack));
+    EXPECT_TRUE(Near(At(100, 90), kBlack));
+}
+
+TEST_F(InterfacePassTest, ASpriteShowsItsPartOfTheTexture) {
+    // A 2 x 1 texture, red on the left and blue on the right; the sprite is its right half.
+    Ref<Texture2D> texture = Object::Create<Texture2D>(2, 1, TextureFormat::RGBA32, false);
+    texture->filterMode = FilterMode::Point;
+    texture->SetPixel(0, 0, Color(1, 0, 0, 1));
+    texture->SetPixel(1, 0, Color(0, 0, 1, 1));
+    texture->Apply();
+    Ref<Image> image = Make<Image>("Icon", {80, 60}, {30, 30});
+    image->sprite = Sprite::Create(texture, Rect(1, 0, 1, 1), Vector2(0.5f, 0.5f));
+    Draw();
+    EXPECT_TRUE(Near(At(70, 60), Color32(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(At(90, 60), Color32(0, 0, 255, 255)));
+}
+
+TEST_F(InterfacePassTest, AGraphicWhoseTextureCannotBeDrawnIsLeftOutWithOneError) {
+    Ref<RawImage> raw = Make<RawImage>("Preview", {80, 60}, {30, 30});
+    raw->texture = Object::Create<RenderTexture>(16, 16, 24);  // never rendered into
+    Draw();
+    Draw();
+    EXPECT_TRUE(Near(At(80, 60), kBlack));
+    EXPECT_EQ(CountLog(LogType::Error), 1);
+    EXPECT_NE(log().entries().back().message.find("'Preview'"), std::string::npos);
+}
+
+// Text is drawn from the same face and size the headless measurement uses: its ink starts at the
+// first glyph's bearing and ends where the measured width, less the last glyph's right side,
+// puts it.
+TEST_F(InterfacePassTest, TextIsDrawnInsideItsRectangleAtItsMeasuredWidth) {
+    const std::shared_ptr<Font> font = Font::Load("");
+    if (!font) GTEST_SKIP() << "the default font is not installed";
+    Ref<Text> label = Make<Text>("Label", {80, 60}, {150, 40});
+    label->SetText("HUD 123");
+    label->fontSize = 24;
+    label->color = Color::white;
+    label->alignment = TextAnchor::MiddleLeft;
+    Draw();
+    int minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (At(x, y).r < 16) continue;  // the faintest edge of the anti-aliasing left out
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    }
+    ASSERT_GE(maxX, 0) << "nothing drawn";
+    // The rectangle spans x 5..155 and y 40..80.
+    EXPECT_GE(minX, 5);
+    EXPECT_LE(maxX, 155);
+    EXPECT_GE(minY, 40);
+    EXPECT_LE(maxY, 80);
+    std::vector<Font::PlacedGlyph> glyphs;
+    const float width = font->Layout(DecodeUtf8("HUD 123"), 24, glyphs);
+    EXPECT_NEAR(width, label->preferredWidth(), 1e-3f);
+    Font::GlyphBitmap first, last;
+    ASSERT_TRUE(font->RenderGlyph(glyphs.front().index, 24, first));
+    ASSERT_TRUE(font->RenderGlyph(glyphs.back().index, 24, last));
+    EXPECT_NEAR(minX, 5 + first.left, 1);
+    EXPECT_NEAR(maxX + 1, 5 + glyphs.back().x + last.left + last.width, 1);
+    EXPECT_EQ(CountLog(LogType::Warning), 0);
+}
+
+TEST_F(InterfacePassTest, ACharacterTheFaceLacksDrawsTheReplacementGlyphWithOneWarning) {
+    if (!Font::Load("")) GTEST_SKIP() << "the default font is not installed";
+    Ref<Text> label = Make<Text>("Label", {80, 60}, {150, 40});
+    label->SetText("\xEE\x80\x80");  // U+E000, private use: no glyph in the face
+    label->fontSize = 24;
+    label->color = Color::white;
+    Draw();
+    Draw();
+    EXPECT_EQ(CountLog(LogType::Warning), 1);
+    EXPECT_NE(log().entries().back().message.find("U+E000"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine::test
