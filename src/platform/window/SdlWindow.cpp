@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/input/Input.h"
 #include "platform/io/Application.h"
@@ -82,6 +84,28 @@ void SdlWindow::UpdateScreen() const {
 
 void SdlWindow::Swap() { SDL_GL_SwapWindow(window_); }
 
+void SdlInput::Finger(const SDL_TouchFingerEvent& finger, int drawWidth, int drawHeight) {
+    // SDL gives normalised positions from the top left; a finger id is kept while it touches.
+    const Vector2 position(finger.x * float(drawWidth), (1.0f - finger.y) * float(drawHeight));
+    const int id = int(finger.fingerId & 0x7fffffff);
+    std::vector<Touch> touches;
+    for (int i = 0; i < Input::touchCount(); ++i) touches.push_back(Input::GetTouch(i));
+    auto it = std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == id; });
+    if (finger.type == SDL_FINGERDOWN || it == touches.end()) {
+        if (it == touches.end()) it = touches.insert(touches.end(), Touch{});
+        it->fingerId = id;
+        it->position = position;
+        it->deltaPosition = Vector2::zero;
+        it->phase = finger.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Began;
+    } else {
+        it->deltaPosition += position - it->position;
+        it->position = position;
+        if (finger.type == SDL_FINGERUP) it->phase = TouchPhase::Ended;
+        else if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+    }
+    Input::SetTouches(std::move(touches));
+}
+
 void SdlInput::PollEvents() {
     int windowWidth = 1, windowHeight = 1, drawWidth = 1, drawHeight = 1;
     SDL_GetWindowSize(window_.handle(), &windowWidth, &windowHeight);
@@ -95,10 +119,21 @@ void SdlInput::PollEvents() {
             case SDL_QUIT: Application::Quit(0); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
+                // Return and backspace also reach the typed text, repeats included, as the
+                // focused input field reads them there.
+                if (event.type == SDL_KEYDOWN) {
+                    const SDL_Keycode sym = event.key.keysym.sym;
+                    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) Input::AddInputString("\n");
+                    else if (sym == SDLK_BACKSPACE) Input::AddInputString("\b");
+                }
                 if (event.key.repeat) break;
                 if (const KeyCode key = KeyFromSdl(event.key.keysym.sym); key != KeyCode::None)
                     Input::SetKey(key, event.type == SDL_KEYDOWN);
                 break;
+            case SDL_TEXTINPUT: Input::AddInputString(event.text.text); break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: Finger(event.tfinger, drawWidth, drawHeight); break;
             case SDL_MOUSEMOTION:
                 Input::SetMousePosition(
                     {float(event.motion.x) * scaleX, float(drawHeight) - float(event.motion.y) * scaleY, 0.0f});

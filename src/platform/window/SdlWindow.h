@@ -6,6 +6,8 @@
 
 struct SDL_Window;
 
+struct SDL_TouchFingerEvent;
+
 namespace engine {
 
 class SdlControllers;
@@ -52,6 +54,9 @@ public:
     void SetControllers(SdlControllers* controllers) { controllers_ = controllers; }
 
 private:
+    // A finger event into the input state's touches (positions in pixels from the bottom left).
+    void Finger(const SDL_TouchFingerEvent& finger, int drawWidth, int drawHeight);
+
     SdlWindow& window_;
     SdlControllers* controllers_ = nullptr;
 };
