@@ -13,6 +13,8 @@ public:
     LightType type = LightType::Directional;
     Color color = Color::white;
     float intensity = 1.0f;
+    // How far a point or spot light reaches (metres); it fades to nothing there.
+    float range = 10.0f;
 };
 
 // A reflection probe: its enabled switch and the intensity of its reflections.

@@ -20,6 +20,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/CullingPass.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
@@ -92,6 +93,10 @@ uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientEquator;
 uniform vec3 uAmbientGround;
+uniform int uPointCount;
+uniform vec3 uPointPosition[4];
+uniform vec3 uPointColor[4];
+uniform float uPointRange[4];
 in vec3 vNormal;
 in vec2 vUv;
 out vec4 fragColor;
@@ -100,7 +105,16 @@ void main() {
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
     float facing = max(dot(n, -uSunDirection), 0.0);
     vec3 ambient = n.y >= 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, uAmbientGround, -n.y);
-    fragColor = vec4(ApplyFog(base.rgb * (ambient + uSunColor * facing)), base.a);
+    vec3 light = ambient + uSunColor * facing;
+    // Point lights fade with (1 - distance / range) squared, to nothing at their range.
+    for (int i = 0; i < uPointCount; ++i) {
+        vec3 toLight = uPointPosition[i] - vWorld;
+        float d = length(toLight);
+        if (d <= 0.0 || d >= uPointRange[i]) continue;
+        float fade = 1.0 - d / uPointRange[i];
+        light += uPointColor[i] * max(dot(n, toLight / d), 0.0) * fade * fade;
+    }
+    fragColor = vec4(ApplyFog(base.rgb * light), base.a);
 }
 )";
 
@@ -286,6 +300,10 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.fogColor = glGetUniformLocation(program.id, "uFogColor");
         program.fogDensity = glGetUniformLocation(program.id, "uFogDensity");
         program.fogMode = glGetUniformLocation(program.id, "uFogMode");
+        program.pointCount = glGetUniformLocation(program.id, "uPointCount");
+        program.pointPosition = glGetUniformLocation(program.id, "uPointPosition");
+        program.pointColor = glGetUniformLocation(program.id, "uPointColor");
+        program.pointRange = glGetUniformLocation(program.id, "uPointRange");
         program.texST = glGetUniformLocation(program.id, "uTexST");
         program.mainTex = glGetUniformLocation(program.id, "uMainTex");
     }
@@ -445,6 +463,53 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
     }
 }
 
+void GlRenderer::CollectPointLights() {
+    pointLights_.clear();
+    for (const Ref<Light>& light : Object::FindObjectsOfType<Light>()) {
+        if (light->type == LightType::Directional || !light->isActiveAndEnabled()) continue;
+        if (!(light->intensity > 0.0f) || !(light->range > 0.0f)) continue;
+        pointLights_.push_back({light->transform()->position(), light->color * light->intensity, light->range,
+                                light->intensity});
+    }
+}
+
+void GlRenderer::ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const {
+    // The strongest at the object's centre, by intensity over squared distance, strongest first.
+    chosen.fill(-1);
+    float scores[kMaxPointLights] = {};
+    const int most = std::min(kMaxPointLights, maxPointLights);
+    int taken = 0;
+    for (int i = 0; i < int(pointLights_.size()) && i < 127; ++i) {
+        const float d2 = std::max((pointLights_[size_t(i)].position - centre).sqrMagnitude(), 1e-4f);
+        const float score = pointLights_[size_t(i)].intensity / d2;
+        int slot = taken < most ? taken++ : most;
+        while (slot > 0 && scores[slot - 1] < score) {
+            if (slot < most) scores[slot] = scores[slot - 1], chosen[size_t(slot)] = chosen[size_t(slot - 1)];
+            --slot;
+        }
+        if (slot < most) scores[slot] = score, chosen[size_t(slot)] = int8_t(i);
+    }
+}
+
+void GlRenderer::SetPointLights(const Program& program, const PointLightSet& lights) const {
+    float positions[kMaxPointLights * 3] = {}, colors[kMaxPointLights * 3] = {}, ranges[kMaxPointLights] = {};
+    int count = 0;
+    for (int8_t index : lights) {
+        if (index < 0 || size_t(index) >= pointLights_.size()) break;
+        const PointLight& light = pointLights_[size_t(index)];
+        positions[count * 3] = light.position.x, positions[count * 3 + 1] = light.position.y,
+        positions[count * 3 + 2] = light.position.z;
+        colors[count * 3] = light.color.r, colors[count * 3 + 1] = light.color.g, colors[count * 3 + 2] = light.color.b;
+        ranges[count] = light.range;
+        ++count;
+    }
+    glUniform1i(program.pointCount, count);
+    if (count == 0) return;
+    glUniform3fv(program.pointPosition, count, positions);
+    glUniform3fv(program.pointColor, count, colors);
+    glUniform1fv(program.pointRange, count, ranges);
+}
+
 bool GlRenderer::Occluded(const Vector3& point) const {
     // The depth drawn at the point's pixel against the point's own (both in 0..1).
     const int px = viewport_[0] + std::clamp(int((point.x * 0.5f + 0.5f) * float(viewport_[2])), 0, viewport_[2] - 1);
@@ -502,6 +567,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     forward_ = eye->forward();
     orthographic_ = camera.orthographic;
     aspect_ = aspect;
+    CollectPointLights();
 
     // The culling pass chose the renderers: mask, frustum, cull distances and levels of detail.
     for (Renderer* visibleRenderer : visible) {
@@ -515,6 +581,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         PutColumns(renderer->transform()->localToWorldMatrix(), instances_);
         const auto& materials = renderer->sharedMaterials();
         float distance = NAN;  // along the view, for the transparent order; found when needed
+        PointLightSet lights{-2, -1, -1, -1};  // chosen when a lit submesh needs them
         const int submeshes = mesh->subMeshCount();
         for (int i = 0; i < submeshes && size_t(i) < materials.size(); ++i) {
             const Material* material = materials[size_t(i)].get();
@@ -525,6 +592,10 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
             item.submesh = i;
             item.instance = instance;
             item.program = ProgramFor(material, item.magenta);
+            if (item.program == kLit && !pointLights_.empty()) {
+                if (lights[0] == -2) ChoosePointLights(renderer->bounds().center(), lights);
+                item.lights = lights;
+            }
             if (Transparent(material)) {
                 if (std::isnan(distance)) distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
                 item.distance = distance;
@@ -555,7 +626,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
             Batch& last = batches_.back();
             const bool same = last.program == item.program && last.material == item.material &&
                               last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay;
-            if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh) {
+            if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh && last.lights == item.lights) {
                 ++last.instanceCount;
                 sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
                                         instances_.begin() + item.instance * 16 + 16);
@@ -576,6 +647,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batch.magenta = item.magenta;
         batch.overlay = item.overlay;
         batch.probe = item.probe;
+        batch.lights = item.lights;
         if (sprite) {
             batch.firstVertex = item.firstVertex;
             batch.vertexCount = item.vertexCount;
@@ -774,6 +846,7 @@ void GlRenderer::Submit() {
             if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
         }
         if (batch.overlay && batch.probe.z >= -1.0f && Occluded(batch.probe)) continue;
+        if (program.pointCount >= 0) SetPointLights(program, batch.lights);
         // The material's colour and main texture (flares take the glow, the rest white).
         const Material* material = batch.material;
         const Color c = material ? material->color() : Color::white;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <set>
 #include <unordered_map>
@@ -71,6 +72,9 @@ public:
     static constexpr const char* kSkyBottomColor = "bottomColor";
     static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
+    // Point lights per lit object: at most four, and no more than this.
+    static constexpr int kMaxPointLights = 4;
+    int maxPointLights = kMaxPointLights;
 
 private:
     // A linked program of the built-in shaders, or 0 after one error line.
@@ -129,9 +133,19 @@ private:
     struct Program {
         uint32_t id = 0;
         int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambientSky = -1, ambientEquator = -1,
-            ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1;
+            ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
+            pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1;
     };
     enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kProgramCount };
+    // The point lights a lit object takes: indices into the frame's list, strongest first, -1
+    // for none.
+    using PointLightSet = std::array<int8_t, 4>;
+    struct PointLight {
+        Vector3 position;
+        Color color;  // times the intensity
+        float range = 0.0f;
+        float intensity = 0.0f;
+    };
     enum class Blend : uint8_t { Opaque, Alpha, Additive };
     // One object's share of the list: a submesh with its material, or a run of sprite vertices.
     struct Item {
@@ -147,6 +161,7 @@ private:
         bool magenta = false;     // the material's program is missing
         bool overlay = false;     // drawn over everything (flares)
         Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
+        PointLightSet lights{-1, -1, -1, -1};
     };
     struct Batch {
         const Mesh* mesh = nullptr;
@@ -158,8 +173,12 @@ private:
         Blend blend = Blend::Opaque;
         bool magenta = false, overlay = false;
         Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
+        PointLightSet lights{-1, -1, -1, -1};
     };
 
+    void CollectPointLights();
+    void ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const;
+    void SetPointLights(const Program& program, const PointLightSet& lights) const;
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
     uint32_t TextureFor(const Texture* texture);
@@ -176,6 +195,7 @@ private:
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
+    std::vector<PointLight> pointLights_;  // this camera's frame
     int viewport_[4] = {0, 0, 0, 0};  // the camera's rectangle in the bound framebuffer
     uint32_t uiProgram_ = 0, uiVao_ = 0, uiBuffer_ = 0, atlasTexture_ = 0;
     int uiScreen_ = -1, uiCoverage_ = -1;

@@ -147,6 +147,35 @@ TEST_F(GlRendererTest, TheAmbientIsTheSkyColourFacingUpAndTheGroundColourFacingD
     }
 }
 
+// A point light just in front of a lit quad, with no ambient and a dark sun: brightest nearest the
+// light, fading towards the corners, and black with the light off or beyond its range.
+TEST_F(GlRendererTest, APointLightLightsAQuadBrightestNearestToIt) {
+    RenderSettings::ambientSkyColor = RenderSettings::ambientEquatorColor = RenderSettings::ambientGroundColor = Color::black;
+    Ref<Light> sun = GameObject::Create("Sun")->AddComponent<Light>();
+    sun->type = LightType::Directional;
+    sun->intensity = 0.0f;
+    MakeCamera({0, 0, -5}, Color::black);
+    MakeQuad("Wall", {0, 0, 0}, 3.0f, "Standard", Color::white);
+    Ref<GameObject> lamp = GameObject::Create("Lamp");
+    lamp->transform()->SetPosition({0, 0, -1});
+    Ref<Light> light = lamp->AddComponent<Light>();
+    light->type = LightType::Point;
+    light->range = 4.0f;
+    Draw();
+    const Color32 centre = Pixel(kWidth / 2, kHeight / 2);
+    // The quad's corners lie about 60 x 40 pixels from the centre on this view.
+    const Color32 corner = Pixel(kWidth / 2 - 25, kHeight / 2 - 25);
+    EXPECT_GT(centre.r, 100);
+    EXPECT_GT(centre.r, corner.r + 20) << int(centre.r) << " vs " << int(corner.r);
+    light->SetEnabled(false);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 0, 255)));
+    light->SetEnabled(true);
+    light->range = 0.9f;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 0, 255))) << "out of its range";
+}
+
 TEST_F(GlRendererTest, TheNearerOfTwoOverlappingQuadsShowsWhateverTheDrawOrder) {
     for (bool nearFirst : {true, false}) {
         SCOPED_TRACE(nearFirst ? "near made first" : "far made first");
