@@ -23,6 +23,7 @@
 #include "platform/assets/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Camera.h"
+#include "platform/assets/Resources.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Selectable.h"
@@ -428,6 +429,61 @@ TEST_F(HudButtonsTest, TheGatedWindowShowsItsAccountObjectOnlyForAProfileWithAnI
         EXPECT_FALSE(go->activeSelf());
         EXPECT_FALSE(window->visible);
     }
+}
+
+// ---- content ----
+
+// The HUD's button family as the content pack authors it: every button's click reaches its
+// component, and the lamps, icons and keys are wired to their objects.
+TEST_F(HudButtonsTest, TheButtonPrefabWiresEveryButtonToItsEvent) {
+    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/ui/HudButtons");
+    ASSERT_TRUE(prefab);
+    Ref<GameObject> hud = Object::Instantiate(prefab);
+    PlayerLoop::RunFrame(0.02);
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+    auto click = [&](const char* path) {
+        Ref<Transform> child = hud->transform()->Find(path);
+        ASSERT_TRUE(child) << path;
+        Ref<engine::Button> button = child->GetComponent<engine::Button>();
+        ASSERT_TRUE(button) << path;
+        button->onClick.Invoke();
+    };
+    tank->fuel = 5.0;
+    for (const char* path : {"CruiseControl", "Engine", "Engine/Second", "Wheel", "Headlights", "Light", "Camera",
+                             "Window", "ExtraA", "ExtraB", "TurnSignals/Left", "TurnSignals/Right", "Announce",
+                             "Ignition"}) {
+        click(path);
+    }
+    EXPECT_EQ(Take(), Lines({"cruise", "start", "second", "wheel", "headlight", "light", "camera", "window", "action35",
+                             "action37", "signal 1", "signal 2", "give way truck", "engine 0"}));
+    Ref<HornButton> horn = hud->transform()->Find("Horn")->GetComponent<HornButton>();
+    horn->OnPointerDown({});
+    horn->OnPointerUp({});
+    EXPECT_EQ(Take(), Lines({"horn 1", "horn 0"}));
+
+    input->displaySpeed = 55.0f;
+    click("SpeedHold");
+    EXPECT_EQ(Take(), Lines({"hold 55"}));
+    Ref<SpeedHoldButton> hold = hud->transform()->Find("SpeedHold")->GetComponent<SpeedHoldButton>();
+    EXPECT_TRUE(SameColor(hold->target->color, kOrange));
+
+    Ref<TruckEvents> truckHub = TruckEvents::GetInstance();
+    truckHub->RaiseOnCruiseControlChanged(true);
+    EXPECT_TRUE(SameColor(hud->transform()->Find("CruiseControl")->GetComponent<Image>()->color, kOrange));
+    truckHub->RaiseOnHeadlightModeChanged(2);
+    EXPECT_TRUE(hud->transform()->Find("Headlights/ModeTwo")->gameObject()->activeSelf());
+    EXPECT_FALSE(hud->transform()->Find("Headlights/ModeZero")->gameObject()->activeSelf());
+    truckHub->RaiseOnTurnSignalBlink(1, true);
+    EXPECT_TRUE(hud->transform()->Find("TurnSignals/Left/Lit")->gameObject()->activeSelf());
+    truckHub->RaiseOnEngineStateChanged(1);
+    EXPECT_TRUE(hud->transform()->Find("Ignition/Running")->gameObject()->activeSelf());
+    truckHub->RaiseOnJobStarted();
+    EXPECT_TRUE(hud->transform()->Find("JobIcons/Started")->gameObject()->activeSelf());
+
+    Ref<ProfileGatedWindow> window = hud->transform()->Find("AccountWindow")->GetComponent<ProfileGatedWindow>();
+    ASSERT_TRUE(window && window->accountObject);
+    EXPECT_FALSE(window->gameObject()->activeSelf()) << "hidden until shown";
 }
 
 }  // namespace
