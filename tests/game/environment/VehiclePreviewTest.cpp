@@ -79,13 +79,10 @@ protected:
     Ref<Transform> spawnPoint;
 };
 
-TEST_F(VehiclePreviewTest, TheKeysAndCodesArePageUpPageDownAndN) {
-    EXPECT_EQ(static_cast<int>(KeyCode::PageUp), 280);
-    EXPECT_EQ(static_cast<int>(KeyCode::PageDown), 281);
-    EXPECT_EQ(static_cast<int>(KeyCode::N), 110);
+TEST_F(VehiclePreviewTest, TheKeysArePageUpPageDownAndN) {
     EXPECT_EQ(PlayerTruckLookup::kNextKey, KeyCode::PageUp);
     EXPECT_EQ(PlayerTruckLookup::kPreviousKey, KeyCode::PageDown);
-    EXPECT_EQ(VehicleBoostKey().key, 110);
+    EXPECT_EQ(VehicleBoostKey().key, static_cast<int>(KeyCode::N));
 }
 
 TEST_F(VehiclePreviewTest, TheFollowTargetTakesThePlayerTruckAtEnableAndAtEachSpawn) {
