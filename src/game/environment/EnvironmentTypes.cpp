@@ -3,6 +3,7 @@
 #include "game/environment/AmbienceZone.h"
 #include "game/environment/AudioManager.h"
 #include "game/environment/CameraClipSettings.h"
+#include "game/environment/CameraFollowTarget.h"
 #include "game/environment/CameraModeSwitcher.h"
 #include "game/environment/CameraRig.h"
 #include "game/environment/ChaseCamera.h"
@@ -10,6 +11,7 @@
 #include "game/environment/DeveloperTools.h"
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
+#include "game/environment/PlayerTruckLookup.h"
 #include "game/environment/TruckLights.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
@@ -28,6 +30,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
+    engine::RegisterTypes<CameraFollowTarget, PlayerTruckLookup, VehicleBoostKey>();
 }
 
 }  // namespace longhaul

@@ -19,6 +19,9 @@
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialData.h"
 #include "game/ui/HudController.h"
+#include "game/ui/HudButtons.h"
+#include "game/ui/HudKeys.h"
+#include "game/ui/ProfileGatedWindow.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
 #include "platform/reflect/Reflect.h"
@@ -47,6 +50,21 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
     engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
     engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
+    engine::RegisterTypes<HudLamp, CruiseControlButton, EngineButton, HornButton, WheelToggleButton, HeadlightModeIcons>();
+    engine::RegisterTypes<LightSwitchIcon, LightButton, CameraButton, WindowButton, ExtraButton, ExtraButtonB>();
+    engine::RegisterTypes<JobStateIcons, TurnSignalButtons, VehicleAnnounceButton, IgnitionKey, SpeedHoldButton,
+                          ProfileGatedWindow>();
+    engine::UIEventOperations::Register<CruiseControlButton>("CruiseControlButton", "Press", &CruiseControlButton::Press);
+    engine::UIEventOperations::Register<EngineButton>("EngineButton", "Press", &EngineButton::Press);
+    engine::UIEventOperations::Register<EngineButton>("EngineButton", "PressSecond", &EngineButton::PressSecond);
+    engine::UIEventOperations::Register<WheelToggleButton>("WheelToggleButton", "Press", &WheelToggleButton::Press);
+    engine::UIEventOperations::Register<HeadlightModeIcons>("HeadlightModeIcons", "Press", &HeadlightModeIcons::Press);
+    engine::UIEventOperations::Register<LightButton>("LightButton", "Press", &LightButton::Press);
+    engine::UIEventOperations::Register<CameraButton>("CameraButton", "Press", &CameraButton::Press);
+    engine::UIEventOperations::Register<WindowButton>("WindowButton", "Press", &WindowButton::Press);
+    engine::UIEventOperations::Register<ExtraButton>("ExtraButton", "Press", &ExtraButton::Press);
+    engine::UIEventOperations::Register<ExtraButtonB>("ExtraButtonB", "Press", &ExtraButtonB::Press);
+    engine::UIEventOperations::Register<VehicleAnnounceButton>("VehicleAnnounceButton", "Press", &VehicleAnnounceButton::Press);
 }
 
 }  // namespace longhaul

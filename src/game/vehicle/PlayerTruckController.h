@@ -94,6 +94,8 @@ public:
     // The horn state and the volume scale last handed to the truck audio.
     bool hornOn = false;
     float volumeScale = 1.0f;
+    // Set by the HUD's speed-hold button when pressed below the input's minimum speed for it.
+    bool speedHoldRequested = false;
 
     void Awake() override;
     void Start() override;

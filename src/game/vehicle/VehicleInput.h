@@ -120,6 +120,8 @@ public:
     float stabilityMinSpeed = 35.0f;
     bool reversing = false;
     float displaySpeed = 0.0f;
+    // The HUD's speed hold starts only at this display speed or faster.
+    float speedHoldMinimum = 0.0f;
     float displaySpeedFactor = 0.0f;
     bool throttleHeld = false;
     float slowSteerOutBase = 3.3f;

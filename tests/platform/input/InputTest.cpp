@@ -61,6 +61,9 @@ TEST_F(InputTest, KeyNumbersAndMouseButtonsShareState) {
     EXPECT_EQ(static_cast<int>(KeyCode::F15), 296);
     EXPECT_EQ(static_cast<int>(KeyCode::LeftAlt), 308);
     EXPECT_EQ(static_cast<int>(KeyCode::Mouse6), 329);
+    EXPECT_EQ(static_cast<int>(KeyCode::PageUp), 280);
+    EXPECT_EQ(static_cast<int>(KeyCode::PageDown), 281);
+    EXPECT_EQ(static_cast<int>(KeyCode::N), 110);
 
     Input::BeginFrame(0.02f);
     Input::SetMouseButton(1, true);

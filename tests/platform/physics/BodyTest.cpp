@@ -39,6 +39,20 @@ TEST_F(BodyTest, ForceModesChangeVelocityForOneStep) {
     }
 }
 
+TEST_F(BodyTest, ARelativeForceActsAlongTheBodysOwnAxes) {
+    auto go = Box({0, 0, 0}, Vector3::one, true, 2.0f);
+    go->transform()->SetEulerAngles({0, 90, 0});  // local forward is world +x
+    auto rb = go->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->AddRelativeForce(Vector3::forward * 10.0f, ForceMode::VelocityChange);
+    Steps(1);
+    EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f) << "the whole change in one step";
+    EXPECT_NEAR(rb->velocity().z, 0.0f, 1e-4f);
+    rb->AddRelativeForce(Vector3::forward * 10.0f, ForceMode::Acceleration);
+    Steps(1);
+    EXPECT_NEAR(rb->velocity().x, 10.0f + 10.0f * 0.02f, 1e-4f) << "an acceleration over one step";
+}
+
 TEST_F(BodyTest, ForceAtPositionAndPointVelocity) {
     auto go = Box({0, 0, 0}, Vector3::one, true, 6.0f);
     auto rb = go->GetComponent<Rigidbody>();
