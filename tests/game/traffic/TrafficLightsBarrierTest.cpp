@@ -70,7 +70,7 @@ TEST_F(TrafficLightsTest, TheTailLightFollowsTheBrakeAndTheTimeOfDay) {
 TEST_F(TrafficLightsTest, TheLightsBurnOutsideTheDayWindowWhoseBoundsCountAsDay) {
     Ref<DayNightManager> dayNight = GameObject::Create("DayNight")->AddComponent<DayNightManager>();
     const struct {
-        float minute;
+        int minute;
         bool lightsOn;
     } cases[] = {{dayNight->dayStart - 1, true}, {dayNight->dayStart, false}, {dayNight->dayEnd, false}, {dayNight->dayEnd + 1, true}};
     for (const auto& c : cases) {
