@@ -27,6 +27,7 @@ namespace longhaul {
 
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
+    engine::RegisterTypes<ColorChannel, ColorChannelSlider, ColorChannelSliderImage, HexColorField>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
     engine::RegisterTypes<UIToggleWindow, UIAnimatedWindow, DialogPreset, PanelTransitions, PanelTransitionsTester, UppercaseText, GridCellFitter, FillHorizontalLayoutGroup>();
     // Operations that authored button events may name.
