@@ -12,6 +12,7 @@
 #include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/RouteInfoView.h"
+#include "game/ui/SceneBehaviours.h"
 #include "game/ui/ToastView.h"
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
@@ -48,6 +49,14 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
     engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
     engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
+    engine::RegisterTypes<TimeOfDayGrading, FadeOnTruckSpawn, SocialLoginButton, OptionHighlight, AudioAuxSwitch, LookAtTarget>();
+    engine::RegisterTypes<FollowTargetHeight, PauseButton, ActiveToggle, SelfDestruct, KeepAcrossScenes, DebugOnlyObject, DebugRepair>();
+    engine::UIEventOperations::Register<SocialLoginButton>("SocialLoginButton", "Press", &SocialLoginButton::Press);
+    engine::UIEventOperations::Register<PauseButton>("PauseButton", "Press", &PauseButton::Press);
+    engine::UIEventOperations::Register<ActiveToggle>("ActiveToggle", "Press", &ActiveToggle::Press);
+    engine::UIEventOperations::Register<DebugOnlyObject>("DebugOnlyObject", "AddCurrency", &DebugOnlyObject::AddCurrency);
+    engine::UIEventOperations::Register<DebugRepair>("DebugRepair", "RepairSelectedTruck", &DebugRepair::RepairSelectedTruck);
+    engine::UIEventOperations::Register<OptionHighlight>("OptionHighlight", "Highlight", &OptionHighlight::Highlight);
 }
 
 }  // namespace longhaul
