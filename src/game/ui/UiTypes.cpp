@@ -14,6 +14,7 @@
 #include "game/ui/RouteInfoView.h"
 #include "game/ui/SceneBehaviours.h"
 #include "game/ui/ToastView.h"
+#include "game/ui/TruckCards.h"
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/TutorialTriggers.h"
@@ -56,6 +57,8 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<ActiveToggle>("ActiveToggle", "Press", &ActiveToggle::Press);
     engine::UIEventOperations::Register<DebugOnlyObject>("DebugOnlyObject", "AddCurrency", &DebugOnlyObject::AddCurrency);
     engine::UIEventOperations::Register<DebugRepair>("DebugRepair", "RepairSelectedTruck", &DebugRepair::RepairSelectedTruck);
+    engine::RegisterTypes<TruckDealerWindow, BuyTruckWindow, GarageWindow, TruckSelectWindow, TruckCardBase>();
+    engine::RegisterTypes<TruckDealerItem, TruckCardView, TruckInfoPanel, TruckSelectItem>();
     engine::UIEventOperations::Register<OptionHighlight>("OptionHighlight", "Highlight", &OptionHighlight::Highlight);
 }
 
