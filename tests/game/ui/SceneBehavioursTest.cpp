@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/core/SettingsStore.h"
+#include "game/services/FacebookService.h"
 #include "game/ui/SceneBehaviours.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/services/ScriptedSocialBackend.h"
