@@ -175,12 +175,12 @@ public:
     // switches entry 0 on. Then Refresh.
     void OnTruckChosen(std::shared_ptr<TruckRecord> chosen);
     void OnTimedSlotChanged(std::shared_ptr<AssistantRecord> slot);
+    // The O key refreshes.
+    void Update() override;
 
 protected:
     void OnEnable() override;
     void OnDisable() override;
-    // The O key refreshes.
-    void Update() override;
 };
 
 // A card of the truck select window.

@@ -46,9 +46,10 @@ TEST_F(SceneBehavioursTest, GradingFollowsTheClockAndRunsOnlyAboveQualityOne) {
     grading->twilightLut = Object::Create<Texture2D>(4, 4);
     grading->dayLut = Object::Create<Texture2D>(4, 4);
     grading->nightLut = Object::Create<Texture2D>(4, 4);
-    SettingsStore::ApplyQualityLevel(1);
     camera->SetActive(true);
-    Frames(1);
+    Frames(1);  // the game manager picks its first quality level
+    SettingsStore::ApplyQualityLevel(2);
+    SettingsStore::ApplyQualityLevel(1);
     EXPECT_FALSE(effect->enabled());
 
     // Noon: the career clock plus the configured start offset.

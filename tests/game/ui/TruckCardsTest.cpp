@@ -180,9 +180,12 @@ TEST_F(GarageEntryTest, RefreshShowsTheBusyMarkerWhileAnAssistantDrives) {
     EXPECT_FALSE(entry->extraObject->gameObject()->activeSelf());
     EXPECT_EQ(entry->nameText->text, "Test truck");
 
-    // The O key refreshes.
+    // The O key refreshes; a key fed outside a frame is read by the frame step itself.
     entry->record->available = true;
+    entry->Update();
+    EXPECT_TRUE(entry->busyMarker->activeSelf());
     Input::SetKey(KeyCode::O, true);
+    entry->Update();
     Frames(1);
     Input::SetKey(KeyCode::O, false);
     EXPECT_FALSE(entry->busyMarker->activeSelf());
