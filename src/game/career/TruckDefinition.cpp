@@ -40,6 +40,7 @@ ENGINE_REFLECT_DEFINE(TruckDefinition, "TruckDefinition", Base<ShopItemAsset>(),
                       Field("enginePower", &TruckDefinition::enginePower), Field("parameter3", &TruckDefinition::parameter3),
                       Field("parameter5", &TruckDefinition::parameter5), Field("parameter4", &TruckDefinition::parameter4),
                       Field("frontBrakeTorque", &TruckDefinition::frontBrakeTorque),
-                      Field("rearBrakeTorque", &TruckDefinition::rearBrakeTorque), Field("slots", &TruckDefinition::slots));
+                      Field("rearBrakeTorque", &TruckDefinition::rearBrakeTorque), Field("slots", &TruckDefinition::slots),
+                      Field("iconFolder", &TruckDefinition::iconFolder), Field("iconName", &TruckDefinition::iconName));
 
 }  // namespace longhaul

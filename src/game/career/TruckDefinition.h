@@ -31,6 +31,9 @@ public:
     int frontBrakeTorque = kDefaultBrakeTorque;
     int rearBrakeTorque = kDefaultBrakeTorque;
     std::vector<Ref<PartSlot>> slots;  // in display order
+    // The resource folder and name of the icon sprite the dealer's cards show.
+    std::string iconFolder;
+    std::string iconName;
 
     // The base value of a parameter (0 for 6, 7 and any other).
     float GetBaseParameter(TruckParameter parameter) const;

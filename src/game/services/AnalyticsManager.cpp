@@ -19,7 +19,7 @@
 namespace longhaul {
 
 ENGINE_REFLECT_DEFINE(AnalyticsManager, "AnalyticsManager", Base<MonoBehaviour>(),
-                      Field("dependencyStatus", &AnalyticsManager::dependencyStatus));
+                      Field("dependencyStatus", &AnalyticsManager::dependencyStatus), Field("testMode", &AnalyticsManager::testMode));
 
 namespace {
 

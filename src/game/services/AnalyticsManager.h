@@ -63,6 +63,8 @@ public:
 
     // The service's dependency status code; 7 (unavailable for another reason) until checked.
     std::int32_t dependencyStatus = 7;
+    // Set in test set-ups: the social login button then does not log in.
+    bool testMode = false;
 
     // The surviving instance; null before the first Awake.
     static inline Ref<AnalyticsManager> instance;

@@ -12,7 +12,9 @@
 #include "game/ui/PopupPanel.h"
 #include "game/ui/RateAppPopup.h"
 #include "game/ui/RouteInfoView.h"
+#include "game/ui/SceneBehaviours.h"
 #include "game/ui/ToastView.h"
+#include "game/ui/TruckCards.h"
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/TutorialTriggers.h"
@@ -30,6 +32,7 @@ namespace longhaul {
 
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
+    engine::RegisterTypes<ColorChannel, ColorChannelSlider, ColorChannelSliderImage, HexColorField>();
     engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
     engine::RegisterTypes<UIToggleWindow, UIAnimatedWindow, DialogPreset, PanelTransitions, PanelTransitionsTester, UppercaseText, GridCellFitter, FillHorizontalLayoutGroup>();
     // Operations that authored button events may name.
@@ -65,6 +68,16 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<ExtraButton>("ExtraButton", "Press", &ExtraButton::Press);
     engine::UIEventOperations::Register<ExtraButtonB>("ExtraButtonB", "Press", &ExtraButtonB::Press);
     engine::UIEventOperations::Register<VehicleAnnounceButton>("VehicleAnnounceButton", "Press", &VehicleAnnounceButton::Press);
+    engine::RegisterTypes<TimeOfDayGrading, FadeOnTruckSpawn, SocialLoginButton, OptionHighlight, AudioAuxSwitch, LookAtTarget>();
+    engine::RegisterTypes<FollowTargetHeight, PauseButton, ActiveToggle, SelfDestruct, KeepAcrossScenes, DebugOnlyObject, DebugRepair>();
+    engine::UIEventOperations::Register<SocialLoginButton>("SocialLoginButton", "Press", &SocialLoginButton::Press);
+    engine::UIEventOperations::Register<PauseButton>("PauseButton", "Press", &PauseButton::Press);
+    engine::UIEventOperations::Register<ActiveToggle>("ActiveToggle", "Press", &ActiveToggle::Press);
+    engine::UIEventOperations::Register<DebugOnlyObject>("DebugOnlyObject", "AddCurrency", &DebugOnlyObject::AddCurrency);
+    engine::UIEventOperations::Register<DebugRepair>("DebugRepair", "RepairSelectedTruck", &DebugRepair::RepairSelectedTruck);
+    engine::RegisterTypes<TruckDealerWindow, BuyTruckWindow, GarageWindow, TruckSelectWindow, TruckCardBase>();
+    engine::RegisterTypes<TruckDealerItem, TruckCardView, TruckInfoPanel, TruckSelectItem>();
+    engine::UIEventOperations::Register<OptionHighlight>("OptionHighlight", "Highlight", &OptionHighlight::Highlight);
 }
 
 }  // namespace longhaul

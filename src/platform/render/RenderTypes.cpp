@@ -2,6 +2,7 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ColorGrading.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
@@ -24,6 +25,7 @@ void RegisterRenderTypes() {
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
     engine::RegisterTypes<TextAlignment, TextMesh>();
+    engine::RegisterTypes<ColorGradingEffect>();
 }
 
 }  // namespace engine
