@@ -125,7 +125,7 @@ void ProgressIndicator::Display(float value, float max) {
 }
 
 void ProgressIndicator::OnFuelChanged(float level, float tankCapacity) {
-    if (state == Following) Display(level, tankCapacity);
+    if (gaugeState == Following) Display(level, tankCapacity);
 }
 
 void ProgressIndicator::OnEngineState(int engineState) {
@@ -145,12 +145,12 @@ void ProgressIndicator::OnEngineState(int engineState) {
     if (engineState == 3) {
         StopAllCoroutines();
         shown = target;
-        state = Falling;
+        gaugeState = Falling;
         StartCoroutine(Sweep());
     } else if (engineState == 1) {
         StopAllCoroutines();
         shown = 0.0f;
-        state = Rising;
+        gaugeState = Rising;
         StartCoroutine(Sweep());
     }
 }
@@ -159,22 +159,22 @@ void ProgressIndicator::ReplaySweep() {
     const Ref<PlayerTruckController> truck = PlayerTruck();
     if (!truck || !truck->IsEngineRunning()) return;
     StopAllCoroutines();  // one sweep at a time
-    state = Rising;
+    gaugeState = Rising;
     StartCoroutine(Sweep());
 }
 
 IEnumerator ProgressIndicator::Sweep() {
     while (true) {
         const float step = capacity * sweepSpeed * Time::deltaTime();
-        if (state == Following) co_return;
-        if (state == Rising) {
+        if (gaugeState == Following) co_return;
+        if (gaugeState == Rising) {
             if (shown < target) shown += step;
             if (shown >= target) {
                 shown = target;
-                state = Following;
+                gaugeState = Following;
                 co_return;
             }
-        } else if (state == Falling) {
+        } else if (gaugeState == Falling) {
             if (shown > 0.0f) shown -= step;
             if (shown <= 0.0f) {
                 shown = 0.0f;
@@ -229,7 +229,7 @@ ENGINE_REFLECT_DEFINE(RevCounterNeedle, "RevCounterNeedle", Base<MonoBehaviour>(
 
 ENGINE_REFLECT_DEFINE(ProgressIndicator, "ProgressIndicator", Base<MonoBehaviour>(),
                       Field("hiddenAtStart", &ProgressIndicator::hiddenAtStart), Field("needle", &ProgressIndicator::needle),
-                      Field("state", &ProgressIndicator::state), Field("sweepSpeed", &ProgressIndicator::sweepSpeed),
+                      Field("gaugeState", &ProgressIndicator::gaugeState), Field("sweepSpeed", &ProgressIndicator::sweepSpeed),
                       Field("sliderMode", &ProgressIndicator::sliderMode), Field("slider", &ProgressIndicator::slider));
 
 ENGINE_REFLECT_DEFINE(FuelGaugeView, "FuelGaugeView", Base<MonoBehaviour>(), Field("needle", &FuelGaugeView::needle),

@@ -50,7 +50,7 @@ public:
 
     Ref<GameObject> hiddenAtStart;
     Ref<Transform> needle;
-    int state = Falling;
+    int gaugeState = Falling;  // the sweep state (state() is the engine object's own)
     float sweepSpeed = 2.0f;  // tank capacities per second
     float target = 0.0f;
     float capacity = 0.0f;
