@@ -6,6 +6,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
+#include "platform/io/NumberFormat.h"
 
 namespace longhaul {
 namespace {
@@ -97,6 +98,13 @@ bool TruckRecord::HasPartOfKind() const {
 int TruckRecord::GetGearboxMode() const {
     const TruckPartRecord* part = FirstInstalledOfKind(PartKind::GearboxMode);
     return part ? std::max(0, part->definition->IndexInSlot()) : 0;
+}
+
+int TruckRecord::GetPowerParameter(int partKind) const {
+    if (partKind == 0) return GetGearboxMode();
+    Debug::LogWarning("TruckRecord.GetPowerParameter: part kind " + engine::NumberFormat::Shortest(partKind) +
+                      " has no value; 0 is used");
+    return 0;
 }
 
 bool TruckRecord::CanBeSelected() const {

@@ -82,6 +82,10 @@ public:
     int GetGearboxMode() const;
     // 0 automatic gearbox, 1 manual gearbox with automatic clutch, else fully manual.
     int GetTransmissionType() const { return GetGearboxMode(); }
+    // The per-kind value of the installed part of that kind. Only kind 0, the transmission
+    // (the gearbox mode above: 0 automatic, other values manual), has one; any other kind logs a
+    // line and answers 0.
+    int GetPowerParameter(int partKind) const;
     float GetParameter7Ratio() const { return GetParameter(TruckParameter::Parameter7) / 100.0f; }
     // Whether the player may switch to this truck: always, unless the current job has begun
     // with another truck (then an informational line is logged).

@@ -26,6 +26,10 @@
 #include "game/ui/ProfileGatedWindow.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
+#include "game/ui/GearShiftControls.h"
+#include "game/ui/NeedleGauges.h"
+#include "game/ui/HudReadouts.h"
+#include "game/ui/GameClockText.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -78,6 +82,16 @@ void RegisterUiTypes() {
     engine::RegisterTypes<TruckDealerWindow, BuyTruckWindow, GarageWindow, TruckSelectWindow, TruckCardBase>();
     engine::RegisterTypes<TruckDealerItem, TruckCardView, TruckInfoPanel, TruckSelectItem>();
     engine::UIEventOperations::Register<OptionHighlight>("OptionHighlight", "Highlight", &OptionHighlight::Highlight);
+    engine::RegisterTypes<GearShiftPanel, GearLeverToggle, ShiftButton>();
+    static const bool gearMessages = (RegisterGearShiftMessages(), true);
+    (void)gearMessages;
+    engine::UIEventOperations::Register<GearShiftPanel>("GearShiftPanel", "PressUp", &GearShiftPanel::PressUp);
+    engine::UIEventOperations::Register<GearShiftPanel>("GearShiftPanel", "PressDown", &GearShiftPanel::PressDown);
+    engine::UIEventOperations::Register<GearLeverToggle>("GearLeverToggle", "Press", &GearLeverToggle::Press);
+    engine::UIEventOperations::Register<ShiftButton>("ShiftButton", "Press", &ShiftButton::Press);
+    engine::RegisterTypes<RevCounterNeedle, ProgressIndicator, FuelGaugeView, DashboardSwitcher>();
+    engine::RegisterTypes<MeterABar, MeterBBar, RpmBar, SpeedReadout, SpeedLimitReadout, SpeedUnitLabel, DamageReadout>();
+    engine::RegisterTypes<GameClockText>();
 }
 
 }  // namespace longhaul

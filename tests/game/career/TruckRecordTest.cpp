@@ -125,6 +125,25 @@ TEST_F(TruckRecordTest, GearboxModeAndParameterSevenFollowTheInstalledGearboxPar
     EXPECT_EQ(TruckRecord(definition).GetGearboxMode(), 0) << "nothing installed: the automatic mode";
 }
 
+// The transmission is one value read three ways: the part kind 0 value, the gearbox mode and the
+// transmission type agree for every gearbox part and for none installed.
+TEST_F(TruckRecordTest, TheTransmissionValueAgreesUnderItsThreeNames) {
+    for (int installed = -1; installed < 3; ++installed) {
+        SCOPED_TRACE(installed);
+        TruckRecord truck(definition);
+        for (int i = 0; i < 3; ++i) {
+            truck.parts.push_back(std::make_shared<TruckPartRecord>(gearbox->parts[static_cast<size_t>(i)]));
+            truck.parts.back()->installed = i == installed;
+        }
+        const int expected = installed < 0 ? 0 : installed;
+        EXPECT_EQ(truck.GetPowerParameter(0), expected);
+        EXPECT_EQ(truck.GetGearboxMode(), expected);
+        EXPECT_EQ(truck.GetTransmissionType(), expected);
+    }
+    EXPECT_EQ(TruckRecord(definition).GetPowerParameter(3), 0);
+    EXPECT_EQ(CountLog(LogType::Warning, "part kind 3 has no value"), 1);
+}
+
 TEST_F(TruckRecordTest, TheBodyVariantIsTheInstalledSecondPartOfItsSlot) {
     TruckRecord truck(definition);
     EXPECT_FALSE(truck.IsVariantInstalled());

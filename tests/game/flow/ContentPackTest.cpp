@@ -12,6 +12,9 @@
 #include "game/flow/GameStarter.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/GearShiftControls.h"
+#include "game/ui/HudReadouts.h"
+#include "game/ui/NeedleGauges.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/UIWindowManager.h"
 #include "platform/ui/EventSystem.h"
@@ -154,6 +157,26 @@ TEST_F(ContentPackTest, TheMenuAndGameScenesHoldACanvasAnEventSystemAFadeAndThei
     windows->Show(garage);
     Seconds(0.5);
     EXPECT_EQ(garage->animator->currentState(), "Open");
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(ContentPackTest, TheGameplaySceneHoldsTheHudInstrumentsBound) {
+    ASSERT_TRUE(SceneManager::LoadScene("Gameplay"));
+    Ref<GearShiftPanel> panel = Object::FindObjectOfType<GearShiftPanel>();
+    ASSERT_TRUE(panel);
+    for (const auto& button : {panel->upButton, panel->upButtonAlt, panel->downButton, panel->downButtonAlt}) EXPECT_TRUE(button);
+    EXPECT_TRUE(panel->gearLabel && panel->gearLabelShadow && panel->reverseBeeper && panel->selectorAnimator);
+    EXPECT_EQ(panel->gearLabel->text, GearShiftPanel::kAutomaticNeutralLabel) << "no truck record: the automatic layout";
+    EXPECT_EQ(Object::FindObjectsOfType<ShiftButton>().size(), 2u);
+    Ref<SpeedReadout> speed = Object::FindObjectOfType<SpeedReadout>();
+    ASSERT_TRUE(speed);
+    EXPECT_TRUE(speed->valueText && speed->unitText);
+    Ref<DamageReadout> damage = Object::FindObjectOfType<DamageReadout>();
+    ASSERT_TRUE(damage);
+    EXPECT_TRUE(damage->truckText && damage->cargoPanel && damage->cargoText);
+    Ref<DashboardSwitcher> dashboard = Object::FindObjectOfType<DashboardSwitcher>();
+    ASSERT_TRUE(dashboard);
+    EXPECT_TRUE(dashboard->panelA && dashboard->panelB && dashboard->gaugeA && dashboard->gaugeB);
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 
