@@ -56,7 +56,8 @@ struct GUITextureRecord {
     int depth = 0;
 };
 
-// One entry of the pass's drawing order: a label or a texture of the records above.
+// One entry of the pass's drawing order: a label or a texture of the records above. It refers to
+// the latest pass's records, so it is read before the next pass begins.
 struct GUIDrawCommand {
     enum class Kind { Label, Texture };
     Kind kind = Kind::Label;
