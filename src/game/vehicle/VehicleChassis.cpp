@@ -158,7 +158,7 @@ float VehicleChassis::RoundToDecimals(int n, float x) {
 void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
     activeInput = input;
     if (inputMaterialFader) inputMaterialFader->input = input;
-    if (speedGauge) speedGauge->input = input;
+    if (speedGauge) speedGauge->inputSource = input;
     if (steeringWheel) steeringWheel->source = input;
     if (truckAudio) truckAudio->input = input;
     if (Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->input = input;

@@ -643,6 +643,5 @@ ENGINE_REFLECT_DEFINE(TouchVehicleInput, "TouchVehicleInput", Base<VehicleInput>
                       Field("throttleValue", &TouchVehicleInput::throttleValue),
                       Field("steerValue", &TouchVehicleInput::steerValue),
                       Field("brakeValue", &TouchVehicleInput::brakeValue));
-ENGINE_REFLECT_DEFINE(SpeedGaugeGUI, "SpeedGaugeGUI", Base<MonoBehaviour>(), Field("input", &SpeedGaugeGUI::input));
 
 }  // namespace longhaul

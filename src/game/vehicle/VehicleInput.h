@@ -9,12 +9,17 @@
 
 #include "game/Platform.h"
 #include "platform/io/Screen.h"
+#include "platform/math/Rect.h"
+#include "platform/math/Vector2.h"
 #include "platform/time/Coroutine.h"
 #include "platform/reflect/Reflect.h"
 
 namespace engine {
+class GUIStyle;
 class Material;
 class Rigidbody;
+class TextMesh;
+class Texture2D;
 }  // namespace engine
 
 namespace longhaul {
@@ -318,9 +323,98 @@ public:
     void Update() override;
 };
 
+// The immediate-mode dashboard of the truck, on a child of the truck: a rev counter and a
+// speedometer dial with needles turned about their centres, the three driving-aid lamps of the
+// input source (traction control, anti-lock brakes, stability control), the throttle, brake and
+// clutch bars, and the gear and speed labels; optionally the same values on two needles and two
+// text meshes of the cab. Speeds are shown in km/h (speedUnit 0) or mph; the speedometer needle
+// follows km/h either way.
 class SpeedGaugeGUI : public MonoBehaviour {
 public:
-    Ref<VehicleInput> input;
+    static constexpr float kMphPerMs = 2.237f;
+    static constexpr float kBarWidth = 10.0f;
+    static constexpr float kLabelSize = 24.0f;
+    static constexpr const char* kReverseLabel = "R";
+    static constexpr const char* kNeutralLabel = "N";
+
+    int guiDepth = 2;
+    Ref<Texture2D> tachoDial;
+    float tachoOffsetX = 0.0f;
+    float tachoOffsetY = 0.0f;
+    int tachoAlignRight = 0;
+    float tachoScale = 1.0f;
+    Ref<Texture2D> tachoNeedle;
+    Vector2 tachoNeedleSize = Vector2(0.0f, 0.0f);  // taken from the texture while zero
+    float tachoBaseAngle = 0.0f;
+    float tachoAngle = 0.0f;
+    float tachoFactor = 3.5714f;  // needle degrees per 10 rpm
+    Ref<Texture2D> speedoDial;
+    float speedoOffsetX = 0.0f;
+    float speedoOffsetY = 0.0f;
+    int speedoAlignRight = 1;
+    float speedoScale = 1.0f;
+    Ref<Texture2D> speedoNeedle;
+    Vector2 speedoNeedleSize = Vector2(0.0f, 0.0f);
+    float speedoBaseAngle = 0.0f;
+    float speedoAngle = 0.0f;
+    float speedoFactor = 0.0f;  // needle degrees per km/h, at least 0.5
+    bool useSecondSpeed = false;  // set: the drivetrain's surface speed; clear: its body speed
+    int speedUnit = 0;
+    Ref<GUIStyle> speedStyle;
+    float speedLabelX = 0.0f;
+    float speedLabelY = 0.0f;
+    int speedLabelAlignRight = 0;
+    Ref<GUIStyle> gearStyle;
+    float gearLabelX = 0.0f;
+    float gearLabelY = 0.0f;
+    int gearLabelAlignRight = 0;
+    Ref<Texture2D> clutchBar;
+    Ref<Texture2D> throttleBar;
+    Ref<Texture2D> brakeBar;
+    float barsOffsetX = 0.0f;
+    float barsOffsetY = 0.0f;
+    Ref<Texture2D> lampB;
+    Ref<Texture2D> lampA;
+    Ref<Texture2D> lampC;
+    float lampSpacing = 0.0f;
+    float lampOffsetY = 0.0f;
+    int lampAlignRight = 0;
+    float lampScale = 1.0f;
+    Ref<GameObject> speedTextObject;
+    Ref<GameObject> gearTextObject;
+    Ref<GameObject> revNeedleObject;
+    Ref<GameObject> speedNeedleObject;
+    Ref<TextMesh> speedText;
+    Ref<TextMesh> gearText;
+    bool showGui = true;
+    // The active driver input, handed by VehicleChassis::SetInputSource.
+    Ref<VehicleInput> inputSource;
+    Ref<Drivetrain> drivetrain;
+    float speedKmh = 0.0f;
+    float speedDisplay = 0.0f;
+    float unitFactor = VehicleInput::kKmhPerMs;
+    float speedMs = 0.0f;
+    // Per-call geometry; nothing in them carries from one call to the next.
+    Rect dialRect;
+    Rect needleRect;
+    Vector2 needlePivot;
+    float alignSign = 1.0f;
+    float alignOrigin = 0.0f;
+
+    void Start() override;
+    void OnGUI() override;
+
+    // The gear as the labels show it: the reverse or neutral label, or the forward gear from 1.
+    std::string GearText() const;
+
+private:
+    void UpdateValues();
+    void DrawDial(const Ref<Texture2D>& dial, const Ref<Texture2D>& needle, Vector2& needleSize, int alignRight,
+                  float offsetX, float offsetY, float scale, float angle);
+    void DrawLamps();
+    void DrawBars();
+    void DrawLabel(float x, float y, int alignRight, const std::string& text, const Ref<GUIStyle>& style);
+    void UpdateCabObjects();
 };
 
 ENGINE_REFLECT_DECLARE(VehicleInput);

@@ -1,4 +1,5 @@
 #include "platform/time/PlayerLoop.h"
+#include "platform/time/GuiPassHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,8 @@ struct Hook {
 };
 
 constexpr size_t kPhaseCount = static_cast<size_t>(LoopPhase::EndOfFrame) + 1;
+
+constinit GuiPassHooks g_guiPass;
 
 // Lists of behaviours, one per per-frame message (bit i of loopMessages() is list i), and one of
 // every registered behaviour. Each is in enabling order; a removed behaviour leaves a null that
@@ -750,7 +753,12 @@ void PlayerLoop::RunFrame(double unscaledDelta) {
     ForEachBehaviour(kLateList, [](MonoBehaviour& b) { b.LateUpdate(); });
     RunHooks(LoopPhase::Render);
     RunHooks(LoopPhase::GUI);
-    ForEachBehaviour(kGuiList, [](MonoBehaviour& b) { b.OnGUI(); });
+    if (g_guiPass.begin) g_guiPass.begin();
+    ForEachBehaviour(kGuiList, [](MonoBehaviour& b) {
+        if (g_guiPass.script) g_guiPass.script();
+        b.OnGUI();
+    });
+    if (g_guiPass.end) g_guiPass.end();
     ResumeCoroutines(ResumePoint::EndOfFrame);
     RunHooks(LoopPhase::EndOfFrame);
     ObjectRegistry::ProcessEndOfFrame(Time::timeAsDouble());
@@ -766,6 +774,8 @@ void PlayerLoop::RunSeconds(double seconds, double unscaledDelta) {
     const long long frames = std::llround(seconds / unscaledDelta);
     for (long long i = 0; i < frames; ++i) RunFrame(unscaledDelta);
 }
+
+void SetGuiPassHooks(const GuiPassHooks& hooks) { g_guiPass = hooks; }
 
 int PlayerLoop::AddHook(LoopPhase phase, std::function<void()> hook) {
     auto& s = L();

@@ -2,6 +2,7 @@
 
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/GUI.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
@@ -22,6 +23,7 @@ void RegisterUiTypes() {
     engine::RegisterTypes<Text, Slider, Toggle, RawImage, Image, UIEventCall, RectTransform, TextAnchor>();
     engine::RegisterTypes<LayoutElement, RectOffset, HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup::Constraint,
                           GridLayoutGroup, ContentSizeFitter::FitMode, ContentSizeFitter>();
+    engine::RegisterTypes<GUIStyle>();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "platform/io/Debug.h"
 #include "platform/io/Screen.h"
 #include "platform/ui/GUI.h"
+#include "platform/ui/Text.h"
 
 namespace engine {
 
@@ -113,28 +115,38 @@ void GuiReplay::DrawGui(int width, int height) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     ImDrawList* list = ImGui::GetForegroundDrawList();
-    // Labels and textures merged back into call order.
-    std::size_t nextLabel = 0, nextTexture = 0;
-    while (nextLabel < labels.size() || nextTexture < textures.size()) {
-        const bool label = nextTexture == textures.size() ||
-                           (nextLabel < labels.size() && labels[nextLabel].order < textures[nextTexture].order);
-        if (label) {
-            const GUILabelRecord& record = labels[nextLabel++];
+    // In drawing order: higher depths first, call order within a depth.
+    for (const GUIDrawCommand& command : GUI::commands()) {
+        Vector2 corners[4];
+        command.ScreenCorners(corners);
+        if (command.kind == GUIDrawCommand::Kind::Label) {
+            // Text is placed through the matrix but not turned by it.
+            const GUILabelRecord& record = command.label();
             const int size = SizeOf(record);
-            const ImVec2 min(record.rect.x, record.rect.y);
-            const ImVec2 max(record.rect.x + record.rect.width, record.rect.y + record.rect.height);
+            const ImVec2 min(corners[0].x, corners[0].y);
+            const ImVec2 max(min.x + record.rect.width, min.y + record.rect.height);
+            ImFont* font = FontFor(size);
+            const char* begin = record.text.c_str();
+            const char* end = begin + record.text.size();
+            ImVec2 at = min;
+            if (record.alignment != TextAnchor::UpperLeft && font) {
+                const ImVec2 extent = font->CalcTextSizeA(float(size), FLT_MAX, 0.0f, begin, end);
+                const int column = int(record.alignment) % 3, row = int(record.alignment) / 3;
+                at.x += (record.rect.width - extent.x) * 0.5f * float(column);
+                at.y += (record.rect.height - extent.y) * 0.5f * float(row);
+            }
             list->PushClipRect(min, max, true);
-            list->AddText(FontFor(size), float(size), min, Packed(record.color), record.text.c_str(),
-                          record.text.c_str() + record.text.size());
+            list->AddText(font, float(size), at, Packed(record.color), begin, end);
             list->PopClipRect();
         } else {
-            const GUITextureRecord& record = textures[nextTexture++];
+            const GUITextureRecord& record = command.texture();
             const uint32_t id = record.texture ? TextureFor(*record.texture) : 0;
             if (!id) continue;
-            const ImVec2 min(record.rect.x, record.rect.y);
-            const ImVec2 max(record.rect.x + record.rect.width, record.rect.y + record.rect.height);
-            list->AddImage(ImTextureID(std::intptr_t(id)), min, max, ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
-                           Packed(record.color));
+            // Rows from the bottom: v runs upwards.
+            list->AddImageQuad(ImTextureID(std::intptr_t(id)), ImVec2(corners[0].x, corners[0].y),
+                               ImVec2(corners[1].x, corners[1].y), ImVec2(corners[2].x, corners[2].y),
+                               ImVec2(corners[3].x, corners[3].y), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 1.0f),
+                               ImVec2(1.0f, 0.0f), ImVec2(0.0f, 0.0f), Packed(record.color));
         }
     }
     ImGui::Render();

@@ -6,9 +6,12 @@
 
 #include "DriveHarnessFixture.h"
 #include "game/flow/GameManager.h"
+#include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/input/Input.h"
+#include "platform/io/NumberFormat.h"
+#include "platform/ui/GUI.h"
 
 namespace longhaul::test {
 namespace {
@@ -97,6 +100,43 @@ TEST_F(PlayerDrivesTest, ADeliveryHandsTheCoupledTruckToThePlayerAndWaitsForTheD
     Ref<KeyboardVehicleInput> keyboard = manager->truckObject->GetComponent<KeyboardVehicleInput>();
     ASSERT_TRUE(keyboard);
     EXPECT_TRUE(keyboard->enabled());
+}
+
+// The truck's immediate-mode dashboard reads the source that drives the truck and the truck's
+// drivetrain, and shows the speed it reaches.
+TEST_F(PlayerDrivesTest, TheTrucksDashboardShowsTheSpeedOfTheDrivenTruck) {
+    session_ = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+    session_->output = [](const std::string&) {};
+    session_->playsCareer = false;
+    session_->playerDrives = true;
+    ASSERT_TRUE(SceneManager::LoadScene("TestGround"));
+    PlayerLoop::RunFrame(kStep);
+    Ref<GameObject> truck = GameObject::Find("StarterTruck");
+    ASSERT_TRUE(truck);
+    Ref<SpeedGaugeGUI> gauge = truck->GetComponentInChildren<SpeedGaugeGUI>();
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(gauge->inputSource, truck->GetComponent<KeyboardVehicleInput>());
+    EXPECT_EQ(gauge->drivetrain, truck->GetComponent<Drivetrain>());
+    auto hold = [](KeyCode key, double seconds) {
+        Input::SetKey(key, true);
+        for (int i = 0; i < int(seconds / kStep); ++i) PlayerLoop::RunFrame(kStep);
+        Input::SetKey(key, false);
+        PlayerLoop::RunFrame(kStep);
+    };
+    hold(KeyCode::I, 1.5);  // the starter
+    hold(KeyCode::UpArrow, 5.0);
+    EXPECT_GT(gauge->speedKmh, 10.0f);
+    const auto labelIn = [](const Ref<GUIStyle>& style) {
+        for (const GUILabelRecord& label : GUI::labels())
+            if (label.style == style) return label.text;
+        return std::string("<none>");
+    };
+    EXPECT_EQ(labelIn(gauge->speedStyle), NumberFormat::Shortest(Mathf::RoundToInt(gauge->speedDisplay)));
+    EXPECT_NE(labelIn(gauge->gearStyle), SpeedGaugeGUI::kNeutralLabel) << "a forward gear";
+    int dials = 0;
+    for (const GUITextureRecord& texture : GUI::textures())
+        if (texture.texture == gauge->tachoDial || texture.texture == gauge->speedoDial) ++dials;
+    EXPECT_EQ(dials, 2);
 }
 
 }  // namespace

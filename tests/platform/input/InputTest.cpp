@@ -53,6 +53,28 @@ TEST_F(InputTest, TapWithinOneFrameIsBothDownAndUp) {
     ExpectKey(KeyCode::E, {false, false, false}, 2);
 }
 
+// The keys the driving HUD reads by number: the vehicle preview's Page Up and Page Down, the
+// boost key N, and the shift keys F and V.
+TEST_F(InputTest, TheHudKeysHaveTheirNumbersAndReadDownHeldAndUp) {
+    struct Case {
+        KeyCode key;
+        int number;
+    };
+    for (const Case c : {Case{KeyCode::PageUp, 280}, Case{KeyCode::PageDown, 281}, Case{KeyCode::N, 110},
+                         Case{KeyCode::F, 102}, Case{KeyCode::V, 118}}) {
+        EXPECT_EQ(static_cast<int>(c.key), c.number);
+        const KeyCode byNumber = static_cast<KeyCode>(c.number);
+        Input::BeginFrame(0.02f);
+        Input::SetKey(c.key, true);
+        ExpectKey(byNumber, {true, true, false}, c.number);
+        Input::BeginFrame(0.02f);
+        ExpectKey(byNumber, {true, false, false}, c.number);
+        Input::BeginFrame(0.02f);
+        Input::SetKey(c.key, false);
+        ExpectKey(byNumber, {false, false, true}, c.number);
+    }
+}
+
 TEST_F(InputTest, KeyNumbersAndMouseButtonsShareState) {
     EXPECT_EQ(static_cast<int>(KeyCode::A), 97);
     EXPECT_EQ(static_cast<int>(KeyCode::Z), 122);
@@ -61,9 +83,6 @@ TEST_F(InputTest, KeyNumbersAndMouseButtonsShareState) {
     EXPECT_EQ(static_cast<int>(KeyCode::F15), 296);
     EXPECT_EQ(static_cast<int>(KeyCode::LeftAlt), 308);
     EXPECT_EQ(static_cast<int>(KeyCode::Mouse6), 329);
-    EXPECT_EQ(static_cast<int>(KeyCode::PageUp), 280);
-    EXPECT_EQ(static_cast<int>(KeyCode::PageDown), 281);
-    EXPECT_EQ(static_cast<int>(KeyCode::N), 110);
 
     Input::BeginFrame(0.02f);
     Input::SetMouseButton(1, true);

@@ -39,18 +39,24 @@ TEST_F(BodyTest, ForceModesChangeVelocityForOneStep) {
     }
 }
 
-TEST_F(BodyTest, ARelativeForceActsAlongTheBodysOwnAxes) {
-    auto go = Box({0, 0, 0}, Vector3::one, true, 2.0f);
-    go->transform()->SetEulerAngles({0, 90, 0});  // local forward is world +x
-    auto rb = go->GetComponent<Rigidbody>();
-    rb->SetUseGravity(false);
-    rb->AddRelativeForce(Vector3::forward * 10.0f, ForceMode::VelocityChange);
-    Steps(1);
-    EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f) << "the whole change in one step";
-    EXPECT_NEAR(rb->velocity().z, 0.0f, 1e-4f);
-    rb->AddRelativeForce(Vector3::forward * 10.0f, ForceMode::Acceleration);
-    Steps(1);
-    EXPECT_NEAR(rb->velocity().x, 10.0f + 10.0f * 0.02f, 1e-4f) << "an acceleration over one step";
+// A relative force acts along the body's own axes: on a body turned 90 degrees to the right,
+// its forward is the world's +x.
+TEST_F(BodyTest, RelativeForcesActAlongTheBodysForward) {
+    struct Case {
+        ForceMode mode;
+        float dv;  // after one step of 0.02 s, for 10 along forward
+    };
+    for (Case c : {Case{ForceMode::VelocityChange, 10.0f}, Case{ForceMode::Acceleration, 0.2f}}) {
+        auto go = Box({0, 0, 0}, Vector3::one, true, 2.0f);
+        go->transform()->SetRotation(Quaternion::Euler(0.0f, 90.0f, 0.0f));
+        auto rb = go->GetComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->AddRelativeForce({0, 0, 10}, c.mode);
+        Steps(1);
+        EXPECT_NEAR(rb->velocity().x, c.dv, 1e-4f) << int(c.mode);
+        EXPECT_NEAR(rb->velocity().z, 0.0f, 1e-4f) << int(c.mode);
+        Object::DestroyImmediate(go);
+    }
 }
 
 TEST_F(BodyTest, ForceAtPositionAndPointVelocity) {

@@ -96,5 +96,36 @@ TEST_F(GuiReplayTest, TexturesFillTheirRectangleTintedAndInCallOrderWithLabels) 
     EXPECT_TRUE(Near(Pixel(120, 40), Color32(0, 255, 0, 255)));
 }
 
+TEST_F(GuiReplayTest, TexturesTurnWithTheMatrixAndLowerDepthsDrawOnTop) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    Ref<Texture2D> halves = Object::Create<Texture2D>(4, 4);  // top half red, bottom half blue
+    Ref<Texture2D> green = Object::Create<Texture2D>(2, 2);
+    Ref<Texture2D> white = Object::Create<Texture2D>(2, 2);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) halves->SetPixel(x, y, y >= 2 ? Color::red : Color::blue);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            green->SetPixel(x, y, Color::green);
+            white->SetPixel(x, y, Color::white);
+        }
+    halves->Apply();
+    green->Apply();
+    white->Apply();
+    // A quarter turn clockwise about the centre puts the texture's top on the right.
+    const Matrix4x4 saved = GUI::matrix;
+    GUI::RotateMatrixAboutPivot(90.0f, Vector2(120.0f, 40.0f));
+    GUI::DrawTexture(Rect(90.0f, 10.0f, 60.0f, 60.0f), halves);
+    GUI::matrix = saved;
+    GUI::depth = 1;
+    GUI::DrawTexture(Rect(10.0f, 75.0f, 40.0f, 40.0f), green);
+    GUI::depth = 2;
+    GUI::DrawTexture(Rect(10.0f, 75.0f, 40.0f, 40.0f), white);  // called later, drawn under
+    DrawWithGui(replay);
+    EXPECT_TRUE(Near(Pixel(145, 40), Color32(255, 0, 0, 255)));
+    EXPECT_TRUE(Near(Pixel(95, 40), Color32(0, 0, 255, 255)));
+    EXPECT_TRUE(Near(Pixel(30, 95), Color32(0, 255, 0, 255)));
+}
+
 }  // namespace
 }  // namespace engine::test
