@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
@@ -13,11 +14,15 @@
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/vehicle/PlayerTruckController.h"
+#include "game/vehicle/VehicleInput.h"
 #include "platform/math/LayerMask.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/time/PlayerLoop.h"
 #include "support/PlatformFixture.h"
@@ -167,6 +172,40 @@ TEST_F(TruckLampFlareTest, AnAssignedTruckIsKeptWhenAsked) {
     lampFlare->keepAssignedTruck = true;
     Frames(1);
     EXPECT_EQ(lampFlare->truck, truck);
+}
+
+// The content's truck: two brake lamps whose flares follow the HUD brake, and one ramp on the
+// brake-lamp material both lamps share.
+TEST_F(TruckLampFlareTest, TheStarterTrucksBrakeLampsFollowTheBrake) {
+    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/trucks/StarterTruck");
+    ASSERT_TRUE(prefab);
+    Ref<GameObject> starter = Object::Instantiate(prefab);
+    career.playerTruck = starter->GetComponent<PlayerTruckController>();
+    ASSERT_TRUE(career.playerTruck);
+    Ref<InputMaterialFader> ramp = starter->GetComponent<InputMaterialFader>();
+    ASSERT_TRUE(ramp && ramp->material);
+    EXPECT_TRUE(ramp->material->HasProperty(ramp->property));
+    PlayerLoop::RunFrame(0.025);
+
+    std::vector<Ref<LensFlare>> flares;
+    for (const char* name : {"BrakeLampLeft", "BrakeLampRight"}) {
+        SCOPED_TRACE(name);
+        Ref<Transform> lamp = starter->transform()->Find(name);
+        ASSERT_TRUE(lamp);
+        ASSERT_TRUE(lamp->GetComponent<TruckLampFlare>());
+        EXPECT_EQ(lamp->GetComponent<TruckLampFlare>()->truck, career.playerTruck);
+        EXPECT_EQ(lamp->GetComponent<MeshRenderer>()->sharedMaterial(), ramp->material);
+        flares.push_back(lamp->GetComponent<LensFlare>());
+        ASSERT_TRUE(flares.back());
+        EXPECT_FLOAT_EQ(flares.back()->brightness, 0.0f);
+    }
+    Press();
+    Frames(10);
+    for (const Ref<LensFlare>& f : flares) EXPECT_NEAR(f->brightness, 0.5f, 1e-4f);
+    Release();
+    Frames(12);
+    for (const Ref<LensFlare>& f : flares) EXPECT_NEAR(f->brightness, 0.0f, 0.05f);
 }
 
 // ---- light flare fade -------------------------------------------------------------------------
