@@ -7,7 +7,7 @@
 // One writer owns the scene's fog colour. When a fog owner is registered (the weather manager,
 // which writes the fog every frame), the zones write nothing: the owner ends its fog step with
 // ApplyToFog. Without an owner each zone writes Lerp(colour saved at entry, zone colour, p)
-// itself while its progress is above 0.
+// itself every frame its blend runs.
 //
 // Only the colour is blended; zoneFogDensity is kept with the zone and savedFogDensity recorded
 // at entry, but the density stays the scene's.
