@@ -31,6 +31,8 @@ using json = nlohmann::json;
 
 constexpr int kRoadLayer = 8;
 constexpr int kZoneLayer = 13;
+// Height of the lamp over each drop point (m).
+constexpr float kBayLampHeight = 5.0f;
 constexpr int kIgnoreRaycastLayer = 2;
 // Ground beside the outer lanes (m).
 constexpr float kShoulder = 8.0f;
@@ -255,6 +257,13 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
                                     {"rotation", json::array({0, F(drop.yaw), 0})},
                                     {"components", json::array({json{{"type", "JobPointMarker"},
                                                                      {"fields", json{{"kind", drop.kind}}}}})}});
+            // A lamp over the bay facing the way in; its flare shows to a viewer near it.
+            children.push_back(json{{"name", drop.name + " Lamp"},
+                                    {"position", V(local + Vector3(0.0f, kBayLampHeight, 0.0f))},
+                                    {"rotation", json::array({0, F(std::fmod(drop.yaw + 180.0f, 360.0f)), 0})},
+                                    {"components", json::array({json{{"type", "LensFlare"},
+                                                                     {"fields", json{{"brightness", 0}}}},
+                                                                json{{"type", "LightFlareFade"}}})}});
         }
         json object;
         object["name"] = name;

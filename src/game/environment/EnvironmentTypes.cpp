@@ -9,9 +9,12 @@
 #include "game/environment/ChaseCamera.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/DeveloperTools.h"
+#include "game/environment/FogZoneTrigger.h"
+#include "game/environment/LampFlares.h"
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/PlayerTruckLookup.h"
+#include "game/environment/SkyBackgroundColor.h"
 #include "game/environment/TruckLights.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
@@ -31,6 +34,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
     engine::RegisterTypes<CameraFollowTarget, PlayerTruckLookup, VehicleBoostKey>();
+    engine::RegisterTypes<SkyBackgroundColor, TruckLampFlare, LightFlareFade, FogZoneTrigger>();
 }
 
 }  // namespace longhaul

@@ -5,6 +5,7 @@
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/DialogBox.h"
+#include "game/ui/GearLabel.h"
 #include "game/ui/LayoutHelpers.h"
 #include "game/ui/MapController.h"
 #include "game/ui/PanelTransitions.h"
@@ -50,6 +51,7 @@ void RegisterUiTypes() {
     static const bool messages = (RegisterRouteInfoMessages(), true);
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
+    engine::RegisterTypes<GearLabel>();
     engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::RegisterTypes<ReadoutColorStep, HudController>();
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);

@@ -311,6 +311,7 @@ void PlayerTruckController::SteerTo(int value) {
 }
 
 void PlayerTruckController::OnControlPressed(HudControlId id, float value) {
+    if (id == HudControlId::Brake) brakeHeld = true;
     if (!input) return;
     switch (id) {
         case HudControlId::Throttle:
@@ -318,26 +319,21 @@ void PlayerTruckController::OnControlPressed(HudControlId id, float value) {
             input->throttleHeld = true;
             if (IsEngineRunning() && body) body->SetDrag(0.0f);
             break;
-        case HudControlId::Brake:
-            brakeHeld = true;
-            input->PressBrake();
-            break;
+        case HudControlId::Brake: input->PressBrake(); break;
         case HudControlId::SteerLeft: input->SetSteer(-1.0f); break;
         case HudControlId::SteerRight: input->SetSteer(1.0f); break;
     }
 }
 
 void PlayerTruckController::OnControlReleased(HudControlId id) {
+    if (id == HudControlId::Brake) brakeHeld = false;
     if (!input) return;
     switch (id) {
         case HudControlId::Throttle:
             if (!CruiseOn()) input->ReleaseThrottle();
             input->throttleHeld = false;
             break;
-        case HudControlId::Brake:
-            brakeHeld = false;
-            input->ReleaseBrake();
-            break;
+        case HudControlId::Brake: input->ReleaseBrake(); break;
         case HudControlId::SteerLeft:
         case HudControlId::SteerRight: input->SetSteer(0.0f); break;
     }

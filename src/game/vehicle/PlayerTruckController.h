@@ -67,6 +67,9 @@ public:
     Ref<GameObject> hitch;    // the truck's hitch point
     Ref<Drivetrain> drivetrain;
     Ref<VehicleAxleSetup> axleSetup;
+    // The brake-control flag: set while the HUD brake control is held (the same press that
+    // brakes the touch input), whether or not the truck has an input source; the brake lamps'
+    // flares follow it.
     bool brakeHeld = false;
     Ref<FuelTank> fuelTank;
     float quietFuelLevel = 0.0f;

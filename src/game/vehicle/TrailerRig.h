@@ -19,7 +19,9 @@ namespace longhaul {
 
 class DeliveryJob;
 
-// A trailer lamp: its flare and the object that owns its signals while coupled.
+// A trailer lamp: its flare and the object that owns its signals while coupled. The rig and
+// that owner drive it; it instantiates no lamp from the lamp table and hears no truck events,
+// so it is a type of its own beside the truck's TruckLightObject.
 class TrailerLamp : public MonoBehaviour {
 public:
     Ref<LensFlare> flare;

@@ -10,11 +10,13 @@
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/ui/CameraModeToggleButton.h"
+#include "game/ui/GearLabel.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/vehicle/DrivingCamera.h"
 #include "game/vehicle/Drivetrain.h"
 #include "platform/render/Camera.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/ui/Text.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -245,6 +247,51 @@ TEST_F(CameraModeSwitcherTest, TheMainCameraNeverDiesWithATruck) {
     EXPECT_FALSE(rig->transform()->parent());
     EXPECT_TRUE(rig->activeInHierarchy());
     EXPECT_TRUE(switcher->isActiveAndEnabled());
+}
+
+// The gear read-out takes the drivetrain of the main camera's switcher's truck.
+TEST_F(CameraModeSwitcherTest, TheGearLabelShowsTheSwitchersTruckGearAndTheHudTexts) {
+    struct Case {
+        bool truck, running;
+        int gear;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {true, true, 3, "2"}, {true, true, 0, "-1"}, {true, false, 3, std::string(GearLabel::kEngineOffText)},
+        {false, true, 3, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Ref<GameObject> truck;
+        if (c.truck) {
+            truck = SpawnTruck({0, 0, 0});
+            Ref<Drivetrain> drivetrain = truck->AddComponent<Drivetrain>();
+            drivetrain->SetEnabled(false);  // holds the values set here
+            drivetrain->engineRunning = c.running;
+            drivetrain->gear = c.gear;
+        }
+        Ref<GameObject> hud = GameObject::Create("GearLabel");
+        Ref<Text> text = hud->AddComponent<Text>();
+        text->SetText("-");
+        Ref<GearLabel> label = hud->AddComponent<GearLabel>();
+        label->label = text;
+        PlayerLoop::RunPendingStarts();
+        EXPECT_EQ(text->text, c.shown);
+
+        UIEvents::GetInstance()->RaiseOnGaugeAlert();
+        EXPECT_EQ(text->text, c.truck ? std::to_string(c.gear) : c.shown) << "a refresh shows the index itself";
+        UIEvents::GetInstance()->RaiseOnStatusMessage("N");
+        EXPECT_EQ(text->text, "N");
+        hud->SetActive(false);
+        UIEvents::GetInstance()->RaiseOnGearLabelText("R");
+        EXPECT_EQ(text->text, "N");
+
+        Object::DestroyImmediate(hud);
+        if (truck) Object::DestroyImmediate(truck);
+        manager->spawnedTruck = nullptr;
+        manager->truckObject = nullptr;
+        manager->playerTruck = nullptr;
+    }
 }
 
 }  // namespace

@@ -126,6 +126,42 @@ TEST(DefaultWorldFilesTest, BorderIdsResolveOnceWithinNeighbouringTiles) {
     }
 }
 
+// Every drop point has a flare lamp over it, and one valley of the world carries a fog zone.
+TEST(DefaultWorldFilesTest, DropPointsHaveFlareLampsAndAValleyHasAFogZone) {
+    const auto has = [](const nlohmann::json& object, const std::string& type) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] == type) return true;
+        }
+        return false;
+    };
+    int locations = 0, fogZones = 0;
+    for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
+        if (entry.path().filename().string().rfind("Tile_", 0) != 0) continue;
+        const nlohmann::json tile = ReadJson(entry.path());
+        for (const auto& root : tile["objects"]) {
+            if (has(root, "FogZoneTrigger")) {
+                ++fogZones;
+                bool trigger = false;
+                for (const auto& component : root["components"]) {
+                    if (component["type"] == "BoxCollider") trigger = component["fields"].value("isTrigger", false);
+                }
+                EXPECT_TRUE(trigger) << root["name"];
+            }
+            if (!has(root, "JobLocation")) continue;
+            ++locations;
+            int drops = 0, lamps = 0;
+            for (const auto& child : root.value("children", nlohmann::json::array())) {
+                if (has(child, "JobPointMarker")) ++drops;
+                if (has(child, "LightFlareFade") && has(child, "LensFlare")) ++lamps;
+            }
+            EXPECT_GT(drops, 0) << root["name"];
+            EXPECT_EQ(lamps, drops) << root["name"];
+        }
+    }
+    EXPECT_GT(locations, 10);
+    EXPECT_EQ(fogZones, 1);
+}
+
 class DefaultWorldTest : public engine::test::PlatformTest {
 protected:
     void SetUp() override {
