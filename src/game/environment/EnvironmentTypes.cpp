@@ -8,6 +8,10 @@
 #include "game/environment/ChaseCamera.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/DeveloperTools.h"
+#include "game/environment/ContentOverlaySwitcher.h"
+#include "game/environment/GarageOrbitCamera.h"
+#include "game/environment/GarageProbes.h"
+#include "game/environment/MeshCombiner.h"
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/TruckLights.h"
@@ -28,6 +32,8 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
+    engine::RegisterTypes<GarageOrbitCamera, OrbitDistanceFollower, GarageObstructionProbe, CameraPlacementProbe>();
+    engine::RegisterTypes<ContentOverlaySwitcher, LodRebuildKey>();
 }
 
 }  // namespace longhaul

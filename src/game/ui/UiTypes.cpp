@@ -7,6 +7,7 @@
 #include "game/ui/DialogBox.h"
 #include "game/ui/LayoutHelpers.h"
 #include "game/ui/MapController.h"
+#include "game/ui/OrbitCameraRig.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
@@ -42,6 +43,7 @@ void RegisterUiTypes() {
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
     engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::RegisterTypes<ReadoutColorStep, HudController>();
+    engine::RegisterTypes<OrbitCameraRig>();
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
     engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
