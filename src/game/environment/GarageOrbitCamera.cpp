@@ -8,7 +8,7 @@
 
 namespace longhaul {
 
-void GarageOrbitCamera::Awake() { linkedCamera = GetComponent<Camera>(); }
+void GarageOrbitCamera::Awake() { linkedComponent = GetComponent<Camera>(); }
 
 void GarageOrbitCamera::RotateVertical(float input) {
     verticalAngle -= verticalSpeed * input * Time::unscaledDeltaTime();

@@ -39,7 +39,7 @@ public:
     Vector3 upVector = Vector3::up;
     float currentDistance = 0.0f;
     float pinchSensitivity = 6.0f;
-    Ref<Camera> linkedCamera;  // the camera on this object, fetched in Awake
+    Ref<Camera> linkedComponent;  // the camera on this object, fetched in Awake
     bool mousePressed = false;
     Vector3 targetPosition;
     float extraYaw = 0.0f;

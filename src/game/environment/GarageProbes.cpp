@@ -190,7 +190,7 @@ float CameraPlacementProbe::FindClearDistance() {
     if (!distanceFollower || !pivotObject) return -1.0f;
     pivotObject->SetParent(distanceFollower->transform(), true);
     if (orbitTransform) pivotObject->SetRotation(orbitTransform->rotation());
-    const Vector3 centre = distanceFollower->transform()->position();
+    const Vector3 centre = distanceFollower->GetPosition();
     Vector3 v = transform()->position() - centre;
     Debug::DrawLine(centre, centre + v, Color::blue, kLineSeconds);
     Debug::Log("CameraPlacementProbe: start offset " + Number(v.magnitude()), this);

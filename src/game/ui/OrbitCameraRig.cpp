@@ -7,7 +7,9 @@ namespace longhaul {
 
 float OrbitCameraRig::DecayStep(float velocity, float k, float u) {
     const float size = std::abs(velocity);
-    const float step = std::min(size * k * u, size);
+    float step = std::min(size * k * u, size);
+    // A remainder so small that its share rounds to nothing goes at once: the velocity ends at 0.
+    if (step == 0.0f && k * u > 0.0f) step = size;
     return velocity > 0.0f ? -step : step;
 }
 

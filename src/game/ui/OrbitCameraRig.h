@@ -42,7 +42,8 @@ public:
     void SetDistance(float d) { targetDistance = d; }
 
     // The part of `velocity` that damping `k` removes in `u` seconds, signed against it; never
-    // more than the whole velocity, so the velocity ends at exactly 0.
+    // more than the whole velocity, and all of a remainder whose share rounds to 0, so the velocity
+    // ends at exactly 0.
     static float DecayStep(float velocity, float k, float u);
     // Into [0, 360).
     static float WrapAngle(float angle);

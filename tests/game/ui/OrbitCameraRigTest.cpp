@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/ui/OrbitCameraRig.h"
 #include "support/PlatformFixture.h"
 
@@ -51,6 +53,9 @@ TEST_F(OrbitCameraRigTest, VelocitiesDecayToExactlyZeroWithoutOvershoot) {
     EXPECT_FLOAT_EQ(OrbitCameraRig::DecayStep(10.0f, 5.0f, 0.1f), -5.0f);
     EXPECT_FLOAT_EQ(OrbitCameraRig::DecayStep(-10.0f, 5.0f, 0.1f), 5.0f);
     EXPECT_FLOAT_EQ(OrbitCameraRig::DecayStep(10.0f, 5.0f, 1.0f), -10.0f) << "capped at the whole velocity";
+    const float tiny = std::numeric_limits<float>::denorm_min() * 2.0f;
+    EXPECT_EQ(OrbitCameraRig::DecayStep(tiny, 5.0f, 1.0f / 30.0f), -tiny) << "a share that rounds to 0 takes the rest";
+    EXPECT_EQ(OrbitCameraRig::DecayStep(10.0f, 5.0f, 0.0f), 0.0f) << "no time, no decay";
 
     rig->pitch = 40.0f;
     rig->TurnToPitch(30.0f);
