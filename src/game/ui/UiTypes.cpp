@@ -44,6 +44,13 @@ void RegisterUiTypes() {
     engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::RegisterTypes<ReadoutColorStep, HudController>();
     engine::RegisterTypes<OrbitCameraRig>();
+    // The showroom rig's input operations, for the scenes' drag, pinch and button handlers.
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddYaw", &OrbitCameraRig::AddYaw);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddPitch", &OrbitCameraRig::AddPitch);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddZoom", &OrbitCameraRig::AddZoom);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "TurnToYaw", &OrbitCameraRig::TurnToYaw);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "TurnToPitch", &OrbitCameraRig::TurnToPitch);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "SetDistance", &OrbitCameraRig::SetDistance);
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
     engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "game/ui/OrbitCameraRig.h"
+#include "platform/ui/UIEvent.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::test {
@@ -109,6 +110,20 @@ TEST_F(OrbitCameraRigTest, DistanceAndPitchStayWithinTheirRanges) {
     rig->pitchVelocity = -50.0f;  // would lift the pitch to 120
     Run(100, 0.1);
     EXPECT_FLOAT_EQ(rig->pitch, 80.0f);
+}
+
+TEST_F(OrbitCameraRigTest, AuthoredEventsReachTheRigsOperations) {
+    rig->yaw = 10.0f;
+    const std::string angle = "350";
+    const engine::UIEventOperations::Call* turn = engine::UIEventOperations::Find("OrbitCameraRig", "TurnToYaw");
+    ASSERT_TRUE(turn);
+    EXPECT_TRUE((*turn)(*rig, &angle));
+    EXPECT_FLOAT_EQ(rig->yawVelocity, -20.0f);
+    const std::string distance = "9.5";
+    const engine::UIEventOperations::Call* set = engine::UIEventOperations::Find("OrbitCameraRig", "SetDistance");
+    ASSERT_TRUE(set);
+    EXPECT_TRUE((*set)(*rig, &distance));
+    EXPECT_FLOAT_EQ(rig->targetDistance, 9.5f);
 }
 
 }  // namespace
