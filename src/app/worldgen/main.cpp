@@ -1,13 +1,53 @@
 // longhaul-worldgen: generates the world of the content pack from a compact description.
 //   longhaul-worldgen DESCRIPTION OUTPUT_FOLDER [--overview PICTURE.png] [--plain-xml FOLDER]
+// and merges a prefab's meshes into a new prefab of the pack (FOLDER is a folder of the pack):
+//   longhaul-worldgen --combine-lods PREFAB FOLDER [LEVELS]
+//   longhaul-worldgen --combine-materials PREFAB FOLDER
 #include <cstdio>
+#include <exception>
 #include <string>
 
+#include "app/worldgen/MeshCombineTool.h"
 #include "app/worldgen/WorldOutput.h"
 #include "game/flow/GameTypes.h"
 #include "platform/core/Engine.h"
 
+namespace {
+
+// The mesh commands; -1 when the arguments name none.
+int RunMeshCommand(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const std::string command = argv[1];
+    const bool levels = command == "--combine-lods";
+    if (!levels && command != "--combine-materials") return -1;
+    int count = 0;
+    if (argc == 5 && levels) {
+        try {
+            count = std::stoi(argv[4]);
+        } catch (const std::exception&) {
+            count = -1;
+        }
+    }
+    if (argc < 4 || argc > (levels ? 5 : 4) || count < 0 || count > 9) {
+        std::fprintf(stderr, "usage: longhaul-worldgen --combine-lods PREFAB FOLDER [LEVELS 0..9]\n"
+                             "       longhaul-worldgen --combine-materials PREFAB FOLDER\n");
+        return 2;
+    }
+    engine::Engine::RegisterTypes();
+    longhaul::RegisterGameTypes();
+    engine::Engine::Reset();
+    std::string error;
+    const int status = longhaul::worldgen::RunCombineTool(
+        levels ? longhaul::worldgen::CombineMode::KeepLevels : longhaul::worldgen::CombineMode::ByMaterial, argv[2],
+        argv[3], count, error);
+    if (status != 0) std::fprintf(stderr, "%s\n", error.c_str());
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const int status = RunMeshCommand(argc, argv); status >= 0) return status;
     std::string overview;
     std::string plain;
     bool usage = argc < 3 || argc % 2 == 0;

@@ -11,6 +11,10 @@
 #include "game/environment/DeveloperTools.h"
 #include "game/environment/FogZoneTrigger.h"
 #include "game/environment/LampFlares.h"
+#include "game/environment/ContentOverlaySwitcher.h"
+#include "game/environment/GarageOrbitCamera.h"
+#include "game/environment/GarageProbes.h"
+#include "game/environment/MeshCombiner.h"
 #include "game/environment/MovingPlatform.h"
 #include "game/environment/OverheadFollowCamera.h"
 #include "game/environment/PlayerTruckLookup.h"
@@ -35,6 +39,8 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
     engine::RegisterTypes<CameraFollowTarget, PlayerTruckLookup, VehicleBoostKey>();
     engine::RegisterTypes<SkyBackgroundColor, TruckLampFlare, LightFlareFade, FogZoneTrigger>();
+    engine::RegisterTypes<GarageOrbitCamera, OrbitDistanceFollower, GarageObstructionProbe, CameraPlacementProbe>();
+    engine::RegisterTypes<ContentOverlaySwitcher, LodRebuildKey>();
 }
 
 }  // namespace longhaul

@@ -8,6 +8,7 @@
 #include "game/ui/GearLabel.h"
 #include "game/ui/LayoutHelpers.h"
 #include "game/ui/MapController.h"
+#include "game/ui/OrbitCameraRig.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
 #include "game/ui/PopupPanel.h"
@@ -54,6 +55,14 @@ void RegisterUiTypes() {
     engine::RegisterTypes<GearLabel>();
     engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::RegisterTypes<ReadoutColorStep, HudController>();
+    engine::RegisterTypes<OrbitCameraRig>();
+    // The showroom rig's input operations, for the scenes' drag, pinch and button handlers.
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddYaw", &OrbitCameraRig::AddYaw);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddPitch", &OrbitCameraRig::AddPitch);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "AddZoom", &OrbitCameraRig::AddZoom);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "TurnToYaw", &OrbitCameraRig::TurnToYaw);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "TurnToPitch", &OrbitCameraRig::TurnToPitch);
+    engine::UIEventOperations::Register<OrbitCameraRig>("OrbitCameraRig", "SetDistance", &OrbitCameraRig::SetDistance);
     engine::UIEventOperations::Register<TutorialPageButton>("TutorialPageButton", "ShowPage", &TutorialPageButton::ShowPage);
     engine::UIEventOperations::Register<TutorialPopupListener>("TutorialPopupListener", "OnAccept", &TutorialPopupListener::OnAccept);
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);

@@ -343,4 +343,8 @@ void TruckSpawner::DestroySpawnedTruck() const {
     manager->playerTruck = nullptr;
 }
 
+void TruckSpawner::BuildLods(const Ref<GameObject>& model) const {
+    if (model) GameServices::GetTruckLodBuilder().BuildLods(model);
+}
+
 }  // namespace longhaul

@@ -79,6 +79,9 @@ public:
     Ref<GameObject> LoadKinematicPrefab(const TruckRecord& truck) const;
     // Destroys the game manager's preview truck and driving truck objects at once.
     void DestroySpawnedTruck() const;
+    // Rebuilds the model's levels of detail: the truck LOD builder's merge (TruckLodBuilder::BuildLods),
+    // under the name the developer tools use.
+    void BuildLods(const Ref<GameObject>& model) const;
     // The stock top speed (km/h) at the given rpm in top gear, rounded half to even.
     static float StockTopSpeed(float rpm, float wheelRadius, float topRatio, float finalDrive);
 };

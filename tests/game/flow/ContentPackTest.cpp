@@ -5,6 +5,10 @@
 #include <set>
 
 #include "game/career/DeliveryJob.h"
+#include "game/environment/ContentOverlaySwitcher.h"
+#include "game/environment/GarageOrbitCamera.h"
+#include "game/environment/GarageProbes.h"
+#include "game/ui/OrbitCameraRig.h"
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/core/ToastCenter.h"
@@ -19,6 +23,7 @@
 #include "game/ui/UIWindowManager.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
 #include "support/GameFixture.h"
@@ -177,6 +182,29 @@ TEST_F(ContentPackTest, TheGameplaySceneHoldsTheHudInstrumentsBound) {
     Ref<DashboardSwitcher> dashboard = Object::FindObjectOfType<DashboardSwitcher>();
     ASSERT_TRUE(dashboard);
     EXPECT_TRUE(dashboard->panelA && dashboard->panelB && dashboard->gaugeA && dashboard->gaugeB);
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(ContentPackTest, TheMenuCameraOrbitsWithItsProbesBesideTheShowroomRigAndTheGarageStage) {
+    ASSERT_TRUE(SceneManager::LoadScene("Menu"));
+    Frames(2);
+    const Ref<Camera> main = Camera::main();
+    ASSERT_TRUE(main);
+    const Ref<GarageOrbitCamera> orbit = main->GetComponent<GarageOrbitCamera>();
+    ASSERT_TRUE(orbit);
+    const Ref<GarageObstructionProbe> obstruction = main->GetComponent<GarageObstructionProbe>();
+    ASSERT_TRUE(obstruction);
+    EXPECT_EQ(obstruction->orbitCamera, orbit);
+    const Ref<CameraPlacementProbe> placement = main->GetComponentInChildren<CameraPlacementProbe>();
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->orbitCamera, orbit);
+    ASSERT_TRUE(placement->distanceFollower);
+    EXPECT_EQ(placement->distanceFollower->orbitCamera, orbit);
+    const Ref<OrbitCameraRig> rig = Object::FindObjectOfType<OrbitCameraRig>();
+    ASSERT_TRUE(rig);
+    EXPECT_TRUE(rig->pivot);
+    EXPECT_FLOAT_EQ(rig->distance, 7.0f);
+    EXPECT_TRUE(Object::FindObjectOfType<ContentOverlaySwitcher>());
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 
