@@ -13,6 +13,8 @@
 #include "game/environment/TruckLights.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
+#include "game/environment/WaterSurface.h"
+#include "game/environment/WaterTiles.h"
 #include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
@@ -28,6 +30,9 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
+    engine::RegisterTypes<WaterRenderMode, WaterSurface, WaterWaveScroller>();
+    engine::RegisterTypes<WaterQualityLevel, WaterQualityHost, WaterPlanarReflection, WaterSpecularDirection, WaterTile,
+                          WaterDisplacementSwitch, WaterWaveMarker>();
 }
 
 }  // namespace longhaul

@@ -2,6 +2,7 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ColorGradingEffect.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
@@ -11,6 +12,7 @@
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/Skybox.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -24,6 +26,7 @@ void RegisterRenderTypes() {
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
     engine::RegisterTypes<TextAlignment, TextMesh>();
+    engine::RegisterTypes<DepthTextureMode, Skybox, ColorGradingEffect>();
 }
 
 }  // namespace engine
