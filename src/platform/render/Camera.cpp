@@ -203,7 +203,7 @@ Ray Camera::ScreenPointToRay(const Vector3& position) const {
 ENGINE_REFLECT_DEFINE(CameraClearFlags, EngineType("CameraClearFlags"), Enumerator("Skybox", CameraClearFlags::Skybox),
                       Enumerator("SolidColor", CameraClearFlags::SolidColor), Enumerator("Depth", CameraClearFlags::Depth),
                       Enumerator("Nothing", CameraClearFlags::Nothing));
-ENGINE_REFLECT_DEFINE(DepthTextureMode, EngineType("DepthTextureMode"), Enumerator("None", DepthTextureMode::None),
+ENGINE_REFLECT_DEFINE(DepthTextureMode, "DepthTextureMode", Enumerator("None", DepthTextureMode::None),
                       Enumerator("Depth", DepthTextureMode::Depth),
                       Enumerator("DepthNormals", DepthTextureMode::DepthNormals),
                       Enumerator("MotionVectors", DepthTextureMode::MotionVectors));

@@ -2,7 +2,7 @@
 
 namespace engine {
 
-ENGINE_REFLECT_DEFINE(ColorGradingEffect, EngineType("ColorGradingEffect"), Base<Behaviour>(),
+ENGINE_REFLECT_DEFINE(ColorGradingEffect, "ColorGradingEffect", Base<Behaviour>(),
                       Field("lookupTexture", &ColorGradingEffect::lookupTexture),
                       Field("blendLookupTexture", &ColorGradingEffect::blendLookupTexture),
                       Field("blendAmount", &ColorGradingEffect::blendAmount));

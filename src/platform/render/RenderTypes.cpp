@@ -21,12 +21,12 @@ namespace engine {
 
 void RegisterRenderTypes() {
     engine::RegisterTypes<ShadowCastingMode, MeshFilter, Renderer, MeshRenderer, LineRenderer, SpriteRenderer, LOD, LODGroup,
-                          CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
+                          CameraClearFlags, DepthTextureMode, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
     engine::RegisterTypes<TextAlignment, TextMesh>();
-    engine::RegisterTypes<DepthTextureMode, Skybox, ColorGradingEffect>();
+    engine::RegisterTypes<Skybox, ColorGradingEffect>();
 }
 
 }  // namespace engine

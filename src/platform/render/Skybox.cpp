@@ -2,6 +2,6 @@
 
 namespace engine {
 
-ENGINE_REFLECT_DEFINE(Skybox, EngineType("Skybox"), Base<Behaviour>(), Field("material", &Skybox::material));
+ENGINE_REFLECT_DEFINE(Skybox, "Skybox", Base<Behaviour>(), Field("material", &Skybox::material));
 
 }  // namespace engine
