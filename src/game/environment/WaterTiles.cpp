@@ -4,6 +4,7 @@
 
 #include "game/environment/WaterSurface.h"
 #include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Shader.h"
 #include "platform/io/SystemInfo.h"
 #include "platform/math/LayerMask.h"
@@ -186,6 +187,18 @@ void WaterDisplacementSwitch::Start() { Apply(enabled()); }
 void WaterDisplacementSwitch::OnEnable() { Apply(true); }
 
 void WaterDisplacementSwitch::OnDisable() { Apply(false); }
+
+MeshSnapshot::MeshSnapshot(Ref<Mesh> source) : mesh(std::move(source)) {
+    if (!mesh) return;
+    vertices = mesh->vertices();
+    normals = mesh->normals();
+}
+
+void MeshSnapshot::Update() {
+    if (!mesh) return;
+    mesh->SetVertices(vertices);
+    mesh->SetNormals(normals);
+}
 
 ENGINE_REFLECT_DEFINE(WaterQualityLevel, "WaterQualityLevel", Enumerator("Low", WaterQualityLevel::Low),
                       Enumerator("Medium", WaterQualityLevel::Medium), Enumerator("High", WaterQualityLevel::High));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "game/Platform.h"
 #include "platform/math/Color.h"
@@ -17,6 +18,7 @@
 
 namespace engine {
 class Material;
+class Mesh;
 }
 
 namespace longhaul {
@@ -115,6 +117,18 @@ public:
 
 // Marks the wave objects of the water.
 class WaterWaveMarker : public MonoBehaviour {};
+
+// A mesh with copies of its vertices and normals as they were when taken; Update puts them back
+// (a null or destroyed mesh is left alone).
+class MeshSnapshot {
+public:
+    explicit MeshSnapshot(Ref<Mesh> mesh);
+    void Update();
+
+    Ref<Mesh> mesh;
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;
+};
 
 ENGINE_REFLECT_DECLARE(WaterQualityLevel);
 ENGINE_REFLECT_DECLARE(WaterQualityHost);

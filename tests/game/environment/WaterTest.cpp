@@ -382,5 +382,22 @@ TEST_F(TiledWaterTest, TilesFindTheirRootAndTheLightAndDisplacementReachTheShade
     }
 }
 
+TEST_F(WaterTest, AMeshSnapshotPutsBackTheVerticesAndNormalsItTook) {
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    mesh->SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    mesh->SetTriangles({0, 2, 1});
+    mesh->RecalculateNormals();
+    MeshSnapshot snapshot(mesh);
+    mesh->SetVertices({{0, 1, 0}, {1, 2, 0}, {0, 3, 1}});
+    mesh->SetNormals({Vector3::right, Vector3::right, Vector3::right});
+    snapshot.Update();
+    EXPECT_EQ(mesh->vertices()[2], Vector3(0, 0, 1));
+    EXPECT_EQ(mesh->normals()[0], snapshot.normals[0]);
+    EXPECT_NE(mesh->normals()[0], Vector3::right);
+    Object::DestroyImmediate(mesh);
+    snapshot.Update();
+    EXPECT_FALSE(snapshot.mesh) << "a destroyed mesh is left alone";
+}
+
 }  // namespace
 }  // namespace longhaul::test
