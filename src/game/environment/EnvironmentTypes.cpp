@@ -22,6 +22,8 @@
 #include "game/environment/TruckLights.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
+#include "game/environment/WaterSurface.h"
+#include "game/environment/WaterTiles.h"
 #include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
@@ -41,6 +43,9 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<SkyBackgroundColor, TruckLampFlare, LightFlareFade, FogZoneTrigger>();
     engine::RegisterTypes<GarageOrbitCamera, OrbitDistanceFollower, GarageObstructionProbe, CameraPlacementProbe>();
     engine::RegisterTypes<ContentOverlaySwitcher, LodRebuildKey>();
+    engine::RegisterTypes<WaterRenderMode, WaterSurface, WaterWaveScroller>();
+    engine::RegisterTypes<WaterQualityLevel, WaterQualityHost, WaterPlanarReflection, WaterSpecularDirection, WaterTile,
+                          WaterDisplacementSwitch, WaterWaveMarker>();
 }
 
 }  // namespace longhaul

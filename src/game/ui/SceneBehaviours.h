@@ -9,7 +9,7 @@
 #include "platform/assets/Texture.h"
 #include "platform/math/Color.h"
 #include "platform/reflect/Reflect.h"
-#include "platform/render/ColorGrading.h"
+#include "platform/render/ColorGradingEffect.h"
 #include "platform/ui/Graphic.h"
 
 namespace longhaul {

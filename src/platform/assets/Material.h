@@ -41,6 +41,12 @@ public:
     std::vector<std::string> shaderKeywords() const { return keywords_.list(); }
     void SetShaderKeywords(const std::vector<std::string>& keywords) { keywords_.Set(keywords); }
 
+    // The tag's value: the material's override when set, else its shader's; empty without either.
+    // No fallback shader is searched.
+    std::string GetTag(std::string_view tag) const;
+    // A material-level value of a tag; an empty value removes the override.
+    void SetOverrideTag(std::string_view tag, std::string value);
+
     // The material's own queue if set, else its shader's (the geometry queue without one). Setting -1
     // goes back to the shader's.
     int renderQueue() const;
@@ -64,6 +70,7 @@ private:
     KeywordSet keywords_;
     int renderQueue_ = -1;
     std::map<int, Ref<ComputeBuffer>> buffers_;
+    std::map<std::string, std::string, std::less<>> overrideTags_;
 };
 
 }  // namespace engine

@@ -37,6 +37,13 @@ Ref<Shader> Shader::Find(std::string_view name) {
     return shader;
 }
 
+std::string Shader::GetTag(std::string_view tag) const {
+    auto it = tags_.find(tag);
+    return it == tags_.end() ? std::string() : it->second;
+}
+
+void Shader::SetTag(std::string_view tag, std::string value) { tags_.insert_or_assign(std::string(tag), std::move(value)); }
+
 ShaderPropertySheet& Shader::Globals() { return State().globals; }
 
 KeywordSet& Shader::GlobalKeywords() { return State().keywords; }

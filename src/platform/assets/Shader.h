@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ public:
     static constexpr int kGeometryQueue = 2000;
     // Queue a material of this shader draws in unless the material sets its own.
     int renderQueue = kGeometryQueue;
+
+    // The highest level of detail of the shader's passes drawn; 0 draws every one.
+    int maximumLOD = 0;
+
+    // A tag of the shader's passes (e.g. its render type); empty when it has none.
+    std::string GetTag(std::string_view tag) const;
+    void SetTag(std::string_view tag, std::string value);
 
     static int PropertyToID(std::string_view name) { return ShaderProperty::IdOf(name); }
 
@@ -47,6 +55,9 @@ public:
     // Every global value, for the renderer. Cleared by the engine reset.
     static ShaderPropertySheet& Globals();
     static KeywordSet& GlobalKeywords();
+
+private:
+    std::map<std::string, std::string, std::less<>> tags_;
 };
 
 }  // namespace engine

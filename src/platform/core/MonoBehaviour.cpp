@@ -24,7 +24,23 @@ void Guarded(MonoBehaviour* self, F&& message) {
 // a behaviour leaves room for a few fields of its own in 64 bytes.
 static_assert(sizeof(void*) != 8 || sizeof(MonoBehaviour) <= 48, "the part of a behaviour the loop walks grew");
 
+namespace {
+std::vector<MonoBehaviour*>& WillRenderList() {
+    static std::vector<MonoBehaviour*> list;
+    return list;
+}
+}  // namespace
+
+const std::vector<MonoBehaviour*>& MonoBehaviour::WillRenderReceivers() { return WillRenderList(); }
+
+void MonoBehaviour::ListWillRender() {
+    if (willRender_) return;
+    willRender_ = true;
+    WillRenderList().push_back(this);
+}
+
 MonoBehaviour::~MonoBehaviour() {
+    if (willRender_) std::erase(WillRenderList(), this);
     if (inLoop_) PlayerLoop::Unregister(this);
     if (auto* side = LoopIfMade(); side && side->firstCoroutine) PlayerLoop::ForgetOwner(this);
 }

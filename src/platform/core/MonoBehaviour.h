@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Messages.h"
@@ -36,6 +37,8 @@ template <class T>
 concept InheritsLateUpdate = std::is_same_v<decltype(&T::LateUpdate), void (MonoBehaviour::*)()>;
 template <class T>
 concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsOnWillRenderObject = std::is_same_v<decltype(&T::OnWillRenderObject), void (MonoBehaviour::*)()>;
 }  // namespace detail
 
 // Base of the game's scripts. Override the messages you need; the player loop calls them:
@@ -68,6 +71,9 @@ public:
     virtual void Update() {}
     virtual void LateUpdate() {}
     virtual void OnGUI() {}
+    // Once per camera about to draw a renderer of this object (Camera::current is that camera):
+    // from each frame's culling pass and from a Camera::Render on demand.
+    virtual void OnWillRenderObject() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -116,7 +122,11 @@ public:
     template <class T>
     static void PrepareInstance(MonoBehaviour& instance) {
         instance.loopMessages_ = LoopMessagesOf<T>() & kAllLoopMessages;
+        if constexpr (!detail::InheritsOnWillRenderObject<T>) instance.ListWillRender();
     }
+    // The live behaviours whose class overrides OnWillRenderObject (known at creation), in
+    // creation order; the culling pass sends the message to these only.
+    static const std::vector<MonoBehaviour*>& WillRenderReceivers();
 
 protected:
     void OnComponentAwake() override;
@@ -130,6 +140,8 @@ private:
     friend class PlayerLoop;
     friend struct PlayerLoopAccess;
 
+    void ListWillRender();
+
     detail::BehaviourSide& Loop() const { return static_cast<detail::BehaviourSide&>(Side()); }
     // The loop side data when made (it is once the behaviour is attached).
     detail::BehaviourSide* LoopIfMade() const { return static_cast<detail::BehaviourSide*>(SideIfMade()); }
@@ -140,6 +152,7 @@ private:
     bool startQueued_ : 1 = false;
     bool inLoop_ : 1 = false;  // registered with the loop (active, enabled, started)
     unsigned char loopMessages_ : 4 = kAllLoopMessages;
+    bool willRender_ : 1 = false;  // listed in WillRenderReceivers
 };
 
 }  // namespace engine

@@ -47,6 +47,18 @@ struct NamedSide : ObjectSide {
 };
 }  // namespace detail
 
+// How an object is kept and shown. DontSave marks it transient: made at run time and written to
+// no scene or asset. HideInHierarchy leaves it out of its scene's listing of root objects.
+enum class HideFlags : unsigned char {
+    None = 0,
+    HideInHierarchy = 1,
+    DontSave = 2,
+    HideAndDontSave = HideInHierarchy | DontSave,
+};
+constexpr bool HasHideFlag(HideFlags flags, HideFlags flag) {
+    return (static_cast<unsigned>(flags) & static_cast<unsigned>(flag)) == static_cast<unsigned>(flag);
+}
+
 // Base of every engine object: game objects, components and assets. Objects are owned by the
 // engine's registry and reached through Ref<T> handles. Game objects are made with
 // GameObject::Create, components with GameObject::AddComponent, other objects with
@@ -78,6 +90,9 @@ public:
     virtual void SetName(std::string name);
 
     int GetInstanceID() const { return instanceId_; }
+
+    HideFlags hideFlags() const { return hideFlags_; }
+    void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
 
     // False once the object has been destroyed (as the state every handle reads says; the object
     // keeps its own copy, so that asking reads nothing beyond it).
@@ -147,6 +162,7 @@ private:
     int registrySlot_ = -1;  // place in the registry's table of live objects
     bool destroyRequested_ : 1 = false;
     bool retired_ : 1 = false;  // destroyed: its handles read null
+    HideFlags hideFlags_ = HideFlags::None;
 };
 
 template <class T>

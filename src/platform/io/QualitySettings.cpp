@@ -15,13 +15,14 @@ struct Level {
     float shadowDistance;
     int antiAliasing;
     int vSyncCount;
+    int pixelLightCount;
 };
 
 constexpr std::array<Level, 4> kDefaultLevels{{
-    {"Low", 20.0f, 0, 0},
-    {"Medium", 40.0f, 0, 1},
-    {"High", 70.0f, 2, 1},
-    {"Ultra", 150.0f, 4, 1},
+    {"Low", 20.0f, 0, 0, 0},
+    {"Medium", 40.0f, 0, 1, 1},
+    {"High", 70.0f, 2, 1, 2},
+    {"Ultra", 150.0f, 4, 1, 4},
 }};
 constexpr int kDefaultLevel = 2;
 
@@ -75,5 +76,9 @@ void QualitySettings::SetAntiAliasing(int samples) {
 int QualitySettings::vSyncCount() { return State().level().vSyncCount; }
 
 void QualitySettings::SetVSyncCount(int count) { State().level().vSyncCount = std::clamp(count, 0, 4); }
+
+int QualitySettings::pixelLightCount() { return State().level().pixelLightCount; }
+
+void QualitySettings::SetPixelLightCount(int count) { State().level().pixelLightCount = std::max(count, 0); }
 
 }  // namespace engine

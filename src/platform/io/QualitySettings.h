@@ -22,6 +22,9 @@ public:
     // Vertical blanks per frame, 0..4 (clamped).
     static int vSyncCount();
     static void SetVSyncCount(int count);
+    // Lights drawn per pixel on an object; the rest are drawn per vertex. Negative counts read 0.
+    static int pixelLightCount();
+    static void SetPixelLightCount(int count);
 };
 
 }  // namespace engine

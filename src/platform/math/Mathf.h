@@ -42,6 +42,9 @@ struct Mathf {
     static float Repeat(float t, float length) {
         return Clamp(t - std::floor(t / length) * length, 0.0f, length);
     }
+    // x - n * y with n the quotient x / y rounded to the nearest whole number, ties to even, so
+    // the result lies in -|y|/2..|y|/2 (IEEE 754 remainder, in double precision).
+    static double RemainderIEEE(double x, double y) { return std::remainder(x, y); }
     // t bounced back and forth between 0 and length.
     static float PingPong(float t, float length) {
         t = Repeat(t, length * 2.0f);

@@ -5,8 +5,11 @@
 #include <unordered_map>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/MonoBehaviour.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
 #include "platform/core/Transform.h"
+#include "platform/io/Debug.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/Renderer.h"
@@ -23,7 +26,7 @@ struct Plane {
 // The six planes of the camera's view volume, pointing inwards (rows of the view-projection
 // matrix added and subtracted).
 void FrustumPlanes(const Camera& camera, Plane (&planes)[6]) {
-    const Matrix4x4 m = camera.projectionMatrix() * camera.worldToCameraMatrix();
+    const Matrix4x4 m = camera.cullingMatrix();
     const Vector4 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2), r3 = m.GetRow(3);
     const Vector4 rows[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
     for (int i = 0; i < 6; ++i) planes[i] = {rows[i].x, rows[i].y, rows[i].z, rows[i].w};
@@ -101,6 +104,32 @@ void CullingPass::Cull(const Camera& camera, const std::vector<Ref<Renderer>>& r
     }
 }
 
+void CullingPass::SendWillRenderObject(Camera& camera, const std::vector<Renderer*>& visible) {
+    if (MonoBehaviour::WillRenderReceivers().empty() || visible.empty()) return;
+    // A receiver may make or destroy behaviours (an auxiliary camera's render among them): walk a
+    // copy, and check each one still lives.
+    std::vector<Ref<MonoBehaviour>> receivers;
+    for (MonoBehaviour* b : MonoBehaviour::WillRenderReceivers()) {
+        if (b->IsAlive() && b->isActiveAndEnabled()) receivers.push_back(MakeRef(b));
+    }
+    if (receivers.empty()) return;
+    std::vector<const GameObject*> seen;
+    seen.reserve(visible.size());
+    for (const Renderer* r : visible) seen.push_back(r->gameObject().get());
+    std::sort(seen.begin(), seen.end());
+    Camera::CurrentScope scope(&camera);
+    for (const Ref<MonoBehaviour>& receiver : receivers) {
+        if (!receiver || !receiver->isActiveAndEnabled()) continue;
+        if (!std::binary_search(seen.begin(), seen.end(), receiver->gameObject().get())) continue;
+        ObjectRegistry::ScriptScope script;
+        try {
+            receiver->OnWillRenderObject();
+        } catch (const std::exception& e) {
+            Debug::LogException(e, receiver.get());
+        }
+    }
+}
+
 const std::vector<Renderer*>& CullingPass::Visible(const Camera& camera) {
     static const std::vector<Renderer*> none;
     const PassState& state = PassState::Get();
@@ -121,8 +150,14 @@ void CullingPass::RunAll() {
     const std::vector<Ref<Renderer>> renderers = Object::FindObjectsOfType<Renderer>();
     const std::vector<Ref<LODGroup>> groups = Object::FindObjectsOfType<LODGroup>();
     for (const Ref<Camera>& camera : cameras) {
-        if (!camera->enabled()) continue;
-        Cull(*camera, renderers, groups, state.visible[camera.get()]);
+        if (!camera || !camera->enabled()) continue;
+        std::vector<Renderer*>& visible = state.visible[camera.get()];
+        Cull(*camera, renderers, groups, visible);
+        if (!MonoBehaviour::WillRenderReceivers().empty()) {
+            // The receivers may render other cameras, which cull into lists of their own.
+            const std::vector<Renderer*> drawn = visible;
+            SendWillRenderObject(*camera, drawn);
+        }
     }
 }
 

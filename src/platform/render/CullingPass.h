@@ -6,7 +6,8 @@
 // are not, and a group below its last level's height draws none of them.
 //
 // The pass runs once per enabled camera every frame after LateUpdate (the Render phase of the
-// player loop), headless too, and leaves each camera's list in CullingPass::Visible.
+// player loop), headless too, and leaves each camera's list in CullingPass::Visible; then the
+// behaviours of what each camera sees get OnWillRenderObject.
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -25,6 +26,10 @@ public:
     static void Cull(const Camera& camera, std::vector<Renderer*>& out);
     static void Cull(const Camera& camera, const std::vector<Ref<Renderer>>& renderers,
                      const std::vector<Ref<LODGroup>>& groups, std::vector<Renderer*>& out);
+
+    // Sends OnWillRenderObject, with Camera::current set to `camera`, once to each active and
+    // enabled behaviour on the object of a renderer in `visible` (RunAll and Camera::Render do).
+    static void SendWillRenderObject(Camera& camera, const std::vector<Renderer*>& visible);
 
     // The camera's list of the last pass; empty for a camera the pass has not seen.
     static const std::vector<Renderer*>& Visible(const Camera& camera);

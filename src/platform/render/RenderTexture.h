@@ -18,7 +18,10 @@ public:
     // 1..Texture2D::kMaxSize and the depth is 0, 16, 24 or 32 bits.
     RenderTexture(int width, int height, int depth = 0);
 
+    // Bits of the depth buffer: 0 (none), 16, 24 or 32.
     int depth() const { return depth_; }
+    // Asks the back end for power-of-two storage; the size stays as made.
+    bool isPowerOfTwo = false;
 
     // Where ReadPixels reads from; null reads nothing.
     static Ref<RenderTexture> active;

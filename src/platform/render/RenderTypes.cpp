@@ -2,7 +2,7 @@
 
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
-#include "platform/render/ColorGrading.h"
+#include "platform/render/ColorGradingEffect.h"
 #include "platform/render/LODGroup.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
@@ -12,6 +12,7 @@
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/Skybox.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
@@ -20,12 +21,12 @@ namespace engine {
 
 void RegisterRenderTypes() {
     engine::RegisterTypes<ShadowCastingMode, MeshFilter, Renderer, MeshRenderer, LineRenderer, SpriteRenderer, LOD, LODGroup,
-                          CameraClearFlags, Camera, RenderTexture, ParticleSystem::MainModule,
+                          CameraClearFlags, DepthTextureMode, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
     engine::RegisterTypes<TextAlignment, TextMesh>();
-    engine::RegisterTypes<ColorGradingEffect>();
+    engine::RegisterTypes<Skybox, ColorGradingEffect>();
 }
 
 }  // namespace engine

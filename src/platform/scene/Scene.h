@@ -21,7 +21,8 @@ public:
     int buildIndex() const;
     bool isLoaded() const;
     int rootCount() const;
-    // Root game objects in their sibling order.
+    // Root game objects in their sibling order, without those hidden from the hierarchy
+    // (HideFlags::HideInHierarchy); rootCount counts those too.
     std::vector<Ref<GameObject>> GetRootGameObjects() const;
 
     bool operator==(const Scene& other) const { return handle_ == other.handle_; }

@@ -9,7 +9,10 @@
 //                                                          or an AudioMixerGroup sources share)
 //   { "type": "Material", "shader": "Longhaul/Paint",      material: its shader by name, then
 //     "colors": { "_Color": [1, 1, 1, 1] },                  colour ([r, g, b] or [r, g, b, a])
-//     "floats": { "_Glossiness": 0.5 } }                     and float properties
+//     "floats": { "_Glossiness": 0.5 },                      and float properties; optionally
+//     "vectors": { "WaveSpeed": [1, 2, 3, 4] },              vectors, textures (an asset path
+//     "textures": { "_ReflectionTex": null },                or null: the property set empty)
+//     "tags": { "WaterMode": "Refractive" } }                and override tags
 //   { "type": "Mesh", "vertices": [[0, 0, 0], ...],        mesh: vertices and one list of
 //     "triangles": [0, 1, 2, ...] }                          triangles (three indices each)
 //
@@ -82,11 +85,15 @@ std::string Describe(const json& j) {
     }
 }
 
-// A material asset: the shader named by "shader", with the "colors" and "floats" it sets.
+// A material asset: the shader named by "shader", with the colours, floats, vectors, textures and
+// tags it sets.
 Ref<Object> BuildMaterial(const json& doc) {
     for (const auto& [key, value] : doc.items()) {
-        if (key != "type" && key != "shader" && key != "colors" && key != "floats") {
-            throw ContentError("a material holds \"shader\", \"colors\" and \"floats\", not '" + key + "'");
+        if (key != "type" && key != "shader" && key != "colors" && key != "floats" && key != "vectors" &&
+            key != "textures" && key != "tags") {
+            throw ContentError(
+                "a material holds \"shader\", \"colors\", \"floats\", \"vectors\", \"textures\" and \"tags\", not '" +
+                key + "'");
         }
     }
     const json* shader = doc.contains("shader") ? &doc.at("shader") : nullptr;
@@ -116,9 +123,42 @@ Ref<Object> BuildMaterial(const json& doc) {
             floats.emplace_back(property, value.get<float>());
         }
     }
+    std::vector<std::pair<std::string, Vector4>> vectors;
+    if (const json* list = section("vectors")) {
+        for (const auto& [property, value] : list->items()) {
+            const bool numbers = value.is_array() && value.size() == 4 &&
+                                 std::all_of(value.begin(), value.end(), [](const json& c) { return c.is_number(); });
+            if (!numbers) throw ContentError("vector '" + property + "' is " + Describe(value) + ", expected [x, y, z, w]");
+            vectors.emplace_back(property, Vector4(value[0].get<float>(), value[1].get<float>(), value[2].get<float>(),
+                                                   value[3].get<float>()));
+        }
+    }
+    std::vector<std::pair<std::string, Ref<Texture>>> textures;
+    if (const json* list = section("textures")) {
+        for (const auto& [property, value] : list->items()) {
+            if (value.is_null()) {
+                textures.emplace_back(property, Ref<Texture>());
+                continue;
+            }
+            if (!value.is_string()) throw ContentError("texture '" + property + "' is " + Describe(value) + ", expected an asset path or null");
+            Ref<Texture> texture = Resources::Load<Texture>(value.get<std::string>());
+            if (!texture) throw ContentError("texture '" + property + "': no texture asset '" + value.get<std::string>() + "'");
+            textures.emplace_back(property, texture);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> tags;
+    if (const json* list = section("tags")) {
+        for (const auto& [tag, value] : list->items()) {
+            if (!value.is_string()) throw ContentError("tag '" + tag + "' is " + Describe(value) + ", expected a text");
+            tags.emplace_back(tag, value.get<std::string>());
+        }
+    }
     Ref<Material> material = Object::Create<Material>(Shader::Find(shader->get<std::string>()));
     for (const auto& [property, colour] : colours) material->SetColor(property, colour);
     for (const auto& [property, value] : floats) material->SetFloat(property, value);
+    for (const auto& [property, value] : vectors) material->SetVector(property, value);
+    for (const auto& [property, texture] : textures) material->SetTexture(property, texture);
+    for (const auto& [tag, value] : tags) material->SetOverrideTag(tag, value);
     return material;
 }
 

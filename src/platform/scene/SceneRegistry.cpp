@@ -211,7 +211,7 @@ std::vector<Ref<GameObject>> Scene::GetRootGameObjects() const {
     if (SceneData* s = SceneRegistry::Find(handle_)) {
         out.reserve(s->rootCount());
         for (GameObject* go : s->roots) {
-            if (go) out.push_back(MakeRef(go));
+            if (go && !HasHideFlag(go->hideFlags(), HideFlags::HideInHierarchy)) out.push_back(MakeRef(go));
         }
     }
     return out;

@@ -47,7 +47,8 @@ public:
     static void SetTimeScale(float scale);
     // The loop's own clock: unscaled seconds since start-up.
     static float realtimeSinceStartup() { return static_cast<float>(s_.unscaledTime); }
-    static float timeSinceLevelLoad() { return static_cast<float>(s_.time - s_.levelLoadTime); }
+    static float timeSinceLevelLoad() { return static_cast<float>(timeSinceLevelLoadAsDouble()); }
+    static double timeSinceLevelLoadAsDouble() { return s_.time - s_.levelLoadTime; }
     static int frameCount() { return s_.frameCount; }
     static float maximumDeltaTime() { return s_.maximumDeltaTime; }
     static void SetMaximumDeltaTime(float seconds);

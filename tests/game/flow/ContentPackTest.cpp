@@ -14,6 +14,8 @@
 #include "game/core/ToastCenter.h"
 #include "game/flow/GameSceneLoader.h"
 #include "game/flow/GameStarter.h"
+#include "game/environment/WaterSurface.h"
+#include "game/environment/WaterTiles.h"
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/GearShiftControls.h"
@@ -26,6 +28,8 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/video/VideoPlayer.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Renderer.h"
 #include "support/GameFixture.h"
 
 namespace longhaul::test {
@@ -54,6 +58,31 @@ TEST_F(ContentPackTest, EverySceneLoadsWithoutAnError) {
         EXPECT_TRUE(SceneManager::LoadScene(entry.name, LoadSceneMode::Single)) << entry.name;
         EXPECT_EQ(CountLog(LogType::Error), 0) << entry.name;
     }
+}
+
+TEST_F(ContentPackTest, TheWorldHasARefractiveLakeAndTiledHarbourWater) {
+    ASSERT_TRUE(SceneManager::LoadScene("Tile_4_-1", LoadSceneMode::Additive));
+    ASSERT_TRUE(SceneManager::LoadScene("Tile_1_-4", LoadSceneMode::Additive));
+    Ref<WaterSurface> lake = Object::FindObjectOfType<WaterSurface>();
+    ASSERT_TRUE(lake);
+    EXPECT_EQ(lake->DetectSupportedMode(), WaterRenderMode::Refractive);
+    Ref<WaterPlanarReflection> harbour = Object::FindObjectOfType<WaterPlanarReflection>();
+    ASSERT_TRUE(harbour);
+    Ref<GameObject> eye = GameObject::Create("Eye");
+    eye->transform()->SetPosition(lake->transform()->position() + Vector3(0, 8, -90));
+    eye->transform()->SetEulerAngles({10, 0, 0});
+    eye->AddComponent<Camera>();
+    Frames(1);
+    EXPECT_EQ(lake->reflectionCameras.size(), 1u);
+    EXPECT_EQ(lake->refractionCameras.size(), 1u);
+    eye->transform()->SetPosition(harbour->transform()->position() + Vector3(0, 10, 150));
+    eye->transform()->SetEulerAngles({10, 180, 0});
+    Frames(1);
+    ASSERT_TRUE(harbour->reflectionCamera) << "a tile was seen and reflected";
+    EXPECT_EQ(harbour->sharedMaterial->GetTexture(water_keys::kReflectionTexture), harbour->reflectionCamera->targetTexture);
+    EXPECT_EQ(Object::FindObjectsOfType<WaterTile>().size(), 4u);
+    EXPECT_EQ(CountLog(LogType::Error, "Water"), 0);
+    EXPECT_EQ(CountLog(LogType::Error, "Camera"), 0) << "the tiles load without a game manager, the water without errors";
 }
 
 TEST_F(ContentPackTest, TheStartScenesHoldTheIntroTheManagerTheStarterAndTheToasts) {

@@ -88,6 +88,18 @@ TEST(MathfTest, RepeatAndPingPongWrapIntoTheirRange) {
     }
 }
 
+TEST(MathfTest, TheIeeeRemainderRoundsTheQuotientToNearestTiesToEven) {
+    struct Case { double x; double y; double remainder; };
+    const Case cases[] = {
+        {0.5, 1.0, 0.5},   {0.75, 1.0, -0.25}, {1.5, 1.0, -0.5}, {2.5, 1.0, 0.5},
+        {-0.75, 1.0, 0.25}, {3.2, 1.0, 0.2},   {7.0, 2.0, -1.0}, {0.0, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_NEAR(Mathf::RemainderIEEE(c.x, c.y), c.remainder, 1e-12);
+    }
+}
+
 TEST(MathfTest, AnglesTakeTheShortWayRound) {
     struct Case { float current; float target; float delta; };
     const Case cases[] = {

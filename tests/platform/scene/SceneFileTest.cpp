@@ -8,8 +8,8 @@
 #include "platform/assets/Resources.h"
 #include "platform/assets/ScriptableObject.h"
 #include "platform/assets/TextAsset.h"
-#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MonoBehaviour.h"
@@ -301,6 +301,34 @@ TEST_F(ContentTest, MaterialsAreDataAssetsOfShaderColoursAndFloats) {
         {R"({ "type": "Material", "shader": "S", "floats": { "_Gloss": "high" } })", "float '_Gloss'"},
         {R"({ "type": "Material", "shader": "S", "floats": [1] })", "\"floats\" is an array"},
         {R"({ "type": "Material", "shader": "S", "fields": {} })", "not 'fields'"},
+    };
+    for (const auto& c : bad) {
+        Write("materials/Bad.asset.json", c.text);
+        std::string error;
+        EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "materials/Bad.asset.json", error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST_F(ContentTest, MaterialsAlsoCarryVectorsEmptyTexturesAndTags) {
+    Write("materials/Water.asset.json", R"({ "type": "Material", "shader": "Tests/Water",
+        "vectors": { "WaveSpeed": [1, -2, 3.5, 0] }, "textures": { "_ReflectionTex": null },
+        "tags": { "WaterMode": "Refractive" } })");
+    auto water = Resources::Load<Material>("materials/Water");
+    ASSERT_TRUE(water) << (log().entries().empty() ? "" : log().entries().back().message);
+    EXPECT_EQ(water->GetVector("WaveSpeed"), Vector4(1, -2, 3.5f, 0));
+    EXPECT_TRUE(water->HasProperty("_ReflectionTex"));
+    EXPECT_FALSE(water->GetTexture("_ReflectionTex"));
+    EXPECT_EQ(water->GetTag("WaterMode"), "Refractive");
+
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {R"({ "type": "Material", "shader": "S", "vectors": { "V": [1, 2, 3] } })", "vector 'V'"},
+        {R"({ "type": "Material", "shader": "S", "textures": { "_T": 3 } })", "texture '_T'"},
+        {R"({ "type": "Material", "shader": "S", "textures": { "_T": "textures/Missing" } })", "no texture asset"},
+        {R"({ "type": "Material", "shader": "S", "tags": { "Mode": 2 } })", "tag 'Mode'"},
     };
     for (const auto& c : bad) {
         Write("materials/Bad.asset.json", c.text);
