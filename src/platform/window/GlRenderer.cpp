@@ -13,6 +13,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Debug.h"
+#include "platform/io/QualitySettings.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Matrix4x4.h"
@@ -27,6 +28,7 @@
 #include "platform/render/Particles.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/Skybox.h"
 #include "platform/window/SdlWindow.h"
 
 namespace engine {
@@ -435,7 +437,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:
-            if (DrawSky()) break;
+            if (DrawSky(camera)) break;
             [[fallthrough]];  // without a sky material or its program the background colour stands in
         case CameraClearFlags::SolidColor: {
             const Color& c = camera.backgroundColor;
@@ -477,7 +479,7 @@ void GlRenderer::ChoosePointLights(const Vector3& centre, PointLightSet& chosen)
     // The strongest at the object's centre, by intensity over squared distance, strongest first.
     chosen.fill(-1);
     float scores[kMaxPointLights] = {};
-    const int most = std::min(kMaxPointLights, maxPointLights);
+    const int most = std::clamp(QualitySettings::pixelLightCount(), 0, kMaxPointLights);
     int taken = 0;
     for (int i = 0; i < int(pointLights_.size()) && i < 127; ++i) {
         const float d2 = std::max((pointLights_[size_t(i)].position - centre).sqrMagnitude(), 1e-4f);
@@ -519,8 +521,10 @@ bool GlRenderer::Occluded(const Vector3& point) const {
     return depth < point.z * 0.5f + 0.5f - 1e-5f;
 }
 
-bool GlRenderer::DrawSky() {
-    const Material* sky = RenderSettings::skybox.get();
+bool GlRenderer::DrawSky(const Camera& camera) {
+    // The camera's own sky first, else the scene's.
+    const Ref<Skybox> own = camera.gameObject()->GetComponent<Skybox>();
+    const Material* sky = own && own->enabled() && own->material ? own->material.get() : RenderSettings::skybox.get();
     if (!sky || !skyProgram_) return false;
     const Color top = sky->HasProperty(kSkyTopColor) ? sky->GetColor(kSkyTopColor) : kDefaultSkyTop;
     const Color bottom = sky->HasProperty(kSkyBottomColor) ? sky->GetColor(kSkyBottomColor) : kDefaultSkyBottom;

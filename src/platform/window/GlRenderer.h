@@ -72,9 +72,9 @@ public:
     static constexpr const char* kSkyBottomColor = "bottomColor";
     static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
-    // Point lights per lit object: at most four, and no more than this.
+    // Point lights per lit object: at most four, and no more than the quality level's pixel
+    // light count.
     static constexpr int kMaxPointLights = 4;
-    int maxPointLights = kMaxPointLights;
 
 private:
     // A linked program of the built-in shaders, or 0 after one error line.
@@ -111,8 +111,9 @@ private:
                           const UIDrawRecord& record);
     const AtlasGlyph& GlyphFor(const Font& font, int pixelSize, uint32_t index);
 
-    // Clears to the render settings' sky material; false (nothing drawn) without one.
-    bool DrawSky();
+    // Clears to the camera's sky material (its Skybox, else the render settings'); false
+    // (nothing drawn) without one.
+    bool DrawSky(const Camera& camera);
     // Whether nearer geometry already drawn covers this point (device coordinates).
     bool Occluded(const Vector3& point) const;
     void DrawCamera(Camera& camera, const std::vector<Renderer*>& visible);

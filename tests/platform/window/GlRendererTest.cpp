@@ -6,6 +6,8 @@
 #include "platform/core/Transform.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
+#include "platform/render/Skybox.h"
+#include "platform/io/QualitySettings.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
@@ -47,6 +49,13 @@ TEST_F(GlRendererTest, ASkyboxCameraClearsToTheSkyMaterialsGradient) {
     }
     const Color32 middle = Pixel(kWidth / 2, kHeight / 2);
     EXPECT_TRUE(Near(middle, Color32(128, 0, 128, 255), 4)) << int(middle.r) << "," << int(middle.b);
+    // The camera's own sky stands before the scene's.
+    Ref<Material> own = Object::Create<Material>(Shader::Find("Skybox/Gradient"));
+    own->SetColor(GlRenderer::kSkyTopColor, Color(0, 1, 0, 1));
+    own->SetColor(GlRenderer::kSkyBottomColor, Color(0, 1, 0, 1));
+    camera->gameObject()->AddComponent<Skybox>()->material = own;
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, 0), Color32(0, 255, 0, 255)));
 }
 
 TEST_F(GlRendererTest, AnUnlitQuadFillsItsProjectedRectangleOnly) {
@@ -174,6 +183,11 @@ TEST_F(GlRendererTest, APointLightLightsAQuadBrightestNearestToIt) {
     light->range = 0.9f;
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 0, 255))) << "out of its range";
+    // A quality level without pixel lights draws none.
+    light->range = 4.0f;
+    QualitySettings::SetPixelLightCount(0);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 0, 0, 255))) << "no pixel lights";
 }
 
 TEST_F(GlRendererTest, TheNearerOfTwoOverlappingQuadsShowsWhateverTheDrawOrder) {
