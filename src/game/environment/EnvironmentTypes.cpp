@@ -13,6 +13,7 @@
 #include "game/environment/TruckLights.h"
 #include "game/environment/VehicleImpactSound.h"
 #include "game/environment/VehicleSoundLoops.h"
+#include "game/environment/WeatherManager.h"
 #include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
@@ -28,6 +29,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<LevelCalculator, InvalidLayerCheck, SceneMarker>();
     engine::RegisterTypes<AmbienceZone, AmbienceZoneRegistry, AmbienceGroup, VehicleSoundLoops, VehicleImpactSound>();
     engine::RegisterTypes<PointBufferFeeder, ZoneBufferFeeder>();
+    engine::RegisterTypes<WeatherEffect, WeatherZone, WeatherManager>();
 }
 
 }  // namespace longhaul
