@@ -28,26 +28,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two in-game hours from 08:00 at 60 frames a second, with the weather objects of the gameplay
-// scene, the weather areas of the world description and a camera driving from the lowland area
-// towards the hills at 25 m/s.
+// Two in-game hours from 08:00 at 60 frames a second, with the weather objects and areas of the
+// gameplay scene and a camera driving from the lowland area towards the hills.
 class WeatherRunTest : public FlowTest {
 protected:
-    // The gameplay scene's weather objects and the description's weather areas, as one scene file.
+    // The gameplay scene's weather objects and weather areas, as one scene file.
     static fs::path WriteWeatherScene(const fs::path& folder) {
-        const fs::path assets = LONGHAUL_ASSETS_DIR;
-        std::ifstream gameplayFile(assets / "scenes" / "Gameplay.scene.json");
-        std::ifstream worldFile(assets / ".." / "worlds" / "default.json");
+        std::ifstream gameplayFile(fs::path(LONGHAUL_ASSETS_DIR) / "scenes" / "Gameplay.scene.json");
         const nlohmann::json gameplay = nlohmann::json::parse(gameplayFile);
-        const nlohmann::json world = nlohmann::json::parse(worldFile);
         nlohmann::json objects = nlohmann::json::array();
         for (const auto& object : gameplay["objects"]) {
             if (object["name"] == "Weather" || object["name"] == "Weather Areas") objects.push_back(object);
-        }
-        for (const auto& object : world["world"]["objects"]) {
-            for (const auto& component : object.value("components", nlohmann::json::array())) {
-                if (component["type"] == "AmbienceZone") objects.push_back(object);
-            }
         }
         const fs::path file = folder / "WeatherRun.scene.json";
         std::ofstream(file) << nlohmann::json{{"objects", objects}}.dump();
