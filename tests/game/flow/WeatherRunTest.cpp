@@ -28,17 +28,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two in-game hours from 08:00 at 60 frames a second, with the weather objects and areas of the
-// gameplay scene and a camera driving from the lowland area towards the hills.
+// Two in-game hours from 08:00 at 60 frames a second, with the weather objects of the gameplay
+// scene, the weather areas of the world scene and a camera driving from the lowland area towards
+// the hills.
 class WeatherRunTest : public FlowTest {
 protected:
-    // The gameplay scene's weather objects and weather areas, as one scene file.
+    // The gameplay scene's weather objects and the world scene's weather areas, as one scene file.
     static fs::path WriteWeatherScene(const fs::path& folder) {
-        std::ifstream gameplayFile(fs::path(LONGHAUL_ASSETS_DIR) / "scenes" / "Gameplay.scene.json");
-        const nlohmann::json gameplay = nlohmann::json::parse(gameplayFile);
+        const fs::path scenes = fs::path(LONGHAUL_ASSETS_DIR) / "scenes";
         nlohmann::json objects = nlohmann::json::array();
-        for (const auto& object : gameplay["objects"]) {
-            if (object["name"] == "Weather" || object["name"] == "Weather Areas") objects.push_back(object);
+        for (const char* name : {"Gameplay", "World"}) {
+            std::ifstream file(scenes / (std::string(name) + ".scene.json"));
+            const nlohmann::json scene = nlohmann::json::parse(file);
+            for (const auto& object : scene["objects"]) {
+                if (object["name"] == "Weather" || object["name"] == "Weather Areas") objects.push_back(object);
+            }
         }
         const fs::path file = folder / "WeatherRun.scene.json";
         std::ofstream(file) << nlohmann::json{{"objects", objects}}.dump();
