@@ -339,6 +339,7 @@ json WorldContent::WorldScene(const std::vector<std::string>& tileNames) const {
     if (!d_.kept.templateJob.is_null()) registry["templateJob"] = d_.kept.templateJob;
     objects.push_back(json{{"name", "Locations"},
                            {"components", json::array({json{{"type", "LocationRegistry"}, {"fields", registry}}})}});
+    for (const json& object : d_.kept.worldObjects) objects.push_back(object);
     return json{{"objects", objects}};
 }
 

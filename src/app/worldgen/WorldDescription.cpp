@@ -170,6 +170,15 @@ void ParseKept(const json& entry, KeptParts& kept) {
             kept.objects.push_back(objects[i]);
         }
     }
+    if (entry.contains("worldObjects")) {
+        const json& objects = entry["worldObjects"];
+        if (!objects.is_array()) throw EntryError("world: \"worldObjects\" is not a list");
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const std::string at = "world.worldObjects[" + std::to_string(i) + "]";
+            RequireName(objects[i], at);
+            kept.worldObjects.push_back(objects[i]);
+        }
+    }
     if (entry.contains("drive")) {
         const json& drive = entry["drive"];
         kept.driveFile = OptionalText(drive, "file", "", "world.drive");

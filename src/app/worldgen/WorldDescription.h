@@ -101,6 +101,8 @@ struct KeptParts {
     std::vector<SceneEntry> scenes;
     // Scene objects in absolute coordinates, each written into the tile of its position.
     std::vector<nlohmann::json> objects;
+    // Scene objects written into the world scene as they stand, loaded for as long as the world.
+    std::vector<nlohmann::json> worldObjects;
     // The delivery script that drives the tutorial job's route; empty: none.
     std::string driveFile;
     float driveSpeed = 40.0f;

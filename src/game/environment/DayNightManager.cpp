@@ -7,6 +7,7 @@
 #include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
+#include "game/environment/WeatherManager.h"
 #include "game/events/GameEvents.h"
 #include "game/save/CloudPrefs.h"
 #include "game/vehicle/PlayerTruckController.h"
@@ -175,7 +176,9 @@ void DayNightManager::UpdateLighting() {
             if (sunAngles.sqrMagnitude() < 1e-10f && sunPivot) sunPivot->SetLocalRotation(Quaternion::Euler(angles));
             sunAngles = angles;
         }
-        ApplyColor(GetDaylightColor());
+        Color c = GetDaylightColor();
+        if (Ref<WeatherManager> weather = WeatherManager::GetInstance()) c = weather->GetSunColor(phase);
+        ApplyColor(c);
         UpdateProbeIntensity();
         if (sunLight && lastIntensity != sunLight->intensity) UpdateDarkShading(lastIntensity > sunLight->intensity);
         if (!isDay || firstUpdate) BeginDay();

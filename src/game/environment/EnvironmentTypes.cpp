@@ -24,6 +24,7 @@
 #include "game/environment/VehicleSoundLoops.h"
 #include "game/environment/WaterSurface.h"
 #include "game/environment/WaterTiles.h"
+#include "game/environment/WeatherManager.h"
 #include "game/environment/ZoneBufferFeeder.h"
 #include "platform/reflect/Reflect.h"
 
@@ -46,6 +47,7 @@ void RegisterEnvironmentTypes() {
     engine::RegisterTypes<WaterRenderMode, WaterSurface, WaterWaveScroller>();
     engine::RegisterTypes<WaterQualityLevel, WaterQualityHost, WaterPlanarReflection, WaterSpecularDirection, WaterTile,
                           WaterDisplacementSwitch, WaterWaveMarker>();
+    engine::RegisterTypes<WeatherEffect, WeatherZone, WeatherManager>();
 }
 
 }  // namespace longhaul

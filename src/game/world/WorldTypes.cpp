@@ -1,5 +1,6 @@
 #include "game/world/WorldTypes.h"
 
+#include "game/world/CoveredAreaDetector.h"
 #include "game/world/JobLocation.h"
 #include "game/world/JobPointMarker.h"
 #include "game/world/NavLane.h"
@@ -27,6 +28,7 @@ void RegisterWorldTypes() {
                           ZoneObjectTools, LaneRecord, SignNameTable, CountryEntry, RoadSignRegistry,
                           RoadSignCountrySelector, SignDirection, InfoDirectionAndCities, DirectionSign, SignBoard,
                           CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
+    engine::RegisterTypes<CoveredAreaDetector>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

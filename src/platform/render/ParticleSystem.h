@@ -21,8 +21,15 @@ public:
     };
     struct EmissionModule {
         bool enabled = true;
-        // Particles per second while playing.
+        // Particles per second while playing: the rate-over-time curve, a constant.
         float rateOverTime = 10.0f;
+
+        // The largest value of the rate-over-time curve: for the constant, the constant.
+        float rateOverTimeConstantMax() const { return rateOverTime; }
+        // The factor the curve is scaled by. The curve is a constant, so the factor is the
+        // constant itself: writing it sets the rate (as a constant curve's multiplier does).
+        float rateOverTimeMultiplier() const { return rateOverTime; }
+        void SetRateOverTimeMultiplier(float multiplier) { rateOverTime = multiplier < 0.0f ? 0.0f : multiplier; }
     };
     // Values of Emit; an unset value takes the system's own.
     struct EmitParams {

@@ -383,5 +383,27 @@ TEST(DefaultWorldGrowthTest, AddingACityKeepsEveryPointAndWaypointId) {
     fs::remove_all(base);
 }
 
+// The world description's world objects stand in the committed world scene as written: the
+// weather areas with their registry, loaded with the world and never alone with a tile.
+TEST_F(DefaultWorldTest, TheWorldSceneHoldsTheWeatherAreasWithTheirRegistry) {
+    const nlohmann::json* areas = nullptr;
+    for (const auto& object : description.kept.worldObjects) {
+        if (object["name"] == "Weather Areas") areas = &object;
+    }
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ((*areas)["components"][0]["type"], "AmbienceZoneRegistry");
+    std::set<int> indices;
+    for (const auto& child : (*areas)["children"]) {
+        EXPECT_EQ(child["components"][0]["type"], "AmbienceZone");
+        EXPECT_FALSE(child["components"][0]["fields"]["isAudioZone"].get<bool>());
+        indices.insert(child["components"][0]["fields"]["index"].get<int>());
+    }
+    EXPECT_EQ(indices, (std::set<int>{0, 1})) << "one area per weather zone";
+    const nlohmann::json committed = ReadJson(kAssets / "scenes" / "World.scene.json");
+    int found = 0;
+    for (const auto& object : committed["objects"]) found += object == *areas ? 1 : 0;
+    EXPECT_EQ(found, 1) << "the committed world scene is generated from the description";
+}
+
 }  // namespace
 }  // namespace longhaul::worldgen

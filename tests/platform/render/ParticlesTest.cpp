@@ -77,6 +77,24 @@ TEST_F(ParticlesTest, ThePlayingSystemEmitsAtItsRateWhileItsEmissionIsOn) {
     EXPECT_EQ(system->particleCount(), 5) << "the record is bounded";
 }
 
+// The rate curve is a constant: its maximum is the rate, and the multiplier written sets it.
+TEST_F(ParticlesTest, TheRateMultiplierScalesTheConstantRate) {
+    Ref<ParticleSystem> system = GameObject::Create("Rain")->AddComponent<ParticleSystem>();
+    system->emission.rateOverTime = 40.0f;
+    system->main.startLifetime = 10.0f;
+    EXPECT_FLOAT_EQ(system->emission.rateOverTimeConstantMax(), 40.0f);
+    system->emission.SetRateOverTimeMultiplier(0.0f);
+    Frames(10, 0.1);
+    EXPECT_EQ(system->particleCount(), 0) << "a multiplier of 0 emits nothing while playing";
+    EXPECT_TRUE(system->isPlaying());
+    system->emission.SetRateOverTimeMultiplier(10.0f);
+    EXPECT_FLOAT_EQ(system->emission.rateOverTimeMultiplier(), 10.0f);
+    Frames(10, 0.1);
+    EXPECT_EQ(system->particleCount(), 10);
+    system->emission.SetRateOverTimeMultiplier(-3.0f);
+    EXPECT_FLOAT_EQ(system->emission.rateOverTimeConstantMax(), 0.0f) << "no negative rate";
+}
+
 TEST_F(ParticlesTest, ParticlesOfAnInactiveObjectWait) {
     Ref<ParticleSystem> system = Quiet();
     ParticleSystem::EmitParams params;
