@@ -1,18 +1,16 @@
 // One weather frame: 16 weather zones weighted at the camera, an effect blending in with 10
 // material and 10 global shader changes running and its particles playing, under a day/night
-// manager. Reports the time and the heap allocations per frame, counted by the global operator
-// new below. The frame is the engine's whole frame (the weather runs in Update and at the end of
-// the frame); BM_FrameWithoutWeather is the same scene without the weather manager, the baseline
+// manager. Reports the time and the heap allocations per frame, counted by the benchmarks' shared
+// counter. The frame is the engine's whole frame (the weather runs in Update and at the end of the
+// frame); BM_FrameWithoutWeather is the same scene without the weather manager, the baseline
 // whose time and allocations (the loop's own culling pass) the weather frame adds to.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "support/AllocationCounter.h"
 #include "game/environment/AmbienceZone.h"
 #include "game/environment/DayNightManager.h"
 #include "game/environment/WeatherManager.h"
@@ -25,27 +23,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/time/PlayerLoop.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -136,26 +113,26 @@ Ref<WeatherManager> MakeScene(bool withWeather) {
 
 void BM_WeatherFrame(benchmark::State& state) {
     Ref<WeatherManager> weather = MakeScene(true);
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         PlayerLoop::RunFrame(1.0 / 60.0);
         benchmark::DoNotOptimize(RenderSettings::fogDensity);
     }
     state.counters["allocations_per_frame"] =
-        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["blend"] = weather->GetCurrentEffect() ? weather->GetCurrentEffect()->blend : -1.0f;
 }
 BENCHMARK(BM_WeatherFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutWeather(benchmark::State& state) {
     MakeScene(false);
-    const long before = g_allocations.load();
+    const long long before = bench::AllocationCount();
     for (auto _ : state) {
         PlayerLoop::RunFrame(1.0 / 60.0);
         benchmark::DoNotOptimize(RenderSettings::fogDensity);
     }
     state.counters["allocations_per_frame"] =
-        benchmark::Counter(double(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FrameWithoutWeather)->Unit(benchmark::kMicrosecond);
 

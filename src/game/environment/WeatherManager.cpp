@@ -6,6 +6,7 @@
 #include "game/career/PlayerStats.h"
 #include "game/environment/AmbienceZone.h"
 #include "game/environment/DayNightManager.h"
+#include "game/environment/FogZoneTrigger.h"
 #include "game/events/GameEvents.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/render/Camera.h"
@@ -52,12 +53,14 @@ void WeatherManager::OnEnable() {
     if (duplicate_) return;
     GameEvents::AddOnPlayerTruckSpawned(this, &WeatherManager::OnPlayerTruckSpawned);
     GameEvents::AddOnGameClockTick(this, &WeatherManager::OnClockTick);
+    FogZoneTrigger::SetFogOwner(this);
 }
 
 void WeatherManager::OnDisable() {
     if (duplicate_) return;
     GameEvents::RemoveOnPlayerTruckSpawned(this, &WeatherManager::OnPlayerTruckSpawned);
     GameEvents::RemoveOnGameClockTick(this, &WeatherManager::OnClockTick);
+    if (FogZoneTrigger::FogOwner() == this) FogZoneTrigger::SetFogOwner(nullptr);
     RestoreChangedValues();
 }
 
@@ -320,8 +323,8 @@ void WeatherManager::UpdateFog() {
             fog.skyBlendLower = Mathf::Lerp(prevSkyBlendLower, fog.skyBlendLower, b);
         }
     }
-    RenderSettings::fogColor = fog.color;
-    // fog zones blend here
+    // The weather owns the fog colour; the fog zones the truck is in blend theirs over it.
+    RenderSettings::fogColor = FogZoneTrigger::ApplyToFog(fog.color);
     RenderSettings::fogDensity = fog.density;
     if (skyboxMaterial) {
         skyboxMaterial->SetFloat(skyBlendUpperProperty, fog.skyBlendUpper);

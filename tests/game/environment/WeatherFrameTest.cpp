@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "WeatherFixture.h"
 #include "game/environment/DayNightManager.h"
+#include "game/environment/FogZoneTrigger.h"
 #include "platform/assets/Material.h"
+#include "platform/math/LayerMask.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Light.h"
 #include "platform/time/PlayerLoop.h"
 
@@ -141,6 +147,46 @@ TEST_F(WeatherFrameTest, TheDayFactorWithoutADayNightManagerIsTheFirstDirectiona
     EXPECT_FLOAT_EQ(WeatherManager::GetDayFactor(), 1.0f) << "a point light does not count";
     GameObject::Create("Sun")->AddComponent<Light>()->intensity = 0.3f;
     EXPECT_FLOAT_EQ(WeatherManager::GetDayFactor(), 0.3f);
+}
+
+
+// The weather owns the fog colour and the fog zone blends over it: 10 s inside give the zone's
+// colour and it holds; leaving after 5 s gives the weather's colour back within 5 s.
+TEST_F(WeatherFrameTest, AFogZoneBlendsItsColourOverTheWeathersFogAndBackAfterLeaving) {
+    const Color weatherFog(0.6f, 0.6f, 0.7f, 0.0f), zoneFog(0.2f, 0.3f, 0.2f, 1.0f);
+    zoneA->dayFog = zoneA->nightFog = zoneB->dayFog = zoneB->nightFog = Fog(0.02f, 0.0f, 0.0f, weatherFog);
+    MakeAreas(2);
+    PlayerLoop::RunSeconds(1.0, 0.05);
+    const Color weatherColour = RenderSettings::fogColor;
+    ASSERT_NEAR(weatherColour.r, 0.6f, 1e-4f) << "the weather writes its fog";
+    EXPECT_EQ(FogZoneTrigger::FogOwner(), weather.get());
+
+    LayerMask::SetLayerName(10, std::string(FogZoneTrigger::kTriggerLayer));
+    Ref<FogZoneTrigger> zone = GameObject::Create("Valley")->AddComponent<FogZoneTrigger>();
+    zone->zoneFogColor = zoneFog;
+    Ref<GameObject> body = GameObject::Create("Truck");
+    body->SetLayer(10);
+    Ref<Collider> truck = body->AddComponent<BoxCollider>();
+    auto near = [](const Color& a, const Color& b, float tolerance) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    };
+    zone->OnTriggerEnter(truck);
+    PlayerLoop::RunSeconds(10.05, 0.05);
+    EXPECT_TRUE(near(RenderSettings::fogColor, zoneFog, 1e-3f)) << RenderSettings::fogColor.r;
+    PlayerLoop::RunSeconds(5.0, 0.05);
+    EXPECT_TRUE(near(RenderSettings::fogColor, zoneFog, 1e-3f)) << "it holds while inside";
+    zone->OnTriggerExit(truck);
+    PlayerLoop::RunSeconds(10.05, 0.05);
+    EXPECT_TRUE(near(RenderSettings::fogColor, weatherColour, 1e-4f));
+
+    zone->OnTriggerEnter(truck);
+    PlayerLoop::RunSeconds(5.0, 0.05);
+    EXPECT_FALSE(near(RenderSettings::fogColor, weatherColour, 1e-2f)) << "half way to the zone's";
+    zone->OnTriggerExit(truck);
+    PlayerLoop::RunSeconds(5.05, 0.05);
+    EXPECT_TRUE(near(RenderSettings::fogColor, weatherColour, 1e-4f)) << RenderSettings::fogColor.r;
+    weather->SetEnabled(false);
+    EXPECT_EQ(FogZoneTrigger::FogOwner(), nullptr);
 }
 
 }  // namespace
