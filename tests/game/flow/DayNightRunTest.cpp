@@ -8,6 +8,9 @@
 #include "game/events/GameEvents.h"
 #include "game/flow/GameClock.h"
 #include "game/save/CloudPrefs.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Light.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/Time.h"
 #include "support/GameFixture.h"
@@ -107,6 +110,41 @@ TEST_F(DayNightRunTest, ADayFromNoonCrossesDuskAndDawnOnce) {
     EXPECT_LT(voiceGain(before, night), 0.0f);
     EXPECT_LT(voiceGain(after, day), 0.0f);
     EXPECT_NEAR(voiceGain(after, night), 0.7f, 1e-5f);
+}
+
+
+// The world scene's own sky: its day-and-night manager finds the sun under its pivot, the sun
+// turns below the horizon at nightfall and back at daybreak, and it is the sun the renderers read.
+TEST_F(DayNightRunTest, TheWorldScenesSkyTurnsItsSunThroughADay) {
+    manager->config.clockStartOffset = 480;
+    profile->GetStats()->clock = 240;
+    PlacePlayerTruck(Vector3(100.0f, 0.0f, 100.0f));
+    ASSERT_TRUE(SceneManager::LoadScene("World", LoadSceneMode::Additive));
+    Ref<DayNightManager> dn = Object::FindObjectOfType<DayNightManager>();
+    ASSERT_TRUE(dn) << "the world scene holds the sky";
+    GameObject::Create("GameClock")->AddComponent<GameClock>();
+    PlayerLoop::RunFrame(0.5);
+    ASSERT_TRUE(dn->sunLight) << "the sun under the pivot";
+    EXPECT_EQ(RenderSettings::ActiveSun(), dn->sunLight);
+
+    int nights = 0, days = 0;
+    float lowestNoonY = 1.0f, highestMidnightY = -1.0f;
+    GameEvents::AddOnNightEnded([&] { ++days; });
+    GameEvents::AddOnNightStarted([&] { ++nights; });
+    int ticks = 0;
+    GameEvents::AddOnGameClockTick([&] {
+        ++ticks;
+        // Light travels down by day (forward y below 0) and up from below the horizon by night.
+        const float y = RenderSettings::SunDirection().y;
+        const int minute = DayNightManager::GetTimeOfDay();
+        if (minute >= 660 && minute <= 780) lowestNoonY = std::min(lowestNoonY, -y);
+        if (minute >= 1380 || minute <= 60) highestMidnightY = std::max(highestMidnightY, -y);
+    });
+    while (ticks < 1440) PlayerLoop::RunFrame(0.5);
+    EXPECT_EQ(nights, 1);
+    EXPECT_GE(days, 1);
+    EXPECT_GT(lowestNoonY, 0.0f) << "the sun stands above the horizon around noon";
+    EXPECT_LT(highestMidnightY, 0.0f) << "and below it around midnight";
 }
 
 }  // namespace
