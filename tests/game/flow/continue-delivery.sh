@@ -66,10 +66,20 @@ next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
 need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
 need "$data/second.out" "^  Delivery: money $pay, experience 201$"
 money=$((8150 + pay))
-need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> 8, skill points 0 -> 1, experience 0 -> 217, level 0 -> 1$"
+# The tutorial deadline is drawn with the offer, so the continued run may arrive after it: then
+# there is no perfect-delivery bonus (one unit of the second currency less) and no money lost.
+second=8
+if grep -q '^  net .*, perfect delivery no,' "$data/second.out"; then
+  second=7
+  deadline=$(number "$(grep -m1 '^Keeping the begun job' "$data/second.out")" deadline)
+  arrived=$(number "$(grep '^Career saved' "$data/second.out" | tail -n1)" 'career clock')
+  # Game time is the career clock plus the configured start offset of 480.
+  (( deadline <= arrived + 480 )) || fail "no perfect delivery although the truck arrived before the deadline $deadline"
+fi
+need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> $second, skill points 0 -> 1, experience 0 -> 217, level 0 -> 1$"
 [[ $(tail -n1 "$data/second.out") == "Session complete" ]] || fail "the continued run's last line is not 'Session complete'"
 
 timeout 60 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"
-need "$data/done.out" "^money $money, second currency 8, skill points 1$"
+need "$data/done.out" "^money $money, second currency $second, skill points 1$"
 need "$data/done.out" '^current job none$'
 echo PASS
