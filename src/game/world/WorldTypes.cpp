@@ -16,6 +16,7 @@
 #include "game/world/WorldPositionReporter.h"
 #include "game/world/WorldTools.h"
 #include "game/world/CargoGallery.h"
+#include "game/world/WorldObjectRoot.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
@@ -31,6 +32,7 @@ void RegisterWorldTypes() {
                           CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
     engine::RegisterTypes<CoveredAreaDetector>();
     engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
+    engine::RegisterTypes<WorldObject, WorldObjectRoot>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;
