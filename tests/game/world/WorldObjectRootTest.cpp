@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "game/world/TriggerTile.h"
 #include "game/world/WorldObjectRoot.h"
+#include "platform/physics/Collider.h"
 #include "support/GameFixture.h"
 
 namespace longhaul {
 namespace {
+
+class KeyedObject : public WorldObject {
+public:
+    std::string key;
+    std::string GetKey() const override { return key; }
+};
 
 class WorldObjectRootTest : public test::GameTest {
 protected:
@@ -73,6 +81,62 @@ TEST_F(WorldObjectRootTest, MembersAreTheObjectsBelowTheContainerAndTheObjectsRo
     root->secondContainer = nullptr;
     root->EnsureContainer();
     EXPECT_EQ(root->secondContainer, container);
+}
+
+// A tile with two overlapping boxes below it, not using its scene root.
+TEST_F(WorldObjectRootTest, TileMembersAreListedOnceAndWithoutExcludedKeys) {
+    Ref<TriggerTile> tile = GameObject::Create("Tile")->AddComponent<TriggerTile>();
+    tile->useSceneRoot = false;
+    tile->excludedKeys = {"skip"};
+    for (const Vector3& at : {Vector3(0, 0, 0), Vector3(2, 0, 0)}) {
+        Ref<GameObject> box = GameObject::Create("Box");
+        box->transform()->SetParent(tile->transform());
+        box->transform()->SetPosition(at);
+        box->AddComponent<BoxCollider>()->SetSize({4, 4, 4});
+    }
+    Ref<KeyedObject> both = GameObject::Create("Both")->AddComponent<KeyedObject>();
+    both->transform()->SetPosition({1, 0, 0});
+    Ref<KeyedObject> skipped = GameObject::Create("Skipped")->AddComponent<KeyedObject>();
+    skipped->transform()->SetPosition({1, 0, 1});
+    skipped->key = "skip";
+    Ref<KeyedObject> outside = GameObject::Create("Outside")->AddComponent<KeyedObject>();
+    outside->transform()->SetPosition({30, 0, 0});
+    Frames(1);
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    root->RefreshLists();
+    both->transform()->SetParent(root->secondContainer);  // listed twice: in the lists and the members
+    skipped->transform()->SetParent(root->firstContainer);
+
+    tile->CollectMembers();
+    ASSERT_EQ(tile->members.size(), 1u);
+    EXPECT_EQ(tile->members[0], Ref<WorldObject>(both));
+
+    tile->useSceneRoot = true;
+    tile->CollectMembers();
+    EXPECT_EQ(tile->members.size(), 2u) << "every world object below the scene's root, keys not consulted";
+}
+
+TEST_F(WorldObjectRootTest, SetupMovesTheTileToTheMeanOfItsSceneObjects) {
+    Ref<TriggerTile> tile = GameObject::Create("Tile")->AddComponent<TriggerTile>();
+    tile->transform()->SetPosition({7, 0, 7});
+    tile->Setup();
+    EXPECT_EQ(tile->transform()->position(), Vector3(7, 0, 7)) << "no root";
+    EXPECT_EQ(CountLog(LogType::Warning, "no anchor root"), 1);
+    EXPECT_EQ(tile->gameObject()->name(), tile->gameObject()->scene().name() + std::string(TriggerTile::kNameSuffix));
+
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    tile->Setup();
+    EXPECT_EQ(tile->transform()->position(), Vector3(7, 0, 7)) << "a root without objects";
+    AddObject("A", {10, 0, 0})->transform()->SetParent(root->firstContainer);
+    AddObject("B", {20, 0, 4})->transform()->SetParent(root->secondContainer);
+    GameObject::Create(std::string(TriggerTile::kAnchorRootName));
+    tile->Setup();
+    EXPECT_LT(Vector3::Distance(tile->transform()->position(), Vector3(15, 0, 2)), 1e-4f);
+    ASSERT_TRUE(tile->anchorRoot);
+    const auto anchors = tile->SetIndex(3);
+    EXPECT_EQ(tile->index, 3);
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0], tile->anchorRoot);
 }
 
 }  // namespace
