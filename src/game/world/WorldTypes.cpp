@@ -17,6 +17,7 @@
 #include "game/world/WorldTools.h"
 #include "game/world/CargoGallery.h"
 #include "game/world/WorldObjectRoot.h"
+#include "game/world/WorldBuildTypes.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
@@ -33,6 +34,7 @@ void RegisterWorldTypes() {
     engine::RegisterTypes<CoveredAreaDetector>();
     engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
     engine::RegisterTypes<WorldObject, WorldObjectRoot>();
+    engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

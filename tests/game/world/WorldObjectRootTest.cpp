@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/world/TriggerTile.h"
+#include "game/world/WorldBuildTypes.h"
 #include "game/world/WorldObjectRoot.h"
 #include "platform/physics/Collider.h"
 #include "support/GameFixture.h"
@@ -137,6 +140,39 @@ TEST_F(WorldObjectRootTest, SetupMovesTheTileToTheMeanOfItsSceneObjects) {
     EXPECT_EQ(tile->index, 3);
     ASSERT_EQ(anchors.size(), 1u);
     EXPECT_EQ(anchors[0], tile->anchorRoot);
+}
+
+TEST(PercentRangeFilterTest, AValueIsOutsideWhenTheTestEqualsTheInvertFlag) {
+    struct Case {
+        float x;
+        Vector2 range;
+        bool invert, outside;
+    };
+    const Case cases[] = {
+        {0.5f, {0, 100}, false, false}, {0.5f, {0, 100}, true, true},  {0.1f, {20, 80}, false, true},
+        {0.1f, {20, 80}, true, false},  {0.8f, {20, 80}, false, false}, {0.81f, {20, 80}, false, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PercentRangeFilter::IsOutside(c.x, c.range, c.invert), c.outside) << c.x;
+    PercentRangeFilter filter;
+    filter.secondRange = {20, 80};
+    filter.invertSecond = true;
+    EXPECT_FALSE(filter.IsOutsideFirst(0.1f));
+    EXPECT_FALSE(filter.IsOutsideSecond(0.1f));
+}
+
+TEST_F(WorldObjectRootTest, ObjectTileEntriesMeasureAndGroupByTile) {
+    Ref<GameObject> a = GameObject::Create("A");
+    Ref<GameObject> b = GameObject::Create("B");
+    b->transform()->SetPosition({0, 0, 10});
+    auto entries = ObjectTileEntry::ForObjects({a, b});
+    ASSERT_EQ(entries.size(), 2u);
+    Ref<TriggerTile> tile = GameObject::Create("Tile")->AddComponent<TriggerTile>();
+    entries[1].tile = tile;
+    EXPECT_FLOAT_EQ(entries[1].DistanceTo({{0, 0, 0}, {0, 0, 7}}), 3.0f);
+    EXPECT_EQ(entries[1].DistanceTo({}), std::numeric_limits<float>::max());
+    EXPECT_EQ(ObjectTileEntry{}.DistanceTo({{0, 0, 0}}), std::numeric_limits<float>::max());
+    EXPECT_EQ(ObjectTileEntry::ObjectsOf(entries, tile.get()), std::vector<Ref<GameObject>>{b});
+    EXPECT_EQ(ObjectTileEntry::ObjectsOf(entries, nullptr), std::vector<Ref<GameObject>>{a});
 }
 
 }  // namespace
