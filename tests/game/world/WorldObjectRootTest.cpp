@@ -149,15 +149,17 @@ TEST(PercentRangeFilterTest, AValueIsOutsideWhenTheTestEqualsTheInvertFlag) {
         bool invert, outside;
     };
     const Case cases[] = {
-        {0.5f, {0, 100}, false, false}, {0.5f, {0, 100}, true, true},  {0.1f, {20, 80}, false, true},
-        {0.1f, {20, 80}, true, false},  {0.8f, {20, 80}, false, false}, {0.81f, {20, 80}, false, true},
+        // outside exactly when the out-of-range test equals the flag
+        {0.5f, {0, 100}, false, true}, {0.5f, {0, 100}, true, false},  {0.1f, {20, 80}, false, false},
+        {0.1f, {20, 80}, true, true},  {0.8f, {20, 80}, false, true}, {0.81f, {20, 80}, false, false},
     };
     for (const Case& c : cases) EXPECT_EQ(PercentRangeFilter::IsOutside(c.x, c.range, c.invert), c.outside) << c.x;
     PercentRangeFilter filter;
     filter.secondRange = {20, 80};
     filter.invertSecond = true;
-    EXPECT_FALSE(filter.IsOutsideFirst(0.1f));
-    EXPECT_FALSE(filter.IsOutsideSecond(0.1f));
+    EXPECT_TRUE(filter.IsOutsideFirst(0.1f));
+    EXPECT_TRUE(filter.IsOutsideSecond(0.1f));
+    EXPECT_FALSE(filter.IsOutsideSecond(0.5f));
 }
 
 TEST_F(WorldObjectRootTest, ObjectTileEntriesMeasureAndGroupByTile) {
