@@ -5,6 +5,7 @@
 #include "game/traffic/PathFollowerAgent.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/RoadArea.h"
+#include "game/traffic/SensorProbes.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficCarDriver.h"
 #include "game/traffic/TrafficJunction.h"
@@ -36,6 +37,7 @@ void RegisterTrafficTypes() {
                           TrafficWaypoint, MovementConflict, JunctionMovement, TrafficJunction, TrafficLight,
                           TrafficLightController, PathFollowerAgent, PlayerRoadAgent, TrafficCarDriver, TrafficManager>();
     engine::RegisterTypes<BasicPathAgent, TrafficVehicle, TrafficTrailer, TrafficVehicleLights, TrafficEngineSound, WaypointBarrier>();
+    engine::RegisterTypes<FreeSpaceProbe>();
     engine::RegisterTypes<cars::SplinePoint, cars::SplinePointList, cars::TrafficCarSpeedZone, cars::TrafficCarLaneGroup,
                           cars::TrafficCarLane, cars::TrafficCarManager, cars::TrafficCarKinematicMover,
                           cars::TrafficCarSignalHead>();

@@ -12,6 +12,8 @@
 //   { "type": "TriggerTile", "fields": { "sceneName": "TileHarbour", "collider": { "ref": "Harbour" } } }
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "game/Platform.h"
 #include "platform/physics/Collider.h"
@@ -20,12 +22,36 @@
 
 namespace longhaul {
 
+class WorldObject;
+
 class TriggerTile : public MonoBehaviour {
 public:
+    static constexpr std::string_view kNameSuffix = " Tile";
+    // The scene root that anchors the tile's scene.
+    static constexpr std::string_view kAnchorRootName = "TileAnchor";
+
     std::string sceneName;  // the tile scene; an empty name loads nothing (the tile stays busy)
     Ref<SphereCollider> collider;  // the tile's sphere; none: out of range
     bool busy = false;      // a load or unload is running
     bool loaded = false;
+
+    // World-building bookkeeping, not read at play time.
+    std::vector<Ref<WorldObject>> members;
+    Ref<GameObject> anchorRoot;
+    std::vector<std::string> excludedKeys;
+    bool useSceneRoot = true;
+    int index = 0;
+
+    // With useSceneRoot: the world objects below the root of the tile's scene that holds a
+    // WorldObjectRoot. Otherwise the listed world objects and the root's members whose position
+    // lies in the bounds of a collider below the tile, each once, excluded keys left out.
+    void CollectMembers();
+    // Names the tile after its scene, takes its sphere, moves it to the mean position of its
+    // scene's world objects (where there are any) and finds the anchor root.
+    void Setup();
+    void NameAfterScene();
+    // Stores the index; returns a list holding the anchor root.
+    std::vector<Ref<GameObject>> SetIndex(int value);
 
     // Whether the scene position lies strictly inside the sphere; false without a collider.
     bool Contains(const Vector3& scenePosition) const;

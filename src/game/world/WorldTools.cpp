@@ -5,7 +5,9 @@
 
 #include "game/events/TruckEvents.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/traffic/TrafficLane.h"
 #include "game/vehicle/VehicleInput.h"
+#include "game/world/NavLane.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
 
@@ -57,6 +59,25 @@ void SpeedTrapGate::OnTriggerEnter(const Ref<Collider>& other) {
     Debug::Log("SpeedTrapGate: mean speed " + std::string(speed) + " m/s", this);
 }
 
+void OrientedPlacementFrame::Update() { RebuildFrame(); }
+
+void OrientedPlacementFrame::RebuildFrame() {
+    const Vector3 worldDirection = transform()->TransformDirection(direction);
+    const Quaternion rotation = Quaternion::LookRotation(worldDirection, Vector3::up);
+    frame = Matrix4x4::TRS(transform()->position(), rotation, Vector3::one);
+    inverseFrame = frame.inverse();
+    if (direction == Vector3::zero) direction = transform()->forward();
+}
+
+void OrientedPlacementFrame::WalkLaneWaypoints(const std::vector<Ref<TrafficWaypoint>>& waypoints,
+                                               const WaypointSet& visited) {
+    for (const Ref<TrafficWaypoint>& waypoint : waypoints) {
+        if (!waypoint) continue;
+        waypoint->WalkConnected(&visited);
+        if (waypoint->lane && waypoint->lane->navLane) waypoint->lane->navLane->CheckUsable();
+    }
+}
+
 ENGINE_REFLECT_DEFINE(GearSpeedReadout, "GearSpeedReadout", Base<MonoBehaviour>(),
                       Field("wheelRadius", &GearSpeedReadout::wheelRadius),
                       Field("drivetrain", &GearSpeedReadout::drivetrain), Field("gearSpeeds", &GearSpeedReadout::gearSpeeds),
@@ -65,5 +86,11 @@ ENGINE_REFLECT_DEFINE(GearSpeedReadout, "GearSpeedReadout", Base<MonoBehaviour>(
 
 ENGINE_REFLECT_DEFINE(SpeedTrapGate, "SpeedTrapGate", Base<MonoBehaviour>(), Field("partner", &SpeedTrapGate::partner),
                       Field("gateDistance", &SpeedTrapGate::gateDistance), Field("startTime", &SpeedTrapGate::startTime));
+
+ENGINE_REFLECT_DEFINE(OrientedPlacementFrame, "OrientedPlacementFrame", Base<MonoBehaviour>(),
+                      Field("firstSetting", &OrientedPlacementFrame::firstSetting),
+                      Field("secondSetting", &OrientedPlacementFrame::secondSetting),
+                      Field("thirdSetting", &OrientedPlacementFrame::thirdSetting),
+                      Field("direction", &OrientedPlacementFrame::direction));
 
 }  // namespace longhaul

@@ -15,6 +15,9 @@
 #include "game/world/WorldManager.h"
 #include "game/world/WorldPositionReporter.h"
 #include "game/world/WorldTools.h"
+#include "game/world/CargoGallery.h"
+#include "game/world/WorldObjectRoot.h"
+#include "game/world/WorldBuildTypes.h"
 #include "game/world/ZoneMarkers.h"
 #include "platform/reflect/Reflect.h"
 
@@ -29,6 +32,9 @@ void RegisterWorldTypes() {
                           RoadSignCountrySelector, SignDirection, InfoDirectionAndCities, DirectionSign, SignBoard,
                           CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
     engine::RegisterTypes<CoveredAreaDetector>();
+    engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
+    engine::RegisterTypes<WorldObject, WorldObjectRoot>();
+    engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;
