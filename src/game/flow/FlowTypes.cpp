@@ -13,6 +13,7 @@
 #include "game/flow/LowFpsDetector.h"
 #include "game/flow/SceneListLoader.h"
 #include "game/flow/SceneTransition.h"
+#include "game/core/CareerClock.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -22,6 +23,17 @@ void RegisterFlowTypes() {
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterGameClockMessages(), true);
     (void)messages;
+    // The clock switch for the screens below the flow (the rest overlay).
+    CareerClock::SetSwitch([](bool run) {
+        Ref<GameClock> clock = GameClock::GetInstance();
+        if (!clock) return false;
+        if (run) {
+            clock->StartClock();
+        } else {
+            clock->StopClock();
+        }
+        return true;
+    });
 }
 
 }  // namespace longhaul

@@ -32,6 +32,8 @@
 #include "game/ui/NeedleGauges.h"
 #include "game/ui/HudReadouts.h"
 #include "game/ui/GameClockText.h"
+#include "game/screens/TimeSkipOverlay.h"
+#include "game/screens/MeterARecoveryPopup.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -103,6 +105,8 @@ void RegisterUiTypes() {
     engine::RegisterTypes<RevCounterNeedle, ProgressIndicator, FuelGaugeView, DashboardSwitcher>();
     engine::RegisterTypes<MeterABar, MeterBBar, RpmBar, SpeedReadout, SpeedLimitReadout, SpeedUnitLabel, DamageReadout>();
     engine::RegisterTypes<GameClockText>();
+    engine::RegisterTypes<OverlayColourKey, TimeSkipOverlay, MeterARecoveryPopup>();
+    engine::UIEventOperations::Register<MeterARecoveryPopup>("MeterARecoveryPopup", "Confirm", &MeterARecoveryPopup::Confirm);
 }
 
 }  // namespace longhaul
