@@ -14,6 +14,7 @@
 #include "game/flow/SceneListLoader.h"
 #include "game/flow/SceneTransition.h"
 #include "game/core/CareerClock.h"
+#include "game/core/GamePause.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -33,6 +34,10 @@ void RegisterFlowTypes() {
             clock->StopClock();
         }
         return true;
+    });
+    GamePause::SetQuery([] {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        return manager && manager->IsPaused();
     });
 }
 

@@ -107,6 +107,13 @@ void RegisterUiTypes() {
     engine::RegisterTypes<GameClockText>();
     engine::RegisterTypes<OverlayColourKey, TimeSkipOverlay, MeterARecoveryPopup>();
     engine::UIEventOperations::Register<MeterARecoveryPopup>("MeterARecoveryPopup", "Confirm", &MeterARecoveryPopup::Confirm);
+    engine::RegisterTypes<RatingPanel, RatingStarButton, FeedbackPanel, RemindPanel>();
+    engine::UIEventOperations::Register<RatingPanel>("RatingPanel", "Submit", &RatingPanel::Submit);
+    engine::UIEventOperations::Register<RatingStarButton>("RatingStarButton", "OnPress", &RatingStarButton::OnPress);
+    engine::UIEventOperations::Register<FeedbackPanel>("FeedbackPanel", "Send", &FeedbackPanel::Send);
+    engine::UIEventOperations::Register<FeedbackPanel>("FeedbackPanel", "Close", &FeedbackPanel::Close);
+    engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "RateNow", &RemindPanel::RateNow);
+    engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "Later", &RemindPanel::Later);
 }
 
 }  // namespace longhaul
