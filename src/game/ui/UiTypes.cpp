@@ -33,6 +33,7 @@
 #include "game/ui/HudReadouts.h"
 #include "game/ui/GameClockText.h"
 #include "game/screens/TimeSkipOverlay.h"
+#include "game/ui/ServicePopups.h"
 #include "game/screens/MeterARecoveryPopup.h"
 #include "platform/reflect/Reflect.h"
 
@@ -114,6 +115,11 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<FeedbackPanel>("FeedbackPanel", "Close", &FeedbackPanel::Close);
     engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "RateNow", &RemindPanel::RateNow);
     engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "Later", &RemindPanel::Later);
+    engine::RegisterTypes<RepairPopup, ParkingZonePopup, MeterAShopItem>();
+    engine::UIEventOperations::Register<RepairPopup>("RepairPopup", "Repair", &RepairPopup::Repair);
+    engine::UIEventOperations::Register<ParkingZonePopup>("ParkingZonePopup", "Relocate", &ParkingZonePopup::Relocate);
+    engine::UIEventOperations::Register<MeterAShopItem>("MeterAShopItem", "FadeOut", &MeterAShopItem::FadeOut);
+    engine::UIEventOperations::Register<MeterAShopItem>("MeterAShopItem", "BuyRest", &MeterAShopItem::BuyRest);
 }
 
 }  // namespace longhaul
