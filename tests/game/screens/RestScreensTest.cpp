@@ -207,7 +207,8 @@ TEST_F(MeterARecoveryPopupTest, ConfirmPaysWithoutABalanceCheckPlaysAFullRestRep
     EXPECT_EQ(stats().money, -150);
     EXPECT_TRUE(overlay->isPlaying);
     EXPECT_TRUE(overlay->restoreFully);
-    EXPECT_EQ(reported, std::vector<float>{0.6f});
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NEAR(reported[0], 0.6f, 1e-6f);
     EXPECT_FALSE(shown());
     Seconds(2.1);
     EXPECT_EQ(stats().meterA, 0.0f);

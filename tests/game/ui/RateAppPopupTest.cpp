@@ -187,13 +187,15 @@ TEST_F(RateAppPopupTest, AnAnswerOverAWindowThatPausesTheGameLeavesTheGamePaused
 
 TEST_F(RateAppPopupTest, AStarWithoutANumberAfterTheSeparatorSaysSoAndChangesNothing) {
     popup->ShowRating();
+    const int warningsBefore = log().Count(LogType::Warning);
     for (const char* name : {"Star", "Star_", "Star_x", "Star_3b"}) {
         Ref<GameObject> star = Child(popup->ratingPanel->gameObject(), name, true);
         star->AddComponent<RatingStarButton>()->ratingPanel = popup->ratingPanel;
         star->GetComponent<RatingStarButton>()->OnPress();
         EXPECT_EQ(popup->ratingPanel->selectedStars, 0) << name;
     }
-    EXPECT_EQ(log().Count(LogType::Warning), 4);
+    EXPECT_EQ(log().Count(LogType::Warning) - warningsBefore, 4);
+    EXPECT_TRUE(log().Contains(LogType::Warning, "has no number after the separator"));
 }
 
 TEST_F(RateAppPopupTest, FeedbackReachesTheServerAsThreeIntactValuesAndNeitherAddressNorLongReplyIsLogged) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "game/career/ServiceDefinition.h"
-#include "game/flow/GameClock.h"
 #include "game/screens/TimeSkipOverlay.h"
 #include "game/ui/ServicePopups.h"
 #include "game/vehicle/Drivetrain.h"
@@ -96,19 +95,20 @@ TEST_F(ServicePopupsTest, RepairChargesWithoutABalanceCheckClearsTheDamageReport
     struct Case {
         int damage, moneyAfter;
     };
+    std::vector<std::string> events;
+    auto reset = TruckEvents::AddOnTruckReset([&](int part, std::shared_ptr<const engine::Collision> hit) {
+        events.push_back("reset " + std::to_string(part) + (hit ? " hit" : " none"));
+    });
+    auto damage = TruckEvents::AddOnDamageChanged([&](int part, float percent) {
+        events.push_back("damage " + std::to_string(part) + " " + std::to_string(percent));
+    });
+    auto saved = GameEvents::AddOnProfileSaved([&] { events.push_back("saved"); });
     for (const Case& c : {Case{37, -850}, Case{0, 1000}}) {
         SCOPED_TRACE(c.damage);
         stats().money = 1000;
         profile->trucks[0]->damage = c.damage;
         Zone(2, 0, Price(50));
-        std::vector<std::string> events;
-        auto reset = TruckEvents::AddOnTruckReset([&](int part, std::shared_ptr<const engine::Collision> hit) {
-            events.push_back("reset " + std::to_string(part) + (hit ? " hit" : " none"));
-        });
-        auto damage = TruckEvents::AddOnDamageChanged([&](int part, float percent) {
-            events.push_back("damage " + std::to_string(part) + " " + std::to_string(percent));
-        });
-        auto saved = GameEvents::AddOnProfileSaved([&] { events.push_back("saved"); });
+        events.clear();
         repair->Repair();
         EXPECT_EQ(stats().money, c.moneyAfter);
         EXPECT_EQ(profile->trucks[0]->damage, 0);
@@ -151,7 +151,6 @@ class RestWarningTest : public test::FlowTest {
 protected:
     void SetUp() override {
         FlowTest::SetUp();
-        GameObject::Create("GameClock")->AddComponent<GameClock>();
         canvas = GameObject::Create("Canvas");
         Child(canvas, "First", true);
         Ref<GameObject> overlayObject = Child(canvas, "Overlay");
