@@ -96,13 +96,13 @@ TEST_F(ServicePopupsTest, RepairChargesWithoutABalanceCheckClearsTheDamageReport
         int damage, moneyAfter;
     };
     std::vector<std::string> events;
-    auto reset = TruckEvents::AddOnTruckReset([&](int part, std::shared_ptr<const engine::Collision> hit) {
+    [[maybe_unused]] auto reset = TruckEvents::AddOnTruckReset([&](int part, std::shared_ptr<const engine::Collision> hit) {
         events.push_back("reset " + std::to_string(part) + (hit ? " hit" : " none"));
     });
-    auto damage = TruckEvents::AddOnDamageChanged([&](int part, float percent) {
+    [[maybe_unused]] auto damage = TruckEvents::AddOnDamageChanged([&](int part, float percent) {
         events.push_back("damage " + std::to_string(part) + " " + std::to_string(percent));
     });
-    auto saved = GameEvents::AddOnProfileSaved([&] { events.push_back("saved"); });
+    [[maybe_unused]] auto saved = GameEvents::AddOnProfileSaved([&] { events.push_back("saved"); });
     for (const Case& c : {Case{37, -850}, Case{0, 1000}}) {
         SCOPED_TRACE(c.damage);
         stats().money = 1000;
@@ -137,8 +137,8 @@ TEST_F(ServicePopupsTest, AParkingSpotShowsTheOfferAndMovingOnClearsTheTrafficFi
     EXPECT_EQ(parking->zoneId, 2);
     EXPECT_EQ(parking->transform()->GetSiblingIndex(), canvas->transform()->childCount() - 1);
     std::vector<std::string> order;
-    auto clear = TruckEvents::AddOnClearTraffic([&] { order.push_back("clear"); });
-    auto relocate = GameEvents::AddOnRelocateRequested([&](ParkingKind k) { order.push_back("relocate " + std::to_string(int(k))); });
+    [[maybe_unused]] auto clear = TruckEvents::AddOnClearTraffic([&] { order.push_back("clear"); });
+    [[maybe_unused]] auto relocate = GameEvents::AddOnRelocateRequested([&](ParkingKind k) { order.push_back("relocate " + std::to_string(int(k))); });
     parking->Relocate();
     EXPECT_EQ(order, (std::vector<std::string>{"clear", "relocate 2"}));
     EXPECT_FALSE(parking->IsShown());
