@@ -16,6 +16,7 @@
 #include "game/career/ProfileSlotAsset.h"
 #include "game/career/ResourceNameList.h"
 #include "game/career/ShopItemAsset.h"
+#include "game/career/ServiceDefinition.h"
 #include "game/career/ShownHintsRecord.h"
 #include "game/career/SkillDefinition.h"
 #include "game/career/SpeedLimitAsset.h"
@@ -30,6 +31,7 @@ namespace longhaul {
 void RegisterCareerTypes() {
     engine::RegisterTypes<AssistantState, AssistantRecord, AssistantManager, TimedStateManager, AutosaveRoutine, CargoEntry, CargoDefinition, DeliveryJob, DeliveryPointKind, DeliveryPoint, CityLocation, GameConfig, LocationDistance, LocationRegistry, PartKind, TruckParameter, PartSlot, PartDefinition, PenaltyCharger, PlacedRecord, ProfileSaveOrigin, ProfileExtraKind, PlayerProfile, PlayerStats, ProfileSlotAsset, ResourceNameList, ShopItemAsset, ItemListAsset, ShownHintsRecord, SkillDefinition, SpeedLimitOverride, SpeedLimitAsset, TrailerDefinition, TruckDefinition, TruckPartRecord, TruckRecord>();
     ProvideCareerSaveHandlers();
+    engine::RegisterTypes<ServiceDefinition>();
 }
 
 }  // namespace longhaul

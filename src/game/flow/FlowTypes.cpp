@@ -13,6 +13,8 @@
 #include "game/flow/LowFpsDetector.h"
 #include "game/flow/SceneListLoader.h"
 #include "game/flow/SceneTransition.h"
+#include "game/core/CareerClock.h"
+#include "game/core/GamePause.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -22,6 +24,21 @@ void RegisterFlowTypes() {
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterGameClockMessages(), true);
     (void)messages;
+    // The clock switch for the screens below the flow (the rest overlay).
+    CareerClock::SetSwitch([](bool run) {
+        Ref<GameClock> clock = GameClock::GetInstance();
+        if (!clock) return false;
+        if (run) {
+            clock->StartClock();
+        } else {
+            clock->StopClock();
+        }
+        return true;
+    });
+    GamePause::SetQuery([] {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        return manager && manager->IsPaused();
+    });
 }
 
 }  // namespace longhaul

@@ -162,7 +162,7 @@ void GameManager::Pause() {
 
 void GameManager::Resume() {
     Ref<RateAppPopup> popup = RateAppPopup::GetInstance();
-    if (!(popup && popup->showing)) Time::SetTimeScale(1.0f);
+    if (!(popup && popup->pausedByPopup)) Time::SetTimeScale(1.0f);
     paused = false;
 }
 

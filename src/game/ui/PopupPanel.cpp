@@ -7,6 +7,7 @@
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/ui/TutorialManager.h"
+#include "game/vehicle/PlayerTruckController.h"
 
 namespace longhaul {
 
@@ -28,6 +29,11 @@ void PopupPanel::Show() {
 }
 
 void PopupPanel::Hide() { PanelObject()->SetActive(false); }
+
+void PopupPanel::CacheGameData() {
+    CareerState* game = CareerContext::Get();
+    playerTruck = game ? game->playerTruck : Ref<PlayerTruckController>();
+}
 
 bool PopupPanel::IsShown() const { return PanelObject()->activeSelf(); }
 

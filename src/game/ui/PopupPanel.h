@@ -10,6 +10,8 @@
 
 namespace longhaul {
 
+class PlayerTruckController;
+
 class PopupPanel : public MonoBehaviour {
 public:
     // The object shown and hidden; the popup's own object when unset. A popup that listens to
@@ -26,6 +28,11 @@ public:
 
     // The cached rect transform of the popup's own object (fetched again once destroyed).
     Ref<RectTransform> GetRectTransform();
+
+    // The player truck, as CacheGameData last found it.
+    Ref<PlayerTruckController> playerTruck;
+    // Copies the driving truck's controller from the career state (none outside the drive).
+    void CacheGameData();
 
 protected:
     Ref<GameObject> PanelObject() const;

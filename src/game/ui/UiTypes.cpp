@@ -32,6 +32,9 @@
 #include "game/ui/NeedleGauges.h"
 #include "game/ui/HudReadouts.h"
 #include "game/ui/GameClockText.h"
+#include "game/screens/TimeSkipOverlay.h"
+#include "game/ui/ServicePopups.h"
+#include "game/screens/MeterARecoveryPopup.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -103,6 +106,20 @@ void RegisterUiTypes() {
     engine::RegisterTypes<RevCounterNeedle, ProgressIndicator, FuelGaugeView, DashboardSwitcher>();
     engine::RegisterTypes<MeterABar, MeterBBar, RpmBar, SpeedReadout, SpeedLimitReadout, SpeedUnitLabel, DamageReadout>();
     engine::RegisterTypes<GameClockText>();
+    engine::RegisterTypes<OverlayColourKey, TimeSkipOverlay, MeterARecoveryPopup>();
+    engine::UIEventOperations::Register<MeterARecoveryPopup>("MeterARecoveryPopup", "Confirm", &MeterARecoveryPopup::Confirm);
+    engine::RegisterTypes<RatingPanel, RatingStarButton, FeedbackPanel, RemindPanel>();
+    engine::UIEventOperations::Register<RatingPanel>("RatingPanel", "Submit", &RatingPanel::Submit);
+    engine::UIEventOperations::Register<RatingStarButton>("RatingStarButton", "OnPress", &RatingStarButton::OnPress);
+    engine::UIEventOperations::Register<FeedbackPanel>("FeedbackPanel", "Send", &FeedbackPanel::Send);
+    engine::UIEventOperations::Register<FeedbackPanel>("FeedbackPanel", "Close", &FeedbackPanel::Close);
+    engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "RateNow", &RemindPanel::RateNow);
+    engine::UIEventOperations::Register<RemindPanel>("RemindPanel", "Later", &RemindPanel::Later);
+    engine::RegisterTypes<RepairPopup, ParkingZonePopup, MeterAShopItem>();
+    engine::UIEventOperations::Register<RepairPopup>("RepairPopup", "Repair", &RepairPopup::Repair);
+    engine::UIEventOperations::Register<ParkingZonePopup>("ParkingZonePopup", "Relocate", &ParkingZonePopup::Relocate);
+    engine::UIEventOperations::Register<MeterAShopItem>("MeterAShopItem", "FadeOut", &MeterAShopItem::FadeOut);
+    engine::UIEventOperations::Register<MeterAShopItem>("MeterAShopItem", "BuyRest", &MeterAShopItem::BuyRest);
 }
 
 }  // namespace longhaul

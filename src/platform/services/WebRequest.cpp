@@ -188,6 +188,25 @@ void WebForm::AddBinaryData(std::string fieldName, std::vector<std::uint8_t> dat
     fields_.push_back(Field{std::move(fieldName), std::move(data), std::move(fileName), std::move(mimeType), true});
 }
 
+std::string WebRequest::EscapeQueryComponent(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                                byte == '-' || byte == '.' || byte == '_' || byte == '~';
+        if (unreserved) {
+            escaped.push_back(ch);
+        } else {
+            escaped.push_back('%');
+            escaped.push_back(kHex[byte >> 4]);
+            escaped.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return escaped;
+}
+
 std::string WebRequest::CheckAddress(std::string_view url) {
     if (url.empty()) return "no endpoint is configured";
     for (char c : url) {

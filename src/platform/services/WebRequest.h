@@ -49,6 +49,10 @@ public:
     static std::shared_ptr<WebRequest> Post(std::string url, WebForm form);
     static std::shared_ptr<WebRequest> Get(std::string url);
 
+    // UTF-8 text as a URL query component: RFC 3986 percent-encoding of every byte but the
+    // unreserved ones (a space is %20).
+    static std::string EscapeQueryComponent(std::string_view text);
+
     // Empty when requests may go to `url`; otherwise why not.
     static std::string CheckAddress(std::string_view url);
 

@@ -172,5 +172,15 @@ TEST_F(WebRequestTest, AbortAllStopsARunningTransfer) {
     EXPECT_TRUE(request->text().empty());
 }
 
+TEST(WebRequestEscapeTest, QueryComponentsKeepOnlyTheUnreservedBytes) {
+    struct Case {
+        std::string_view text, escaped;
+    };
+    for (const Case& c : {Case{"a&b=c \xC3\xBC", "a%26b%3Dc%20%C3%BC"}, Case{"AZaz09-._~", "AZaz09-._~"},
+                          Case{"+/?#%", "%2B%2F%3F%23%25"}, Case{"", ""}}) {
+        EXPECT_EQ(WebRequest::EscapeQueryComponent(c.text), c.escaped) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace engine
