@@ -54,10 +54,12 @@ private:
 
 // Contact with an object on layer A or B starts a watch; it ends once a second passes without
 // contact. Contact is read on trigger stay, so a watch ends a second after the object left.
+// It sits on the truck root, which hears the triggers its colliders touch; the two layers carry
+// only the world's cabin-view trigger zones, never ground or drop-off zones.
 class LayerWatcher : public MonoBehaviour {
 public:
-    static constexpr std::string_view kLayerA = "Road";
-    static constexpr std::string_view kLayerB = "Terrain";
+    static constexpr std::string_view kLayerA = "CabinZoneA";
+    static constexpr std::string_view kLayerB = "CabinZoneB";
 
     int layerA = -1;
     int layerB = -1;

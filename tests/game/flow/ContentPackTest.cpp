@@ -23,6 +23,12 @@
 #include "game/ui/NeedleGauges.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/UIWindowManager.h"
+#include "game/events/TruckEvents.h"
+#include "game/vehicle/TruckSmallParts.h"
+#include "platform/assets/Resources.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/render/Camera.h"
@@ -235,6 +241,70 @@ TEST_F(ContentPackTest, TheMenuCameraOrbitsWithItsProbesBesideTheShowroomRigAndT
     EXPECT_FLOAT_EQ(rig->distance, 7.0f);
     EXPECT_TRUE(Object::FindObjectOfType<ContentOverlaySwitcher>());
     EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+// The world's two cabin-view zones are triggers on the layers of the player truck's layer watcher,
+// which sits on the truck's root beside its body: standing in each starts that zone's watch, and
+// leaving it ends the watch about a second later. No other world content is on those layers.
+TEST_F(ContentPackTest, TheCabinViewZonesStartAndEndTheTrucksLayerWatch) {
+    AddHubs();
+    ASSERT_TRUE(Physics::ApplyContentSettings());
+    ASSERT_TRUE(SceneManager::LoadScene("Tile_4_-2", LoadSceneMode::Additive));
+    Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/trucks/StarterTruck");
+    ASSERT_TRUE(prefab);
+    ASSERT_TRUE(prefab->GetComponent<LayerWatcher>());
+    ASSERT_TRUE(prefab->GetComponent<Rigidbody>()) << "the root hears the triggers its colliders touch";
+
+    // A stand-in truck root: a floating body with a truck-sized box and the prefab's watcher.
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition({0, -500, 0});
+    truck->AddComponent<BoxCollider>()->SetSize({2.5f, 3.0f, 7.0f});
+    truck->AddComponent<Rigidbody>()->SetUseGravity(false);
+    truck->AddComponent<LayerWatcher>();
+    Frames(2);
+    int startedA = 0, endedA = 0, startedB = 0, endedB = 0;
+    TruckEvents::AddOnLayerWatchAStarted([&] { ++startedA; });
+    TruckEvents::AddOnLayerWatchAEnded([&] { ++endedA; });
+    TruckEvents::AddOnLayerWatchBStarted([&] { ++startedB; });
+    TruckEvents::AddOnLayerWatchBEnded([&] { ++endedB; });
+
+    struct Case {
+        const char* zone;
+        std::string_view layer;
+        const int* started;
+        const int* ended;
+    };
+    const Case cases[] = {{"Millbrook Sawmill Yard Cabin Zone", LayerWatcher::kLayerA, &startedA, &endedA},
+                          {"Millbrook Cross Slow Cabin Zone", LayerWatcher::kLayerB, &startedB, &endedB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        Ref<GameObject> zone = GameObject::Find(c.zone);
+        ASSERT_TRUE(zone);
+        EXPECT_EQ(zone->layer(), LayerMask::NameToLayer(c.layer));
+        Ref<BoxCollider> box = zone->GetComponent<BoxCollider>();
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isTrigger());
+
+        truck->transform()->SetPosition(zone->transform()->position() + Vector3(0, 1.5f, 0));
+        Frames(5);
+        EXPECT_EQ(*c.started, 1);
+        EXPECT_EQ(*c.ended, 0);
+        truck->transform()->SetPosition({0, -500, 0});
+        Frames(15);
+        EXPECT_EQ(*c.ended, 0) << "the watch holds for a second";
+        Frames(30);
+        EXPECT_EQ(*c.ended, 1);
+    }
+    EXPECT_EQ(startedA + startedB, 2) << "each zone started only its own watch";
+
+    int onWatchLayers = 0;
+    for (const Ref<Transform>& object : Object::FindObjectsOfType<Transform>()) {
+        const int layer = object->gameObject()->layer();
+        if (layer == LayerMask::NameToLayer(LayerWatcher::kLayerA) || layer == LayerMask::NameToLayer(LayerWatcher::kLayerB)) {
+            ++onWatchLayers;
+        }
+    }
+    EXPECT_EQ(onWatchLayers, 2);
 }
 
 }  // namespace
