@@ -108,8 +108,10 @@ bool EnterHud(bool instruments) {
     AddHudController();
     if (instruments) {
         std::string error;
-        if (!SceneFile::LoadPrefab(std::filesystem::path(LONGHAUL_ASSETS_DIR) / "prefabs/ui/HudButtons.prefab.json", error))
-            return false;
+        const Ref<GameObject> buttons =
+            SceneFile::LoadPrefab(std::filesystem::path(LONGHAUL_ASSETS_DIR) / "prefabs/ui/HudButtons.prefab.json", error);
+        if (!buttons) return false;
+        Object::Instantiate(buttons);
     } else {
         if (Ref<GameObject> panel = GameObject::Find("HudInstruments")) panel->SetActive(false);
         for (const Ref<SpeedGaugeGUI>& gauge : Object::FindObjectsOfType<SpeedGaugeGUI>()) gauge->SetEnabled(false);

@@ -12,6 +12,7 @@
 
 #include "DriveHarnessFixture.h"
 #include "game/core/SettingsStore.h"
+#include "game/ui/GearShiftControls.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/scene/SceneFile.h"
@@ -75,8 +76,9 @@ protected:
             if (!player || !player->truck()) continue;
             if (start < 0.0) {
                 start = Time::timeAsDouble();
-                buttons_ = SceneFile::LoadPrefab(Asset("prefabs/ui/HudButtons.prefab.json"), error);
-                EXPECT_TRUE(buttons_) << error;
+                const Ref<GameObject> prefab = SceneFile::LoadPrefab(Asset("prefabs/ui/HudButtons.prefab.json"), error);
+                EXPECT_TRUE(prefab) << error;
+                if (prefab) buttons_ = Object::Instantiate(prefab);
             }
             const double t = Time::timeAsDouble() - start;
             const Ref<PlayerTruckController> controller = player->truck()->GetComponent<PlayerTruckController>();
@@ -112,7 +114,9 @@ protected:
         if (Ref<Drivetrain> d = truck->GetComponent<Drivetrain>()) s.gear = d->gear;
         char line[256];
         std::vector<Ref<GameObject>> roots;
-        if (Ref<GameObject> instruments = GameObject::Find("HudInstruments")) roots.push_back(instruments);
+        for (const Ref<GearShiftPanel>& panel : Object::FindObjectsOfType<GearShiftPanel>(true)) {
+            if (Ref<Transform> parent = panel->transform()->parent()) roots.push_back(parent->gameObject());
+        }
         if (buttons_) roots.push_back(buttons_);
         for (const Ref<GameObject>& root : roots) {
             for (const Ref<Text>& text : root->GetComponentsInChildren<Text>(true)) {
@@ -140,7 +144,7 @@ protected:
         return s;
     }
 
-    static std::vector<std::string> Text(const std::vector<Snapshot>& run) {
+    static std::vector<std::string> Lines(const std::vector<Snapshot>& run) {
         std::vector<std::string> lines;
         for (const Snapshot& s : run) {
             char head[64];
@@ -158,18 +162,48 @@ TEST_F(HudInstrumentsRunTest, TheHudTextsAndNeedlesFollowTheDriveAndRepeat) {
     const std::vector<Snapshot> run = PlayRun(complete);
     EXPECT_TRUE(complete);
     ASSERT_EQ(run.size(), std::size(kMarks));
-    for (const Snapshot& s : run) {
-        std::printf("t %.2f gear %d label %s speed %s %s fuel %s\n", s.at, s.gear,
-                    s.Find("HudInstruments/GearPanel/Label text ").c_str(),
-                    s.Find("HudInstruments/Readouts/Speed/Value text ").c_str(),
-                    s.Find("HudInstruments/Readouts/SpeedUnit text ").c_str(),
-                    s.Find("HudInstruments/Readouts/FuelNeedle/Needle").c_str());
+    // Per mark: the panel's gear label, the speed unit and the fuel needle (degrees, -75 full, 75
+    // empty).
+    struct Expect {
+        const char* label;
+        const char* unit;
+        float fuelNeedle;
+    };
+    const Expect expected[] = {
+        {"P", "km/h", 0.0f},  {"1", "km/h", -75.0f}, {"2", "km/h", -75.0f},
+        {"3", "km/h", -75.0f}, {"4", "km/h", -75.0f}, {"R", "km/h", -75.0f},
+        {"P", "km/h", -75.0f}, {"P", "km/h", 37.5f},  {"P", "km/h", -75.0f},
+        {"P", "km/h", -75.0f},  {"P", "km/h", -75.0f}, {"P", "mph", -75.0f},
+        {"1", "mph", -75.0f},  {"3", "mph", -75.0f},  {"R", "mph", -75.0f},
+    };
+    static_assert(std::size(expected) == std::size(kMarks));
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const Snapshot& s = run[i];
+        const Expect& e = expected[i];
+        SCOPED_TRACE(s.at);
+        EXPECT_EQ(s.Find("HudInstruments/GearPanel/Label text "), e.label);
+        EXPECT_EQ(s.Find("HudInstruments/Readouts/SpeedUnit text "), e.unit);
+        EXPECT_EQ(s.Find("HudInstruments/Readouts/Speed/Unit text "), e.unit);
+        for (const char* needle : {"HudInstruments/Readouts/FuelNeedle/Needle needle ",
+                                   "HudInstruments/Dashboard/PanelA/FuelGauge/Needle needle "}) {
+            float angle = std::stof(s.Find(needle));
+            if (angle > 180.0f) angle -= 360.0f;
+            if (i > 0) {
+                EXPECT_NEAR(angle, e.fuelNeedle, 0.05f) << needle;
+            }
+        }
     }
+    // The engine lamp follows the stop; moving in miles, the read-out shows the speed in mph.
+    EXPECT_NE(run[8].Find("HudButtons (Clone)/Engine colour "), run[9].Find("HudButtons (Clone)/Engine colour "));
+    EXPECT_NE(run[13].Find("HudInstruments/Readouts/Speed/Value text "), "0");
 
+    // The second run starts from a fresh engine and save folder, as a second launch would.
+    TearDown();
+    SetUp();
     bool complete2 = false;
     const std::vector<Snapshot> again = PlayRun(complete2);
     EXPECT_TRUE(complete2);
-    const std::vector<std::string> first = Text(run), second = Text(again);
+    const std::vector<std::string> first = Lines(run), second = Lines(again);
     ASSERT_EQ(first.size(), second.size());
     for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "line " << i;
 }
