@@ -25,6 +25,7 @@
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/ui/GUI.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -135,6 +136,9 @@ void Measure(benchmark::State& state, bool clockTick) {
     }
     state.counters["allocs_per_frame"] =
         double(bench::AllocationCount() - before) / double(state.iterations());
+    // The immediate-mode records of the last frame and the active HUD texts, to show what was drawn.
+    state.counters["gui_commands"] = double(GUI::commands().size());
+    state.counters["texts"] = double(Object::FindObjectsOfType<Text>().size());
     state.SetLabel(instruments ? "full HUD" : "baseline: controller and popup");
 }
 
