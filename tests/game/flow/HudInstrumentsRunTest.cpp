@@ -6,7 +6,6 @@
 // dashboard's records) are recorded; the record is the same in two runs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,7 +26,7 @@ namespace {
 constexpr double kMarks[] = {0.5, 2.5, 4.5, 6.5, 8.5, 10.5, 12.5, 13.5, 14.5, 16.5, 20.0, 20.5, 21.5, 26.5, 29.5};
 constexpr double kDrainAt = 13.0;     // the tank is set to a quarter
 constexpr double kRefuelAt = 14.0;    // and filled again
-constexpr double kMilesAt = 20.0;     // the distance unit becomes miles (at the mark, after it)
+constexpr double kMilesAt = 20.0;     // the distance unit becomes miles, just after that mark's record
 
 // The rotation about the screen's normal that a GUI matrix applies, degrees.
 float MatrixAngle(const Matrix4x4& m) { return std::atan2(m.m10, m.m00) * 57.2957795f; }
@@ -163,7 +162,7 @@ TEST_F(HudInstrumentsRunTest, TheHudTextsAndNeedlesFollowTheDriveAndRepeat) {
     EXPECT_TRUE(complete);
     ASSERT_EQ(run.size(), std::size(kMarks));
     // Per mark: the panel's gear label, the speed unit and the fuel needle (degrees, -75 full, 75
-    // empty).
+    // empty; not checked at the first mark, before the first fuel report).
     struct Expect {
         const char* label;
         const char* unit;
