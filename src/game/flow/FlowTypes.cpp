@@ -15,12 +15,14 @@
 #include "game/flow/SceneTransition.h"
 #include "game/core/CareerClock.h"
 #include "game/core/GamePause.h"
+#include "game/flow/StartWindow.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
 void RegisterFlowTypes() {
     engine::RegisterTypes<AdditiveSceneLoader, BootstrapSceneLoader, SceneLoadEntry, SceneListLoader, SceneTransition, EditorAwareStarter, FrameRateKeeper, GameClock, GameManager, GameSceneLoader, GameStarter, HeadlessSession, IntroVideoPlayer, LowFpsDetector>();
+    engine::RegisterTypes<StartWindow>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterGameClockMessages(), true);
     (void)messages;

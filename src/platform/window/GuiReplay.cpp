@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
 
 #include "platform/assets/Texture2D.h"
 #include "platform/io/Debug.h"
 #include "platform/io/Screen.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/GUI.h"
 #include "platform/ui/Text.h"
 
@@ -26,6 +26,7 @@ ImU32 Packed(const Color& c) {
 
 int SizeOf(const GUILabelRecord& label) { return label.fontSize > 0 ? label.fontSize : GUI::kDefaultFontSize; }
 
+
 }  // namespace
 
 GuiReplay::GuiReplay(std::unique_ptr<RenderBackEnd> scene) : scene_(std::move(scene)) {
@@ -37,8 +38,6 @@ GuiReplay::GuiReplay(std::unique_ptr<RenderBackEnd> scene) : scene_(std::move(sc
     io.LogFilename = nullptr;
     ready_ = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!ready_) Debug::LogError("The GUI drawing did not start; labels are not drawn");
-    fontMissing_ = !std::filesystem::exists(kFontFile);
-    if (fontMissing_) Debug::LogError(std::string("The font ") + kFontFile + " is missing; labels use the built-in font");
 }
 
 GuiReplay::~GuiReplay() {
@@ -53,8 +52,12 @@ void GuiReplay::DrawFrame() {
     DrawGui(Screen::width(), Screen::height());
 }
 
-ImFont* GuiReplay::FontFor(int size) {
-    const auto found = fonts_.find(size);
+GuiReplay::FontKey GuiReplay::KeyOf(const GUILabelRecord& label) {
+    return {label.font.empty() ? Font::defaultPath() : label.font, SizeOf(label)};
+}
+
+ImFont* GuiReplay::FontFor(const FontKey& key) {
+    const auto found = fonts_.find(key);
     return found != fonts_.end() ? found->second : nullptr;
 }
 
@@ -90,20 +93,28 @@ void GuiReplay::DrawGui(int width, int height) {
     // New sizes go into the font atlas before the frame begins (it is locked during one).
     wanted_.clear();
     for (const GUILabelRecord& label : labels) {
-        const int size = SizeOf(label);
-        if (!fonts_.contains(size) && std::find(wanted_.begin(), wanted_.end(), size) == wanted_.end())
-            wanted_.push_back(size);
+        FontKey key = KeyOf(label);
+        if (!fonts_.contains(key) && std::find(wanted_.begin(), wanted_.end(), key) == wanted_.end())
+            wanted_.push_back(std::move(key));
     }
     if (!wanted_.empty()) {
-        for (int size : wanted_) {
+        for (const FontKey& key : wanted_) {
+            const auto& [file, size] = key;
             ImFont* font = nullptr;
-            if (!fontMissing_) font = io.Fonts->AddFontFromFileTTF(kFontFile, float(size));
+            // The face is opened by the text measurement first: a file that is no font must not
+            // reach the atlas, whose build would then fail for every size. That measurement
+            // names a file it cannot read once.
+            if (!missing_.contains(file) && Font::Load(file)) {
+                font = io.Fonts->AddFontFromFileTTF(file.c_str(), float(size));
+                if (!font) Debug::LogError("The GUI cannot use the font " + file + "; its labels use the built-in font");
+            }
             if (!font) {
+                missing_.insert(file);
                 ImFontConfig config;
                 config.SizePixels = float(size);
                 font = io.Fonts->AddFontDefault(&config);
             }
-            fonts_[size] = font;
+            fonts_[key] = font;
         }
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -123,17 +134,22 @@ void GuiReplay::DrawGui(int width, int height) {
             // Text is placed through the matrix but not turned by it.
             const GUILabelRecord& record = command.label();
             const int size = SizeOf(record);
-            const ImVec2 min(corners[0].x, corners[0].y);
-            const ImVec2 max(min.x + record.rect.width, min.y + record.rect.height);
-            ImFont* font = FontFor(size);
+            // A rectangle of negative size reaches left or up from its origin.
+            const ImVec2 origin(corners[0].x, corners[0].y);
+            const ImVec2 min(std::min(origin.x, origin.x + record.rect.width),
+                             std::min(origin.y, origin.y + record.rect.height));
+            const ImVec2 max(std::max(origin.x, origin.x + record.rect.width),
+                             std::max(origin.y, origin.y + record.rect.height));
+            const float boxWidth = max.x - min.x, boxHeight = max.y - min.y;
+            ImFont* font = FontFor(KeyOf(record));
             const char* begin = record.text.c_str();
             const char* end = begin + record.text.size();
             ImVec2 at = min;
             if (record.alignment != TextAnchor::UpperLeft && font) {
                 const ImVec2 extent = font->CalcTextSizeA(float(size), FLT_MAX, 0.0f, begin, end);
                 const int column = int(record.alignment) % 3, row = int(record.alignment) / 3;
-                at.x += (record.rect.width - extent.x) * 0.5f * float(column);
-                at.y += (record.rect.height - extent.y) * 0.5f * float(row);
+                at.x += (boxWidth - extent.x) * 0.5f * float(column);
+                at.y += (boxHeight - extent.y) * 0.5f * float(row);
             }
             list->PushClipRect(min, max, true);
             list->AddText(font, float(size), at, Packed(record.color), begin, end);
@@ -142,7 +158,8 @@ void GuiReplay::DrawGui(int width, int height) {
             const GUITextureRecord& record = command.texture();
             const uint32_t id = record.texture ? TextureFor(*record.texture) : 0;
             if (!id) continue;
-            // Rows from the bottom: v runs upwards.
+            // Rows from the bottom: v runs upwards. The corners keep the rectangle's own order, so a
+            // negative height puts the texture's top row at the origin and its bottom above it.
             list->AddImageQuad(ImTextureID(std::intptr_t(id)), ImVec2(corners[0].x, corners[0].y),
                                ImVec2(corners[1].x, corners[1].y), ImVec2(corners[2].x, corners[2].y),
                                ImVec2(corners[3].x, corners[3].y), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 1.0f),

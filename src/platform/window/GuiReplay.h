@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window/BackEnds.h"
@@ -13,16 +15,19 @@ struct ImFont;
 namespace engine {
 
 class Texture2D;
+struct GUILabelRecord;
 
 // Draws the immediate-mode GUI's records over the scene: after the scene back end's frame, every
 // label and texture of the latest GUI pass goes onto the immediate-mode library's foreground draw
-// list in call order: labels in their colour and size, clipped to their rectangle, in a DejaVu
-// Sans font built at each size the records use; textures stretched over their rectangle, tinted,
-// uploaded again when applied again. Reading and presenting the frame go to the scene back end.
+// list in drawing order (GUI::commands): labels in their colour, size and alignment, clipped to
+// their rectangle, in the style's font file or else the face the headless text measurement uses
+// (Font::defaultPath), built at each size the records use; textures over their rectangle's corners
+// through the recorded matrix (a negative height reaches upwards from the origin), tinted,
+// uploaded again when applied again. A font file that cannot be read is one error line naming
+// it; its labels use the library's built-in font. Reading and presenting the frame go to the
+// scene back end.
 class GuiReplay final : public RenderBackEnd {
 public:
-    static constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
     // Needs the OpenGL context the scene draws into current.
     explicit GuiReplay(std::unique_ptr<RenderBackEnd> scene);
     ~GuiReplay() override;
@@ -44,15 +49,17 @@ private:
         uint32_t id = 0;
         int applied = -1;  // the texture's apply count at the upload
     };
-    ImFont* FontFor(int size);
+    using FontKey = std::pair<std::string, int>;  // file, pixel size
+    static FontKey KeyOf(const GUILabelRecord& label);
+    ImFont* FontFor(const FontKey& key);
     uint32_t TextureFor(const Texture2D& texture);
 
     std::unique_ptr<RenderBackEnd> scene_;
     ImGuiContext* context_ = nullptr;
     bool ready_ = false;
-    bool fontMissing_ = false;
-    std::map<int, ImFont*> fonts_;  // by pixel size
-    std::vector<int> wanted_;       // sizes the next frame needs built
+    std::map<FontKey, ImFont*> fonts_;
+    std::vector<FontKey> wanted_;  // fonts the next frame needs built
+    std::set<std::string> missing_;  // font files that could not be read
     std::map<int, GlTexture> textures_;  // by the texture's instance id
 };
 

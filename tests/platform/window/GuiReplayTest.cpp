@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/ui/GUI.h"
+#include "platform/ui/Text.h"
 #include "platform/window/GuiReplay.h"
 
 namespace engine::test {
@@ -15,6 +16,29 @@ protected:
         renderer_->DrawFrame();
         replay.DrawGui(kWidth, kHeight);
         ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
+    }
+    // A texture of one colour.
+    static Ref<Texture2D> Solid(int width, int height, const Color& colour) {
+        Ref<Texture2D> texture = Object::Create<Texture2D>(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) texture->SetPixel(x, y, colour);
+        texture->Apply();
+        return texture;
+    }
+    // The mean position of the pixels of `colour` (±3); false when there are none.
+    bool Centroid(Color32 colour, Vector2& mean) const {
+        double sx = 0.0, sy = 0.0;
+        int n = 0;
+        for (int y = 0; y < frameHeight_; ++y)
+            for (int x = 0; x < frameWidth_; ++x)
+                if (Near(Pixel(x, y), colour)) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        if (n == 0) return false;
+        mean = Vector2(float(sx / n), float(sy / n));
+        return true;
     }
     // Pixels of `colour` (±3) inside and outside a rectangle.
     void Count(const Rect& rect, Color32 colour, int& inside, int& outside) const {
@@ -125,6 +149,104 @@ TEST_F(GuiReplayTest, TexturesTurnWithTheMatrixAndLowerDepthsDrawOnTop) {
     EXPECT_TRUE(Near(Pixel(145, 40), Color32(255, 0, 0, 255)));
     EXPECT_TRUE(Near(Pixel(95, 40), Color32(0, 0, 255, 255)));
     EXPECT_TRUE(Near(Pixel(30, 95), Color32(0, 255, 0, 255)));
+}
+
+TEST_F(GuiReplayTest, ARotatedNeedlePointsAlongItsAngleFromThePivot) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    // A needle pointing up from the centre of its texture: the top half coloured, the rest clear.
+    Ref<Texture2D> needle = Object::Create<Texture2D>(4, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 4; ++x) needle->SetPixel(x, y, y >= 8 ? Color(1.0f, 0.5f, 0.0f) : Color(0, 0, 0, 0));
+    needle->Apply();
+    Rect rect(0.0f, 0.0f, 6.0f, 80.0f);
+    rect.SetCenter(Vector2(80.0f, 60.0f));
+    const Vector2 pivot = rect.center();
+    const Matrix4x4 saved = GUI::matrix;
+    GUI::RotateMatrixAboutPivot(90.0f, pivot);
+    GUI::DrawTexture(rect, needle);
+    GUI::matrix = saved;
+    ASSERT_EQ(GUI::commands().size(), 1u);
+    // The needle's tip, the middle of the rectangle's top edge, through the recorded matrix.
+    Vector2 corners[4];
+    GUI::commands()[0].ScreenCorners(corners);
+    const Vector2 tip = (corners[0] + corners[1]) * 0.5f;
+    EXPECT_NEAR(tip.x, pivot.x + 40.0f, 0.01f) << "a quarter turn clockwise points the needle to the right";
+    EXPECT_NEAR(tip.y, pivot.y, 0.01f);
+    DrawWithGui(replay);
+    const Color32 orange(255, 128, 0, 255);
+    const Vector2 along = (tip - pivot).normalized();
+    for (float d : {4.0f, 12.0f, 24.0f, 36.0f}) {
+        const Vector2 p = pivot + along * d;
+        EXPECT_TRUE(Near(Pixel(int(p.x), int(p.y)), orange)) << "needle-coloured at " << d << " px from the pivot";
+        const Vector2 q = pivot - along * d;  // the clear tail
+        EXPECT_TRUE(Near(Pixel(int(q.x), int(q.y)), Color32(0, 0, 0, 255))) << d;
+        EXPECT_TRUE(Near(Pixel(int(pivot.x), int(pivot.y - d)), Color32(0, 0, 0, 255))) << "not upright " << d;
+    }
+    int inside = 0, outside = 0;
+    Count(Rect(pivot.x, pivot.y - 4.0f, 41.0f, 8.0f), orange, inside, outside);
+    EXPECT_EQ(outside, 0) << "no needle pixels off its direction";
+}
+
+TEST_F(GuiReplayTest, ABarOfNegativeHeightDrawsUpwardsFromItsOrigin) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect bar(60.0f, 100.0f, 10.0f, -40.0f);  // as a bar filled to 40 px
+    GUI::DrawTexture(bar, Solid(2, 8, Color::green));
+    DrawWithGui(replay);
+    int inside = 0, outside = 0;
+    Count(Rect(60.0f, 60.0f, 10.0f, 40.0f), Color32(0, 255, 0, 255), inside, outside);
+    EXPECT_EQ(inside, 10 * 40) << "the whole span above the origin";
+    EXPECT_EQ(outside, 0) << "nothing below the origin";
+}
+
+TEST_F(GuiReplayTest, StyledLabelsTakeTheStylesSizeColourAndAlignment) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    const Rect box(10.0f, 10.0f, 140.0f, 100.0f);
+    struct Case {
+        TextAnchor alignment;
+        Color colour;
+        float wantX, wantY;  // the text's expected place in the box: 0 start, 1 end
+    };
+    const Case cases[] = {{TextAnchor::UpperLeft, Color(0.0f, 1.0f, 1.0f), 0.0f, 0.0f},
+                          {TextAnchor::MiddleCenter, Color(1.0f, 0.0f, 1.0f), 0.5f, 0.5f},
+                          {TextAnchor::LowerRight, Color(1.0f, 1.0f, 0.0f), 1.0f, 1.0f}};
+    GUI::color = Color::white;
+    for (const Case& c : cases) {
+        Ref<GUIStyle> style = Object::Create<GUIStyle>();
+        style->fontSize = 20;
+        style->textColor = c.colour;
+        style->alignment = c.alignment;
+        GUI::Label(box, "88", style);
+        ASSERT_EQ(GUI::labels().back().fontSize, 20);
+    }
+    DrawWithGui(replay);
+    for (const Case& c : cases) {
+        Vector2 mean;
+        ASSERT_TRUE(Centroid(Color32(c.colour), mean)) << int(c.alignment);
+        // The text is small next to the box: its centre lies near the expected side.
+        const float x = (mean.x - box.x) / box.width, y = (mean.y - box.y) / box.height;
+        EXPECT_NEAR(x, 0.5f + (c.wantX - 0.5f) * 0.8f, 0.12f) << int(c.alignment);
+        EXPECT_NEAR(y, 0.5f + (c.wantY - 0.5f) * 0.8f, 0.15f) << int(c.alignment);
+    }
+}
+
+TEST_F(GuiReplayTest, AStyleFontThatCannotBeReadIsOneErrorAndTheLabelStillDraws) {
+    MakeCamera(Vector3::zero, Color::black);
+    GuiReplay replay(std::make_unique<RenderBackEnd>());
+    Ref<GUIStyle> style = Object::Create<GUIStyle>();
+    style->font = "/nonexistent/NoSuchFace.ttf";
+    style->fontSize = 18;
+    const Rect box(10.0f, 10.0f, 120.0f, 30.0f);
+    GUI::Label(box, "RPM", style);
+    DrawWithGui(replay);
+    DrawWithGui(replay);
+    EXPECT_EQ(CountLog(LogType::Error, "/nonexistent/NoSuchFace.ttf"), 1);
+    int inside = 0, outside = 0;
+    Count(box, Color32(255, 255, 255, 255), inside, outside);
+    EXPECT_GT(inside, 0) << "drawn in the built-in font";
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

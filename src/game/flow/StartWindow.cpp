@@ -1,0 +1,56 @@
+#include "game/flow/StartWindow.h"
+
+#include "game/flow/GameManager.h"
+
+namespace longhaul {
+
+void StartWindow::Start() {
+    Ref<StartWindow> self = MakeRef(this);
+    if (newCareerButton)
+        newCareerButton->onClick.AddListener([self] {
+            if (self) self->NewCareer();
+        });
+    if (continueButton) {
+        continueButton->interactable = !GameStarter::GetLastProfileId().empty();
+        continueButton->onClick.AddListener([self] {
+            if (self) self->Continue();
+        });
+    }
+}
+
+Ref<GameStarter> StartWindow::FindStarter() {
+    if (!starter) starter = Object::FindObjectOfType<GameStarter>();
+    if (!starter) Debug::LogError("The start window finds no game starter", this);
+    return starter;
+}
+
+GameStarter::Outcome StartWindow::NewCareer() {
+    const std::string name = nameField ? nameField->text() : std::string();
+    if (name.empty()) return GameStarter::Outcome::Nothing;
+    Ref<GameManager> manager = GameManager::GetInstance();
+    // The last career is kept; the slot names the new one once it is saved.
+    if (manager && manager->profileSlot) manager->profileSlot->SetProfileId("");
+    return Play(name);
+}
+
+GameStarter::Outcome StartWindow::Continue() {
+    if (GameStarter::GetLastProfileId().empty()) return GameStarter::Outcome::Nothing;
+    const std::string typed = nameField ? nameField->text() : std::string();
+    return Play(typed.empty() ? std::string(kDefaultName) : typed);
+}
+
+GameStarter::Outcome StartWindow::Play(std::string name) {
+    Ref<GameStarter> menu = FindStarter();
+    if (!menu) return GameStarter::Outcome::Nothing;
+    menu->nameField = std::move(name);
+    const GameStarter::Outcome outcome = menu->ChooseProfile();
+    if (outcome == GameStarter::Outcome::Continued || outcome == GameStarter::Outcome::NewCareer)
+        menu->LoadGameScene();  // which replaces the menu, this window included
+    return outcome;
+}
+
+ENGINE_REFLECT_DEFINE(StartWindow, "StartWindow", Base<MonoBehaviour>(), Field("starter", &StartWindow::starter),
+                      Field("nameField", &StartWindow::nameField), Field("newCareerButton", &StartWindow::newCareerButton),
+                      Field("continueButton", &StartWindow::continueButton));
+
+}  // namespace longhaul

@@ -1,0 +1,40 @@
+#pragma once
+// The menu's start window: a name field with New career and Continue over the menu's GameStarter.
+// New career starts a career under the typed name even when a last one exists (that one stays in
+// its save folder); with no name typed it does nothing. Continue takes up the last career, and is
+// not interactable without one. Either loads the game scene once a career is current.
+#include <string_view>
+
+#include "game/Platform.h"
+#include "game/flow/GameStarter.h"
+#include "platform/reflect/Reflect.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Selectable.h"
+
+namespace longhaul {
+
+class StartWindow : public MonoBehaviour {
+public:
+    // A career continued with no name typed keeps this name should it have to start anew.
+    static constexpr std::string_view kDefaultName = "Driver";
+
+    Ref<GameStarter> starter;  // found among the loaded objects when unset
+    Ref<InputField> nameField;
+    Ref<Button> newCareerButton;
+    Ref<Button> continueButton;
+
+    // What the buttons do; each returns how the start went.
+    GameStarter::Outcome NewCareer();
+    GameStarter::Outcome Continue();
+
+protected:
+    void Start() override;
+
+private:
+    GameStarter::Outcome Play(std::string name);
+    Ref<GameStarter> FindStarter();
+};
+
+ENGINE_REFLECT_DECLARE(StartWindow);
+
+}  // namespace longhaul
