@@ -4,6 +4,7 @@
 // auxiliary renders included, beside the same frame without the water.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,9 +86,11 @@ Model MakeModel() {
     return m;
 }
 
-void BM_CombineWithLods(benchmark::State& state) {
+// Times `merge` on a fresh model each iteration and reports the most heap it held above what
+// was in use before.
+template <class Merge>
+void TimeMerge(benchmark::State& state, Merge merge) {
     Reset();
-    const MeshCombiner combiner;
     long long peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,37 +98,30 @@ void BM_CombineWithLods(benchmark::State& state) {
         bench::ResetPeakBytes();
         const long long before = bench::LiveBytes();
         state.ResumeTiming();
-        Ref<GameObject> combined = combiner.CombineWithLods(model.root, kLevels);
-        benchmark::DoNotOptimize(combined.get());
+        Ref<GameObject> made = merge(model.root);
         state.PauseTiming();
         peak = std::max(peak, bench::PeakBytes() - before);
-        Object::DestroyImmediate(combined);
+        if (made) Object::DestroyImmediate(made);
         Object::DestroyImmediate(model.root);
         state.ResumeTiming();
     }
     state.counters["peak_bytes"] = double(peak);
 }
+
+void BM_CombineWithLods(benchmark::State& state) {
+    const MeshCombiner combiner;
+    TimeMerge(state, [&](const Ref<GameObject>& root) { return combiner.CombineWithLods(root, kLevels); });
+}
 BENCHMARK(BM_CombineWithLods)->Unit(benchmark::kMillisecond);
 
-// The baseline: the truck LOD builder's merge of the same model (it keeps two levels and
-// destroys the merged pieces).
+// The baseline: the truck LOD builder's merge of the same model (it keeps two levels under the
+// model and destroys the merged pieces).
 void BM_TruckLodBuilder(benchmark::State& state) {
-    Reset();
     const TruckLodBuilder builder;
-    long long peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Model model = MakeModel();
-        bench::ResetPeakBytes();
-        const long long before = bench::LiveBytes();
-        state.ResumeTiming();
-        builder.BuildLods(model.root);
-        state.PauseTiming();
-        peak = std::max(peak, bench::PeakBytes() - before);
-        Object::DestroyImmediate(model.root);
-        state.ResumeTiming();
-    }
-    state.counters["peak_bytes"] = double(peak);
+    TimeMerge(state, [&](const Ref<GameObject>& root) {
+        builder.BuildLods(root);
+        return Ref<GameObject>();
+    });
 }
 BENCHMARK(BM_TruckLodBuilder)->Unit(benchmark::kMillisecond);
 

@@ -343,19 +343,7 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
     flareTexture_ = makeTexture(kGlow, glow);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenBuffers(1, &instanceBuffer_);
-    glGenBuffers(1, &spriteBuffer_);
-    glGenVertexArrays(1, &spriteVao_);
-    glBindVertexArray(spriteVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
-    const GLsizei stride = kSpriteFloats * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(7 * sizeof(float)));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    MakeVertexArray(spriteVao_, spriteBuffer_, {3, 4, 2});  // position, colour, uv
     CreateInterfacePass();
     s_current = this;
     Camera::renderHook = [](Camera& camera) {
@@ -402,6 +390,26 @@ void GlRenderer::DrawFrame() {
     for (const Ref<Camera>& camera : cameras) DrawCamera(*camera, CullingPass::Visible(*camera));
     // The interface over the scene.
     DrawInterface();
+}
+
+void GlRenderer::MakeVertexArray(uint32_t& vao, uint32_t& buffer, std::initializer_list<int> components) {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    int stride = 0;
+    for (int n : components) stride += n;
+    GLuint index = 0;
+    size_t offset = 0;
+    for (int n : components) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, GLsizei(stride * sizeof(float)),
+                              reinterpret_cast<const void*>(offset * sizeof(float)));
+        ++index;
+        offset += size_t(n);
+    }
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 uint32_t GlRenderer::LinkProgram(const char* name, const char* vertexSource, const char* fragmentSource) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     static constexpr int kMaxPointLights = 4;
 
 private:
+    // A vertex array over a new buffer of interleaved float attributes, one per entry (its
+    // component count), at locations 0, 1, 2, ...
+    static void MakeVertexArray(uint32_t& vao, uint32_t& buffer, std::initializer_list<int> components);
     // A linked program of the built-in shaders, or 0 after one error line.
     static uint32_t LinkProgram(const char* name, const char* vertexSource, const char* fragmentSource);
 

@@ -68,19 +68,7 @@ void GlRenderer::CreateInterfacePass() {
         glUniform1i(glGetUniformLocation(uiProgram_, "uTexture"), 0);
         glUseProgram(0);
     }
-    glGenVertexArrays(1, &uiVao_);
-    glGenBuffers(1, &uiBuffer_);
-    glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    const GLsizei stride = kUiFloats * sizeof(float);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(4 * sizeof(float)));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    MakeVertexArray(uiVao_, uiBuffer_, {2, 2, 4});  // position, uv, colour (kUiFloats in all)
     glGenTextures(1, &atlasTexture_);
     glBindTexture(GL_TEXTURE_2D, atlasTexture_);
     const std::vector<uint8_t> empty(size_t(kAtlasSize) * kAtlasSize, 0);
