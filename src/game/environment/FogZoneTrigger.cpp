@@ -11,9 +11,10 @@ namespace longhaul {
 
 namespace {
 
+// Never destroyed: zones the registry deletes at exit still unlist themselves.
 std::vector<FogZoneTrigger*>& Zones() {
-    static std::vector<FogZoneTrigger*> zones;
-    return zones;
+    static auto* zones = new std::vector<FogZoneTrigger*>();
+    return *zones;
 }
 
 const void*& Owner() {

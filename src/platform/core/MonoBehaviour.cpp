@@ -25,9 +25,11 @@ void Guarded(MonoBehaviour* self, F&& message) {
 static_assert(sizeof(void*) != 8 || sizeof(MonoBehaviour) <= 48, "the part of a behaviour the loop walks grew");
 
 namespace {
+// Never destroyed: the registry's static state deletes the last behaviours at exit, after the
+// other statics of this file are gone, and they unlist themselves here.
 std::vector<MonoBehaviour*>& WillRenderList() {
-    static std::vector<MonoBehaviour*> list;
-    return list;
+    static auto* list = new std::vector<MonoBehaviour*>();
+    return *list;
 }
 }  // namespace
 
