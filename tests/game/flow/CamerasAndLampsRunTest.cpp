@@ -43,18 +43,12 @@ protected:
 
     // The record: a line at every change, with the time it came.
     std::vector<std::pair<double, Sample>> PlayScript(bool& complete) {
-        std::string error;
-        std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/cameras_and_lamps.json"), error);
-        EXPECT_TRUE(script) << error;
+        windowOpenedWith = 0;
+        std::optional<DriveScript> script;
+        Ref<HeadlessSession> session = StartCareerDrive("drive/cameras_and_lamps.json", script);
         std::vector<std::pair<double, Sample>> changes;
         complete = false;
-        if (!script) return changes;
-        Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
-        session->output = [](const std::string&) {};
-        session->forceNewCareer = true;
-        session->PlayDrive(*script);
-        windowOpenedWith = 0;
-        EXPECT_TRUE(SceneManager::LoadScene(0));
+        if (!session) return changes;
         double start = -1.0;
         std::string last;
         for (int i = 0; i < int((script->end + 120.0) / kDt) && !session->complete() && !session->failed(); ++i) {

@@ -66,6 +66,22 @@ protected:
         return run;
     }
 
+    // A new career's session playing the content pack's drive script `path` from the first
+    // scene, as `--new-career --drive` does; `script` is left empty (and the test failed) when
+    // the file cannot be read, and then no session is made.
+    Ref<HeadlessSession> StartCareerDrive(const std::string& path, std::optional<DriveScript>& script) {
+        std::string error;
+        script = DriveScriptReader::Read(Asset(path), error);
+        EXPECT_TRUE(script) << error;
+        if (!script) return {};
+        Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
+        session->output = [](const std::string&) {};
+        session->forceNewCareer = true;
+        session->PlayDrive(*script);
+        EXPECT_TRUE(SceneManager::LoadScene(0));
+        return session;
+    }
+
     static DriveScript Script(const std::string& text) {
         std::string error;
         std::optional<DriveScript> script = DriveScriptReader::Parse(text, "test.json", error);

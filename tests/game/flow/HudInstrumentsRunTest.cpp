@@ -55,17 +55,11 @@ protected:
 
     std::vector<Snapshot> PlayRun(bool& complete) {
         SettingsStore::SetDistanceUnit(0);
-        std::string error;
-        std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/hud-instruments.json"), error);
-        EXPECT_TRUE(script) << error;
+        std::optional<DriveScript> script;
+        Ref<HeadlessSession> session = StartCareerDrive("drive/hud-instruments.json", script);
         std::vector<Snapshot> snapshots;
         complete = false;
-        if (!script) return snapshots;
-        Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
-        session->output = [](const std::string&) {};
-        session->forceNewCareer = true;
-        session->PlayDrive(*script);
-        EXPECT_TRUE(SceneManager::LoadScene(0));
+        if (!session) return snapshots;
         double start = -1.0;
         std::size_t mark = 0;
         bool drained = false, refuelled = false, miles = false;
@@ -75,6 +69,7 @@ protected:
             if (!player || !player->truck()) continue;
             if (start < 0.0) {
                 start = Time::timeAsDouble();
+                std::string error;
                 const Ref<GameObject> prefab = SceneFile::LoadPrefab(Asset("prefabs/ui/HudButtons.prefab.json"), error);
                 EXPECT_TRUE(prefab) << error;
                 if (prefab) buttons_ = Object::Instantiate(prefab);

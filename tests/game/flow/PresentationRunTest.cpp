@@ -50,17 +50,11 @@ protected:
     static constexpr double kDt = 1.0 / 30.0;
 
     std::vector<Sample> PlayPresentation(bool& complete) {
-        std::string error;
-        std::optional<DriveScript> script = DriveScriptReader::Read(Asset("drive/presentation.json"), error);
-        EXPECT_TRUE(script) << error;
+        std::optional<DriveScript> script;
+        Ref<HeadlessSession> session = StartCareerDrive("drive/presentation.json", script);
         std::vector<Sample> samples;
         complete = false;
-        if (!script) return samples;
-        Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
-        session->output = [](const std::string&) {};
-        session->forceNewCareer = true;
-        session->PlayDrive(*script);
-        EXPECT_TRUE(SceneManager::LoadScene(0));
+        if (!session) return samples;
         double start = -1.0;
         for (int i = 0; i < int((script->end + 120.0) / kDt) && !session->complete() && !session->failed(); ++i) {
             PlayerLoop::RunFrame(kDt);
