@@ -11,6 +11,8 @@
 
 namespace longhaul {
 
+class NamedMarker;
+
 // Base of the world's placeable objects.
 class WorldObject : public MonoBehaviour {
 public:
@@ -18,7 +20,22 @@ public:
 
     virtual Vector3 GetPosition() const { return transform()->position(); }
     virtual std::string GetKey() const { return {}; }
+    int GetId() const { return id; }
+
+    // Names that FindByName looks for (lower-cased).
+    static constexpr std::string_view kFindByNameText = "marker";
+    // The objects of the world objects below the component whose name, lower-cased, contains
+    // kFindByNameText.
+    static std::vector<Ref<GameObject>> FindByName(const Component& below);
 };
+
+// A named group of placed objects; CleanUp drops the entries whose objects are gone.
+class WorldObjectGroup : public MonoBehaviour {
+public:
+    std::vector<Ref<GameObject>> objects;
+};
+
+ENGINE_REFLECT_DECLARE(WorldObjectGroup);
 
 ENGINE_REFLECT_DECLARE(WorldObject);
 
@@ -27,10 +44,17 @@ public:
     static constexpr std::string_view kRootName = "WorldObjects";
     static constexpr std::string_view kFirstContainerName = "Placed";
     static constexpr std::string_view kSecondContainerName = "Members";
+    static constexpr std::string_view kAreasContainerName = "Areas";
+    static constexpr std::string_view kPathsContainerName = "Paths";
+    static constexpr std::string_view kObjectsRootName = "Objects";
+    static constexpr std::string_view kObjectsRootTag = "WorldObjectsRoot";
+    // World objects on these layers are lifted to the objects root by ReparentByLayer.
+    static constexpr std::string_view kReparentLayers[2] = {"Road", "Terrain"};
     // Objects closer than this are duplicates for CleanUp.
     static constexpr float kDuplicateDistance = 1.0f;
 
     std::vector<Ref<WorldObject>> worldObjects;
+    std::vector<Ref<WorldObjectGroup>> groups;
     Ref<Transform> firstContainer;
     Ref<Transform> secondContainer;
     Ref<Transform> objectsRoot;
@@ -44,7 +68,7 @@ public:
 
     void Awake() override;
 
-    // Every loaded world object.
+    // Every loaded world object and every loaded group.
     void RefreshLists();
     // The world objects below the second container (inactive ones included), then those below the
     // objects root; stored in members.
@@ -53,8 +77,20 @@ public:
     void EnsureContainer();
     bool HasObjectWithId(int objectId) const;
 
+    // The objects root: when unset, the object named kObjectsRootName (tagged kObjectsRootTag);
+    // without one, the first tagged object in this root's scene.
+    Ref<Transform> FindObjectsRoot();
+    // Re-parents every world object below the objects root that lies on a kReparentLayers layer to
+    // the objects root itself.
+    void ReparentByLayer();
+    // ReparentByLayer, then the objects root's children (logged as a count); empty without one.
+    std::vector<Ref<Transform>> ListObjectsRootChildren();
+    // The markers below the "Areas" and "Paths" containers; empty when the container is missing.
+    std::vector<Ref<NamedMarker>> GetAreaMarkers() const;
+    std::vector<Ref<NamedMarker>> GetPathMarkers() const;
+
     // Editor step: destroys inactive world objects, then of any two less than 1 m apart the later
-    // one. Returns how many were destroyed.
+    // one, then drops the gone entries of every group. Returns how many were destroyed.
     static int CleanUp();
 };
 

@@ -33,7 +33,7 @@ void RegisterWorldTypes() {
                           CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
     engine::RegisterTypes<CoveredAreaDetector>();
     engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
-    engine::RegisterTypes<WorldObject, WorldObjectRoot>();
+    engine::RegisterTypes<WorldObject, WorldObjectGroup, WorldObjectRoot>();
     engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);

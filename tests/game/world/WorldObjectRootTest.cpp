@@ -5,6 +5,7 @@
 #include "game/world/TriggerTile.h"
 #include "game/world/WorldBuildTypes.h"
 #include "game/world/WorldObjectRoot.h"
+#include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
 #include "support/GameFixture.h"
 
@@ -84,6 +85,86 @@ TEST_F(WorldObjectRootTest, MembersAreTheObjectsBelowTheContainerAndTheObjectsRo
     root->secondContainer = nullptr;
     root->EnsureContainer();
     EXPECT_EQ(root->secondContainer, container);
+}
+
+TEST_F(WorldObjectRootTest, TheObjectsRootIsFoundByNameThenByTag) {
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    EXPECT_FALSE(root->FindObjectsRoot());
+    EXPECT_TRUE(root->ListObjectsRootChildren().empty());
+
+    Ref<GameObject> tagged = GameObject::Create("Tagged");
+    tagged->SetTag(std::string(WorldObjectRoot::kObjectsRootTag));
+    EXPECT_EQ(root->FindObjectsRoot(), tagged->transform());
+
+    // A set root stays; a named object is tagged when it is taken.
+    root->objectsRoot = nullptr;
+    Ref<GameObject> named = GameObject::Create(std::string(WorldObjectRoot::kObjectsRootName));
+    EXPECT_EQ(root->FindObjectsRoot(), named->transform());
+    EXPECT_TRUE(named->CompareTag(WorldObjectRoot::kObjectsRootTag));
+    EXPECT_EQ(root->FindObjectsRoot(), named->transform());
+}
+
+TEST_F(WorldObjectRootTest, ObjectsOnTheRoadAndTerrainLayersAreLiftedToTheObjectsRoot) {
+    // as the physics settings name them
+    LayerMask::SetLayerName(8, "Road");
+    LayerMask::SetLayerName(9, "Terrain");
+    LayerMask::SetLayerName(11, "Traffic");
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    Ref<GameObject> objects = GameObject::Create(std::string(WorldObjectRoot::kObjectsRootName));
+    Ref<GameObject> holder = GameObject::Create("Holder");
+    holder->transform()->SetParent(objects->transform());
+    struct Case {
+        const char* layer;
+        bool lifted;
+    };
+    std::vector<std::pair<Ref<WorldObject>, bool>> placed;
+    for (const Case& c : {Case{"Road", true}, Case{"Terrain", true}, Case{"Default", false}, Case{"Traffic", false}}) {
+        Ref<WorldObject> object = AddObject(c.layer, {3, 0, 4});
+        object->gameObject()->SetLayer(LayerMask::NameToLayer(c.layer));
+        object->transform()->SetParent(holder->transform());
+        placed.emplace_back(object, c.lifted);
+    }
+    const auto children = root->ListObjectsRootChildren();
+    EXPECT_EQ(children.size(), 3u);  // the holder and the two lifted objects
+    for (const auto& [object, lifted] : placed) {
+        EXPECT_EQ(object->transform()->parent(), lifted ? objects->transform() : holder->transform()) << object->gameObject()->name();
+        EXPECT_EQ(object->transform()->position(), Vector3(3, 0, 4));
+    }
+    EXPECT_EQ(CountLog(LogType::Log, "3 children of the objects root"), 1);
+}
+
+TEST_F(WorldObjectRootTest, MarkerListsAndNameSearchLookBelowTheirContainers) {
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    EXPECT_TRUE(root->GetAreaMarkers().empty());
+    EXPECT_TRUE(root->GetPathMarkers().empty());
+    Ref<GameObject> areas = GameObject::Create(std::string(WorldObjectRoot::kAreasContainerName));
+    areas->transform()->SetParent(root->transform());
+    for (int i = 0; i < 2; ++i) GameObject::Create("Area")->AddComponent<NamedMarker>()->transform()->SetParent(areas->transform());
+    EXPECT_EQ(root->GetAreaMarkers().size(), 2u);
+    EXPECT_TRUE(root->GetPathMarkers().empty());
+
+    Ref<GameObject> parent = GameObject::Create("Parent");
+    for (const char* name : {"Depot Marker", "MARKER-2", "Sign", "Mark"}) AddObject(name, {})->transform()->SetParent(parent->transform());
+    const auto found = WorldObject::FindByName(*parent->transform());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->name(), "Depot Marker");
+    EXPECT_EQ(found[1]->name(), "MARKER-2");
+}
+
+TEST_F(WorldObjectRootTest, CleanUpDropsTheGoneEntriesOfEveryGroup) {
+    Ref<WorldObject> kept = AddObject("Kept", {0, 0, 0});
+    Ref<WorldObject> duplicate = AddObject("Duplicate", {0.5f, 0, 0});
+    Ref<WorldObjectGroup> group = GameObject::Create("Group")->AddComponent<WorldObjectGroup>();
+    group->objects = {kept->gameObject(), duplicate->gameObject(), nullptr, kept->gameObject()};
+    WorldObjectRoot::CleanUp();
+    ASSERT_EQ(group->objects.size(), 2u);
+    EXPECT_EQ(group->objects[0], kept->gameObject());
+    EXPECT_EQ(group->objects[1], kept->gameObject());
+
+    Ref<WorldObjectRoot> root = WorldObjectRoot::GetInstance();
+    root->RefreshLists();
+    ASSERT_EQ(root->groups.size(), 1u);
+    EXPECT_EQ(root->groups[0], group);
 }
 
 // A tile with two overlapping boxes below it, not using its scene root.
