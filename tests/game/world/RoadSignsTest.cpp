@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "game/world/RoadSigns.h"
 #include "game/world/WorldManager.h"
-#include "platform/assets/Material.h"
-#include "platform/assets/Mesh.h"
 #include "platform/assets/Texture2D.h"
-#include "platform/io/Application.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
-#include "support/GameFixture.h"
+#include "SignFixture.h"
 
 namespace longhaul {
 namespace {
-
-namespace fs = std::filesystem;
 
 const Color kRed = Color32(255, 0, 0, 255);
 const Color kGreen = Color32(0, 255, 0, 255);
@@ -27,47 +18,18 @@ const Color kYellow = Color32(255, 255, 0, 255);
 // lower row (z < 2) is red, red, green, blue; the upper row (2 <= z <= 4) yellow. u or v = 1 lies
 // inside the mesh at x or z = 4. Countries 1..4 are red, green, blue, yellow, named A..D, with
 // materials and prefabs in a content pack of the test's own.
-class RoadSignsTest : public test::GameTest {
+class RoadSignsTest : public test::SignTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        pack = dataDir() / "pack";
-        Application::SetStreamingAssetsPath(pack.string());
-        registry = GameObject::Create("RoadSignRegistry")->AddComponent<RoadSignRegistry>();
+        SignTest::SetUp();
         registry->countries = {{1, "red", kRed}, {2, "green", kGreen}, {3, "blue", kBlue}, {4, "yellow", kYellow}};
-        registry->names = ScriptableObject::CreateInstance<SignNameTable>();
         registry->names->countries = {"A", "B", "C", "D"};
         for (const char* stem : {"red", "green", "blue", "yellow"}) {
             Write("signs/materials/" + std::string(stem) + "_sign.asset.json",
                   R"({"type": "Material", "shader": "Standard"})");
         }
         Write("signs/prefabs/A/red_Limit.prefab.json", R"({"object": {"name": "RedLimit"}})");
-        map = MakeMap();
-    }
-
-    void Write(const std::string& relative, const std::string& text) {
-        fs::path file = pack / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << text;
-    }
-
-    Ref<GameObject> MakeMap(TextureWrapMode wrap = TextureWrapMode::Repeat) {
-        texture = Object::Create<Texture2D>(4, 2, TextureFormat::RGBA32, false);
-        const Color pixels[] = {kRed, kRed, kGreen, kBlue, kYellow, kYellow, kYellow, kYellow};
-        texture->SetPixels(pixels);
-        texture->Apply();
-        texture->wrapMode = wrap;
-        auto mesh = Object::Create<Mesh>();
-        mesh->SetVertices({{0, 0, 0}, {0, 0, 8}, {8, 0, 8}, {8, 0, 0}});
-        mesh->SetUV({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
-        mesh->SetTriangles({0, 1, 2, 0, 2, 3});
-        Ref<GameObject> go = GameObject::Create("CountryMap");
-        go->SetLayer(RoadSignRegistry::kMapLayer);
-        go->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
-        auto material = Object::Create<Material>(Shader::Find("Standard"));
-        material->SetMainTexture(texture);
-        go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
-        return go;
+        texture = MakeMap(4, 2, {kRed, kRed, kGreen, kBlue, kYellow, kYellow, kYellow, kYellow}, 2.0f);
     }
 
     // A sign at (x, 1, z) with a renderer holding its own material and one child.
@@ -84,9 +46,6 @@ protected:
 
     int Refreshes() const { return CountLog(LogType::Log, "refreshed"); }
 
-    fs::path pack;
-    Ref<RoadSignRegistry> registry;
-    Ref<GameObject> map;
     Ref<Texture2D> texture;
     Ref<Material> originalMaterial;
 };

@@ -1,22 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "game/world/SignBoards.h"
-#include "platform/assets/Material.h"
-#include "platform/assets/Mesh.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/Texture2D.h"
-#include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SpriteRenderer.h"
-#include "support/GameFixture.h"
+#include "SignFixture.h"
 
 namespace longhaul {
 namespace {
-
-namespace fs = std::filesystem;
 
 const Color kRed = Color32(255, 0, 0, 255);
 const Color kGreen = Color32(0, 255, 0, 255);
@@ -24,47 +16,23 @@ const Color kGreen = Color32(0, 255, 0, 255);
 // A map whose left half (x < 4) is red (country 1) and right half green (country 5), over
 // x, z in 0..8; cities 1..3 are Alpha, Beta, Gamma, with images of Alpha and Beta in the common
 // folder and of Alpha in the special one.
-class SignBoardsTest : public test::GameTest {
+class SignBoardsTest : public test::SignTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        pack = dataDir() / "pack";
-        Application::SetStreamingAssetsPath(pack.string());
-        registry = GameObject::Create("RoadSignRegistry")->AddComponent<RoadSignRegistry>();
+        SignTest::SetUp();
         registry->countries = {{1, "red", kRed}, {5, "green", kGreen}};
-        registry->names = ScriptableObject::CreateInstance<SignNameTable>();
         registry->names->countries = {"A", "B", "C", "D", "E"};
         registry->names->cities = {"Alpha", "Beta", "Gamma"};
         WriteImage("signs/cities/Alpha.png");
         WriteImage("signs/cities/Beta.png");
         WriteImage("signs/cities_special/Alpha.png");
-        MakeMap();
+        MakeMap(2, 1, {kRed, kGreen}, 1.0f);
         for (int kind = 0; kind <= 6; ++kind) registry->directionSigns.push_back(MakeDirectionSign(kind, 3));
     }
 
     void WriteImage(const std::string& relative) {
-        auto image = Object::Create<Texture2D>(2, 2, TextureFormat::RGBA32, false);
-        std::vector<uint8_t> png = image->EncodeToPNG();
-        fs::path file = pack / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                    static_cast<std::streamsize>(png.size()));
-    }
-
-    void MakeMap() {
-        auto texture = Object::Create<Texture2D>(2, 1, TextureFormat::RGBA32, false);
-        const Color pixels[] = {kRed, kGreen};
-        texture->SetPixels(pixels);
-        auto mesh = Object::Create<Mesh>();
-        mesh->SetVertices({{0, 0, 0}, {0, 0, 8}, {8, 0, 8}, {8, 0, 0}});
-        mesh->SetUV({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
-        mesh->SetTriangles({0, 1, 2, 0, 2, 3});
-        Ref<GameObject> go = GameObject::Create("CountryMap");
-        go->SetLayer(RoadSignRegistry::kMapLayer);
-        go->AddComponent<MeshCollider>()->SetSharedMesh(mesh);
-        auto material = Object::Create<Material>(Shader::Find("Standard"));
-        material->SetMainTexture(texture);
-        go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+        std::vector<uint8_t> png = Object::Create<Texture2D>(2, 2, TextureFormat::RGBA32, false)->EncodeToPNG();
+        Write(relative, std::string(png.begin(), png.end()));
     }
 
     // A direction-sign template of that kind with `renderers` city renderers (inactive, as a
@@ -101,8 +69,6 @@ protected:
         return parent->childCount() ? parent->GetChild(0)->gameObject()->GetComponent<DirectionSign>() : nullptr;
     }
 
-    fs::path pack;
-    Ref<RoadSignRegistry> registry;
 };
 
 TEST_F(SignBoardsTest, CityListsFollowTheirKind) {
