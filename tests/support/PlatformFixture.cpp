@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/core/Engine.h"
+#include "platform/input/Input.h"
 #include "platform/time/PlayerLoop.h"
 
 namespace engine::test {
@@ -45,6 +46,17 @@ int PlatformTest::CountLog(LogType type, std::string_view text) const {
         if (e.type == type && (text.empty() || e.message.find(text) != std::string::npos)) ++n;
     }
     return n;
+}
+
+void PlatformTest::SpreadTouches(float move) {
+    Touch a, b;
+    b.fingerId = 1;
+    a.position = Vector2(100.0f - move, 300.0f);
+    a.deltaPosition = Vector2(-move, 0.0f);
+    b.position = Vector2(200.0f + move, 300.0f);
+    b.deltaPosition = Vector2(move, 0.0f);
+    a.phase = b.phase = TouchPhase::Moved;
+    Input::SetTouches({a, b});
 }
 
 }  // namespace engine::test

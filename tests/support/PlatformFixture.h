@@ -19,6 +19,8 @@ protected:
     // Runs frames of a fixed delta (default 1/30 s).
     static void Frames(int count, double dt = 1.0 / 30.0);
     static void Seconds(double seconds, double dt = 1.0 / 30.0);
+    // Two touches 100 pixels apart that each moved `move` pixels outwards this frame.
+    static void SpreadTouches(float move);
 
     const std::filesystem::path& dataDir() const { return dataDir_; }
     const LogCapture& log() const { return *log_; }

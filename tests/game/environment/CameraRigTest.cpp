@@ -49,17 +49,6 @@ protected:
         Frames(1, kFrame);
     }
 
-    // Two touches 100 pixels apart that each moved `move` pixels apart this frame.
-    static void Spread(float move) {
-        Touch a, b;
-        b.fingerId = 1;
-        a.position = Vector2(100.0f - move, 300.0f);
-        a.deltaPosition = Vector2(-move, 0.0f);
-        b.position = Vector2(200.0f + move, 300.0f);
-        b.deltaPosition = Vector2(move, 0.0f);
-        a.phase = b.phase = TouchPhase::Moved;
-        Input::SetTouches({a, b});
-    }
     static PointerEventData Drag(float dx, float dy) {
         PointerEventData e;
         e.delta = Vector2(dx, dy);
@@ -114,18 +103,18 @@ TEST_F(CameraRigTest, TouchControlPinchZoomsByScreenDensity) {
     Ref<RecordingCameraControl> control = rig->AddComponent<RecordingCameraControl>();
     Ref<TouchCameraControl> touch = rig->AddComponent<TouchCameraControl>();
     touch->EnableGestures();
-    Spread(0.0f);
+    SpreadTouches(0.0f);
     touch->OnPointerDown({});
     touch->OnPointerDown({});
     EXPECT_TRUE(touch->pinchActive);
-    Spread(10.0f);
+    SpreadTouches(10.0f);
     EXPECT_NEAR(CameraGestureAdapter::PinchDelta(), -20.0f, 1e-4f);
     touch->Update();
     ASSERT_EQ(control->zooms.size(), 1u);
     EXPECT_NEAR(control->zooms[0], -7.5f / 30.0f, 1e-5f);
 
     Screen::SetDpi(0.0f);
-    Spread(10.0f);
+    SpreadTouches(10.0f);
     EXPECT_EQ(touch->ZoomAmount(), 0.0f);
 }
 
@@ -193,10 +182,10 @@ TEST_F(GestureAdapterTest, DragsOrbitOrLookAroundAndTwoFingersPinch) {
 
     orbit->SetEnabled(true);
     orbit->distance = 10.0f;
-    Spread(0.0f);
+    SpreadTouches(0.0f);
     adapter->OnPointerDown({});
     EXPECT_TRUE(adapter->pinchActive);
-    Spread(10.0f);
+    SpreadTouches(10.0f);
     adapter->OnDrag(Drag(10.0f, 0.0f));
     EXPECT_NEAR(orbit->distance, 10.0f - 20.0f * 0.25f / 30.0f, 1e-4f);
 

@@ -34,17 +34,6 @@ protected:
         Frames(1, kFrame);
     }
 
-    // Two touches 100 pixels apart that each moved `move` pixels outwards this frame.
-    static void Spread(float move) {
-        Touch a, b;
-        b.fingerId = 1;
-        a.position = Vector2(100.0f - move, 300.0f);
-        a.deltaPosition = Vector2(-move, 0.0f);
-        b.position = Vector2(200.0f + move, 300.0f);
-        b.deltaPosition = Vector2(move, 0.0f);
-        a.phase = b.phase = TouchPhase::Moved;
-        Input::SetTouches({a, b});
-    }
 
     Ref<GameObject> truck;
     Ref<GameObject> cameraObject;
@@ -55,7 +44,7 @@ protected:
 
 TEST_F(GarageCameraTest, PinchZoomIsScaledByTheScreenDensityAndClamped) {
     orbit->pinchEnabled = true;
-    Spread(20.0f);  // 40 px apart
+    SpreadTouches(20.0f);  // 40 px apart
     EXPECT_FLOAT_EQ(orbit->GetPinchDelta(), -20.0f);
 
     struct Case {
@@ -71,7 +60,7 @@ TEST_F(GarageCameraTest, PinchZoomIsScaledByTheScreenDensityAndClamped) {
 }
 
 TEST_F(GarageCameraTest, PinchNeedsExactlyTwoTouchesAndThePinchSwitch) {
-    Spread(20.0f);
+    SpreadTouches(20.0f);
     EXPECT_EQ(orbit->GetPinchDelta(), 0.0f) << "pinch off";
     orbit->pinchEnabled = true;
     Touch one;
