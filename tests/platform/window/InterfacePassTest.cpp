@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "WindowFixture.h"
 #include "platform/assets/Sprite.h"
@@ -8,6 +12,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Screen.h"
+#include "platform/render/CullingPass.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
@@ -158,6 +163,53 @@ TEST_F(InterfacePassTest, ACharacterTheFaceLacksDrawsTheReplacementGlyphWithOneW
     Draw();
     EXPECT_EQ(CountLog(LogType::Warning), 1);
     EXPECT_NE(log().entries().back().message.find("U+E000"), std::string::npos);
+}
+
+// The window grows to twice its size: the screen, the canvas scale and the camera's aspect follow
+// the resize event, and the same image fills twice the pixels.
+TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
+    Ref<Image> square = Make<Image>("Square", {80, 60}, {40, 40});
+    square->color = Color(1, 0, 0, 1);
+    Ref<Camera> camera = Camera::main() ? Camera::main() : Object::FindObjectsOfType<Camera>().front();
+    Draw();
+    EXPECT_FLOAT_EQ(camera->aspect(), float(kWidth) / kHeight);
+
+    SDL_SetWindowSize(window_->handle(), 2 * kWidth, 3 * kHeight);
+    SdlInput input(*window_);
+    for (int i = 0; i < 100 && Screen::width() != 2 * kWidth; ++i) {
+        input.PollEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(Screen::width(), 2 * kWidth) << "the window was not resized";
+    ASSERT_EQ(Screen::height(), 3 * kHeight);
+    EXPECT_FLOAT_EQ(camera->aspect(), 2.0f * kWidth / (3.0f * kHeight));
+    // Half by width, half by height: sqrt(2 * 3).
+    EXPECT_NEAR(canvas->scaleFactor(), std::sqrt(6.0f), 1e-4f);
+
+    CullingPass::RunAll();
+    UIDrawList::Build();
+    const auto& records = UIDrawList::records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NEAR(records[0].rect.width, 40.0f * std::sqrt(6.0f), 0.01f);
+    EXPECT_NEAR(records[0].rect.center().x, float(kWidth), 0.01f);
+    EXPECT_NEAR(records[0].rect.center().y, 1.5f * kHeight, 0.01f);
+    // The window system hands over the bigger buffer at the next swap.
+    renderer_->DrawFrame();
+    renderer_->Present();
+    renderer_->DrawFrame();
+    std::vector<uint8_t> frame;
+    int width = 0, height = 0;
+    ASSERT_TRUE(renderer_->ReadFrame(frame, width, height));
+    ASSERT_EQ(width, 2 * kWidth);
+    ASSERT_EQ(height, 3 * kHeight);
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = frame.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
+        return Color32(p[0], p[1], p[2], 255);
+    };
+    const int half = int(20.0f * std::sqrt(6.0f));
+    EXPECT_TRUE(Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
+    EXPECT_TRUE(Near(at(kWidth + half - 3, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
+    EXPECT_TRUE(Near(at(kWidth + half + 3, 3 * kHeight / 2), kBlack));
 }
 
 }  // namespace
