@@ -24,6 +24,7 @@
 #include "game/career/TruckRecord.h"
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameTypes.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
@@ -67,6 +68,7 @@ struct Options {
     std::string drive;  // a drive script to play
     longhaul::SessionRun run = longhaul::SessionRun::Delivery;
     bool showCareer = false;
+    std::optional<int> seed;
 };
 
 // The delivery run's script, in the content pack.
@@ -89,7 +91,7 @@ void PrintUsage() {
         "                [--screenshot FILE [--screenshot-frame N]]\n"
         "                [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
         "                [--continue | --new-career] [--name NAME] [--scene NAME] [--drive FILE]\n"
-        "                [--session NAME] [--show-career]\n"
+        "                [--session NAME] [--seed N] [--show-career]\n"
         "  --window      require a window (exit 2 when none can be opened); by default the game\n"
         "                opens one when a display is there and runs headless otherwise\n"
         "  --headless    run without a window or sound device\n"
@@ -110,6 +112,7 @@ void PrintUsage() {
         "  --drive FILE  drive the scene's truck by this script (JSON; see assets/drive/) and\n"
         "                exit 0 at its end, 1 when no truck turns up, 2 when it is refused\n"
         "  --session NAME  the career run: delivery (the default) or lapse (an offer lapses unbegun)\n"
+        "  --seed N        seed the game's draws (offers, weather, traffic) with N instead of the clock\n"
         "  --show-career   print the last career's numbers and exit, writing nothing\n"
         "The headless session plays one delivery of the career (from the pickup to the payout and\n"
         "the save), then exits 0 (1 when the session fails).\n",
@@ -179,6 +182,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (!value(v) || !longhaul::HeadlessSession::RunByName(v, options.run)) {
                 return std::fprintf(stderr, "longhaul: unknown --session (delivery or lapse)\n"), false;
             }
+        } else if (arg == "--seed") {
+            int n = 0;
+            if (!value(v) || !ParseNumber(v, n)) return std::fprintf(stderr, "longhaul: bad --seed (a whole number)\n"), false;
+            options.seed = n;
         } else if (arg == "--show-career") {
             options.showCareer = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -361,6 +368,7 @@ int main(int argc, char** argv) {
     // The session stands in for the player; it lives across every scene load.
     engine::Ref<longhaul::HeadlessSession> session =
         engine::GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();
+    longhaul::GameManager::fixedSeed = options.seed;
     session->forceNewCareer = options.newCareer;
     if (!options.name.empty()) session->careerName = options.name;
     session->playsCareer = options.scene.empty();

@@ -18,6 +18,8 @@ cases=(
   "screenshot without a display|--screenshot $work/shot.png --frames 1|needs a window"
   "screenshot frame alone|--screenshot-frame 3|needs --screenshot"
   "screenshot frame zero|--screenshot $work/shot.png --screenshot-frame 0|bad --screenshot-frame"
+  "seed not a number|--headless --seed seven|bad --seed"
+  "seed with a fraction|--headless --seed 1.5|bad --seed"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name options expected <<<"$entry"

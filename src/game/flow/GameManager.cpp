@@ -74,7 +74,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::Start() {
     // Gameplay draws only; ids and other values that must be unique use their own sources.
-    Random::InitState(CurrentMillisecond());
+    Random::InitState(fixedSeed.value_or(CurrentMillisecond()));
 
     if (!PlayerPrefs::HasKey(kFirstRunKey)) {
         SettingsStore::GetInstance();

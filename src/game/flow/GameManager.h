@@ -6,6 +6,7 @@
 // when the game scene is ready and couples the job trailer when a job begins. A scene singleton
 // kept across scene loads by the object that holds it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ namespace longhaul {
 
 class GameManager : public SceneSingleton<GameManager>, public CareerState {
 public:
+    // The seed of the gameplay draws, set at Start; the clock's millisecond when unset.
+    static inline std::optional<int> fixedSeed;
+
     // Written (value 1) on the first start, when the quality is chosen from the device memory.
     static constexpr std::string_view kFirstRunKey = "game.firstRun";
     static constexpr std::string_view kMenuSceneName = "Menu";
