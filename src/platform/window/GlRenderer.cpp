@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -390,6 +391,9 @@ void GlRenderer::DrawFrame() {
     for (const Ref<Camera>& camera : cameras) DrawCamera(*camera, CullingPass::Visible(*camera));
     // The interface over the scene.
     DrawInterface();
+    // On-demand renders from now on count toward the next frame.
+    lastStats_ = stats_;
+    stats_ = FrameStats{};
 }
 
 void GlRenderer::MakeVertexArray(uint32_t& vao, uint32_t& buffer, std::initializer_list<int> components) {
@@ -421,8 +425,14 @@ void GlRenderer::Present() {
 }
 
 void GlRenderer::RenderCamera(Camera& camera) {
+    const bool wasOnDemand = onDemand_;
+    onDemand_ = true;
+    const auto start = std::chrono::steady_clock::now();
     CullingPass::Cull(camera, culled_);
+    stats_.onDemandSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++stats_.onDemandRenders;
     DrawCamera(camera, culled_);
+    onDemand_ = wasOnDemand;
 }
 
 void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visible) {
@@ -460,7 +470,10 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
             break;
         case CameraClearFlags::Nothing: break;
     }
+    const auto start = std::chrono::steady_clock::now();
     BuildDrawList(camera, float(width) / float(height), visible);
+    (onDemand_ ? stats_.onDemandSeconds : stats_.sceneSeconds) +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Submit();
     glDisable(GL_SCISSOR_TEST);
     if (texture) {
@@ -881,6 +894,7 @@ void GlRenderer::Submit() {
             glBindVertexArray(spriteVao_);
             glDrawArrays(GL_TRIANGLES, batch.firstVertex, batch.vertexCount);
             ++drawCalls_;
+            stats_.triangles += batch.vertexCount / 3;
             continue;
         }
         const MeshBuffers* buffers = Upload(*batch.mesh);
@@ -897,6 +911,7 @@ void GlRenderer::Submit() {
         glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * 4),
                                 batch.instanceCount);
         ++drawCalls_;
+        stats_.triangles += (long long)(count / 3) * batch.instanceCount;
     }
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);

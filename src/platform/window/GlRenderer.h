@@ -59,6 +59,17 @@ public:
     void RenderCamera(Camera& camera);
     // Draw calls of the last DrawFrame.
     int drawCalls() const { return drawCalls_; }
+    // For measuring: the CPU seconds spent turning records into draw lists in the last DrawFrame
+    // (the scene cameras' and the interface's) and in the on-demand renders since the DrawFrame
+    // before it, and the triangles submitted in both.
+    struct FrameStats {
+        double sceneSeconds = 0.0;
+        double interfaceSeconds = 0.0;
+        double onDemandSeconds = 0.0;
+        int onDemandRenders = 0;
+        long long triangles = 0;
+    };
+    const FrameStats& frameStats() const { return lastStats_; }
 
     // The two halves of drawing a camera's view, for measuring them apart: the draw list of the
     // camera's records at this aspect (no GL call), and its submission to the bound framebuffer.
@@ -226,6 +237,8 @@ private:
     bool orthographic_ = false;
     float aspect_ = 1.0f;
     int drawCalls_ = 0;
+    FrameStats stats_, lastStats_;
+    bool onDemand_ = false;  // inside RenderCamera
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Text.h"
 #include "platform/window/GlRenderer.h"
+
 
 namespace engine {
 
@@ -179,6 +181,7 @@ void GlRenderer::AddInterfaceText(const UIDrawRecord& record, const Text& text) 
 }
 
 void GlRenderer::DrawInterface() {
+    const auto start = std::chrono::steady_clock::now();
     uiVertices_.clear();
     uiBatches_.clear();
     for (const UIDrawRecord& record : UIDrawList::records()) {
@@ -214,6 +217,7 @@ void GlRenderer::DrawInterface() {
         if (rect.width <= 0.0f || rect.height <= 0.0f) continue;
         AddInterfaceQuad(rect, uv, record.color, texture, false, record);
     }
+    stats_.interfaceSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (uiBatches_.empty() || !uiProgram_) return;
     const int width = Screen::width(), height = Screen::height();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -241,6 +245,7 @@ void GlRenderer::DrawInterface() {
         glBindTexture(GL_TEXTURE_2D, batch.texture);
         glDrawArrays(GL_TRIANGLES, batch.firstVertex, batch.vertexCount);
         ++drawCalls_;
+        stats_.triangles += batch.vertexCount / 3;
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);

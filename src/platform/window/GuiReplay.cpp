@@ -5,6 +5,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 
@@ -84,6 +85,8 @@ uint32_t GuiReplay::TextureFor(const Texture2D& texture) {
 }
 
 void GuiReplay::DrawGui(int width, int height) {
+    const auto start = std::chrono::steady_clock::now();
+    guiSeconds_ = 0.0;
     const std::vector<GUILabelRecord>& labels = GUI::labels();
     const std::vector<GUITextureRecord>& textures = GUI::textures();
     if (!ready_ || (labels.empty() && textures.empty()) || width <= 0 || height <= 0) return;
@@ -167,6 +170,7 @@ void GuiReplay::DrawGui(int width, int height) {
         }
     }
     ImGui::Render();
+    guiSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -43,6 +43,9 @@ public:
 
     // Draws the records of the latest GUI pass into the current framebuffer of that size.
     void DrawGui(int width, int height);
+    // For measuring: CPU seconds the last DrawGui spent turning the records into ImGui's draw
+    // lists (without their submission to GL).
+    double guiSeconds() const { return guiSeconds_; }
 
 private:
     struct GlTexture {
@@ -56,6 +59,7 @@ private:
 
     std::unique_ptr<RenderBackEnd> scene_;
     ImGuiContext* context_ = nullptr;
+    double guiSeconds_ = 0.0;
     bool ready_ = false;
     std::map<FontKey, ImFont*> fonts_;
     std::vector<FontKey> wanted_;  // fonts the next frame needs built

@@ -76,6 +76,13 @@ TEST_F(GlRendererTest, AnUnlitQuadFillsItsProjectedRectangleOnly) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(renderer_->drawCalls(), 1);
+    EXPECT_EQ(renderer_->frameStats().triangles, 2);
+    EXPECT_EQ(renderer_->frameStats().onDemandRenders, 0);
+    // A render the game asks for between frames counts toward the next frame.
+    renderer_->RenderCamera(*camera);
+    Draw();
+    EXPECT_EQ(renderer_->frameStats().triangles, 4);
+    EXPECT_EQ(renderer_->frameStats().onDemandRenders, 1);
 }
 
 TEST_F(GlRendererTest, AWhiteLitQuadFacingAHalfSunShowsHalfGrey) {
