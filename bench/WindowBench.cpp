@@ -6,18 +6,34 @@
 //   BM_WindowFrame      a whole frame: every camera cleared, translated, submitted, finished
 // Each reports its batches or draw calls per frame; BM_WindowFrame frames per second (wall clock;
 // the driver works on other threads).
+//   BM_WorldDrive       the play command's frames: a seeded new career in the generated world
+//                       (weather, clock, water, HUD and dashboard) driven by the career's script
+//                       for up to 60 s at a fixed 0.02 s, at 1280 x 720
+//   BM_TestGroundDrive  the baseline: the test ground driven by the pull-away script
+// The two report the frame time (mean, median, and the mean of the slowest 1 %), frames per
+// second, draw calls and triangles per frame, the game's own (headless) part of each frame, and
+// the CPU time per frame of turning records into draw lists, by pass: the scene cameras, the
+// on-demand renders (water), the interface canvases and the immediate-mode GUI.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <numeric>
+#include <optional>
 #include <memory>
 #include <string>
 
+#include "game/flow/DriveScript.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/GameTypes.h"
+#include "game/flow/HeadlessSession.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Shader.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Reset.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputSettings.h"
@@ -29,7 +45,9 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
+#include "platform/window/BackEnds.h"
 #include "platform/window/GlRenderer.h"
+#include "platform/window/GuiReplay.h"
 #include "platform/window/SdlWindow.h"
 
 namespace {
@@ -152,5 +170,110 @@ void BM_WindowFrame(benchmark::State& state) {
     Engine::Reset();
 }
 BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+struct DriveFrame {
+    double total, game, scene, onDemand, interface, gui;
+    int drawCalls;
+    long long triangles;
+};
+
+// Plays a scripted drive as the play command does, drawing every frame, and reports per-frame
+// figures. `career`: a new career from the first scene; else the test ground alone.
+void RunDrive(benchmark::State& state, bool career, const char* script) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kDt = 0.02;
+    constexpr int kFrames = 3000;  // 60 s
+    Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench-drive");
+    longhaul::RegisterGameTypes();
+    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    Physics::ApplyContentSettings();
+    InputSettings::ApplyContentSettings();
+    std::string error;
+    std::unique_ptr<SdlWindow> window = SdlWindow::Open({1280, 720, false}, error);
+    if (!window) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto scene = std::make_unique<GlRenderer>(window.get());
+    GlRenderer* renderer = scene.get();
+    auto replay = std::make_unique<GuiReplay>(std::move(scene));
+    GuiReplay* gui = replay.get();
+    BackEnds::SetRender(std::move(replay));
+    std::optional<longhaul::DriveScript> drive =
+        longhaul::DriveScriptReader::Read(std::string(LONGHAUL_ASSETS_DIR) + "/" + script, error);
+    if (!drive) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    longhaul::GameManager::fixedSeed = 7;
+    Ref<longhaul::HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();
+    session->forceNewCareer = true;
+    session->playsCareer = career;
+    session->PlayDrive(std::move(*drive));
+    if (!(career ? SceneManager::LoadScene(0) : SceneManager::LoadScene("TestGround"))) {
+        state.SkipWithError("the first scene did not load");
+        return;
+    }
+    std::vector<DriveFrame> frames;
+    frames.reserve(kFrames);
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames && !Application::quitRequested(); ++i) {
+            const auto start = Clock::now();
+            PlayerLoop::RunFrame(kDt);
+            const auto played = Clock::now();
+            BackEnds::render().DrawFrame();
+            glFinish();
+            BackEnds::render().Present();
+            const auto end = Clock::now();
+            const GlRenderer::FrameStats& stats = renderer->frameStats();
+            frames.push_back({std::chrono::duration<double>(end - start).count(),
+                              std::chrono::duration<double>(played - start).count(), stats.sceneSeconds,
+                              stats.onDemandSeconds, stats.interfaceSeconds, gui->guiSeconds(), renderer->drawCalls(),
+                              stats.triangles});
+        }
+    }
+    if (frames.empty()) {
+        state.SkipWithError("no frame was played");
+        return;
+    }
+    const double n = double(frames.size());
+    auto mean = [&](auto field) {
+        double sum = 0.0;
+        for (const DriveFrame& f : frames) sum += double(field(f));
+        return sum / n;
+    };
+    std::vector<double> totals;
+    for (const DriveFrame& f : frames) totals.push_back(f.total);
+    std::sort(totals.begin(), totals.end());
+    const size_t slowest = std::max<size_t>(1, totals.size() / 100);
+    const double low = std::accumulate(totals.end() - std::ptrdiff_t(slowest), totals.end(), 0.0) / double(slowest);
+    const double sum = std::accumulate(totals.begin(), totals.end(), 0.0);
+    state.counters["frames"] = n;
+    state.counters["frame_ms_mean"] = 1e3 * sum / n;
+    state.counters["frame_ms_median"] = 1e3 * totals[totals.size() / 2];
+    state.counters["frame_ms_1pc_low"] = 1e3 * low;
+    state.counters["fps"] = n / sum;
+    state.counters["draw_calls"] = mean([](const DriveFrame& f) { return f.drawCalls; });
+    state.counters["triangles"] = mean([](const DriveFrame& f) { return f.triangles; });
+    state.counters["headless_ms"] = 1e3 * mean([](const DriveFrame& f) { return f.game; });
+    state.counters["scene_list_us"] = 1e6 * mean([](const DriveFrame& f) { return f.scene; });
+    state.counters["on_demand_us"] = 1e6 * mean([](const DriveFrame& f) { return f.onDemand; });
+    state.counters["ui_us"] = 1e6 * mean([](const DriveFrame& f) { return f.interface; });
+    state.counters["gui_us"] = 1e6 * mean([](const DriveFrame& f) { return f.gui; });
+    RunBeforeClear();
+    BackEnds::Reset();
+    window.reset();
+    Engine::Reset();
+}
+
+void BM_WorldDrive(benchmark::State& state) { RunDrive(state, true, "drive/career/depot-to-harbour.json"); }
+BENCHMARK(BM_WorldDrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TestGroundDrive(benchmark::State& state) { RunDrive(state, false, "drive/pull-away.json"); }
+BENCHMARK(BM_TestGroundDrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

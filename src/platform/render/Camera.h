@@ -92,11 +92,13 @@ public:
     Matrix4x4 worldToCameraMatrix() const;
     void SetWorldToCameraMatrix(const Matrix4x4& matrix) { worldToCamera_ = matrix; }
     void ResetWorldToCameraMatrix() { worldToCamera_.reset(); }
+    bool hasCustomWorldToCamera() const { return worldToCamera_.has_value(); }
     // Perspective (field of view, aspect, clip planes) or orthographic (size, aspect, clip planes),
     // unless a matrix was set: that one holds until reset.
     Matrix4x4 projectionMatrix() const;
     void SetProjectionMatrix(const Matrix4x4& matrix) { projection_ = matrix; }
     void ResetProjectionMatrix() { projection_.reset(); }
+    bool hasCustomProjection() const { return projection_.has_value(); }
     // What the culling pass tests renderers against: projection times world-to-camera, unless a
     // matrix was set (a camera drawing with an oblique projection culls as the plain one would).
     Matrix4x4 cullingMatrix() const;

@@ -363,11 +363,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &buffers.vbo);
         glDeleteBuffers(1, &buffers.ebo);
     }
-    for (auto& [id, target] : targets_) {
-        glDeleteFramebuffers(1, &target.framebuffer);
-        glDeleteTextures(1, &target.color);
-        glDeleteRenderbuffers(1, &target.depth);
-    }
+    for (auto& [id, target] : targets_) DeleteTarget(target);
     for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &flareTexture_);
@@ -382,6 +378,8 @@ GlRenderer::~GlRenderer() {
 
 void GlRenderer::DrawFrame() {
     drawCalls_ = 0;
+    // Render textures destroyed since the last frame leave no framebuffer behind.
+    ReleaseStaleTargets();
     std::vector<Ref<Camera>> cameras = Object::FindObjectsOfType<Camera>();
     std::erase_if(cameras, [](const Ref<Camera>& camera) { return !camera->enabled(); });
     std::stable_sort(cameras.begin(), cameras.end(),
@@ -584,12 +582,26 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     instances_.clear();
     sprites_.clear();
     const Ref<Transform>& eye = camera.transform();
-    const Matrix4x4 view = Matrix4x4::TRS(eye->position(), eye->rotation(), Vector3::one).inverse();
-    viewProjection_ = Projection(camera, aspect) * view;
-    eye_ = eye->position();
-    right_ = eye->right();
-    up_ = eye->up();
-    forward_ = eye->forward();
+    if (camera.hasCustomWorldToCamera() || camera.hasCustomProjection()) {
+        // The matrices the game set (a mirrored view, an oblique near plane): GL's camera space,
+        // looking down -z. Billboards face the eye of that view.
+        const Matrix4x4 worldToCamera = camera.worldToCameraMatrix();
+        const Matrix4x4 projection =
+            camera.hasCustomProjection() ? camera.projectionMatrix() : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
+        viewProjection_ = projection * worldToCamera;
+        const Matrix4x4 cameraToWorld = worldToCamera.inverse();
+        eye_ = cameraToWorld.MultiplyPoint(Vector3::zero);
+        right_ = cameraToWorld.MultiplyVector(Vector3::right).normalized();
+        up_ = cameraToWorld.MultiplyVector(Vector3::up).normalized();
+        forward_ = cameraToWorld.MultiplyVector(Vector3::back).normalized();
+    } else {
+        const Matrix4x4 view = Matrix4x4::TRS(eye->position(), eye->rotation(), Vector3::one).inverse();
+        viewProjection_ = Projection(camera, aspect) * view;
+        eye_ = eye->position();
+        right_ = eye->right();
+        up_ = eye->up();
+        forward_ = eye->forward();
+    }
     orthographic_ = camera.orthographic;
     aspect_ = aspect;
     CollectPointLights();
@@ -1011,28 +1023,61 @@ const GlRenderer::MeshBuffers* GlRenderer::Upload(const Mesh& mesh) {
 
 GlRenderer::Target& GlRenderer::TargetFor(const RenderTexture& texture) {
     Target& target = targets_[texture.GetInstanceID()];
-    if (target.framebuffer && target.width == texture.width() && target.height == texture.height()) return target;
-    if (!target.framebuffer) {
-        glGenFramebuffers(1, &target.framebuffer);
-        glGenTextures(1, &target.color);
-        glGenRenderbuffers(1, &target.depth);
-    }
+    if (target.framebuffer && target.width == texture.width() && target.height == texture.height() &&
+        target.depthBits == texture.depth())
+        return target;
+    // Storage of another size or depth gets objects of its own; the old ones go.
+    DeleteTarget(target);
+    target.texture = MakeRef(const_cast<RenderTexture*>(&texture));
     target.width = texture.width();
     target.height = texture.height();
+    target.depthBits = texture.depth();
+    glGenFramebuffers(1, &target.framebuffer);
+    glGenTextures(1, &target.color);
     glBindTexture(GL_TEXTURE_2D, target.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, target.width, target.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target.width, target.height);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    // The depth buffer the texture asks for; none for a depth of 0.
+    if (target.depthBits > 0) {
+        glGenRenderbuffers(1, &target.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+        const GLenum format = target.depthBits == 16 ? GL_DEPTH_COMPONENT16
+                              : target.depthBits == 24 ? GL_DEPTH_COMPONENT24
+                                                       : GL_DEPTH_COMPONENT32F;
+        glRenderbufferStorage(GL_RENDERBUFFER, format, target.width, target.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         Debug::LogError("The render texture " + texture.name() + " could not be made a framebuffer");
     return target;
+}
+
+void GlRenderer::DeleteTarget(Target& target) {
+    if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
+    if (target.color) glDeleteTextures(1, &target.color);
+    if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+    target = Target{};
+}
+
+void GlRenderer::ReleaseStaleTargets() {
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        if (it->second.texture) {
+            ++it;
+            continue;
+        }
+        DeleteTarget(it->second);
+        it = targets_.erase(it);
+    }
+}
+
+uint32_t GlRenderer::FramebufferOf(const RenderTexture& texture) const {
+    const auto found = targets_.find(texture.GetInstanceID());
+    return found == targets_.end() ? 0 : found->second.framebuffer;
 }
 
 bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height) {

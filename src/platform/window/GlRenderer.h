@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Rect.h"
@@ -78,6 +79,10 @@ public:
     void Submit();
     // Batches of the last built draw list.
     int batchCount() const { return int(batches_.size()); }
+    // The framebuffer object a render texture draws into (0 before its first render), and how
+    // many render textures hold one.
+    uint32_t FramebufferOf(const RenderTexture& texture) const;
+    int targetCount() const { return int(targets_.size()); }
 
     // The sky material's two colour properties, and the colours taken where it lacks one.
     static constexpr const char* kSkyTopColor = "topColor";
@@ -139,8 +144,9 @@ private:
         std::vector<std::pair<int, int>> submeshes;  // first index, index count
     };
     struct Target {
+        Ref<RenderTexture> texture;  // turns null when the texture is destroyed
         uint32_t framebuffer = 0, color = 0, depth = 0;
-        int width = 0, height = 0;
+        int width = 0, height = 0, depthBits = 0;
     };
     struct TextureObject {
         uint32_t id = 0;
@@ -197,6 +203,8 @@ private:
     void SetPointLights(const Program& program, const PointLightSet& lights) const;
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
+    static void DeleteTarget(Target& target);
+    void ReleaseStaleTargets();
     uint32_t TextureFor(const Texture* texture);
     ProgramKind ProgramFor(const Material* material, bool& magenta) const;
     void AddLines(const Camera& camera);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
 #include "WindowFixture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
@@ -234,6 +236,73 @@ TEST_F(GlRendererTest, ACameraWithATargetTextureRendersRealPixelsForReadPixels) 
     EXPECT_TRUE(Near(picture.GetPixel(17, 47), kBlue));
     EXPECT_TRUE(Near(picture.GetPixel(14, 32), kSky));
     EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+// An orthographic view of a unit quad into a 64-pixel texture: it spans 16..48 unless the game's
+// matrices say otherwise.
+TEST_F(GlRendererTest, ACameraDrawsWithTheMatricesTheGameSet) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
+    camera->orthographic = true;
+    camera->orthographicSize = 1.0f;
+    Ref<RenderTexture> target = Object::Create<RenderTexture>(64, 64, 24);
+    camera->targetTexture = target;
+    MakeQuad("Near", {0, 0, 0}, 1.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    const auto blueAt = [&](int x) {
+        camera->Render();
+        return Near(target->GetPixel(x, 32), kBlue);
+    };
+    EXPECT_TRUE(blueAt(17));
+    EXPECT_FALSE(blueAt(14));
+
+    // The view of an eye half a unit to the right: the quad moves 16 pixels to the left.
+    camera->SetWorldToCameraMatrix(Matrix4x4::Scale({1, 1, -1}) *
+                                   Matrix4x4::TRS({0.5f, 0, -5}, Quaternion::identity, Vector3::one).inverse());
+    EXPECT_TRUE(blueAt(1));
+    EXPECT_FALSE(blueAt(34));
+    camera->ResetWorldToCameraMatrix();
+
+    // A projection twice as wide: the quad spans 24..40.
+    camera->SetProjectionMatrix(Matrix4x4::Ortho(-2, 2, -2, 2, camera->nearClipPlane, camera->farClipPlane));
+    EXPECT_TRUE(blueAt(25));
+    EXPECT_FALSE(blueAt(21));
+    camera->ResetProjectionMatrix();
+
+    // An oblique near plane 6 m ahead (camera space looks down -z) cuts away the quad 5 m ahead
+    // and keeps a green one 7 m ahead.
+    MakeQuad("Far", {0, 0, 2}, 4.0f, "Unlit/Color", Color(0, 1, 0, 1));
+    camera->Render();
+    EXPECT_TRUE(Near(target->GetPixel(32, 32), kBlue));
+    camera->SetProjectionMatrix(camera->CalculateObliqueMatrix(Vector4(0, 0, -1, -6)));
+    camera->Render();
+    EXPECT_TRUE(Near(target->GetPixel(32, 32), Color32(0, 255, 0, 255)));
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(GlRendererTest, ARenderTextureReplacedByABiggerOneLeavesNoFramebufferBehind) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
+    camera->orthographic = true;
+    camera->orthographicSize = 1.0f;
+    // The far quad is made first: only the depth buffer keeps the near one in front.
+    MakeQuad("Far", {0, 0, 2}, 4.0f, "Unlit/Color", Color(0, 1, 0, 1));
+    MakeQuad("Near", {0, 0, 0}, 1.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    Ref<RenderTexture> small = Object::Create<RenderTexture>(256, 256, 16);
+    camera->targetTexture = small;
+    camera->Render();
+    EXPECT_TRUE(Near(small->GetPixel(128, 128), kBlue));
+    const uint32_t old = renderer_->FramebufferOf(*small);
+    ASSERT_NE(old, 0u);
+    Object::DestroyImmediate(small);
+
+    Ref<RenderTexture> big = Object::Create<RenderTexture>(512, 512, 24);
+    camera->targetTexture = big;
+    camera->Render();
+    Draw();
+    EXPECT_TRUE(Near(big->GetPixel(256, 256), kBlue));
+    EXPECT_TRUE(Near(big->GetPixel(256, 400), Color32(0, 255, 0, 255)));
+    EXPECT_EQ(renderer_->targetCount(), 1);
+    const uint32_t now = renderer_->FramebufferOf(*big);
+    EXPECT_NE(now, 0u);
+    if (now != old) EXPECT_FALSE(glIsFramebuffer(old)) << "the destroyed texture's framebuffer is still there";
 }
 
 TEST_F(GlRendererTest, AnObjectOutsideTheCullingMaskIsNotDrawn) {
