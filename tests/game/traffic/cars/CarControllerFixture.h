@@ -79,8 +79,8 @@ protected:
         const Vector3 offset(side, 0, 0);
         car->Place(lane.get(), distance, lane->path.GetPositionAtDistance(distance + 10) + offset,
                    lane->path.GetPositionAtDistance(distance + 20) + offset, true);
-        car->SetActive(true);
         Pose(car, lane->path.GetPositionAtDistance(distance) + offset, speed);
+        car->SetActive(true);
     }
 
     static void Pose(const Ref<TrafficCarController>& car, const Vector3& position, float speed) {
