@@ -99,6 +99,12 @@ protected:
         }
     }
 
+    // The car counts among the lane's followers, as after the lane handed it targets.
+    static void Follow(const Ref<TrafficCarController>& car, const Ref<TrafficCarLane>& lane) {
+        std::lock_guard lock(TrafficCarManager::CarsLock());
+        lane->followers.push_back(car.get());
+    }
+
     // A 1 m box on a child of `owner` (or on its own object without one) at `position`.
     static Ref<GameObject> Box(const Vector3& position, const Ref<GameObject>& owner = {}) {
         Ref<GameObject> object = GameObject::Create("Box");
