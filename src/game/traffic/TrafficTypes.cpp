@@ -24,6 +24,8 @@
 #include "game/traffic/cars/TrafficCarLane.h"
 #include "game/traffic/cars/TrafficCarManager.h"
 #include "game/traffic/cars/TrafficCarSignalHead.h"
+#include "game/traffic/cars/TrafficCarController.h"
+#include "game/traffic/cars/TrafficCarTrailer.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -41,6 +43,7 @@ void RegisterTrafficTypes() {
     engine::RegisterTypes<cars::SplinePoint, cars::SplinePointList, cars::TrafficCarSpeedZone, cars::TrafficCarLaneGroup,
                           cars::TrafficCarLane, cars::TrafficCarManager, cars::TrafficCarKinematicMover,
                           cars::TrafficCarSignalHead>();
+    engine::RegisterTypes<cars::TrafficCarController, cars::TrafficCarTrailer>();
     static const bool messages =
         (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
     (void)messages;

@@ -119,6 +119,14 @@ void TrafficCarManager::UnlinkGroup(TrafficCarLaneGroup* group) {
     }
 }
 
+void TrafficCarManager::UnlinkCar(ITrafficCar* gone) {
+    TrafficCarManager* manager = Instance();
+    if (!manager || !gone) return;
+    std::lock_guard lock(CarsLock());
+    for (ITrafficCar* car : manager->cars_)
+        if (car != gone) car->ForgetCar(gone);
+}
+
 float TrafficCarManager::GetTime() {
     TrafficCarManager* manager = Instance();
     return manager ? manager->time_.load(std::memory_order_relaxed) : 0.0f;

@@ -58,6 +58,8 @@ public:
     // Main thread: removes the lane from every list and link and deactivates the cars on it.
     static void UnlinkLane(TrafficCarLane* lane);
     static void UnlinkGroup(TrafficCarLaneGroup* group);
+    // Main thread: every registered car forgets `gone` (a car or trailer going away).
+    static void UnlinkCar(ITrafficCar* gone);
     static float GetTime();
     // The platform reset: the registry has gone, and its worker was joined before.
     static void ForgetInstance();
