@@ -18,6 +18,14 @@ public:
 
     virtual Vector3 GetPosition() const { return transform()->position(); }
     virtual std::string GetKey() const { return {}; }
+
+    // The object's graph points, filled by CollectPointPositions.
+    std::vector<Vector3> pointPositions;
+    virtual void CollectPointPositions() {}
+    // Told by the world-building tools when the object's points or its links changed; nothing
+    // here.
+    virtual void OnPointsChanged() {}
+    virtual void OnLinksChanged() {}
 };
 
 ENGINE_REFLECT_DECLARE(WorldObject);
