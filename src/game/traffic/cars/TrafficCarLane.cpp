@@ -4,21 +4,37 @@
 
 #include "game/traffic/cars/ITrafficCar.h"
 #include "game/traffic/cars/TrafficCarManager.h"
+#include "game/traffic/cars/TrafficCarSpawner.h"
 
 namespace longhaul::cars {
 
 void TrafficCarLaneGroup::OnDestroy() { TrafficCarManager::UnlinkGroup(this); }
 
 void TrafficCarLane::Start() {
-    std::lock_guard lock(TrafficCarManager::CarsLock());
-    CaptureLinks();
-    TrafficCarManager::RegisterLane(this);
-    SetStopFraction(1.0f);
+    {
+        std::lock_guard lock(TrafficCarManager::CarsLock());
+        CaptureLinks();
+        TrafficCarManager::RegisterLane(this);
+        SetStopFraction(1.0f);
+    }
+    if (QualifiesForSpawning()) TrafficCarSpawner::RegisterLane(this);
 }
 
-void TrafficCarLane::OnDisable() { TrafficCarManager::UnlinkLane(this); }
+bool TrafficCarLane::QualifiesForSpawning() const {
+    if (path.points.empty() || !open || !HasOpenContinuation() || limitedEntry) return false;
+    const float length = path.GetLength();
+    return (length > kSpawnLengthInGroup && group) || length > kSpawnLength;
+}
 
-void TrafficCarLane::OnDestroy() { TrafficCarManager::UnlinkLane(this); }
+void TrafficCarLane::OnDisable() {
+    TrafficCarManager::UnlinkLane(this);
+    TrafficCarSpawner::UnregisterLane(this);
+}
+
+void TrafficCarLane::OnDestroy() {
+    TrafficCarManager::UnlinkLane(this);
+    TrafficCarSpawner::UnregisterLane(this);
+}
 
 void TrafficCarLane::CaptureLinks() {
     nextLinks.clear();
