@@ -44,6 +44,7 @@ TEST_F(TrafficLightGroupTest, ThePhasesCycleOnceTheirDurationIsPassed) {
     Frames(1);
     // Stepped here alone.
     TrafficCarManager::UnregisterLightGroup(group.get());
+    group->phaseTimer = 0.0f;
     EXPECT_TRUE(heads[0]->isGreen);
     EXPECT_FALSE(heads[1]->isGreen);
     EXPECT_FALSE(heads[3]->isGreen);
