@@ -28,6 +28,7 @@ public:
     virtual engine::Vector3 GetForward() const { return {}; }
     virtual engine::Vector3 GetVelocity() const { return {}; }
     virtual bool IsManoeuvring() const { return false; }
+    virtual bool IsOvertaking() const { return false; }
     virtual TrafficCarLane* GetLane() const = 0;
     virtual bool IsActive() const = 0;
     virtual bool RequiresHeadingCheck() const { return false; }

@@ -182,6 +182,7 @@ public:
     Vector3 GetForward() const override;
     Vector3 GetVelocity() const override;
     bool IsManoeuvring() const override;
+    bool IsOvertaking() const override;
     TrafficCarLane* GetLane() const override;
     bool IsActive() const override { return active(); }
     bool RequiresHeadingCheck() const override { return false; }
@@ -213,9 +214,14 @@ public:
         Vector3 playerPosition{};
         Vector3 playerVelocity{};
         std::uint64_t poseSequence = 0;
+        bool kinematic = false;
+        bool hasTrailer = false;
+        // The rays of the last SenseAhead and the pose they were cast from.
         std::array<RayHit, kMaxRays> hits{};
         int hitCount = 0;
         std::uint64_t senseSequence = 0;
+        Vector3 sensePosition{};
+        Quaternion senseRotation = Quaternion::identity;
         ITrafficCar* bumpCar = nullptr;
         float bumpDistance = 0.0f;
         bool bumped = false;
@@ -248,7 +254,6 @@ public:
         std::uint64_t blinkerSerial = 0;
         bool blinkerLeft = false;
         bool blinkerTimed = false;
-        bool blinkersOff = false;
         // The pose the worker last judged, for the queries.
         Vector3 position{};
         Vector3 forward{0.0f, 0.0f, 1.0f};
@@ -364,7 +369,6 @@ private:
     std::uint64_t blinkerSerial_ = 0;
     bool blinkerLeft_ = false;
     bool blinkerTimed_ = false;
-    bool blinkersOffRequest_ = false;
 };
 
 ENGINE_REFLECT_DECLARE(TrafficCarController);

@@ -3,12 +3,28 @@
 #include <algorithm>
 
 #include "game/traffic/cars/ITrafficCar.h"
+#include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarManager.h"
 #include "game/traffic/cars/TrafficCarSpawner.h"
 
 namespace longhaul::cars {
 
 void TrafficCarLaneGroup::OnDestroy() { TrafficCarManager::UnlinkGroup(this); }
+
+void TrafficCarLaneGroup::ChangeLane(TrafficCarController& car, bool toLeft) {
+    TrafficCarLane* lane = car.lane_;
+    if (!lane || lane->path.points.empty()) return;
+    TrafficCarLane* neighbour = toLeft ? lane->leftNeighbour : lane->rightNeighbour;
+    if (!neighbour) return;
+    const float f = lane->path.GetFractionAtDistance(car.distance_);
+    car.distance_ = neighbour->path.GetDistanceAtFraction(f);
+    // The car is no longer on the old lane: it leaves that lane's gap checks and conflict zone.
+    lane->followers.erase(std::remove(lane->followers.begin(), lane->followers.end(), &car), lane->followers.end());
+    lane->RemoveCar(&car);
+    if (lane->releasedCar == &car) lane->releasedCar = nullptr;
+    car.lane_ = neighbour;
+    neighbour->AdvanceCar(car);
+}
 
 void TrafficCarLane::Start() {
     {
@@ -72,6 +88,125 @@ void TrafficCarLane::SetStopFraction(float f) {
         TrafficCarManager::RegisterWatchedLane(this);
     else if (!IsOccupied())
         TrafficCarManager::UnregisterWatchedLane(this);
+}
+
+int TrafficCarLane::ChooseNext(const TrafficCarController& car, bool lookAhead) const {
+    const int count = int(nextLinks.size());
+    if (count == 0) return -1;
+    const float now = TrafficCarManager::GetTime();
+    const int start = int(std::max(0.0f, now)) % count;
+    const bool needsRoom = lookAhead ? car.in_.hasTrailer : car.trailersEnabled;
+    constexpr int kCandidates = 11;
+    for (int k = 0; k < kCandidates; ++k) {
+        const int index = (start + k) % count;
+        if (k == kCandidates - 1) return index;
+        const TrafficCarLane* lane = nextLinks[size_t(index)];
+        if (!lane || !lane->open || !lane->HasOpenContinuation()) continue;
+        if (needsRoom && !(lane->hasGroup && !lane->groupNoOvertaking)) continue;
+        if (lane->limitedEntry && now - lane->lastEntryTime < entryInterval) continue;
+        return index;
+    }
+    return -1;
+}
+
+void TrafficCarLane::AdvanceCar(TrafficCarController& car) {
+    if (path.points.empty()) return;
+    const float length = path.GetLength();
+    const float F = car.distance_;
+    const bool manoeuvring = car.overtaking_ || car.changingLane_;
+    const float speed = car.in_.speed;
+    const float look = std::max(manoeuvring ? std::max(speed * 1.5f, 14.0f) : speed * 0.5f, car.reachDistance);
+    const float step = car.in_.kinematic && !manoeuvring ? 4.0f : look;
+    float H = F + step;
+    const float f = path.GetFractionAtDistance(H);
+    car.laneSpeedLimit_ = GetSpeedLimitAt(H);
+
+    if (zoneStart < f && f < zoneEnd) {
+        AddCar(&car);
+    } else {
+        RemoveCar(&car);
+        if (f > zoneEnd && releasedCar == &car) releasedCar = nullptr;
+    }
+
+    SetStopFraction(HasOpenContinuation() ? 1.0f : path.GetFractionAtDistance(length - 20.0f));
+    if (red()) SetStopFraction(stopLineFraction);
+    for (TrafficCarLane* lane : conflictLinks) {
+        if (lane && lane->IsOccupied() && !lane->red()) {
+            SetStopFraction(stopLineFraction);
+            break;
+        }
+    }
+
+    const Vector3 stopPoint = path.GetPositionAtFraction(stopFraction);
+    const float past = Vector3::Dot(car.in_.position - stopPoint, car.forward_);
+
+    if (H <= length) {
+        if (f > stopFraction && past <= car.reachDistance && !releaseNext && releasedCar != &car) {
+            if ((stopPoint - car.in_.position).magnitude() > 1.5f)
+                car.SetTargets(false, stopPoint, Vector3::zero);
+            else
+                car.SetHolding(true);
+            H = path.GetDistanceAtFraction(stopFraction);
+        } else {
+            if (releaseNext) {
+                releasedCar = &car;
+                releaseNext = false;
+            }
+            Vector3 target = path.GetPositionAtDistance(H);
+            const float m = H + look;
+            Vector3 next = Vector3::zero;
+            bool valid = false;
+            if (m <= length) {
+                next = path.GetPositionAtDistance(m);
+                valid = true;
+            } else if (!nextLinks.empty()) {
+                chosenNext = ChooseNext(car, true);
+                if (const TrafficCarLane* chosen = chosenNext >= 0 ? nextLinks[size_t(chosenNext)] : nullptr) {
+                    next = chosen->path.GetPositionAtDistance(m - length);
+                    valid = true;
+                    const float nf = chosen->path.GetFractionAtDistance(m - length);
+                    if (chosen->zoneStart < nf && nf < chosen->zoneEnd) AddCar(&car);
+                }
+            }
+            if (car.overtaking_) {
+                if (hasGroup) {
+                    const float angle = isLeftmost ? 90.0f : -90.0f;
+                    const Quaternion turn = Quaternion::AngleAxis(angle, car.up_);
+                    target += (turn * path.GetDirectionAtFraction(f)) * groupLaneWidth;
+                    next += (turn * path.GetDirectionAtDistance(m)) * groupLaneWidth;
+                } else {
+                    car.overtaking_ = false;
+                }
+            }
+            car.SetTargets(valid, target, next);
+            if (car.holding_) car.SetHolding(false);
+        }
+        if (std::find(followers.begin(), followers.end(), &car) == followers.end()) followers.push_back(&car);
+    } else {
+        RemoveCar(&car);
+        TrafficCarLane* nextLane = nullptr;
+        if (!nextLinks.empty()) {
+            if (chosenNext < 0) {
+                const int index = ChooseNext(car, false);
+                if (index >= 0) nextLane = nextLinks[size_t(index)];
+            } else if (chosenNext < int(nextLinks.size())) {
+                nextLane = nextLinks[size_t(chosenNext)];
+                chosenNext = -1;
+            } else {
+                H = F;
+                chosenNext = -1;
+            }
+        }
+        if (nextLane) {
+            if (nextLane->limitedEntry) nextLane->lastEntryTime = TrafficCarManager::GetTime();
+            if (releasedCar == &car) releasedCar = nullptr;
+            H -= length;
+            car.lane_ = nextLane;
+            followers.erase(std::remove(followers.begin(), followers.end(), &car), followers.end());
+        }
+    }
+    car.previousDistance_ = F;
+    car.distance_ = H;
 }
 
 bool TrafficCarLane::IsOccupied() const {

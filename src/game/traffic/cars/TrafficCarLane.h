@@ -14,6 +14,7 @@
 namespace longhaul::cars {
 
 class ITrafficCar;
+class TrafficCarController;
 class TrafficCarLane;
 
 struct TrafficCarSpeedZone {
@@ -30,6 +31,10 @@ public:
     std::vector<Ref<TrafficCarLane>> lanes;
 
     void OnDestroy() override;
+
+    // Moves the car onto the neighbouring lane of its lane, at the same fraction of the path, and
+    // hands it its new targets. Worker, or main thread under the cars lock.
+    static void ChangeLane(TrafficCarController& car, bool toLeft);
 };
 
 class TrafficCarLane : public MonoBehaviour {
@@ -82,6 +87,13 @@ public:
     // Points, open, an open continuation, no limited entry and long enough.
     bool QualifiesForSpawning() const;
     float GetSpeedLimitAt(float distance) const;
+    // Hands the car its next targets and moves it along, and onto a following lane at the end.
+    // Worker, or main thread under the cars lock.
+    virtual void AdvanceCar(TrafficCarController& car);
+    // The index in the following lanes a car takes, or -1 without following lanes. `lookAhead`:
+    // chosen for the next target (the trailer rule asks hasTrailer) rather than at the lane's end
+    // (it asks trailersEnabled).
+    int ChooseNext(const TrafficCarController& car, bool lookAhead) const;
     void SetStopFraction(float f);
     bool IsOccupied() const;
     void AddCar(ITrafficCar* car);

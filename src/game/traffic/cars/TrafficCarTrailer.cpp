@@ -70,6 +70,10 @@ bool TrafficCarTrailer::IsManoeuvring() const {
     const TrafficCarController* owner = GetCar();
     return owner && owner->IsManoeuvring();
 }
+bool TrafficCarTrailer::IsOvertaking() const {
+    const TrafficCarController* owner = GetCar();
+    return owner && owner->IsOvertaking();
+}
 TrafficCarLane* TrafficCarTrailer::GetLane() const {
     const TrafficCarController* owner = GetCar();
     return owner ? owner->GetLane() : nullptr;

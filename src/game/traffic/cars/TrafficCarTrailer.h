@@ -45,6 +45,7 @@ public:
     Vector3 GetForward() const override;
     Vector3 GetVelocity() const override;
     bool IsManoeuvring() const override;
+    bool IsOvertaking() const override;
     TrafficCarLane* GetLane() const override;
     bool IsActive() const override;
     bool RequiresHeadingCheck() const override { return false; }
