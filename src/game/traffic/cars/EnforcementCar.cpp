@@ -37,6 +37,11 @@ void EnforcementCar::SetActive(bool on) {
     if (on) registry->push_back(MakeRef(this));
 }
 
+void EnforcementCar::OnDisable() {
+    Leave(this);
+    TrafficCarController::OnDisable();
+}
+
 void EnforcementCar::OnDestroy() {
     Leave(this);
     TrafficCarController::OnDestroy();
@@ -50,7 +55,7 @@ bool EnforcementCar::ReportOffence(int kind) {
     // Copied: a reaction may switch cars off.
     const std::vector<Ref<EnforcementCar>> cars = *registry;
     for (const Ref<EnforcementCar>& car : cars) {
-        if (!car) continue;
+        if (!car || !car->active()) continue;
         if (Vector3::Distance(truck, car->transform()->position()) < kWitnessDistance) {
             car->RaiseOffence(kind);
             return true;

@@ -36,6 +36,8 @@ public:
 
     // The car's own activation, then the registry: joined when active (once), left otherwise.
     void SetActive(bool on) override;
+    // A car that switches its object off (or goes) leaves the registry as well.
+    void OnDisable() override;
     void OnDestroy() override;
 
     // True when a registered car within 50 m of the truck witnessed it; that car reacts.

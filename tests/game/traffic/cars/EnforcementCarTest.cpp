@@ -88,6 +88,10 @@ TEST_F(EnforcementCarTest, ASecondActivationLeavesNoEntryBehind) {
     car->SetActive(false);
     EXPECT_FALSE(EnforcementCar::ReportOffence(EnforcementCar::kVehicleOffence));
     car->SetActive(true);
+    car->gameObject()->SetActive(false);
+    EXPECT_FALSE(EnforcementCar::ReportOffence(EnforcementCar::kVehicleOffence)) << "switched itself off";
+    car->SetActive(true);
+    ASSERT_TRUE(EnforcementCar::ReportOffence(EnforcementCar::kVehicleOffence));
     Object::DestroyImmediate(car->gameObject());
     EXPECT_TRUE(EnforcementCar::Registry()->empty()) << "a destroyed car leaves the registry";
     EnforcementCar::ClearRegistry();
