@@ -35,8 +35,6 @@ constexpr float kTimedBlinkerSeconds = 2.0f;
 // tolerance, and then by the same amount behind the projection.
 constexpr float kReprojectTolerance = 0.5f;
 
-Vector3 Flat(const Vector3& v) { return Vector3(v.x, 0.0f, v.z); }
-
 }  // namespace
 
 TrafficCarController::~TrafficCarController() = default;
@@ -969,12 +967,13 @@ void TrafficCarController::SetLaneSpeedLimit(float value) {
     Publish();
 }
 
-void TrafficCarController::Place(TrafficCarLane* onLane, float atDistance, const Vector3& firstTarget) {
+void TrafficCarController::Place(TrafficCarLane* onLane, float atDistance, const Vector3& firstTarget,
+                                 const Vector3& next, bool nextValid) {
     std::lock_guard lock(TrafficCarManager::CarsLock());
     lane_ = onLane;
     distance_ = atDistance;
     previousDistance_ = atDistance;
-    SetTargets(false, firstTarget, Vector3::zero);
+    SetTargets(nextValid, firstTarget, next);
     if (lane_) laneSpeedLimit_ = lane_->GetSpeedLimitAt(atDistance);
     Publish();
 }

@@ -147,7 +147,8 @@ public:
     float laneSpeedLimit() const;
     void SetLaneSpeedLimit(float value);
     // Places the car: lane, distance and first targets at once (main thread).
-    void Place(TrafficCarLane* onLane, float atDistance, const Vector3& firstTarget);
+    void Place(TrafficCarLane* onLane, float atDistance, const Vector3& firstTarget, const Vector3& next = {},
+               bool nextValid = false);
 
     float speed() const;
     float steer() const;
