@@ -227,13 +227,21 @@ void TrafficCarController::OnDisable() {
 
 void TrafficCarController::OnDestroy() {
     if (active()) Deactivate();
-    TrafficCarManager::UnlinkCar(this);
+    {
+        // No pass runs meanwhile: afterwards no car holds this one or its trailer, and the
+        // trailer forwards to no car.
+        std::lock_guard lock(TrafficCarManager::CarsLock());
+        TrafficCarManager::UnlinkCar(this);
+        if (trailer_) {
+            TrafficCarManager::UnlinkCar(trailer_.get());
+            trailer_->SetCar(nullptr);
+        }
+    }
     if (hornBound_) {
         TruckEvents::RemoveOnGiveWayRequested(this, &TrafficCarController::OnHorn);
         hornBound_ = false;
     }
     if (trailer_) {
-        trailer_->SetCar(nullptr);
         Object::Destroy(trailer_->gameObject());
         trailer_ = {};
     }
@@ -307,6 +315,7 @@ void TrafficCarController::FrameUpdate() {
         engineSound_->volume = Mathf::Lerp(0.5f, 1.0f, maxSpeed_ > 0.0f ? speed_ / maxSpeed_ : 0.0f);
 
     UpdateBlinkers(Time::deltaTime());
+    ApplyOutput();
     std::lock_guard record(recordLock_);
     input_.position = position_;
     input_.rotation = rotation_;

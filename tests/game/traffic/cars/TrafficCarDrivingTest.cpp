@@ -27,6 +27,25 @@ TEST_F(TrafficCarDrivingTest, ACarWithinRayLengthBehindAStoppedCarGetsLimitZeroA
     EXPECT_TRUE(Braking(car));
 }
 
+TEST_F(TrafficCarDrivingTest, ACarThatGoesAwayIsForgottenByTheCarsThatSensedIt) {
+    Ref<TrafficCarLane> lane = Lane("Lane", 0, 500);
+    Ref<TrafficCarController> car = MakeCar("Car");
+    Ref<TrafficCarController> ahead = MakeCar("Ahead");
+    Put(car, lane, 100, 5);
+    Put(ahead, lane, 102.5f, 0);
+    Box(ahead->GetPosition(), ahead->gameObject());
+    for (int i = 0; i < 3; ++i) {
+        Frames(1);
+        Think({car, ahead});
+    }
+    ASSERT_EQ(car->carAhead(), static_cast<ITrafficCar*>(ahead.get()));
+    Object::DestroyImmediate(ahead->gameObject());
+    EXPECT_EQ(car->carAhead(), nullptr);
+    EXPECT_EQ(car->ReadInput().hits[2].car, nullptr) << "nor its raw ray hits";
+    Think({car});
+    EXPECT_EQ(manager->CarCount(), 1u);
+}
+
 TEST_F(TrafficCarDrivingTest, OnlyCarsOnThePredictedCurveCount) {
     // The outer right ray (25 degrees) meets the box's left face 2.3 m, or 2.7 m, off the lane.
     struct Case {
