@@ -26,6 +26,11 @@
 #include "game/traffic/cars/TrafficCarSignalHead.h"
 #include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarTrailer.h"
+#include "game/traffic/cars/TrafficLightGroup.h"
+#include "game/traffic/cars/EnforcementCar.h"
+#include "game/traffic/cars/TrafficCarPool.h"
+#include "game/traffic/cars/TrafficCarSpawner.h"
+#include "game/traffic/cars/TrafficPathPoint.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -44,6 +49,9 @@ void RegisterTrafficTypes() {
                           cars::TrafficCarLane, cars::TrafficCarManager, cars::TrafficCarKinematicMover,
                           cars::TrafficCarSignalHead>();
     engine::RegisterTypes<cars::TrafficCarController, cars::TrafficCarTrailer>();
+    engine::RegisterTypes<cars::TrafficLightPhase, cars::TrafficLightGroup, cars::TrafficPathPoint,
+                          cars::EnforcementCar, cars::TrafficCarPool, cars::TrafficCarSpawner,
+                          cars::TrafficCarSpawnTicker>();
     static const bool messages =
         (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
     (void)messages;

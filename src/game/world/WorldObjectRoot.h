@@ -20,7 +20,17 @@ public:
 
     virtual Vector3 GetPosition() const { return transform()->position(); }
     virtual std::string GetKey() const { return {}; }
+
+    // The object's graph points, filled by CollectPointPositions.
+    std::vector<Vector3> pointPositions;
+    virtual void CollectPointPositions() {}
+    // Told by the world-building tools when the object's points or its links changed; nothing
+    // here.
+    virtual void OnPointsChanged() {}
+    virtual void OnLinksChanged() {}
+
     int GetId() const { return id; }
+    const std::vector<Vector3>& GetPointPositions() const { return pointPositions; }
 
     // Names that FindByName looks for (lower-cased).
     static constexpr std::string_view kFindByNameText = "marker";

@@ -5,6 +5,7 @@
 #include "game/traffic/cars/ITrafficCar.h"
 #include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarManager.h"
+#include "game/traffic/cars/TrafficCarSpawner.h"
 
 namespace longhaul::cars {
 
@@ -26,15 +27,30 @@ void TrafficCarLaneGroup::ChangeLane(TrafficCarController& car, bool toLeft) {
 }
 
 void TrafficCarLane::Start() {
-    std::lock_guard lock(TrafficCarManager::CarsLock());
-    CaptureLinks();
-    TrafficCarManager::RegisterLane(this);
-    SetStopFraction(1.0f);
+    {
+        std::lock_guard lock(TrafficCarManager::CarsLock());
+        CaptureLinks();
+        TrafficCarManager::RegisterLane(this);
+        SetStopFraction(1.0f);
+    }
+    if (QualifiesForSpawning()) TrafficCarSpawner::RegisterLane(this);
 }
 
-void TrafficCarLane::OnDisable() { TrafficCarManager::UnlinkLane(this); }
+bool TrafficCarLane::QualifiesForSpawning() const {
+    if (path.points.empty() || !open || !HasOpenContinuation() || limitedEntry) return false;
+    const float length = path.GetLength();
+    return (length > kSpawnLengthInGroup && group) || length > kSpawnLength;
+}
 
-void TrafficCarLane::OnDestroy() { TrafficCarManager::UnlinkLane(this); }
+void TrafficCarLane::OnDisable() {
+    TrafficCarManager::UnlinkLane(this);
+    TrafficCarSpawner::UnregisterLane(this);
+}
+
+void TrafficCarLane::OnDestroy() {
+    TrafficCarManager::UnlinkLane(this);
+    TrafficCarSpawner::UnregisterLane(this);
+}
 
 void TrafficCarLane::CaptureLinks() {
     nextLinks.clear();

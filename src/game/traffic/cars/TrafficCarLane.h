@@ -41,6 +41,9 @@ class TrafficCarLane : public MonoBehaviour {
 public:
     static constexpr float kKmhToMs = 0.2777778f;
     static constexpr float kDeadlockWait = 6.0f;
+    // Lanes longer than these (the first with a group) give the spawners places for cars.
+    static constexpr float kSpawnLengthInGroup = 10.0f;
+    static constexpr float kSpawnLength = 45.0f;
 
     std::vector<TrafficCarSpeedZone> speedZones;
     std::vector<Ref<TrafficCarLane>> nextLanes;
@@ -81,6 +84,8 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
 
+    // Points, open, an open continuation, no limited entry and long enough.
+    bool QualifiesForSpawning() const;
     float GetSpeedLimitAt(float distance) const;
     // Hands the car its next targets and moves it along, and onto a following lane at the end.
     // Worker, or main thread under the cars lock.

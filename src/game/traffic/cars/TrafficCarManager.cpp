@@ -6,6 +6,7 @@
 
 #include "game/traffic/cars/ITrafficCar.h"
 #include "game/traffic/cars/TrafficCarLane.h"
+#include "game/traffic/cars/TrafficLightGroup.h"
 
 namespace longhaul::cars {
 
@@ -127,6 +128,21 @@ void TrafficCarManager::UnlinkCar(ITrafficCar* gone) {
         if (car != gone) car->ForgetCar(gone);
 }
 
+void TrafficCarManager::RegisterLightGroup(TrafficLightGroup* group) {
+    TrafficCarManager* manager = Instance();
+    if (!manager || !group) return;
+    std::vector<TrafficLightGroup*>& groups = manager->lightGroups_;
+    if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+}
+
+void TrafficCarManager::UnregisterLightGroup(TrafficLightGroup* group) {
+    TrafficCarManager* manager = Instance();
+    if (!manager) return;
+    EraseValue(manager->lightGroups_, group);
+    std::replace(manager->lightGroupsCopy_.begin(), manager->lightGroupsCopy_.end(), group,
+                 static_cast<TrafficLightGroup*>(nullptr));
+}
+
 float TrafficCarManager::GetTime() {
     TrafficCarManager* manager = Instance();
     return manager ? manager->time_.load(std::memory_order_relaxed) : 0.0f;
@@ -153,6 +169,10 @@ void TrafficCarManager::Update() {
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->FrameUpdate();
     if (!WorkerRunning() && !stopping_) StartWorker();
+    // A tick may switch objects off and so unregister groups: walk a copy that forgets them.
+    lightGroupsCopy_.assign(lightGroups_.begin(), lightGroups_.end());
+    for (size_t i = 0; i < lightGroupsCopy_.size(); ++i)
+        if (TrafficLightGroup* group = lightGroupsCopy_[i]) group->Tick();
 }
 
 void TrafficCarManager::LateUpdate() {
@@ -170,6 +190,8 @@ void TrafficCarManager::OnDestroy() {
         cars_.clear();
         carsCopy_.clear();
         lanes_.clear();
+        lightGroups_.clear();
+        lightGroupsCopy_.clear();
         std::lock_guard watched(watchedLock_);
         watchedLanes_.clear();
     }

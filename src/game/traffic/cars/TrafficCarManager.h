@@ -36,6 +36,7 @@ namespace longhaul::cars {
 class ITrafficCar;
 class TrafficCarLane;
 class TrafficCarLaneGroup;
+class TrafficLightGroup;
 
 class TrafficCarManager : public MonoBehaviour {
 public:
@@ -61,6 +62,9 @@ public:
     // Main thread: every registered car forgets `gone` (a car or trailer going away).
     static void UnlinkCar(ITrafficCar* gone);
     static float GetTime();
+    // Main thread only: the light groups ticked in Update.
+    static void RegisterLightGroup(TrafficLightGroup* group);
+    static void UnregisterLightGroup(TrafficLightGroup* group);
     // The platform reset: the registry has gone, and its worker was joined before.
     static void ForgetInstance();
 
@@ -84,6 +88,7 @@ public:
     size_t CarCount() const;
     size_t WatchedLaneCount() const;
     bool IsWatched(const TrafficCarLane* lane) const;
+    size_t LightGroupCount() const { return lightGroups_.size(); }
 
 private:
     void ThinkLoop(std::stop_token stop);
@@ -97,6 +102,8 @@ private:
     std::vector<TrafficCarLane*> watchedLanes_;
     std::vector<TrafficCarLane*> watchedCopy_;
     std::vector<TrafficCarLane*> lanes_;
+    std::vector<TrafficLightGroup*> lightGroups_;
+    std::vector<TrafficLightGroup*> lightGroupsCopy_;
     std::atomic<float> time_{0.0f};
     std::atomic<bool> workerRunning_{false};
     std::atomic<long> passes_{0};
