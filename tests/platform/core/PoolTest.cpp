@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,12 +40,16 @@ TEST(SmallPoolTest, BlocksOfEachSizeAreAlignedApartCountedAndGivenBack) {
         }
         // Under a sanitizer the blocks come from the global heap and the pools count nothing.
         const std::size_t grown = detail::PoolUsed().inUse - before;
-        if (grown != 0) EXPECT_EQ(grown, c.charged * kBlocks);
+        if (grown != 0) {
+            EXPECT_EQ(grown, c.charged * kBlocks);
+        }
         for (unsigned char* block : blocks) detail::SmallPoolRelease(block, c.size);
         EXPECT_EQ(detail::PoolUsed().inUse, before);
         // A freed block is handed out again.
         void* again = detail::SmallPoolAllocate(c.size);
-        if (grown != 0) EXPECT_NE(std::find(blocks.begin(), blocks.end(), again), blocks.end());
+        if (grown != 0) {
+            EXPECT_NE(std::find(blocks.begin(), blocks.end(), again), blocks.end());
+        }
         detail::SmallPoolRelease(again, c.size);
     }
 }

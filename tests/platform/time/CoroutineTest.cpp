@@ -179,10 +179,17 @@ TEST_F(CoroutineTest, ExceptionInsideARoutineIsLoggedAndEndsIt) {
 }
 
 // A routine that waits on a flag, as WaitUntil or WaitWhile, and notes when it goes on. The
-// predicate holds a shared count, so the test sees when the loop lets go of it.
+// predicate holds a shared count, so the test sees when the loop lets go of it. The predicate is
+// made before the co_yield: GCC 12 destroys a lambda temporary with non-trivial captures twice
+// when it is made inside a co_yield operand.
 IEnumerator WaitOnFlag(bool until, bool* flag, std::shared_ptr<int> hold) {
-    if (until) co_yield WaitUntil([flag, hold] { return *flag; });
-    else co_yield WaitWhile([flag, hold] { return !*flag; });
+    auto raised = [flag, hold] { return *flag; };
+    auto lowered = [flag, hold] { return !*flag; };
+    if (until) {
+        co_yield WaitUntil(raised);
+    } else {
+        co_yield WaitWhile(lowered);
+    }
     journal.push_back("went on");
 }
 
