@@ -187,6 +187,19 @@ void GameObject::OnObjectDestroyed() {
     RetireSubtree();
 }
 
+// Level 0: the components (a transform's second line holds its children); level 1: their side
+// data and shared states. Children are left to the walk that reaches them.
+void GameObject::PrefetchTeardown(int level) const {
+    for (const Component* c : components_) {
+        if (level == 0) {
+            __builtin_prefetch(c);
+            __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+        } else {
+            c->PrefetchOwnParts();
+        }
+    }
+}
+
 void GameObject::DeliverDestroyMessages() {
     for (Component* c : Snapshot<Component>(components_)) {
         if (!c->IsAlive() || c->destroyDelivered_) continue;

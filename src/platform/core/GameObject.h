@@ -65,6 +65,8 @@ public:
 
     const Ref<Transform>& transform() const { return transform_; }
 
+    void PrefetchTeardown(int level) const override;
+
     const std::string& name() const override { return name_; }
     void SetName(std::string name) override { name_ = std::move(name); }
     const std::string& tag() const { return *tag_; }

@@ -1,5 +1,7 @@
 #include "platform/core/Object.h"
+#include "platform/core/SmallPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -58,17 +60,17 @@ struct Pools {
     detail::PoolUsage used;
 };
 
-Pools& P(detail::PoolKind kind) {
-    static Pools* pools = new Pools[2];  // outlive every object, including those freed at exit
-    return pools[kind == detail::PoolKind::Objects ? 0 : 1];
+Pools* AllPools() {
+    static Pools* pools = new Pools[3];  // outlive every object, including those freed at exit
+    return pools;
 }
-}  // namespace
+Pools& P(detail::PoolKind kind) { return AllPools()[kind == detail::PoolKind::Objects ? 0 : 1]; }
+// The small pool: classes in steps of kWord bytes.
+constexpr std::size_t kWord = 8;
+Pools& Small() { return AllPools()[2]; }
 
-void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
-    if (kUseHeap || size > kLargest) return ::operator new(size);
-    const std::size_t cls = (size + kGrain - 1) / kGrain;
-    const std::size_t bytes = cls * kGrain;
-    Pools& p = P(kind);
+// Takes a block of class `cls` (`bytes` bytes) from p.
+void* Take(Pools& p, std::size_t cls, std::size_t bytes) {
     std::lock_guard lock(p.mutex);
     if (void* block = p.free[cls]) {
         void* next = *static_cast<void**>(block);
@@ -89,6 +91,20 @@ void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
     return block;
 }
 
+void Give(Pools& p, void* memory, std::size_t cls, std::size_t bytes) noexcept {
+    std::lock_guard lock(p.mutex);
+    p.used.inUse -= bytes;
+    *static_cast<void**>(memory) = p.free[cls];
+    p.free[cls] = memory;
+}
+}  // namespace
+
+void* detail::PoolAllocate(std::size_t size, PoolKind kind) {
+    if (kUseHeap || size > kLargest) return ::operator new(size);
+    const std::size_t cls = (size + kGrain - 1) / kGrain;
+    return Take(P(kind), cls, cls * kGrain);
+}
+
 void detail::PoolRelease(void* memory, std::size_t size, PoolKind kind) noexcept {
     if (!memory) return;
     if (kUseHeap || size > kLargest) {
@@ -96,17 +112,29 @@ void detail::PoolRelease(void* memory, std::size_t size, PoolKind kind) noexcept
         return;
     }
     const std::size_t cls = (size + kGrain - 1) / kGrain;
-    Pools& p = P(kind);
-    std::lock_guard lock(p.mutex);
-    p.used.inUse -= cls * kGrain;
-    *static_cast<void**>(memory) = p.free[cls];
-    p.free[cls] = memory;
+    Give(P(kind), memory, cls, cls * kGrain);
+}
+
+void* detail::SmallPoolAllocate(std::size_t size) {
+    if (kUseHeap || size > kSmallPoolLargest) return PoolAllocate(size);
+    const std::size_t cls = (std::max(size, sizeof(void*)) + kWord - 1) / kWord;
+    return Take(Small(), cls, cls * kWord);
+}
+
+void detail::SmallPoolRelease(void* memory, std::size_t size) noexcept {
+    if (!memory) return;
+    if (kUseHeap || size > kSmallPoolLargest) {
+        PoolRelease(memory, size);
+        return;
+    }
+    const std::size_t cls = (std::max(size, sizeof(void*)) + kWord - 1) / kWord;
+    Give(Small(), memory, cls, cls * kWord);
 }
 
 detail::PoolUsage detail::PoolUsed() {
     PoolUsage total;
-    for (PoolKind kind : {PoolKind::Objects, PoolKind::Other}) {
-        Pools& p = P(kind);
+    for (int i = 0; i < 3; ++i) {
+        Pools& p = AllPools()[i];
         std::lock_guard lock(p.mutex);
         total.reserved += p.used.reserved;
         total.inUse += p.used.inUse;

@@ -102,6 +102,12 @@ public:
     // True while a Destroy request waits for the end of the frame (or its delay).
     bool IsDestroyRequested() const { return destroyRequested_; }
 
+    // Asks for the memory that destroying this object will touch beyond the object itself, a
+    // level at a time: level 0 names what the object points at, level 1 what those point at. A
+    // walk over many objects calls it a few steps ahead, so each level has come in when the next
+    // one reads it. Only asks; changes nothing.
+    virtual void PrefetchTeardown(int /*level*/) const {}
+
     // Creates an engine object owned by the registry.
     template <class T, class... Args>
     static Ref<T> Create(Args&&... args);
@@ -142,6 +148,11 @@ protected:
     virtual void OnObjectDestroyed() {}
     // A destruction request on its own is refused (with an error line) when this returns true.
     virtual bool RefuseDestroy() const { return false; }
+    // Asks for the side data and the shared state.
+    void PrefetchOwnParts() const {
+        __builtin_prefetch(side_.get());
+        __builtin_prefetch(state_.get());
+    }
 
     // The side data, made on first use as NewSide makes it. A class that overrides NewSide to
     // return a type derived from detail::ObjectSide may cast the result to that type.

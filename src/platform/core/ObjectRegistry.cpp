@@ -6,6 +6,7 @@
 #include "platform/core/ComponentIndex.h"
 #include "platform/core/ComponentIndexHold.h"
 #include "platform/core/Reset.h"
+#include "platform/core/SmallPool.h"
 #include "platform/scene/SceneRegistry.h"
 #include "platform/time/Time.h"
 
@@ -101,10 +102,18 @@ void PrefetchObject(const Object* o) {
     __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
 }
 
+// A destroy walk goes on from there: what the object points at half as far ahead, and what those
+// point at nearer still (see Object::PrefetchTeardown).
 void PrefetchAhead(const std::vector<Ref<Object>>& list, size_t i, size_t n) {
     if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead].state().get());
     if (i + kPrefetchAhead < n) {
         if (const Object* o = list[i + kPrefetchAhead].get()) PrefetchObject(o);
+    }
+    if (i + kPrefetchAhead / 2 < n) {
+        if (const Object* o = list[i + kPrefetchAhead / 2].get()) o->PrefetchTeardown(0);
+    }
+    if (i + kPrefetchAhead / 4 < n) {
+        if (const Object* o = list[i + kPrefetchAhead / 4].get()) o->PrefetchTeardown(1);
     }
 }
 
@@ -113,15 +122,17 @@ void PrefetchAhead(const std::vector<Ref<Object>>& list, size_t i, size_t n) {
 int NextInstanceId() { return State().nextInstanceId++; }
 
 namespace {
-// Puts the shared state of objects (with its counts) in the object pools.
+// Puts the shared state of objects (with its counts) in the small pool: three words, and the
+// states of objects made together lie side by side.
 template <class T>
 struct PoolAllocator {
+    static_assert(alignof(T) <= alignof(void*));
     using value_type = T;
     PoolAllocator() = default;
     template <class U>
     PoolAllocator(const PoolAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(detail::PoolAllocate(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { detail::PoolRelease(p, n * sizeof(T)); }
+    T* allocate(size_t n) { return static_cast<T*>(detail::SmallPoolAllocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { detail::SmallPoolRelease(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const PoolAllocator<U>&) const { return true; }
 };

@@ -84,7 +84,18 @@ void UnloadNow(int handle) {
     for (GameObject* go : data->roots) {
         if (go) roots.push_back(go);
     }
-    for (GameObject* go : roots) {
+    // The roots were made one after another and lie spread over memory too wide for the cache:
+    // each is asked for a few steps ahead, then its components, then their side data and states.
+    constexpr size_t kAhead = 8;
+    const size_t n = roots.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            __builtin_prefetch(roots[i + kAhead]);
+            __builtin_prefetch(reinterpret_cast<const char*>(roots[i + kAhead]) + 64);
+        }
+        if (i + kAhead / 2 < n) roots[i + kAhead / 2]->PrefetchTeardown(0);
+        if (i + kAhead / 4 < n) roots[i + kAhead / 4]->PrefetchTeardown(1);
+        GameObject* go = roots[i];
         if (go->IsAlive()) ObjectRegistry::DestroyNow(go);
     }
     Scene scene(handle);

@@ -110,9 +110,15 @@ struct NextFrame {};
 struct NestedRoutine {
     RoutineHandle handle;
 };
+// A WaitUntil (resume once true) or WaitWhile (resume once false). The predicate is held apart,
+// so that what a routine yields, which each routine frame carries, stays two words.
+struct PredicateWait {
+    std::unique_ptr<std::function<bool()>> predicate;
+    bool resumeWhen = true;  // the value of the predicate that ends the wait
+};
 
 using Yield = std::variant<NextFrame, WaitForSeconds, WaitForSecondsRealtime, WaitForEndOfFrame,
-                           WaitForFixedUpdate, WaitUntil, WaitWhile, Coroutine, NestedRoutine,
+                           WaitForFixedUpdate, PredicateWait, Coroutine, NestedRoutine,
                            std::shared_ptr<CustomYieldInstruction>>;
 
 struct RoutinePromise {
@@ -137,8 +143,12 @@ struct RoutinePromise {
     std::suspend_always yield_value(WaitForSecondsRealtime w) { return Set(w); }
     std::suspend_always yield_value(WaitForEndOfFrame w) { return Set(w); }
     std::suspend_always yield_value(WaitForFixedUpdate w) { return Set(w); }
-    std::suspend_always yield_value(WaitUntil w) { return Set(std::move(w)); }
-    std::suspend_always yield_value(WaitWhile w) { return Set(std::move(w)); }
+    std::suspend_always yield_value(WaitUntil w) {
+        return Set(PredicateWait{std::make_unique<std::function<bool()>>(std::move(w.predicate)), true});
+    }
+    std::suspend_always yield_value(WaitWhile w) {
+        return Set(PredicateWait{std::make_unique<std::function<bool()>>(std::move(w.predicate)), false});
+    }
     std::suspend_always yield_value(Coroutine c) { return Set(std::move(c)); }
     std::suspend_always yield_value(IEnumerator&& nested) { return Set(NestedRoutine{nested.Release()}); }
     template <class T>

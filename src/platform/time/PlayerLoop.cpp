@@ -22,6 +22,7 @@ struct PlayerLoopAccess {
     static detail::CoroutineRecord*& Last(MonoBehaviour* b) { return b->Loop().lastCoroutine; }
     static int& InvokeCount(MonoBehaviour* b) { return b->Loop().invokeCount; }
     static Time::State& Clock() { return Time::s_; }
+    static void PrefetchStartsAhead(const std::vector<Ref<MonoBehaviour>>& list, size_t i);
 };
 
 namespace detail {
@@ -261,17 +262,43 @@ void ForEachBehaviour(size_t which, F&& message) {
 // heap, and a long walk would otherwise wait on memory at every step.
 constexpr size_t kPrefetchAhead = 16;
 
+// The owner's shared state (read to see it is alive) is asked for with the frame; both are named
+// in the record's first line, which has come in by then.
 void PrefetchRecordsAhead(const std::vector<CoroutineRecord*>& list, size_t i, size_t n) {
     if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead]);
-    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead]->top.address());
+    if (i + kPrefetchAhead < n) {
+        const CoroutineRecord* r = list[i + kPrefetchAhead];
+        __builtin_prefetch(r->top.address());
+        __builtin_prefetch(r->owner.state().get());
+    }
 }
 
-// The same for a list of behaviours to start: their shared states further on, the behaviours nearer.
-void PrefetchAhead(const std::vector<Ref<MonoBehaviour>>& list, size_t i) {
+}  // namespace
+
+// The same for a list of behaviours to start: their shared states furthest on, the behaviours
+// nearer, then their loop side data, the shared states of their game objects and the game
+// objects, each read by the check whether the behaviour is active and enabled.
+void PlayerLoopAccess::PrefetchStartsAhead(const std::vector<Ref<MonoBehaviour>>& list, size_t i) {
+    constexpr size_t kAhead = kPrefetchAhead;
     const size_t n = list.size();
-    if (i + 2 * kPrefetchAhead < n) __builtin_prefetch(list[i + 2 * kPrefetchAhead].state().get());
-    if (i + kPrefetchAhead < n) __builtin_prefetch(list[i + kPrefetchAhead].get());
+    if (i + 2 * kAhead < n) __builtin_prefetch(list[i + 2 * kAhead].state().get());
+    if (i + kAhead < n) __builtin_prefetch(list[i + kAhead].get());
+    if (i + kAhead / 2 < n) {
+        if (const MonoBehaviour* b = list[i + kAhead / 2].get()) __builtin_prefetch(b->LoopIfMade());
+    }
+    if (i + kAhead / 4 < n) {
+        if (const MonoBehaviour* b = list[i + kAhead / 4].get()) {
+            if (const auto* side = b->LoopIfMade()) __builtin_prefetch(side->gameObject.state().get());
+        }
+    }
+    if (i + kAhead / 8 < n) {
+        if (const MonoBehaviour* b = list[i + kAhead / 8].get()) {
+            if (const auto* side = b->LoopIfMade()) __builtin_prefetch(side->gameObject.get());
+        }
+    }
 }
+
+namespace {
 
 void Compact() {
     auto& s = L();
@@ -377,12 +404,9 @@ void SetWait(CoroutineRecord& r, detail::Yield&& y) {
                 r.wait = WaitKind::EndOfFrame;
             } else if constexpr (std::is_same_v<V, WaitForFixedUpdate>) {
                 r.wait = WaitKind::FixedUpdate;
-            } else if constexpr (std::is_same_v<V, WaitUntil>) {
-                r.wait = WaitKind::Until;
-                r.More().predicate = std::move(v.predicate);
-            } else if constexpr (std::is_same_v<V, WaitWhile>) {
-                r.wait = WaitKind::While;
-                r.More().predicate = std::move(v.predicate);
+            } else if constexpr (std::is_same_v<V, detail::PredicateWait>) {
+                r.wait = v.resumeWhen ? WaitKind::Until : WaitKind::While;
+                r.More().predicate = v.predicate ? std::move(*v.predicate) : std::function<bool()>{};
             } else if constexpr (std::is_same_v<V, Coroutine>) {
                 r.wait = WaitKind::Awaited;
                 r.More().awaited = v;
@@ -618,7 +642,7 @@ void PlayerLoop::RunPendingStarts() {
     auto& s = L();
     // Start may enable more behaviours; they are started in this pass too.
     for (size_t i = 0; i < s.pendingStarts.size(); ++i) {
-        PrefetchAhead(s.pendingStarts, i);
+        PlayerLoopAccess::PrefetchStartsAhead(s.pendingStarts, i);
         MonoBehaviour* b = s.pendingStarts[i].get();
         if (!b) continue;
         b->startQueued_ = false;

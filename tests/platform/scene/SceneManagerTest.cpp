@@ -131,8 +131,9 @@ TEST_F(SceneManagerTest, UnloadRaisesSceneUnloadedAndDestroysItsObjects) {
     EXPECT_TRUE(SceneManager::UnloadSceneAsync("Game")->failed()) << "the last scene stays";
 }
 
-// Unloading destroys the roots in order; a root that an earlier root's OnDestroy destroyed gets its
-// messages once, and an object made meanwhile in another scene stays.
+// Unloading destroys the roots in order; a root that an earlier root's OnDestroy destroyed (one a
+// few roots on, and the last) gets its messages once, and an object made meanwhile in another
+// scene stays.
 TEST_F(SceneManagerTest, UnloadingWhileTeardownDestroysAndMakesRoots) {
     struct Hook : MonoBehaviour {
         void OnDestroy() override {
@@ -143,19 +144,23 @@ TEST_F(SceneManagerTest, UnloadingWhileTeardownDestroysAndMakesRoots) {
     };
     SceneManager::LoadScene("Game");
     SceneManager::SetBuildList({{"Tiles", {}, [] {
-                                     for (const char* n : {"t1", "t2", "t3"}) GameObject::Create(n)->AddComponent<Hook>();
+                                     for (const char* n : {"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"})
+                                         GameObject::Create(n)->AddComponent<Hook>();
                                  }}});
     ASSERT_TRUE(SceneManager::LoadScene("Tiles", LoadSceneMode::Additive));
     Ref<GameObject> t3 = GameObject::Find("t3");
-    GameObject::Find("t1")->GetComponent<Hook>()->then = [t3] {
+    Ref<GameObject> t8 = GameObject::Find("t8");
+    GameObject::Find("t1")->GetComponent<Hook>()->then = [t3, t8] {
         Object::DestroyImmediate(t3);
+        Object::DestroyImmediate(t8);
         GameObject::Create("made in teardown");  // in the active scene, Game
     };
     journal.clear();
     auto op = SceneManager::UnloadSceneAsync("Tiles");
     Frames(1);
     EXPECT_TRUE(op->isDone());
-    EXPECT_EQ(journal, (std::vector<std::string>{"t1.OnDestroy", "t3.OnDestroy", "t2.OnDestroy"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"t1.OnDestroy", "t3.OnDestroy", "t8.OnDestroy", "t2.OnDestroy",
+                                                 "t4.OnDestroy", "t5.OnDestroy", "t6.OnDestroy", "t7.OnDestroy"}));
     EXPECT_FALSE(GameObject::Find("t2"));
     EXPECT_TRUE(GameObject::Find("made in teardown"));
     EXPECT_EQ(SceneManager::GetActiveScene().rootCount(), 2);  // the game manager and the new object

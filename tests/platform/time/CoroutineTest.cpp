@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,41 @@ TEST_F(CoroutineTest, ExceptionInsideARoutineIsLoggedAndEndsIt) {
     Frames(2);
     EXPECT_EQ(CountLog(LogType::Exception, "broken routine"), 1);
     EXPECT_EQ(PlayerLoop::runningCoroutineCount(), 0u);
+}
+
+// A routine that waits on a flag, as WaitUntil or WaitWhile, and notes when it goes on. The
+// predicate holds a shared count, so the test sees when the loop lets go of it. The predicate is
+// made before the co_yield: GCC 12 destroys a lambda temporary with non-trivial captures twice
+// when it is made inside a co_yield operand.
+IEnumerator WaitOnFlag(bool until, bool* flag, std::shared_ptr<int> hold) {
+    auto raised = [flag, hold] { return *flag; };
+    auto lowered = [flag, hold] { return !*flag; };
+    if (until) {
+        co_yield WaitUntil(raised);
+    } else {
+        co_yield WaitWhile(lowered);
+    }
+    journal.push_back("went on");
+}
+
+TEST_F(CoroutineTest, PredicateWaitsGoOnInTheFrameTheirConditionTurnsAndLetGoOfThePredicate) {
+    for (bool until : {true, false}) {
+        SCOPED_TRACE(until ? "WaitUntil" : "WaitWhile");
+        journal.clear();
+        bool flag = false;
+        auto hold = std::make_shared<int>(0);
+        Coroutine c = runner->StartCoroutine(WaitOnFlag(until, &flag, hold));
+        Frames(3);
+        EXPECT_TRUE(journal.empty());
+        EXPECT_TRUE(c.IsRunning());
+        EXPECT_GT(hold.use_count(), 1);  // the waiting predicate holds a copy
+        flag = true;
+        Frames(1);
+        EXPECT_EQ(journal, (std::vector<std::string>{"went on"}));
+        EXPECT_FALSE(c.IsRunning());
+        Frames(1);
+        EXPECT_EQ(hold.use_count(), 1);
+    }
 }
 
 TEST_F(CoroutineTest, WaitUntilAndEndOfFrame) {
