@@ -118,7 +118,8 @@ void HudController::OpenSideMenu() {
 }
 
 void HudController::OnServiceZone(int kind, Ref<Object> zone, int exited) {
-    // A hidden popup is inactive and hears no hub event: the HUD hands it the zone.
+    // A popup on an inactive object hears no hub event: the HUD hands it the zone. One that listens
+    // as well sees the zone twice, which shows or hides it the same way.
     if (kind == RepairPopup::kZoneKind && repairPopup) {
         repairPopup->OnServiceZone(kind, zone, exited);
     } else if (kind == MeterARecoveryPopup::kZoneKind && meterRecoveryPopup) {
