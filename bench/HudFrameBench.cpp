@@ -1,9 +1,11 @@
 // Frames of the driving HUD in the headless game scene of a new career, under two stacked
-// windows: the HUD controller with its popup and the full set of instruments (the gear panel,
-// lever and shift buttons, the needles and fuel sweep, the read-outs and the clock text, the HUD
-// button family, and the truck's immediate-mode dashboard with its OnGUI records), against the
-// same scene with the controller and popup alone (the instruments off) as the baseline. A steady
-// frame and a frame with a game-clock tick are timed, and their heap allocations counted.
+// windows: the gameplay scene's HUD controller with its popups (help, repair, parking, rest
+// warning, recovery) and one running warning tween, and the full set of instruments (the gear
+// panel, lever and shift buttons, the needles and fuel sweep, the read-outs and the clock text,
+// the HUD button family, and the truck's immediate-mode dashboard with its OnGUI records),
+// against the same scene with the controller and popups alone (the instruments off) as the
+// baseline. A steady frame and a frame with a game-clock tick (20 meter sliders written) are
+// timed, and their heap allocations counted.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/kits/Tween.h"
 #include "platform/io/Application.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
@@ -39,47 +42,24 @@ constexpr double kFrame = 1.0 / 30.0;
 constexpr int kWarmFrames = 90;
 constexpr int kFrames = 600;
 
-Ref<GameObject> Child(const Ref<GameObject>& parent, std::string name, bool active = true) {
-    Ref<GameObject> object = GameObject::Create(std::move(name));
-    object->transform()->SetParent(parent->transform(), false);
-    object->SetActive(active);
-    return object;
+// The gameplay scene's meter sliders brought to kMeterSliders, as a HUD with many meter views has
+// them; the clock tick writes every one.
+constexpr int kMeterSliders = 20;
+
+void AddMeterSliders(const Ref<HudController>& hud) {
+    while (static_cast<int>(hud->meterSliders.size()) < kMeterSliders) {
+        Ref<GameObject> object = GameObject::Create("Meter");
+        object->transform()->SetParent(hud->transform(), false);
+        hud->meterSliders.push_back(object->AddComponent<Slider>());
+    }
 }
 
-std::shared_ptr<ReadoutColorStep> Step(float threshold, Color color) {
-    auto step = std::make_shared<ReadoutColorStep>();
-    step->threshold = threshold;
-    step->color = color;
-    return step;
-}
-
-// The HUD controller with its popup and read-outs, as the driving HUD authors it.
-void AddHudController() {
-    Ref<GameObject> root = GameObject::Create("Hud");
-    root->SetActive(false);
-    Ref<HudController> hud = root->AddComponent<HudController>();
-    hud->sideMenuAnimator = Child(root, "SideMenu")->AddComponent<Animator>();
-    hud->counterAnimator = Child(root, "Counter")->AddComponent<Animator>();
-    hud->truckDamageText = Child(root, "TruckText")->AddComponent<Text>();
-    hud->cargoDamageText = Child(root, "CargoText")->AddComponent<Text>();
-    hud->truckDamageFill = Child(root, "TruckFill")->AddComponent<Image>();
-    hud->cargoDamageFill = Child(root, "CargoFill")->AddComponent<Image>();
-    hud->cargoShownObject = Child(root, "CargoShown", false);
-    hud->noCargoObject = Child(root, "NoCargo", false);
-    hud->cargoLabel = Child(root, "CargoLabel")->AddComponent<Text>();
-    hud->meterWarning = Child(root, "Warning")->AddComponent<Image>();
-    hud->meterSliders = {Child(root, "Meter1")->AddComponent<Slider>(), Child(root, "Meter2")->AddComponent<Slider>()};
-    hud->pickupPanel = Child(root, "Pickup", false);
-    hud->offerPanel = Child(root, "Offer", false);
-    hud->relocationPanel = Child(root, "Relocation", false);
-    hud->jobHint = Child(root, "Hint", false);
-    hud->completionObject = Child(root, "Completion", false);
-    hud->jobInfo = Child(root, "JobInfo", false);
-    Ref<GameObject> popupObject = Child(root, "Popup");
-    hud->popup = popupObject->AddComponent<PopupPanel>();
-    hud->popup->panel = Child(popupObject, "PopupPanel");
-    hud->readoutColors = {Step(0.8f, Color(1, 0, 0, 1)), Step(0.5f, Color(1, 1, 0, 1)), Step(0.0f, Color(0, 1, 0, 1))};
-    root->SetActive(true);
+// One flash of the meter warning, running through the measured frames.
+void StartWarning(const Ref<HudController>& hud) {
+    if (!hud->meterWarning) return;
+    hud->meterWarning->gameObject()->SetActive(true);
+    Tweens::Value(hud, Color(1, 1, 1, 0), Color(1, 1, 1, 1), 3600.0f,
+                  [hud](const Color& c) { hud->SetWarningColor(c); });
 }
 
 // Two windows, the second stacked on the first.
@@ -106,17 +86,18 @@ bool EnterHud(bool instruments) {
     if (!SceneManager::LoadScene(0)) return false;
     for (int i = 0; i < 100000 && !ready && !session->failed(); ++i) PlayerLoop::RunFrame(kFrame);
     if (!ready) return false;
-    AddHudController();
-    if (instruments) {
-        std::string error;
-        const Ref<GameObject> buttons =
-            SceneFile::LoadPrefab(std::filesystem::path(LONGHAUL_ASSETS_DIR) / "prefabs/ui/HudButtons.prefab.json", error);
-        if (!buttons) return false;
-        Object::Instantiate(buttons);
-    } else {
-        if (Ref<GameObject> panel = GameObject::Find("HudInstruments")) panel->SetActive(false);
+    // The scene's HUD: the controller with its popups, and the instruments and the button family
+    // unless they are off for the baseline.
+    Ref<HudController> hud = Object::FindObjectOfType<HudController>();
+    if (!hud) return false;
+    AddMeterSliders(hud);
+    if (!instruments) {
+        for (const char* name : {"HudInstruments", "HudButtons"}) {
+            if (Ref<GameObject> panel = GameObject::Find(name)) panel->SetActive(false);
+        }
         for (const Ref<SpeedGaugeGUI>& gauge : Object::FindObjectsOfType<SpeedGaugeGUI>()) gauge->SetEnabled(false);
     }
+    StartWarning(hud);
     OpenTwoWindows();
     for (int i = 0; i < kWarmFrames; ++i) PlayerLoop::RunFrame(kFrame);
     return true;
@@ -139,7 +120,7 @@ void Measure(benchmark::State& state, bool clockTick) {
     // The immediate-mode records of the last frame and the active HUD texts, to show what was drawn.
     state.counters["gui_commands"] = double(GUI::commands().size());
     state.counters["texts"] = double(Object::FindObjectsOfType<Text>().size());
-    state.SetLabel(instruments ? "full HUD" : "baseline: controller and popup");
+    state.SetLabel(instruments ? "full HUD" : "baseline: controller and popups");
 }
 
 // Argument 0: the baseline; 1: the full driving HUD.

@@ -437,6 +437,7 @@ ENGINE_REFLECT_DEFINE(CameraGestureAdapter, "CameraGestureAdapter", Base<MonoBeh
                       Field("gesturesEnabled", &CameraGestureAdapter::gesturesEnabled));
 ENGINE_REFLECT_DEFINE(TouchCameraControl, "TouchCameraControl", Base<MonoBehaviour>(),
                       Field("gesturesEnabled", &TouchCameraControl::gesturesEnabled),
-                      Field("zoomSpeed", &TouchCameraControl::zoomSpeed));
+                      Field("zoomSpeed", &TouchCameraControl::zoomSpeed),
+                      Field("cameraControl", &TouchCameraControl::cameraControl));
 
 }  // namespace longhaul

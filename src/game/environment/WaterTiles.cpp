@@ -9,6 +9,8 @@
 #include "platform/io/SystemInfo.h"
 #include "platform/math/LayerMask.h"
 #include "platform/render/GL.h"
+#include "platform/render/Light.h"
+#include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Skybox.h"
 
@@ -159,6 +161,11 @@ void WaterSpecularDirection::Start() { host = GetComponent<WaterQualityHost>(); 
 
 void WaterSpecularDirection::Update() {
     if (!host) host = GetComponent<WaterQualityHost>();
+    // The water lives in world tiles, the sun in the world scene: without a light of its own the
+    // direction follows the sun the scene is drawn with.
+    if (!specularLight) {
+        if (const Ref<Light> sun = RenderSettings::ActiveSun()) specularLight = sun->transform();
+    }
     if (!specularLight || !host || !host->sharedMaterial) return;
     const Vector3 forward = specularLight->forward();
     host->sharedMaterial->SetVector(water_keys::kLightDirection, {forward.x, forward.y, forward.z, 0.0f});

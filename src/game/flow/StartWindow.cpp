@@ -1,6 +1,7 @@
 #include "game/flow/StartWindow.h"
 
 #include "game/flow/GameManager.h"
+#include "game/ui/RateAppPopup.h"
 
 namespace longhaul {
 
@@ -44,9 +45,21 @@ GameStarter::Outcome StartWindow::Play(std::string name) {
     if (!menu) return GameStarter::Outcome::Nothing;
     menu->nameField = std::move(name);
     const GameStarter::Outcome outcome = menu->ChooseProfile();
-    if (outcome == GameStarter::Outcome::Continued || outcome == GameStarter::Outcome::NewCareer)
+    if (outcome != GameStarter::Outcome::Continued && outcome != GameStarter::Outcome::NewCareer) return outcome;
+    Ref<RateAppPopup> popup = RateAppPopup::GetInstance();
+    if (popup) popup->RegisterLaunch();
+    if (popup && popup->IsShowingPanel()) {
+        StartCoroutine(LoadAfterRatePopup(popup, menu));
+    } else {
         menu->LoadGameScene();  // which replaces the menu, this window included
+    }
     return outcome;
+}
+
+IEnumerator StartWindow::LoadAfterRatePopup(Ref<RateAppPopup> popup, Ref<GameStarter> menu) {
+    // Frames pass while the popup holds the time scale at 0.
+    while (popup && popup->IsShowingPanel()) co_yield nullptr;
+    if (menu) menu->LoadGameScene();
 }
 
 ENGINE_REFLECT_DEFINE(StartWindow, "StartWindow", Base<MonoBehaviour>(), Field("starter", &StartWindow::starter),

@@ -3,15 +3,20 @@
 // New career starts a career under the typed name even when a last one exists (that one stays in
 // its save folder); with no name typed it does nothing. Continue takes up the last career, and is
 // not interactable without one. Either loads the game scene once a career is current.
+// Closing the window that way counts a launch for the rate popup; while the popup then shows a
+// panel, the game scene waits for the player's answer (the menu, popup included, is replaced).
 #include <string_view>
 
 #include "game/Platform.h"
 #include "game/flow/GameStarter.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/time/Coroutine.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Selectable.h"
 
 namespace longhaul {
+
+class RateAppPopup;
 
 class StartWindow : public MonoBehaviour {
 public:
@@ -32,6 +37,7 @@ protected:
 
 private:
     GameStarter::Outcome Play(std::string name);
+    IEnumerator LoadAfterRatePopup(Ref<RateAppPopup> popup, Ref<GameStarter> menu);
     Ref<GameStarter> FindStarter();
 };
 

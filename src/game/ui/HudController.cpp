@@ -5,11 +5,15 @@
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/InGameWallet.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/TruckEvents.h"
+#include "game/screens/MeterARecoveryPopup.h"
+#include "game/screens/TimeSkipOverlay.h"
 #include "game/ui/PopupPanel.h"
+#include "game/ui/ServicePopups.h"
 #include "platform/kits/Tween.h"
 
 namespace longhaul {
@@ -113,9 +117,14 @@ void HudController::OpenSideMenu() {
     if (!IsSideMenuOpen()) ToggleSideMenu();
 }
 
-void HudController::OnServiceZone(int, Ref<Object>, int) {
-    // The repair (kind 2) and meter recovery (kind 1) popups listen to the zone event themselves
-    // until they are wired here.
+void HudController::OnServiceZone(int kind, Ref<Object> zone, int exited) {
+    // A popup on an inactive object hears no hub event: the HUD hands it the zone. One that listens
+    // as well sees the zone twice, which shows or hides it the same way.
+    if (kind == RepairPopup::kZoneKind && repairPopup) {
+        repairPopup->OnServiceZone(kind, zone, exited);
+    } else if (kind == MeterARecoveryPopup::kZoneKind && meterRecoveryPopup) {
+        meterRecoveryPopup->ApplyVisibility(kind, zone, exited);
+    }
     OpenSideMenu();
 }
 
@@ -168,6 +177,20 @@ void HudController::ShowPopup() {
 
 void HudController::HidePopup() {
     if (popup) popup->Hide();
+}
+
+void HudController::PayAndRest() {
+    PlayerProfile* profile = Profile();
+    if (!profile) {
+        Debug::LogError("HudController.PayAndRest: no current profile", this);
+        return;
+    }
+    InGameWallet::AddMoney(-(restOffer ? restOffer->price : 0), profile->GetStats()->money);
+    if (timeSkipOverlay) {
+        timeSkipOverlay->Play(0);
+    } else {
+        Debug::LogError("HudController.PayAndRest: no time-skip overlay", this);
+    }
 }
 
 void HudController::RefreshDamage() {
@@ -280,9 +303,12 @@ ENGINE_REFLECT_DEFINE(HudController, "HudController", Base<MonoBehaviour>(),
                       Field("cargoShownObject", &HudController::cargoShownObject),
                       Field("noCargoObject", &HudController::noCargoObject), Field("cargoLabel", &HudController::cargoLabel),
                       Field("readoutColors", &HudController::readoutColors), Field("popup", &HudController::popup),
-                      Field("meterWarning", &HudController::meterWarning), Field("pickupPanel", &HudController::pickupPanel),
+                      Field("restOffer", &HudController::restOffer), Field("meterWarning", &HudController::meterWarning),
+                      Field("meterRecoveryPopup", &HudController::meterRecoveryPopup),
+                      Field("timeSkipOverlay", &HudController::timeSkipOverlay), Field("pickupPanel", &HudController::pickupPanel),
                       Field("jobHint", &HudController::jobHint), Field("offerPanel", &HudController::offerPanel),
                       Field("relocationPanel", &HudController::relocationPanel),
-                      Field("completionObject", &HudController::completionObject), Field("jobInfo", &HudController::jobInfo));
+                      Field("completionObject", &HudController::completionObject),
+                      Field("repairPopup", &HudController::repairPopup), Field("jobInfo", &HudController::jobInfo));
 
 }  // namespace longhaul

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "game/career/ServiceDefinition.h"
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "platform/math/Color.h"
@@ -19,7 +20,10 @@
 
 namespace longhaul {
 
+class MeterARecoveryPopup;
 class PopupPanel;
+class RepairPopup;
+class TimeSkipOverlay;
 
 struct ReadoutColorStep {
     float threshold = 0;
@@ -45,13 +49,21 @@ public:
     Ref<Text> cargoLabel;
     std::vector<std::shared_ptr<ReadoutColorStep>> readoutColors;
     Ref<PopupPanel> popup;
+    // Its whole-number price is what the pay-and-rest button charges.
+    Ref<ServiceDefinition> restOffer;
     Ref<Graphic> meterWarning;
+    // Receives the service-zone events of kind 1.
+    Ref<MeterARecoveryPopup> meterRecoveryPopup;
+    // Played by the pay-and-rest button.
+    Ref<TimeSkipOverlay> timeSkipOverlay;
     Ref<GameObject> pickupPanel;
     Ref<GameObject> jobHint;
     Ref<GameObject> offerPanel;
     Ref<GameObject> relocationPanel;
     Ref<GameObject> completionObject;
     ParkingKind relocationZone = ParkingKind::NoSpot;
+    // Receives the service-zone events of kind 2.
+    Ref<RepairPopup> repairPopup;
     Ref<GameObject> jobInfo;
 
     void OnEnable() override;
@@ -60,6 +72,8 @@ public:
 
     void ToggleSideMenu();
     bool IsSideMenuOpen() const;
+    // Kind 2 reaches the repair popup, kind 1 the meter recovery popup, other kinds neither; every
+    // kind opens a closed side menu.
     void OnServiceZone(int kind, Ref<Object> zone, int exited);
     void ShowPickupPanel();
     void HidePickupPanel();
@@ -75,6 +89,9 @@ public:
     void ShowJobHint();
     void ShowPopup();
     void HidePopup();
+    // The pay-and-rest button: charges the rest offer's price (no balance check) and plays a
+    // partial rest.
+    void PayAndRest();
     void RefreshDamage();
     void ShowCargoReadout();
     void HideCargoReadout();

@@ -2,13 +2,15 @@
 // A camera arm for looking at a truck in the menus: the pivot yaws and pitches with inertia from
 // swipes, and the camera (this component's object, a child of the pivot) zooms along the arm.
 // Swipes and inertia run in unscaled time, so the rig turns while the game is paused; the zoom
-// smoothing runs in scaled time.
+// smoothing runs in scaled time. As a camera control it takes the touch control's drags (yaw and
+// pitch) and pinches (zoom).
 #include "game/Platform.h"
+#include "game/environment/CameraRig.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
 
-class OrbitCameraRig : public MonoBehaviour {
+class OrbitCameraRig : public MonoBehaviour, public CameraControl {
 public:
     Ref<Transform> pivot;
     float yawSensitivity = 5.0f;
@@ -40,6 +42,10 @@ public:
     void TurnToYaw(float angle);
     void TurnToPitch(float angle) { pitchVelocity = pitch - angle; }
     void SetDistance(float d) { targetDistance = d; }
+
+    void DragHorizontal(float dx) override { AddYaw(dx); }
+    void DragVertical(float dy) override { AddPitch(dy); }
+    void Zoom(float amount) override { AddZoom(amount); }
 
     // The part of `velocity` that damping `k` removes in `u` seconds, signed against it; never
     // more than the whole velocity, and all of a remainder whose share rounds to 0, so the velocity

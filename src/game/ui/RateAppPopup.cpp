@@ -89,6 +89,11 @@ Ref<RateAppPopup> RateAppPopup::GetInstance() {
     return FindCachedByName(StaticInstanceSlot<RateAppPopup>(), kObjectName);
 }
 
+bool RateAppPopup::IsShowingPanel() const {
+    auto up = [](const auto& panel) { return panel && panel->gameObject()->activeInHierarchy(); };
+    return up(ratingPanel) || up(feedbackPanel) || up(remindPanel);
+}
+
 void RateAppPopup::BringToFront() { transform()->SetAsLastSibling(); }
 
 void RateAppPopup::Pause() {

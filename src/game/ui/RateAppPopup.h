@@ -97,6 +97,8 @@ public:
     void OnNever();
     void SendFeedback(const std::string& text);
     bool IsRemindLater() const { return remindLater; }
+    // True while one of its panels (rating, feedback or reminder) is up.
+    bool IsShowingPanel() const;
 
     // The popup's own pause: pausedByPopup and time scale 0.
     void Pause();

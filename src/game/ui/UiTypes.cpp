@@ -71,6 +71,7 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
     engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
     engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
+    engine::UIEventOperations::Register<HudController>("HudController", "PayAndRest", &HudController::PayAndRest);
     engine::RegisterTypes<HudLamp, CruiseControlButton, EngineButton, HornButton, WheelToggleButton, HeadlightModeIcons>();
     engine::RegisterTypes<LightSwitchIcon, LightButton, CameraButton, WindowButton, ExtraButton, ExtraButtonB>();
     engine::RegisterTypes<JobStateIcons, TurnSignalButtons, VehicleAnnounceButton, IgnitionKey, SpeedHoldButton,

@@ -3,6 +3,7 @@
 #include "game/world/CoveredAreaDetector.h"
 #include "game/world/JobLocation.h"
 #include "game/world/JobPointMarker.h"
+#include "game/world/RaycastProbe.h"
 #include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/PlayerTruckTracker.h"
@@ -32,6 +33,7 @@ void RegisterWorldTypes() {
                           RoadSignCountrySelector, SignDirection, InfoDirectionAndCities, DirectionSign, SignBoard,
                           CityNamePlate, GearSpeedReadout, SpeedTrapGate>();
     engine::RegisterTypes<CoveredAreaDetector>();
+    engine::RegisterTypes<RaycastProbe>();
     engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
     engine::RegisterTypes<WorldObject, WorldObjectGroup, WorldObjectRoot>();
     engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();

@@ -9,6 +9,11 @@
 #include "game/environment/GarageOrbitCamera.h"
 #include "game/environment/GarageProbes.h"
 #include "game/ui/OrbitCameraRig.h"
+#include "game/ui/RateAppPopup.h"
+#include "game/environment/CameraRig.h"
+#include "platform/input/Input.h"
+#include "platform/io/Screen.h"
+#include "platform/render/Light.h"
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/core/ToastCenter.h"
@@ -87,6 +92,20 @@ TEST_F(ContentPackTest, TheWorldHasARefractiveLakeAndTiledHarbourWater) {
     ASSERT_TRUE(harbour->reflectionCamera) << "a tile was seen and reflected";
     EXPECT_EQ(harbour->sharedMaterial->GetTexture(water_keys::kReflectionTexture), harbour->reflectionCamera->targetTexture);
     EXPECT_EQ(Object::FindObjectsOfType<WaterTile>().size(), 4u);
+    // The harbour's specular direction follows the world's sun, which lives in another scene.
+    Ref<WaterSpecularDirection> specular = harbour->GetComponent<WaterSpecularDirection>();
+    ASSERT_TRUE(specular);
+    Ref<GameObject> sun = GameObject::Create("Sun");
+    sun->AddComponent<Light>()->type = LightType::Directional;
+    sun->transform()->SetEulerAngles({50, 30, 0});
+    Frames(1);
+    EXPECT_EQ(specular->specularLight, sun->transform());
+    const Vector4 direction = harbour->sharedMaterial->GetVector(water_keys::kLightDirection);
+    const Vector3 forward = sun->transform()->forward();
+    EXPECT_NEAR(direction.x, forward.x, 1e-5f);
+    EXPECT_NEAR(direction.y, forward.y, 1e-5f);
+    EXPECT_NEAR(direction.z, forward.z, 1e-5f);
+    EXPECT_EQ(direction.w, 0.0f);
     EXPECT_EQ(CountLog(LogType::Error, "Water"), 0);
     EXPECT_EQ(CountLog(LogType::Error, "Camera"), 0) << "the tiles load without a game manager, the water without errors";
 }
@@ -240,6 +259,62 @@ TEST_F(ContentPackTest, TheMenuCameraOrbitsWithItsProbesBesideTheShowroomRigAndT
     EXPECT_TRUE(rig->pivot);
     EXPECT_FLOAT_EQ(rig->distance, 7.0f);
     EXPECT_TRUE(Object::FindObjectOfType<ContentOverlaySwitcher>());
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(ContentPackTest, TheMenuHoldsTheRatePopupWithFiveStarsAndTheShowroomTakesDragsAndPinches) {
+    ASSERT_TRUE(SceneManager::LoadScene("Menu"));
+    Frames(1);
+    Ref<RateAppPopup> popup = RateAppPopup::GetInstance();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->ratingPanel && popup->feedbackPanel && popup->remindPanel);
+    EXPECT_FALSE(popup->IsShowingPanel());
+    EXPECT_EQ(popup->ratingPanel->stars.size(), 5u);
+    std::vector<Ref<RatingStarButton>> stars = popup->GetComponentsInChildren<RatingStarButton>(true);
+    ASSERT_EQ(stars.size(), 5u);
+    popup->ShowRating();
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    Ref<Button> third = popup->transform()->Find("Rating/Star_3")->GetComponent<Button>();
+    ASSERT_TRUE(third);
+    third->OnPointerClick(PointerEventData{});
+    EXPECT_EQ(popup->ratingPanel->selectedStars, 3);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(popup->ratingPanel->stars[i]->activeSelf(), i < 3) << i;
+    popup->transform()->Find("Rating/Submit")->GetComponent<Button>()->OnPointerClick(PointerEventData{});
+    EXPECT_TRUE(popup->remindPanel->gameObject()->activeSelf()) << "three stars lead to the store panel";
+    popup->transform()->Find("Remind/Later")->GetComponent<Button>()->OnPointerClick(PointerEventData{});
+    EXPECT_FALSE(popup->IsShowingPanel());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+
+    // One finger's drag turns the showroom rig; a pinch zooms it.
+    Ref<TouchCameraControl> touch = Object::FindObjectOfType<TouchCameraControl>();
+    ASSERT_TRUE(touch);
+    Ref<OrbitCameraRig> rig = Object::FindObjectOfType<OrbitCameraRig>();
+    ASSERT_TRUE(rig);
+    EXPECT_EQ(touch->cameraControl, rig);
+    const float yaw = rig->yawVelocity;
+    touch->OnPointerDown(PointerEventData{});
+    PointerEventData drag;
+    drag.delta = {40.0f, 0.0f};
+    touch->OnDrag(drag);
+    EXPECT_NE(rig->yawVelocity, yaw);
+    touch->OnPointerUp(PointerEventData{});
+    // Two fingers moving apart by 20 px each way.
+    Screen::SetDpi(326.0f);
+    touch->OnPointerDown(PointerEventData{});
+    touch->OnPointerDown(PointerEventData{});
+    ASSERT_TRUE(touch->pinchActive);
+    Touch a, b;
+    b.fingerId = 1;
+    a.position = {80.0f, 300.0f};
+    a.deltaPosition = {-20.0f, 0.0f};
+    b.position = {220.0f, 300.0f};
+    b.deltaPosition = {20.0f, 0.0f};
+    a.phase = b.phase = TouchPhase::Moved;
+    Input::SetTouches({a, b});
+    const float target = rig->targetDistance;
+    touch->Update();
+    EXPECT_NE(rig->targetDistance, target);
+    Input::SetTouches({});
     EXPECT_EQ(CountLog(LogType::Error), 0);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "game/flow/StartWindow.h"
+#include "game/ui/RateAppPopup.h"
+#include "platform/io/PlayerPrefs.h"
 #include "platform/ui/PointerEvents.h"
 #include "support/GameFixture.h"
 
@@ -85,6 +87,42 @@ TEST_F(StartWindowTest, ContinueTakesUpTheLastCareerAndNewCareerLeavesItSaved) {
             EXPECT_EQ(currentProfile()->GetId(), last->GetId());
             EXPECT_EQ(currentProfile()->GetName(), "Bea") << "the typed name does not rename it";
         }
+        SceneManager::LoadScene("Menu");
+        Frames(1);
+    }
+}
+
+// Starting a career counts a launch; the rating asked for on the second one holds the game scene
+// until the player answers.
+TEST_F(StartWindowTest, StartingACareerCountsALaunchAndTheRatingHoldsTheGameSceneUntilAnswered) {
+    struct Case {
+        int countBefore;  // -1: no launch counted yet
+        bool rated;
+    };
+    for (const Case c : {Case{-1, false}, Case{1, true}, Case{5, false}}) {
+        SCOPED_TRACE(c.countBefore);
+        PlayerPrefs::DeleteAll();
+        if (c.countBefore >= 0) PlayerPrefs::SetInt(RateAppPopup::kLaunchCountKey, c.countBefore);
+        OpenWindow();
+        Ref<RateAppPopup> popup = GameObject::Create(std::string(RateAppPopup::kObjectName))->AddComponent<RateAppPopup>();
+        Ref<GameObject> rating = GameObject::Create("Rating");
+        rating->transform()->SetParent(popup->transform(), false);
+        rating->SetActive(false);
+        popup->ratingPanel = rating->AddComponent<RatingPanel>();
+        window->nameField->SetText("Ann");
+        Click(window->newCareerButton);
+        ASSERT_TRUE(currentProfile());
+        EXPECT_EQ(PlayerPrefs::GetInt(RateAppPopup::kLaunchCountKey), c.countBefore < 0 ? 1 : c.countBefore + 1);
+        if (c.rated) {
+            EXPECT_TRUE(rating->activeSelf());
+            EXPECT_EQ(Time::timeScale(), 0.0f);
+            Frames(3);
+            EXPECT_FALSE(IsActive("Game")) << "the menu stays while the rating is up";
+            popup->OnLater();
+            Frames(1);
+            EXPECT_EQ(Time::timeScale(), 1.0f);
+        }
+        EXPECT_TRUE(IsActive("Game"));
         SceneManager::LoadScene("Menu");
         Frames(1);
     }

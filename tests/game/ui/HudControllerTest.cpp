@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "game/career/CargoDefinition.h"
+#include "game/career/ServiceDefinition.h"
+#include "game/flow/GameClock.h"
+#include "game/screens/MeterARecoveryPopup.h"
+#include "game/screens/TimeSkipOverlay.h"
 #include "game/ui/HudController.h"
 #include "game/ui/PopupPanel.h"
+#include "game/ui/ServicePopups.h"
 #include "support/GameFixture.h"
 
 namespace longhaul {
@@ -158,6 +163,51 @@ TEST_F(HudControllerTest, EveryServiceZoneOpensAClosedSideMenuAndTheAnimatorsSta
         EXPECT_TRUE(hud->IsSideMenuOpen());
         EXPECT_FALSE(hud->counterAnimator->GetBool(HudController::kOpenParameter));
     }
+}
+
+// The popups sit hidden (inactive) until the HUD hands them their zone.
+TEST_F(HudControllerTest, KindsTwoAndOneReachTheRepairAndRecoveryPopupsAndOtherKindsNeither) {
+    hud->repairPopup = Child(hudObject, "Repair")->AddComponent<RepairPopup>();
+    hud->meterRecoveryPopup = Child(hudObject, "Recovery")->AddComponent<MeterARecoveryPopup>();
+    struct Case {
+        int kind;
+        int exited;
+        bool repairShown;
+        bool recoveryShown;
+    };
+    for (const Case& c : {Case{3, 0, false, false}, Case{2, 0, true, false}, Case{2, 1, false, false}, Case{1, 0, false, true},
+                          Case{1, 1, false, false}, Case{4, 0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " exited " << c.exited);
+        truckHub().RaiseOnServiceZoneTrigger(c.kind, Ref<Object>(), c.exited);
+        EXPECT_EQ(hud->repairPopup->IsShown(), c.repairShown);
+        EXPECT_EQ(hud->meterRecoveryPopup->IsShown(), c.recoveryShown);
+        EXPECT_TRUE(hud->IsSideMenuOpen());
+    }
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+TEST_F(HudControllerTest, PayAndRestChargesThePriceWithoutABalanceCheckAndPlaysAPartialRest) {
+    Ref<GameClock> clock = GameObject::Create("GameClock")->AddComponent<GameClock>();
+    hud->restOffer = ScriptableObject::CreateInstance<ServiceDefinition>();
+    hud->restOffer->price = 250;
+    hud->timeSkipOverlay = Child(hudObject, "Overlay")->AddComponent<TimeSkipOverlay>();
+    stats().money = 100;
+    SetMeterRatio(0.5f);
+    Frames(1);
+    ASSERT_TRUE(clock->IsRunning());
+    hud->PayAndRest();
+    EXPECT_EQ(stats().money, -150);
+    EXPECT_TRUE(hud->timeSkipOverlay->isPlaying);
+    EXPECT_FALSE(hud->timeSkipOverlay->restoreFully);
+    EXPECT_FALSE(clock->IsRunning());
+    Seconds(TimeSkipOverlay::kDefaultDuration + 0.1);
+    EXPECT_EQ(stats().meterA, 9000.0f) << "int(0.9 x maximum)";
+    EXPECT_TRUE(clock->IsRunning());
+
+    hud->timeSkipOverlay = nullptr;
+    hud->PayAndRest();
+    EXPECT_EQ(stats().money, -400);
+    EXPECT_EQ(CountLog(LogType::Error, "no time-skip overlay"), 1);
 }
 
 TEST_F(HudControllerTest, ConfirmingARelocationClearsTrafficBeforeTheRequestAndShowsTheHint) {
