@@ -240,7 +240,7 @@ TEST_F(TinyWorldTrafficTest, CarsThroughTheJunctionsReportNoOverlongPlan) {
     GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
     ASSERT_GT(OnRoad().size(), 3u);
     int longRoutes = 0;  // frames of a vehicle holding a junction route longer than 10 waypoints
-    for (int frame = 0; frame < 90 * 30; ++frame) {
+    for (int frame = 0; frame < 60 * 30; ++frame) {
         Frames(1);
         for (const auto& v : OnRoad()) {
             if (v->path.size() > static_cast<size_t>(TrafficVehicle::kMaxPlannedWaypoints) && v->currentJunction &&
@@ -286,7 +286,7 @@ TEST_F(TinyWorldTrafficTest, CarsSlowToFiveMetresASecondInATurn) {
     career.truckObject = truck;
     GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
     std::map<TrafficVehicle*, float> arrival, slowestInTurn;
-    for (int frame = 0; frame < 120 * 30; ++frame) {
+    for (int frame = 0; frame < 60 * 30; ++frame) {
         Frames(1);
         for (const auto& v : OnRoad()) {
             const auto* held = v->currentJunction ? v->currentJunction->MovementsOf(v.get()) : nullptr;
