@@ -54,7 +54,10 @@ GridTraffic& Grid() {
         GameObject::Create("Hubs")->AddComponent<GameEvents>();
         GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
         std::vector<SceneEntry> list;
-        for (const auto& entry : fs::directory_iterator(fs::path(folder) / "world")) list.push_back({entry.path().stem().string(), entry.path(), {}});
+        for (const auto& entry : fs::directory_iterator(fs::path(folder) / "world")) {
+            if (!entry.path().string().ends_with(".scene.json")) continue;  // the tables beside the tiles
+            list.push_back({entry.path().stem().string(), entry.path(), {}});
+        }
         std::sort(list.begin(), list.end(), [](const SceneEntry& a, const SceneEntry& b) { return a.name < b.name; });
         SceneManager::SetBuildList(list);
         for (const SceneEntry& entry : list) {
@@ -100,6 +103,26 @@ void Frame(TrafficManager& traffic) {
     traffic.Update();
 }
 
+// Exactly `count` vehicles on the road, or fewer when the grid has no free place left for more.
+// A car that stood in a junction for 25 s leaves the road (the stuck rule), so the count falls
+// during a warm-up: the fill puts parked cars back first (at free places only), and a surplus
+// is parked.
+int KeepOnRoad(TrafficManager& traffic, int count) {
+    for (int pass = 0; pass < 8 && traffic.ActiveVehicleCount() < count; ++pass) {
+        for (const auto& [index, areas] : traffic.areasByScene) {
+            for (const auto& area : areas) {
+                if (traffic.ActiveVehicleCount() >= count) break;
+                traffic.FillArea(area);
+            }
+        }
+    }
+    std::vector<Ref<TrafficVehicle>> onRoad;
+    for (const auto& v : traffic.vehicles)
+        if (v && v->active) onRoad.push_back(v);
+    for (size_t i = static_cast<size_t>(count); i < onRoad.size(); ++i) traffic.DespawnVehicle(onRoad[i]);
+    return traffic.ActiveVehicleCount();
+}
+
 void Run(benchmark::State& state, int count, double step) {
     GridTraffic& grid = Grid();
     if (!grid.traffic) {
@@ -107,26 +130,29 @@ void Run(benchmark::State& state, int count, double step) {
         return;
     }
     TrafficManager& traffic = *grid.traffic;
-    // Keep exactly `count` on the road: park the surplus.
-    std::vector<Ref<TrafficVehicle>> onRoad;
-    for (const auto& v : traffic.vehicles)
-        if (v && v->active) onRoad.push_back(v);
-    if (static_cast<int>(onRoad.size()) < count) {
-        const std::string message = "the grid holds " + std::to_string(onRoad.size()) + " vehicles on the road (" +
+    KeepOnRoad(traffic, count);
+    PlayerLoop::RunFrames(1, step);  // the frame time the steps read
+    // The warm-up once per case: the benchmark library calls a case more than once.
+    static std::vector<int> warmed;
+    if (std::find(warmed.begin(), warmed.end(), count) == warmed.end()) {
+        warmed.push_back(count);
+        for (double t = 0.0; t < 60.0; t += step) Frame(traffic);
+    }
+    const int onRoad = KeepOnRoad(traffic, count);
+    if (onRoad != count) {
+        const std::string message = "the grid holds " + std::to_string(onRoad) + " vehicles on the road (" +
                                     std::to_string(traffic.vehicles.size()) + " created), not " + std::to_string(count);
         state.SkipWithError(message.c_str());
         return;
     }
-    for (size_t i = static_cast<size_t>(count); i < onRoad.size(); ++i) traffic.DespawnVehicle(onRoad[i]);
-    PlayerLoop::RunFrames(1, step);  // the frame time the steps read
-    for (double t = 0.0; t < 60.0; t += step) Frame(traffic);
-    int stepped = 0;
+    // Vehicles stepped: the ones on the road in each frame (a stuck one may leave mid-run).
+    double stepped = 0.0;
     for (auto _ : state) {
         Frame(traffic);
-        stepped += count;
+        stepped += traffic.ActiveVehicleCount();
     }
-    state.counters["vehicle_updates_per_second"] = benchmark::Counter(static_cast<double>(stepped), benchmark::Counter::kIsRate);
-    state.counters["vehicles"] = static_cast<double>(traffic.ActiveVehicleCount());
+    state.counters["vehicle_updates_per_second"] = benchmark::Counter(stepped, benchmark::Counter::kIsRate);
+    state.counters["vehicles"] = state.iterations() ? stepped / static_cast<double>(state.iterations()) : 0.0;
     state.counters["step_seconds"] = step;
 }
 

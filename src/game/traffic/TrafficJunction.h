@@ -66,6 +66,11 @@ public:
     void ReserveMovementsContaining(PlayerRoadAgent& player, const TrafficWaypoint* waypoint);
     void ReleasePlayer(PlayerRoadAgent& player, const TrafficWaypoint* waypoint);
     bool IsRegistered(const PathFollowerAgent* agent) const { return FindAgent(agent) != nullptr; }
+    // The movements the agent holds here (reserved or inside); null when it is not registered.
+    const MovementList* MovementsOf(const PathFollowerAgent* agent) const {
+        const AgentMovements* entry = FindAgent(agent);
+        return entry ? &entry->movements : nullptr;
+    }
 
     // Right of way, each frame while an agent is registered.
     void UpdateRightOfWay();

@@ -70,6 +70,21 @@ void TrafficVehicle::Initialize() {
     }
 }
 
+// The planner looks 10 m ahead one waypoint a frame, so its own part of the path stays short; a
+// junction hands over its whole movement at once, entry to exit, however densely it is laid.
+int TrafficVehicle::PlannedWaypointCount() const {
+    const TrafficJunction::MovementList* held = currentJunction ? currentJunction->MovementsOf(this) : nullptr;
+    int count = 0;
+    for (const Ref<TrafficWaypoint>& w : path) {
+        bool route = false;
+        if (held) {
+            for (const auto& movement : *held) route = route || (movement && movement->Contains(w.get()));
+        }
+        count += route ? 0 : 1;
+    }
+    return count;
+}
+
 float TrafficVehicle::GetExtraClearance() const { return trailer ? trailer->length : 0.0f; }
 
 void TrafficVehicle::Despawn() {
@@ -120,7 +135,9 @@ void TrafficVehicle::FollowPath() {
         if (waypointDot < 0.0f && d < 20.0f && !stopWaypoint) AdvanceWaypoint();
     }
     if (path.empty()) return;
-    if (path.size() > 10) Debug::LogError(name() + " plans more than 10 waypoints", this);
+    if (static_cast<int>(path.size()) > kMaxPlannedWaypoints && PlannedWaypointCount() > kMaxPlannedWaypoints) {
+        Debug::LogError(name() + " plans more than 10 waypoints", this);
+    }
     Ref<TrafficWaypoint> head = path.front();
     if (!head) return;
     d = Vector3::Distance(position(), head->position());

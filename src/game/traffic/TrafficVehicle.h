@@ -26,6 +26,8 @@ public:
     static constexpr std::string_view kTrailerMarkerName = "NoTrailerTraffic";
     // The material vector the body renderers take the day/night state in.
     static constexpr std::string_view kLightVectorProperty = "_LightState";
+    // More waypoints than this on the path the vehicle planned itself are logged as an error.
+    static constexpr int kMaxPlannedWaypoints = 10;
 
     // The player truck's transform (null while no truck exists).
     Ref<Transform> playerTarget;
@@ -55,6 +57,9 @@ public:
     void Initialize();
     // Takes the player truck as the target when it exists; false otherwise.
     bool FindPlayerTarget();
+    // The waypoints of the path that the vehicle planned itself: the route that a junction loads
+    // whole into the path (the movement the vehicle holds there) is not counted.
+    int PlannedWaypointCount() const;
 
     float GetExtraClearance() const override;
     void FollowPath() override;

@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include "app/worldgen/WorldOutput.h"
+#include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
+#include "game/world/WorldManager.h"
+#include "platform/assets/MaterialPropertyBlock.h"
+#include "platform/render/Animator.h"
 #include "platform/scene/SceneFile.h"
 #include "TrafficFixture.h"
 
@@ -63,6 +68,73 @@ protected:
             }
         }
         return result;
+    }
+
+    // The manager's one prefab: a car object of the scene that never drives itself.
+    void UseCarPrefab() {
+        Ref<TrafficVehicle> prefab = AddVehicle("Car prefab", Vector3(0, -500, 0));
+        prefab->active = false;
+        traffic->vehiclePrefabs = {prefab};
+    }
+
+    // A car of the manager put on the lane at waypoint `index`, heading for the next one, the way
+    // the spawner places its cars.
+    Ref<TrafficVehicle> Place(const Ref<TrafficLane>& lane, int index, float targetSpeed) {
+        Ref<TrafficVehicle> v = traffic->GetPooledVehicle(false);
+        if (!v) return v;
+        const Vector3 at = lane->waypoints[index]->position();
+        const Ref<TrafficWaypoint>& next = lane->waypoints[index + 1];
+        v->active = true;
+        v->transform()->SetPositionAndRotation(at, Quaternion::LookRotation(next->position() - at));
+        v->currentLane = lane;
+        v->path.push_back(next);
+        v->currentWaypoint = next;
+        v->StartPath();
+        v->driver->targetSpeed = targetSpeed;
+        return v;
+    }
+
+    // The lanes of the two-lane road groups, with the longest straight first: the lanes whose
+    // waypoints run on in one direction for the most metres.
+    std::vector<Ref<TrafficLane>> TwoLaneRoadLanes() {
+        std::vector<std::pair<float, Ref<TrafficLane>>> found;
+        for (auto& [name, scene] : tiles) {
+            for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+                Ref<RoadArea> area = root->GetComponent<RoadArea>();
+                if (!area) continue;
+                for (const auto& group : area->groups) {
+                    if (!group || group->lanes.size() != 2) continue;
+                    for (const auto& lane : group->lanes) {
+                        const auto& w = lane->waypoints;
+                        if (w.size() < 3) continue;
+                        const Vector3 dir = (w[1]->position() - w[0]->position()).normalized();
+                        size_t straight = 1;
+                        while (straight + 1 < w.size() &&
+                               Vector3::Dot(dir, (w[straight + 1]->position() - w[straight]->position()).normalized()) > 0.999f)
+                            ++straight;
+                        found.emplace_back(Vector3::Distance(w[0]->position(), w[straight]->position()), lane);
+                    }
+                }
+            }
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<Ref<TrafficLane>> result;
+        for (const auto& [length, lane] : found) result.push_back(lane);
+        return result;
+    }
+
+    // The vehicles on the road.
+    std::vector<Ref<TrafficVehicle>> OnRoad() const {
+        std::vector<Ref<TrafficVehicle>> result;
+        for (const auto& v : traffic->vehicles)
+            if (v && v->active) result.push_back(v);
+        return result;
+    }
+
+    static float ColourOf(const TrafficVehicle& v) {
+        MaterialPropertyBlock block;
+        v.renderers[0]->GetPropertyBlock(block);
+        return block.GetFloat(TrafficManager::kColorIndexProperty);
     }
 
     static inline fs::path folder;
@@ -156,6 +228,190 @@ TEST_F(TinyWorldTrafficTest, TheRoadsFillClearOfEachOtherAndTheTrafficDrives) {
     }
     EXPECT_GT(moved, 0);
     EXPECT_LE(traffic->transform()->childCount(), 2 * traffic->maxVehicles);
+}
+
+// Cars waiting at a signal or crossing a junction hold its whole movement, entry to exit, on
+// their path; that is the junction's route, not a runaway plan, and is not reported as one.
+TEST_F(TinyWorldTrafficTest, CarsThroughTheJunctionsReportNoOverlongPlan) {
+    UseCarPrefab();
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(5000, 0, 5000));
+    career.truckObject = truck;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    ASSERT_GT(OnRoad().size(), 3u);
+    int longRoutes = 0;  // frames of a vehicle holding a junction route longer than 10 waypoints
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+        Frames(1);
+        for (const auto& v : OnRoad()) {
+            if (v->path.size() > static_cast<size_t>(TrafficVehicle::kMaxPlannedWaypoints) && v->currentJunction &&
+                v->currentJunction->IsRegistered(v.get()))
+                ++longRoutes;
+        }
+    }
+    EXPECT_GT(longRoutes, 0) << "some car held a junction route of more than 10 waypoints";
+    EXPECT_EQ(CountLog(LogType::Error, "plans more than 10 waypoints"), 0);
+}
+
+// Cars on the two-lane road keep their gaps while they drive: no two of one lane ever run into
+// each other (a car that has just changed lane may cut in close, by a few centimetres).
+TEST_F(TinyWorldTrafficTest, TheTwoLaneRoadFillsWithCarsThatKeepTheirGaps) {
+    UseCarPrefab();
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(5000, 0, 5000));
+    career.truckObject = truck;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    int onTwoLaneRoad = 0;
+    for (int second = 0; second < 60; ++second) {
+        Seconds(1.0);
+        for (const auto& a : OnRoad()) {
+            if (!a->currentLane || a->currentLane->GetGroup()->lanes.size() != 2 || a->changingLane) continue;
+            ++onTwoLaneRoad;
+            for (const auto& b : OnRoad()) {
+                if (a == b || b->currentLane != a->currentLane || b->changingLane) continue;
+                EXPECT_GE(Vector3::Distance(a->position(), b->position()), a->vehicleLength - 0.5f)
+                    << a->name() << " " << b->name() << " at " << second << " s";
+            }
+        }
+    }
+    EXPECT_GT(onTwoLaneRoad, 60) << "the two-lane road carries traffic";
+}
+
+// A car that comes up to a junction at speed and turns there by more than 45 degrees is told to
+// slow to 5 m/s in the turn. (Far from the player the kinematic driver keeps at least 10 m/s on
+// a free road, so the command is what shows.)
+TEST_F(TinyWorldTrafficTest, CarsSlowToFiveMetresASecondInATurn) {
+    UseCarPrefab();
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(5000, 0, 5000));
+    career.truckObject = truck;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    std::map<TrafficVehicle*, float> arrival, slowestInTurn;
+    for (int frame = 0; frame < 60 * 30; ++frame) {
+        Frames(1);
+        for (const auto& v : OnRoad()) {
+            const auto* held = v->currentJunction ? v->currentJunction->MovementsOf(v.get()) : nullptr;
+            if (!held || held->empty()) {
+                arrival.erase(v.get());
+                continue;
+            }
+            arrival.emplace(v.get(), v->measuredSpeed);  // the speed it came up with
+            const JunctionMovement& m = *held->front();
+            if (m.waypoints.size() < 3 || !m.IsInside(v.get()) || arrival[v.get()] < 8.0f) continue;
+            const Vector3 in = (m.waypoints[1]->position() - m.waypoints[0]->position()).normalized();
+            const Vector3 out = (m.exit->position() - m.waypoints[m.waypoints.size() - 2]->position()).normalized();
+            if (Vector3::Angle(in, out) < 60.0f) continue;
+            auto [it, added] = slowestInTurn.emplace(v.get(), v->driveSpeed);
+            if (!added) it->second = std::min(it->second, v->driveSpeed);
+        }
+    }
+    ASSERT_FALSE(slowestInTurn.empty()) << "some car came up to a junction at speed and turned";
+    for (const auto& [v, slowest] : slowestInTurn) EXPECT_LE(slowest, 5.0f + 1e-3f) << v->name() << " turned at " << slowest << " m/s";
+}
+
+// A slow car on the two-lane road is overtaken: the faster one behind it changes lane and comes
+// out ahead.
+TEST_F(TinyWorldTrafficTest, AFasterCarOvertakesASlowLeader) {
+    UseCarPrefab();
+    const std::vector<Ref<TrafficLane>> lanes = TwoLaneRoadLanes();
+    ASSERT_FALSE(lanes.empty());
+    const Ref<TrafficLane>& lane = lanes.front();
+    ASSERT_GE(lane->waypoints.size(), 6u);
+    Ref<TrafficVehicle> slow = Place(lane, 2, 5.0f);
+    Ref<TrafficVehicle> fast = Place(lane, 0, 25.0f);
+    ASSERT_TRUE(slow && fast);
+    const Vector3 along = (lane->waypoints[1]->position() - lane->waypoints[0]->position()).normalized();
+    bool changed = false;
+    bool ahead = false;
+    for (int frame = 0; frame < 60 * 30 && !ahead; ++frame) {
+        Frames(1);
+        ASSERT_TRUE(slow->active && fast->active);
+        changed = changed || fast->currentLane != lane;
+        ahead = changed && Vector3::Dot(fast->position() - slow->position(), along) > fast->vehicleLength;
+    }
+    EXPECT_TRUE(changed) << "the faster car changed lane";
+    EXPECT_TRUE(ahead) << "and came out ahead of the slow one";
+}
+
+// A barrier the test puts on a lane stops the cars one at a time: each waits its 5 s standing
+// before it, and they pass in the order they came.
+TEST_F(TinyWorldTrafficTest, CarsStopAtABarrierOneAtATime) {
+    UseCarPrefab();
+    GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(5000, 0, 5000));
+    career.truckObject = truck;
+    const std::vector<Ref<TrafficLane>> lanes = TwoLaneRoadLanes();
+    ASSERT_FALSE(lanes.empty());
+    const Ref<TrafficLane>& lane = lanes.front();
+    ASSERT_GE(lane->waypoints.size(), 8u);
+    const Ref<TrafficWaypoint>& gate = lane->waypoints[6];
+    const Vector3 along = (gate->position() - lane->waypoints[5]->position()).normalized();
+    Ref<GameObject> object = GameObject::Create("Barrier");
+    object->transform()->SetPositionAndRotation(gate->position(), Quaternion::LookRotation(-along));
+    Ref<WaypointBarrier> barrier = object->AddComponent<WaypointBarrier>();
+    barrier->animator = object->AddComponent<Animator>();
+    barrier->waypoint = gate;
+    Frames(1);
+    std::vector<Ref<TrafficVehicle>> cars = {Place(lane, 4, 15.0f), Place(lane, 2, 15.0f), Place(lane, 0, 15.0f)};
+    for (const auto& car : cars) ASSERT_TRUE(car);
+    std::map<TrafficVehicle*, double> passed, stood;
+    for (int frame = 0; frame < 60 * 30 && passed.size() < cars.size(); ++frame) {
+        Frames(1);
+        for (const auto& car : cars) {
+            const float before = Vector3::Dot(gate->position() - car->position(), along);
+            if (before > 0.0f && before < 40.0f && car->measuredSpeed < 0.1f)
+                stood.emplace(car.get(), Time::timeAsDouble());
+            if (before < 0.0f) passed.emplace(car.get(), Time::timeAsDouble());
+        }
+    }
+    ASSERT_EQ(passed.size(), cars.size()) << "every car got through";
+    for (size_t i = 0; i < cars.size(); ++i) {
+        EXPECT_TRUE(stood.count(cars[i].get())) << cars[i]->name() << " stood before the barrier";
+        if (i > 0) EXPECT_GT(passed[cars[i].get()], passed[cars[i - 1].get()] + 5.0 - 0.1) << "one at a time, each after its 5 s";
+    }
+}
+
+// The loaded network ends where a road runs into a tile that is not loaded: a car that reaches
+// that end leaves the road into the pool, and comes back at an entry of the network with the
+// colour it had.
+TEST_F(TinyWorldTrafficTest, ACarLeavesWhereTheRoadEndsAndComesBackWithItsColour) {
+    UseCarPrefab();
+    Ref<TrafficWaypoint> border;
+    std::string neighbour;
+    for (const auto& [candidate, tile] : BorderWaypoints()) {
+        const std::string other = candidate->next.front()->gameObject()->scene().name();
+        if (other != tile && RefCast<RoadArea>(candidate->lane->GetGroup()->GetArea()) && candidate->index >= 3) {
+            border = candidate;
+            neighbour = other;
+            break;
+        }
+    }
+    ASSERT_TRUE(border) << "a road lane crossing into the neighbouring tile";
+    ASSERT_FALSE(SceneManager::UnloadSceneAsync(tiles[neighbour])->failed());
+    Frames(3);
+    const Ref<TrafficLane> ending = border->lane;
+    Ref<TrafficVehicle> car = Place(ending, border->index - 3, 20.0f);
+    ASSERT_TRUE(car);
+    const float colour = ColourOf(*car);
+    Vector3 last = car->position();
+    for (int frame = 0; frame < 60 * 30 && car->active; ++frame) {
+        last = car->position();
+        Frames(1);
+    }
+    ASSERT_FALSE(car->active) << "despawned";
+    EXPECT_LT(Vector3::Distance(last, border->position()), 15.0f) << "at the road's end";
+    EXPECT_NE(std::find(traffic->carPool.begin(), traffic->carPool.end(), car), traffic->carPool.end());
+    EXPECT_FLOAT_EQ(car->position().y, TrafficManager::kParkingDepth) << "parked out of the world";
+    ASSERT_FALSE(traffic->spawnGroups.empty());
+    for (int attempt = 0; attempt < 100 && !car->active; ++attempt) traffic->SpawnOnRandomLane();
+    ASSERT_TRUE(car->active) << "taken from the pool by the lane-start spawner";
+    EXPECT_EQ(traffic->vehicles.size(), 1u) << "no new instance";
+    EXPECT_EQ(ColourOf(*car), colour);
+    ASSERT_TRUE(car->currentLane);
+    EXPECT_NE(std::find(traffic->spawnGroups.begin(), traffic->spawnGroups.end(), car->currentLane->GetGroup()),
+              traffic->spawnGroups.end());
+    Seconds(5.0);
+    EXPECT_TRUE(car->active) << "and drives on";
 }
 
 }  // namespace

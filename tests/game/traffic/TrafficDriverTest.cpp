@@ -191,6 +191,24 @@ TEST_F(TrafficDriverTest, PassedWaypointsAreDroppedUpToTwicePerFrameWithinTwenty
     }
 }
 
+// Waypoints the vehicle planned itself beyond ten are an error, logged every frame; with no
+// junction on the way every waypoint of the path is its own.
+TEST_F(TrafficDriverTest, APlanOfMoreThanTenOwnWaypointsIsLogged) {
+    const struct {
+        int waypoints, errors;
+    } cases[] = {{10, 0}, {11, 1}};
+    for (const auto& c : cases) {
+        car->transform()->SetPosition(Vector3(5, 0, 0));
+        PutOnLane(*car, road[0], 1);
+        for (int i = 2; i <= c.waypoints; ++i) car->path.push_back(road[0]->waypoints[i]);
+        car->lastPlannedWaypoint = car->path.back();
+        const int before = CountLog(LogType::Error, "plans more than 10 waypoints");
+        Frames(1);
+        car->FollowPath();
+        EXPECT_EQ(CountLog(LogType::Error, "plans more than 10 waypoints") - before, c.errors) << c.waypoints;
+    }
+}
+
 TEST_F(TrafficDriverTest, TheSpeedCommandKeepsToTheSpeedLimitWithATrailerAndToTheMaximumWithout) {
     for (const auto& w : road[0]->waypoints) {
         w->maxSpeed = 30.0f;

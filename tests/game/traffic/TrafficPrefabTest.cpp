@@ -7,6 +7,8 @@
 #include "game/traffic/TrafficVehicleLights.h"
 #include "platform/assets/Resources.h"
 #include "platform/io/Application.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/WheelCollider.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul {
@@ -50,6 +52,28 @@ TEST_F(TrafficPrefabTest, EveryTrafficVehiclePrefabIsWiredForTheManager) {
         EXPECT_TRUE(car->GetComponent<TrafficEngineSound>()->engineAudio);
         EXPECT_EQ(car->layer(), 11) << "the traffic layer";
         EXPECT_EQ(prefab->name() == TrafficManager::kSpeedCheckPrefabName, std::string(c.name) == "SpeedCheckCar");
+    }
+}
+
+// Near the player a traffic vehicle drives on its wheels. The spawner puts the body's origin on
+// the road, so each wheel's suspension ray (down from its centre, radius plus travel long) has to
+// start above the road and reach it, and the body's box has to ride above it.
+TEST_F(TrafficPrefabTest, EveryTrafficVehiclesWheelsReachTheRoadUnderItsOrigin) {
+    for (const char* name : {"TrafficCarA", "TrafficCarB", "TrafficTruck", "SpeedCheckCar"}) {
+        SCOPED_TRACE(name);
+        Ref<GameObject> car = Object::Instantiate(Resources::Load<GameObject>(std::string("prefabs/traffic/") + name));
+        ASSERT_TRUE(car);
+        Ref<TrafficCarDriver> driver = car->GetComponent<TrafficCarDriver>();
+        for (const auto* wheels : {&driver->steerWheels, &driver->driveWheels}) {
+            for (const Ref<WheelCollider>& wheel : *wheels) {
+                const float centre = wheel->transform()->localPosition().y;
+                EXPECT_GT(centre, 0.0f) << wheel->gameObject()->name() << " starts above the road";
+                EXPECT_LT(centre - wheel->radius - wheel->suspensionDistance, 0.0f) << wheel->gameObject()->name() << " reaches it";
+            }
+        }
+        Ref<BoxCollider> box = car->GetComponent<BoxCollider>();
+        ASSERT_TRUE(box);
+        EXPECT_GT(box->center().y - box->size().y / 2.0f, 0.0f) << "the body rides above the road";
     }
 }
 
