@@ -16,8 +16,13 @@ class WorldObject : public MonoBehaviour {
 public:
     int id = 0;
 
+    // The positions this object stands for in the road graph, filled by RefreshPositions.
+    std::vector<Vector3> pointPositions;
+
     virtual Vector3 GetPosition() const { return transform()->position(); }
     virtual std::string GetKey() const { return {}; }
+    // Collects the object's points into pointPositions; the base has none.
+    virtual void RefreshPositions() {}
 };
 
 ENGINE_REFLECT_DECLARE(WorldObject);
