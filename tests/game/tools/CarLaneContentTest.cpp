@@ -204,7 +204,7 @@ TEST_F(CarLaneContentTest, TwoGraphPointsWithOneKeyRefuseTheWorld) {
     const char* text = R"({"countries": [{"name": "C"}],
       "cities": [{"name": "W1", "country": "C", "position": [-600, 234]}, {"name": "E1", "country": "C", "position": [600, 234]},
                  {"name": "W2", "country": "C", "position": [-600, 34]}, {"name": "E2", "country": "C", "position": [600, 34]}],
-      "junctions": [{"name": "A", "position": [1, 234]}, {"name": "B", "position": [12, 34]}],
+      "junctions": [{"name": "A", "position": [1, 234], "control": "priority"}, {"name": "B", "position": [12, 34], "control": "priority"}],
       "roads": [{"name": "R1", "chain": ["W1", "A", "E1"], "speedKmh": 50, "traffic": "cars"},
                 {"name": "R2", "chain": ["W2", "B", "E2"], "speedKmh": 50, "traffic": "cars"}]})";
     WorldDescription other;

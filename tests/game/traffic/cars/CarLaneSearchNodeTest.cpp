@@ -94,7 +94,7 @@ TEST_F(CarLaneSearchNodeTest, SidewaysChildrenFollowTheGroupAndTheBudget) {
 TEST_F(CarLaneSearchNodeTest, DeadEndOfATwoLaneNoOvertakingGroupMayTakeTheOtherLane) {
     for (bool allow : {false, true}) {
         auto lanes = Group("N", Vector3::zero, 2, true);
-        CarLaneSearchNode* node = context.Make(*lanes[1], 0.0f, Vector3(0, 0, -3.5f));
+        CarLaneSearchNode* node = context.Make(*lanes[1], 0.0f, Vector3(100, 0, -100));
         node->allowOtherLaneAtEnd = allow;
         const auto children = Children(*node);
         ASSERT_EQ(children.size(), allow ? 1u : 0u);
