@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/worldgen/CarLaneContent.h"
 #include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/SceneWriter.h"
-#include "app/worldgen/CarLaneContent.h"
 #include "app/worldgen/WorldContent.h"
 #include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
