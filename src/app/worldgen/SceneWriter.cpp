@@ -35,18 +35,33 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"TrafficLane", {"laneIndex", "waypoints", "group"}},
         {"TrafficWaypoint", {"index", "maxSpeed", "speedLimit", "junctionEntry", "junctionExit", "junction", "distance",
                              "next", "lane", "id", "nextIds", "signalValue"}},
+        {"TrafficCarLaneGroup", {"laneCount", "laneWidth", "noOvertaking", "lanes"}},
+        {"TrafficCarLane", {"speedZones", "nextLanes", "defaultSpeed", "groupIndex", "open", "path", "group",
+                            "conflictingLanes", "zoneStart", "zoneEnd", "stopLineFraction"}},
+        {"SinglePointGraphNode", {"id"}},
+    };
+    return table;
+}
+
+// Flags written only when cleared (their default is set), so that files without such values keep
+// their form.
+const std::map<std::string, std::vector<std::string>>& ClearedFlagTable() {
+    static const std::map<std::string, std::vector<std::string>> table = {
+        {"TrafficWaypoint", {"enabled", "active"}},
     };
     return table;
 }
 
 class Writer {
 public:
+    explicit Writer(std::string prefix) : prefix_(std::move(prefix)) {}
+
     void AssignIds(const GameObject& object) {
         for (const Ref<Component>& component : object.GetAllComponents()) {
             if (const auto* waypoint = dynamic_cast<const TrafficWaypoint*>(component.get())) {
                 ids_[component.get()] = "w:" + waypoint->id;
             } else {
-                ids_[component.get()] = "c" + std::to_string(ids_.size());
+                ids_[component.get()] = prefix_ + std::to_string(ids_.size());
             }
         }
         for (int i = 0; i < object.transform()->childCount(); ++i) {
@@ -76,6 +91,13 @@ public:
                 const Member* member = type->FindMember(name);
                 if (!member) throw WriteError(type->name() + " has no field " + name);
                 values[name] = Value(member->GetFrom(target), object.name() + "." + name);
+            }
+            if (const auto flags = ClearedFlagTable().find(type->name()); flags != ClearedFlagTable().end()) {
+                for (const std::string& name : flags->second) {
+                    const Member* member = type->FindMember(name);
+                    if (!member) throw WriteError(type->name() + " has no field " + name);
+                    if (!member->GetFrom(target).Get<bool>()) values[name] = false;
+                }
             }
             entry["fields"] = std::move(values);
             components.push_back(std::move(entry));
@@ -140,14 +162,16 @@ private:
         throw WriteError(where + ": a primitive of type " + value.TypeName());
     }
 
+    std::string prefix_;
     std::unordered_map<const Component*, std::string> ids_;
 };
 
 }  // namespace
 
-bool SceneWriter::Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error) {
+bool SceneWriter::Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error,
+                        const std::string& idPrefix) {
     try {
-        Writer writer;
+        Writer writer(idPrefix);
         for (const Ref<GameObject>& root : roots) writer.AssignIds(*root);
         json objects = json::array();
         for (const Ref<GameObject>& root : roots) objects.push_back(writer.Object(*root));

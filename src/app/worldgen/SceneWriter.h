@@ -15,7 +15,9 @@ namespace longhaul::worldgen {
 class SceneWriter {
 public:
     // The roots with their children. False with the reason in `error`.
-    static bool Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error);
+    // Component ids are `idPrefix` and a number (waypoints keep their own).
+    static bool Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error,
+                      const std::string& idPrefix = "c");
     // The one text form of every written file: sorted keys, two-space indent, a final newline.
     static std::string Dump(const nlohmann::json& document);
 };

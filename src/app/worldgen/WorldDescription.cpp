@@ -345,6 +345,13 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             road.speedKmh = RequireNumber(Require(roads[i], "speedKmh", where), where, "speedKmh");
             if (!(road.speedKmh > 0.0f && road.speedKmh <= 200.0f)) throw EntryError(where + ": \"speedKmh\" out of range");
             if (roads[i].contains("class") && roads[i]["class"].is_string()) road.roadClass = roads[i]["class"].get<std::string>();
+            if (roads[i].contains("traffic")) {
+                const json& traffic = roads[i]["traffic"];
+                if (!traffic.is_string() || traffic.get<std::string>() != "cars") {
+                    throw EntryError(where + ": \"traffic\" is not \"cars\"");
+                }
+                road.carTraffic = true;
+            }
             result.roads.push_back(road);
         }
     } catch (const EntryError& e) {

@@ -79,6 +79,8 @@ struct RoadDesc {
     int lanes = 1;
     float speedKmh = 80.0f;
     std::string roadClass;
+    // "traffic": "cars": the road carries the sensor-driven cars instead of the path-following traffic.
+    bool carTraffic = false;
 };
 
 // A scene of the build list that is authored by hand.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/worldgen/CarLaneContent.h"
 #include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/SceneWriter.h"
 #include "app/worldgen/WorldContent.h"
@@ -66,6 +67,10 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
     std::map<std::string, std::vector<nlohmann::json>> extras;
     WorldContent content(description, world);
     if (!content.Build(extras, files, error)) {
+        errorLine = descriptionPath + ": " + error;
+        return 2;
+    }
+    if (!AddCarLanes(description, GeneratorSettings{}, world, description.kept.worldObjects, error)) {
         errorLine = descriptionPath + ": " + error;
         return 2;
     }

@@ -19,6 +19,7 @@
 #include "game/traffic/TrafficVehicleLights.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/traffic/WaypointBarrier.h"
+#include "game/traffic/cars/LaneSplineTool.h"
 #include "game/traffic/cars/SplinePointList.h"
 #include "game/traffic/cars/TrafficCarKinematicMover.h"
 #include "game/traffic/cars/TrafficCarLane.h"
@@ -52,6 +53,8 @@ void RegisterTrafficTypes() {
     engine::RegisterTypes<cars::TrafficLightPhase, cars::TrafficLightGroup, cars::TrafficPathPoint,
                           cars::EnforcementCar, cars::TrafficCarPool, cars::TrafficCarSpawner,
                           cars::TrafficCarSpawnTicker>();
+    engine::RegisterTypes<cars::LaneSplineArc, cars::LaneSplineRange, cars::LaneSplineLimit, cars::LaneSplineTool,
+                          cars::JunctionPoint, cars::JunctionPointGatherer, cars::SinglePointGraphNode>();
     static const bool messages =
         (RegisterTrafficVehicleMessages(), RegisterTrafficManagerMessages(), RegisterWaypointBarrierMessages(), true);
     (void)messages;

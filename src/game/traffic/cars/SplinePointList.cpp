@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/kits/BezierSpline.h"
+
 namespace longhaul::cars {
 
 using engine::Vector3;
@@ -44,6 +46,17 @@ Vector3 DirectionAt(const std::vector<SplinePoint>& points, float x, Key key) {
 }
 
 }  // namespace
+
+SplinePointList::SplinePointList(const engine::BezierSpline* spline) {
+    if (!spline || spline->GetLength() == 0.0f) return;
+    const int n = spline->ControlPointCount();
+    points.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Vector3 p = spline->GetControlPointPosition(i);
+        const float fraction = n > 1 ? float(i) / float(n - 1) : 0.0f;
+        points.emplace_back(p.x, p.y, p.z, spline->ParameterToDistance(spline->GetSegmentStart(i)), fraction);
+    }
+}
 
 float SplinePointList::GetLength() const { return points.empty() ? 0.0f : points.back().distance; }
 

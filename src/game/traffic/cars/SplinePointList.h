@@ -6,6 +6,10 @@
 #include "platform/math/Vector3.h"
 #include "platform/reflect/Reflect.h"
 
+namespace engine {
+class BezierSpline;
+}
+
 namespace longhaul::cars {
 
 struct SplinePoint {
@@ -20,6 +24,11 @@ struct SplinePoint {
 
 struct SplinePointList {
     std::vector<SplinePoint> points;
+
+    SplinePointList() = default;
+    // The spline's control points, each at the distance where its segment starts; empty for no
+    // spline or one of length 0.
+    explicit SplinePointList(const engine::BezierSpline* spline);
 
     float GetLength() const;
     engine::Vector3 GetPositionAtDistance(float d) const;
