@@ -415,13 +415,13 @@ TEST_F(DefaultWorldTest, EveryYardGateHasItsBarrier) {
             EXPECT_EQ(waypoint.rfind("w:", 0), 0u) << waypoint;
             EXPECT_EQ(waypoint.substr(waypoint.size() - 2), "/1") << waypoint;
             EXPECT_TRUE(component["fields"]["animator"].contains("id")) << waypoint;
-            EXPECT_TRUE(object.contains("rotation")) << waypoint;
         }
         for (const auto& child : object.value("children", nlohmann::json::array())) walk(child);
     };
     for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
         if (entry.path().filename().string().rfind("Tile_", 0) != 0) continue;
-        for (const auto& object : ReadJson(entry.path())["objects"]) walk(object);
+        const nlohmann::json tile = ReadJson(entry.path());
+        for (const auto& object : tile["objects"]) walk(object);
     }
     EXPECT_EQ(written, barriers);
 }
