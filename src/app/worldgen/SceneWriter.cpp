@@ -31,8 +31,10 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"TrafficLightController", {"lightsA", "lightsB"}},
         {"TrafficLight", {"phase"}},
         {"TrafficLaneGroup", {"lanes", "kind", "junction"}},
-        {"NavLane", {"groupKey", "densePoints", "record"}},
+        {"NavLane", {"groupKey", "densePoints", "record", "points"}},
         {"TrafficLane", {"laneIndex", "waypoints", "group"}},
+        {"WaypointBarrier", {"waitTime", "waypoint", "animator"}},
+        {"Animator", {}},
         {"TrafficWaypoint", {"index", "maxSpeed", "speedLimit", "junctionEntry", "junctionExit", "junction", "distance",
                              "next", "lane", "id", "nextIds", "signalValue"}},
         {"TrafficCarLaneGroup", {"laneCount", "laneWidth", "noOvertaking", "lanes"}},
@@ -74,6 +76,11 @@ public:
         out["name"] = object.name();
         const Vector3 p = object.transform()->localPosition();
         out["position"] = json::array({Float(p.x), Float(p.y), Float(p.z)});
+        const Quaternion q = object.transform()->localRotation();
+        if (!(q == Quaternion::identity)) {
+            const Vector3 e = q.eulerAngles();
+            out["rotation"] = json::array({Float(e.x), Float(e.y), Float(e.z)});
+        }
         if (object.layer() != 0) out["layer"] = object.layer();
         json components = json::array();
         for (const Ref<Component>& component : object.GetAllComponents()) {
@@ -115,6 +122,11 @@ private:
     json Value(const engine::Value& value, const std::string& where) {
         const Type* type = value.type();
         if (!type || value.IsNull()) return nullptr;
+        // Points in the scene files' own form, [x, y, z].
+        if (value.Is<Vector3>()) {
+            const Vector3 v = value.Get<Vector3>();
+            return json::array({Float(v.x), Float(v.y), Float(v.z)});
+        }
         switch (type->kind()) {
             case TypeKind::Primitive:
             case TypeKind::Enum: return Primitive(value, where);

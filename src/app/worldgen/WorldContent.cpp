@@ -16,12 +16,14 @@
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
 #include "game/world/LaneSearch.h"
 #include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RoadGraph.h"
 #include "game/world/RouteComputation.h"
 #include "platform/io/Debug.h"
+#include "platform/render/Animator.h"
 
 namespace longhaul::worldgen {
 
@@ -285,6 +287,58 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
     }
 }
 
+void WorldContent::AddGateBarriers() {
+    for (const LocationDesc& l : d_.locations) {
+        const auto gate = w_.gateLanes.find(l.name);
+        if (gate == w_.gateLanes.end()) continue;
+        for (const Ref<TrafficLane>& lane : gate->second) {
+            if (!lane || lane->waypoints.size() < 3) continue;
+            Ref<RoadArea> area;
+            for (Ref<Transform> t = lane->transform(); t && !area; t = t->parent()) area = t->GetComponent<RoadArea>();
+            if (!area) continue;
+            const Ref<TrafficWaypoint>& at = lane->waypoints[1];
+            const Vector3 along = lane->waypoints[2]->position() - at->position();
+            Ref<GameObject> object = GameObject::Create("Gate Barrier " + std::to_string(lane->laneIndex));
+            object->transform()->SetParent(area->transform());
+            object->transform()->SetPositionAndRotation(at->position(),
+                                                        Quaternion::Euler(0.0f, YawOf(Vector3(-along.x, 0.0f, -along.z)), 0.0f));
+            Ref<Animator> animator = object->AddComponent<Animator>();
+            Ref<WaypointBarrier> barrier = object->AddComponent<WaypointBarrier>();
+            barrier->waypoint = at;
+            barrier->animator = animator;
+        }
+    }
+}
+
+json WorldContent::RelocationPoints() const {
+    static const std::string kRoot = "Relocation Points";
+    json markers = json::array();
+    json refs = json::array();
+    for (const CityDesc& city : d_.cities) {
+        const Vector3 centre(city.position.x, 0.0f, city.position.z);
+        Ref<TrafficWaypoint> best;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (const Ref<RoadArea>& area : w_.roads) {
+            for (const Ref<TrafficWaypoint>& w : area->GetComponentsInChildren<TrafficWaypoint>(true)) {
+                const Vector3 p = w->position();
+                const float d = Vector3::Distance(Vector3(p.x, 0.0f, p.z), centre);
+                if (d < bestDistance || (d == bestDistance && best && w->id < best->id)) {
+                    bestDistance = d;
+                    best = w;
+                }
+            }
+        }
+        if (!best) continue;
+        const std::string name = "Relocation " + city.name;
+        markers.push_back(json{{"name", name}, {"position", V(best->position())}});
+        refs.push_back(json{{"ref", kRoot + "/" + name}});
+    }
+    return json{{"name", kRoot},
+                {"active", false},
+                {"components", json::array({json{{"type", "ChildContainerRoot"}, {"fields", json{{"pointObjects", refs}}}}})},
+                {"children", markers}};
+}
+
 json WorldContent::WorldScene(const std::vector<std::string>& tileNames) const {
     json objects = json::array();
     json triggerRefs = json::array();
@@ -339,6 +393,7 @@ json WorldContent::WorldScene(const std::vector<std::string>& tileNames) const {
     if (!d_.kept.templateJob.is_null()) registry["templateJob"] = d_.kept.templateJob;
     objects.push_back(json{{"name", "Locations"},
                            {"components", json::array({json{{"type", "LocationRegistry"}, {"fields", registry}}})}});
+    objects.push_back(RelocationPoints());
     for (const json& object : d_.kept.worldObjects) objects.push_back(object);
     return json{{"objects", objects}};
 }
@@ -498,6 +553,7 @@ bool WorldContent::Build(std::map<std::string, std::vector<json>>& tileExtras, s
     if (!BuildDistances(error)) return false;
     AddGround(tileExtras);
     AddLocations(tileExtras);
+    AddGateBarriers();
     if (!PatchGameConfig(files, error) || !DriveScript(files, error)) return false;
 
     for (const LocationDesc& l : d_.locations) {

@@ -9,6 +9,7 @@
 // - the road-distance table: per unordered pair of delivery points (first before second in
 //   ordinal name order), the length in whole metres of the point polyline of the game's route
 //   search from the first's marker to the second's (mode 0, point spacing 10, step limit 10 000);
+// - a waypoint barrier at every yard's gate, and a relocation marker per city;
 // - the world scene (the world manager with one trigger tile per tile cell, whose sphere covers
 //   the cell plus the load distance, the position reporter and the location registry), the build
 //   list (the hand-authored scenes, then the tiles), the point and city assets, the navigation
@@ -60,6 +61,13 @@ private:
     bool WaypointPath(const Vector3& from, const Vector3& to, std::vector<Vector3>& path) const;
     void AddGround(std::map<std::string, std::vector<nlohmann::json>>& tiles) const;
     void AddLocations(std::map<std::string, std::vector<nlohmann::json>>& tiles) const;
+    // A waypoint barrier with its animator on the second waypoint of each lane that enters a
+    // yard from its gate junction, as a child of the lane's road area, facing the oncoming cars.
+    void AddGateBarriers();
+    // One relocation point per city: the road-lane waypoint nearest the city (first by id among
+    // equals), as a marker below an inactive "Relocation Points" root whose ChildContainerRoot
+    // lists them. The root waits inactive for the navigation manager, which wakes it.
+    nlohmann::json RelocationPoints() const;
     nlohmann::json WorldScene(const std::vector<std::string>& tileNames) const;
     nlohmann::json NavigationAsset() const;
     bool StartPose(Vector3& position, float& yaw, std::string& error) const;

@@ -268,6 +268,10 @@ bool Generator::BuildRoads(std::string& error) {
                         arriving[k]->GetLastWaypoint()->next.push_back(leaving[k]->waypoints.front());
                     }
                     w_.endLanes[atB ? b : a].push_back(leaving.front());
+                    if ((atB ? ja : jb) != junctions_.end()) {
+                        auto& gate = w_.gateLanes[atB ? b : a];
+                        gate.insert(gate.end(), arriving.begin(), arriving.end());
+                    }
                     continue;
                 }
                 Approach approach;

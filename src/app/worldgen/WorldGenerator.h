@@ -61,6 +61,9 @@ struct GeneratedWorld {
     // Per place that is not a junction (a city or a yard where roads end): lane 0 of each
     // road leaving there.
     std::map<std::string, std::vector<Ref<TrafficLane>>> endLanes;
+    // Per such place reached from a junction (a yard behind its gate): the lanes of that piece
+    // arriving there.
+    std::map<std::string, std::vector<Ref<TrafficLane>>> gateLanes;
     // Per road piece (same order as pieces): its centre line, trimmed at junctions.
     std::vector<std::vector<Vector3>> centres;
 

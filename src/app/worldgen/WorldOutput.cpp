@@ -86,7 +86,7 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         plain["network.edg.xml"] = PlainEdges(world);
     }
     std::vector<uint8_t> overview;
-    if (!overviewPath.empty()) overview = EncodeOverview(DrawOverview(world, description.tileSize, 2048));
+    if (!overviewPath.empty()) overview = EncodeOverview(DrawOverview(world, description.tileSize, 2048, &description));
     namespace fs = std::filesystem;
     if (!overviewPath.empty()) {
         std::ofstream out(overviewPath, std::ios::binary | std::ios::trunc);

@@ -41,7 +41,7 @@ void Line(OverviewPicture& p, const Vector3& a, const Vector3& b, const Color& c
 
 }  // namespace
 
-OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int maxSize) {
+OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int maxSize, const WorldDescription* description) {
     Debug::ClearDrawnLines();
     for (const Ref<TrafficArea>& area : world.Areas()) {
         const Vector3 at = area->transform()->position();
@@ -99,6 +99,23 @@ OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int ma
     const Color grey(0.6f, 0.6f, 0.6f);
     for (float x = minX; x <= maxX + 0.5f; x += tileSize) Line(p, Vector3(x, 0, minZ), Vector3(x, 0, maxZ), grey);
     for (float z = minZ; z <= maxZ + 0.5f; z += tileSize) Line(p, Vector3(minX, 0, z), Vector3(maxX, 0, z), grey);
+    if (description) {
+        const Color magenta(1.0f, 0.0f, 1.0f);
+        const auto cross = [&](float x, float z, float half) {
+            Line(p, Vector3(x - half, 0, z - half), Vector3(x + half, 0, z + half), magenta);
+            Line(p, Vector3(x - half, 0, z + half), Vector3(x + half, 0, z - half), magenta);
+        };
+        // At least a few pixels whatever the scale.
+        const float pixels = 3.0f * p.metresPerPixel;
+        for (const LocationDesc& l : description->locations) {
+            const float hx = 0.5f * l.yardSize.x, hz = 0.5f * l.yardSize.z;
+            const Vector3 corners[4] = {Vector3(l.yard.x - hx, 0, l.yard.z - hz), Vector3(l.yard.x + hx, 0, l.yard.z - hz),
+                                        Vector3(l.yard.x + hx, 0, l.yard.z + hz), Vector3(l.yard.x - hx, 0, l.yard.z + hz)};
+            for (int i = 0; i < 4; ++i) Line(p, corners[i], corners[(i + 1) % 4], magenta);
+            cross(l.marker.x, l.marker.z, std::max(8.0f, 2.0f * pixels));
+            for (const DropPointDesc& drop : l.dropPoints) cross(drop.position.x, drop.position.z, std::max(2.0f, pixels));
+        }
+    }
     return p;
 }
 

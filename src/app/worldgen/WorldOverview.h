@@ -1,6 +1,7 @@
 #pragma once
 // The overview picture of a generated world, seen from above: the lane and waypoint gizmos
-// (drawn into the debug-draw record), then the junction movements and the tile borders on top,
+// (drawn into the debug-draw record), then the junction movements, the tile borders and the
+// delivery locations on top,
 // rasterised into a PNG.
 #include <cstdint>
 #include <vector>
@@ -19,8 +20,10 @@ struct OverviewPicture {
     float minZ = 0.0f;
 };
 
-// Movements are drawn yellow, tile borders grey.
-OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int maxSize);
+// Movements are drawn yellow, tile borders grey; with a description, its delivery locations in
+// magenta on top: the yard's outline, a cross at the marker and a small one at each drop point.
+OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int maxSize,
+                             const WorldDescription* description = nullptr);
 std::vector<uint8_t> EncodeOverview(const OverviewPicture& picture);
 
 }  // namespace longhaul::worldgen

@@ -386,6 +386,7 @@ bool NavLane::HasBrokenLinks() const {
 ENGINE_REFLECT_DEFINE(NavLane, "NavLane", Base<MonoBehaviour>(), Field("groupKey", &NavLane::groupKey),
                       Field("densePoints", &NavLane::densePoints), Field("linkedNavLanes", &NavLane::linkedNavLanes),
                       Field("snapDistance", &NavLane::snapDistance), Field("costBias", &NavLane::costBias),
-                      Field("usable", &NavLane::usable), Field("record", &NavLane::record));
+                      Field("usable", &NavLane::usable), Field("record", &NavLane::record),
+                      Property("points", &NavLane::points, &NavLane::SetPoints));
 
 }  // namespace longhaul

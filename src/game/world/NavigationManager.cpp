@@ -14,11 +14,13 @@
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/tools/HorizontalMath.h"
+#include "game/traffic/JunctionArea.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavLane.h"
 #include "game/world/PlayerTruckTracker.h"
+#include "game/world/RoadGraphTables.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Reset.h"
@@ -657,7 +659,37 @@ void NavigationManager::Awake() {
         Registered() = MakeRef(this);
     } else if (Registered().get() != this) {
         Destroy(gameObject());
+        return;
     }
+    if (tables) LoadTables(tables->text());
+    for (const Ref<ChildContainerRoot>& root : FindObjectsOfType<ChildContainerRoot>(true)) {
+        if (root && root->gameObject()->name() == kRelocationRootName && !root->gameObject()->activeSelf())
+            root->gameObject()->SetActive(true);
+    }
+}
+
+bool NavigationManager::LoadTables(const std::string& text) {
+    RoadGraph loaded;
+    std::string error;
+    if (!RoadGraphTables::Read(text, loaded, error)) {
+        Debug::LogError(error, this);
+        return false;
+    }
+    StopWorker();
+    graph = std::make_shared<RoadGraph>(std::move(loaded));
+    connectionsSorted_ = false;
+    path.clear();
+    startLane = routeEntryLane = nullptr;
+    startNode = goalNode = snappedNode = nullptr;
+    candidateLanes.clear();
+    laneChoiceList.clear();
+    if (Registered().get() == this) {
+        for (const Ref<NavLane>& lane : FindObjectsOfType<NavLane>(true))
+            if (lane) lane->LinkToLaneTable();
+        for (const Ref<JunctionArea>& area : FindObjectsOfType<JunctionArea>(true))
+            if (area) area->LinkGraphNode();
+    }
+    return true;
 }
 
 void NavigationManager::OnEnable() {
@@ -688,6 +720,7 @@ ENGINE_REFLECT_DEFINE(NavigationManager, "NavigationManager", Base<MonoBehaviour
                       Field("routeLineHeight", &NavigationManager::routeLineHeight),
                       Field("mapLineHeight", &NavigationManager::mapLineHeight),
                       Field("relocationPoints", &NavigationManager::relocationPoints),
+                      Field("tables", &NavigationManager::tables),
                       Field("drivingRouteLine", &NavigationManager::drivingRouteLine),
                       Field("mapRouteLine", &NavigationManager::mapRouteLine));
 

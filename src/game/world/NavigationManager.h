@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "game/world/LaneSearch.h"
 #include "game/world/RoadGraph.h"
 #include "game/world/RouteComputation.h"
+#include "platform/assets/TextAsset.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/render/LineRenderer.h"
 
@@ -60,6 +62,8 @@ public:
     float routeLength = 0.0f;
     // The lane and node tables; their shape never changes at run time.
     std::shared_ptr<RoadGraph> graph = std::make_shared<RoadGraph>();
+    // The stored tables (RoadGraphTables), read into `graph` when the manager wakes.
+    Ref<TextAsset> tables;
     Ref<LineRenderer> activeRouteLine;
     Ref<LineRenderer> drivingRouteLine;
     Ref<LineRenderer> mapRouteLine;
@@ -87,6 +91,11 @@ public:
     const RoadGraphNode* startNode = nullptr;
     const RoadGraphNode* goalNode = nullptr;
     const LaneRecord* routeEntryLane = nullptr;
+
+    // The world's root of relocation markers: it waits inactive until a navigation manager wakes
+    // and wakes it, so that its ChildContainerRoot registers the markers with this manager (the
+    // world loads before the manager's scene).
+    static constexpr std::string_view kRelocationRootName = "Relocation Points";
 
     // The game scene that relocation reloads (the game starter's default game scene).
     static constexpr std::string_view kRelocationSceneName = "Game";
@@ -200,6 +209,11 @@ public:
     // Records the node nearest the stored pose; the pose stays as it is (no route pose exists).
     static void SnapPoseToRoute(PlacedRecord& record);
     static bool TryGetRoutePose(Vector3& position, Quaternion& rotation);
+
+    // Replaces the tables by the stored ones and links every NavLane and junction area already
+    // loaded to its new entry (tiles may load before this manager's scene). A table that cannot
+    // be read is refused with an error line, and the tables stay as they were.
+    bool LoadTables(const std::string& text);
 
     void Awake() override;
     void OnEnable() override;

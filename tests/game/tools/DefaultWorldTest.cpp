@@ -22,6 +22,9 @@
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
+#include "game/world/RoadGraph.h"
+#include "game/world/RoadGraphTables.h"
 #include "game/world/TriggerTile.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneFile.h"
@@ -339,6 +342,120 @@ TEST_F(DefaultWorldTest, TheTileUnderTheTruckStreamsAlongTheLongestRoute) {
         carried = d - length;
     }
     EXPECT_GT(reports, 200);
+}
+
+// The stored tables read back by the game are the tables the tool built.
+TEST_F(DefaultWorldTest, TheStoredTablesReadBackAsBuilt) {
+    std::map<std::string, std::vector<nlohmann::json>> extras;
+    std::map<std::string, std::string> files;
+    std::string error;
+    ASSERT_TRUE(content->Build(extras, files, error)) << error;
+    RoadGraph read;
+    ASSERT_TRUE(RoadGraphTables::Read(files.at("world/Navigation.tables.json"), read, error)) << error;
+    const RoadGraph& built = *content->graph();
+    ASSERT_EQ(read.lanes.size(), built.lanes.size());
+    for (size_t i = 0; i < built.lanes.size(); ++i) {
+        const LaneRecord& a = built.lanes[i];
+        const LaneRecord& b = read.lanes[i];
+        EXPECT_EQ(b.id, a.id);
+        EXPECT_EQ(b.connections, a.connections) << i;
+        EXPECT_EQ(b.nodeIndex, a.nodeIndex) << i;
+        EXPECT_EQ(b.nodeIds, a.nodeIds) << i;
+        EXPECT_EQ(b.siblingIds, a.siblingIds) << i;
+        EXPECT_EQ(b.length, a.length) << i;
+        EXPECT_TRUE(b.startPoint == a.startPoint && b.endPoint == a.endPoint) << i;
+        EXPECT_TRUE(b.startDirection == a.startDirection && b.endDirection == a.endDirection) << i;
+    }
+    ASSERT_EQ(read.nodes.size(), built.nodes.size());
+    for (size_t i = 0; i < built.nodes.size(); ++i) {
+        EXPECT_EQ(read.nodes[i].laneIds, built.nodes[i].laneIds) << i;
+        EXPECT_EQ(read.nodes[i].exits, built.nodes[i].exits) << i;
+        EXPECT_EQ(read.nodes[i].radius, built.nodes[i].radius) << i;
+        EXPECT_EQ(read.nodes[i].transitions.size(), built.nodes[i].transitions.size()) << i;
+    }
+}
+
+// Every yard reached through a gate junction has a barrier on the second waypoint of each lane
+// entering it, below that lane's road area and facing the oncoming cars.
+TEST_F(DefaultWorldTest, EveryYardGateHasItsBarrier) {
+    std::map<std::string, std::vector<nlohmann::json>> extras;
+    std::map<std::string, std::string> files;
+    std::string error;
+    ASSERT_TRUE(content->Build(extras, files, error)) << error;
+    size_t barriers = 0;
+    for (const LocationDesc& l : description.locations) {
+        const auto gate = world.gateLanes.find(l.name);
+        ASSERT_NE(gate, world.gateLanes.end()) << l.name << " has no gate";
+        for (const Ref<TrafficLane>& lane : gate->second) {
+            Ref<RoadArea> area;
+            for (Ref<Transform> t = lane->transform(); t && !area; t = t->parent()) area = t->GetComponent<RoadArea>();
+            ASSERT_TRUE(area);
+            Ref<WaypointBarrier> found;
+            for (const auto& barrier : area->GetComponentsInChildren<WaypointBarrier>(true)) {
+                if (barrier->waypoint == lane->waypoints[1]) found = barrier;
+            }
+            ASSERT_TRUE(found) << l.name;
+            ++barriers;
+            EXPECT_TRUE(found->animator && found->animator->gameObject() == found->gameObject());
+            const Vector3 along = (lane->waypoints[2]->position() - lane->waypoints[1]->position()).normalized();
+            EXPECT_LT(Vector3::Dot(found->transform()->forward(), along), -0.99f) << l.name;
+            // The yard is where the lane ends.
+            const Vector3 end = lane->GetLastWaypoint()->position();
+            EXPECT_LT(std::hypot(end.x - l.yard.x, end.z - l.yard.z), 40.0f) << l.name;
+        }
+    }
+    EXPECT_EQ(barriers, description.locations.size());
+    // The committed tiles hold them, each naming its waypoint and animator by id.
+    size_t written = 0;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& object) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] != "WaypointBarrier") continue;
+            ++written;
+            const std::string waypoint = component["fields"]["waypoint"]["id"];
+            EXPECT_EQ(waypoint.rfind("w:", 0), 0u) << waypoint;
+            EXPECT_EQ(waypoint.substr(waypoint.size() - 2), "/1") << waypoint;
+            EXPECT_TRUE(component["fields"]["animator"].contains("id")) << waypoint;
+        }
+        for (const auto& child : object.value("children", nlohmann::json::array())) walk(child);
+    };
+    for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
+        if (entry.path().filename().string().rfind("Tile_", 0) != 0) continue;
+        const nlohmann::json tile = ReadJson(entry.path());
+        for (const auto& object : tile["objects"]) walk(object);
+    }
+    EXPECT_EQ(written, barriers);
+}
+
+// The world scene's relocation root waits inactive and lists one marker per city, each standing
+// on a road waypoint near its city.
+TEST_F(DefaultWorldTest, TheWorldSceneHasARelocationMarkerPerCity) {
+    const nlohmann::json scene = ReadJson(kAssets / "scenes" / "World.scene.json");
+    const nlohmann::json* root = nullptr;
+    for (const auto& object : scene["objects"]) {
+        if (object["name"] == "Relocation Points") root = &object;
+    }
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE((*root)["active"].get<bool>());
+    ASSERT_EQ((*root)["components"][0]["type"], "ChildContainerRoot");
+    const auto& refs = (*root)["components"][0]["fields"]["pointObjects"];
+    const auto& markers = (*root)["children"];
+    ASSERT_EQ(markers.size(), description.cities.size());
+    ASSERT_EQ(refs.size(), markers.size());
+    std::vector<Vector3> waypoints;
+    for (const Ref<RoadArea>& area : world.roads) {
+        for (const auto& w : area->GetComponentsInChildren<TrafficWaypoint>(true)) waypoints.push_back(w->position());
+    }
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const CityDesc& city = description.cities[i];
+        EXPECT_EQ(markers[i]["name"], "Relocation " + city.name);
+        EXPECT_EQ(refs[i]["ref"], "Relocation Points/Relocation " + city.name);
+        const auto& p = markers[i]["position"];
+        const Vector3 at(p[0].get<float>(), p[1].get<float>(), p[2].get<float>());
+        float nearest = 1e9f;
+        for (const Vector3& w : waypoints) nearest = std::min(nearest, Vector3::Distance(w, at));
+        EXPECT_LT(nearest, 1e-3f) << city.name;
+        EXPECT_LT(std::hypot(at.x - city.position.x, at.z - city.position.z), 600.0f) << city.name;
+    }
 }
 
 TEST(DefaultWorldGrowthTest, AddingACityKeepsEveryPointAndWaypointId) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <set>
 #include <sstream>
 
@@ -276,6 +277,32 @@ TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
     EXPECT_GT((colours[{255, 255, 0}]), 100);  // movements
     EXPECT_GT((colours[{153, 153, 153}]), 1000);  // tile borders
     EXPECT_FALSE(EncodeOverview(picture).empty());
+}
+
+// Delivery locations on top in magenta: the yard outline, the marker's cross and the drop points.
+TEST_F(WorldGenTest, OverviewMarksTheDeliveryLocations) {
+    LocationDesc yard;
+    yard.name = "Yard";
+    yard.yard = Point3{500.0f, 0.0f, 500.0f};
+    yard.yardSize = PlaceXZ{200.0f, 100.0f};
+    yard.marker = Point3{450.0f, 0.0f, 480.0f};
+    yard.dropPoints.push_back(DropPointDesc{"Bay", Point3{560.0f, 0.0f, 520.0f}, 0.0f, 1});
+    description.locations.push_back(yard);
+    const OverviewPicture plain = DrawOverview(world, description.tileSize, 1024);
+    const OverviewPicture marked = DrawOverview(world, description.tileSize, 1024, &description);
+    auto at = [](const OverviewPicture& picture, float x, float z) {
+        const int px = static_cast<int>((x - picture.minX) / picture.metresPerPixel);
+        const int py = static_cast<int>((z - picture.minZ) / picture.metresPerPixel);
+        const uint8_t* c = &picture.rgba[(static_cast<size_t>(py) * picture.width + px) * 4];
+        return std::array<int, 3>{c[0], c[1], c[2]};
+    };
+    const std::array<int, 3> magenta{255, 0, 255};
+    for (const auto& [x, z] : {std::pair{450.0f, 480.0f}, std::pair{560.0f, 520.0f}, std::pair{400.0f, 500.0f},
+                               std::pair{500.0f, 550.0f}}) {
+        EXPECT_EQ(at(marked, x, z), magenta) << x << ", " << z;
+        EXPECT_NE(at(plain, x, z), magenta) << x << ", " << z;
+    }
+    EXPECT_NE(at(marked, 500.0f, 500.0f), magenta) << "the yard is outlined, not filled";
 }
 
 TEST_F(WorldGenTest, AddingACityKeepsEveryWaypointId) {
