@@ -1,5 +1,6 @@
 #include "game/world/NavigationManager.h"
 
+#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -14,15 +15,19 @@
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/tools/HorizontalMath.h"
+#include "game/traffic/JunctionArea.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavLane.h"
+#include "game/world/NavigationTables.h"
 #include "game/world/PlayerTruckTracker.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "platform/core/Reset.h"
 #include "platform/input/Input.h"
+#include "platform/io/Application.h"
+#include "platform/io/Debug.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneManager.h"
 
@@ -657,7 +662,38 @@ void NavigationManager::Awake() {
         Registered() = MakeRef(this);
     } else if (Registered().get() != this) {
         Destroy(gameObject());
+        return;
     }
+    if (!tablesFile.empty()) LoadTables();
+}
+
+bool NavigationManager::LoadTables() {
+    const std::filesystem::path relative = std::filesystem::path(tablesFile).lexically_normal();
+    if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") {
+        Debug::LogError("Navigation: the tables file " + tablesFile + " lies outside the streaming assets", this);
+        return false;
+    }
+    RoadGraph loaded;
+    std::string error;
+    if (!LoadNavigationTables(std::filesystem::path(Application::streamingAssetsPath()) / relative, loaded, error)) {
+        Debug::LogError("Navigation: " + error, this);
+        return false;
+    }
+    StopWorker();
+    graph = std::make_shared<RoadGraph>(std::move(loaded));
+    connectionsSorted_ = true;  // the reader sorts them
+    startLane = nullptr;
+    routeEntryLane = nullptr;
+    startNode = goalNode = snappedNode = nullptr;
+    path.clear();
+    // Lanes and junctions of tiles loaded before the manager woke link to the new tables now;
+    // later ones link when they start.
+    if (Registered().get() == this) {
+        for (RoadGraphNode& node : graph->nodes) node.ResolveLaneRefs();
+        for (const Ref<NavLane>& lane : Object::FindObjectsOfType<NavLane>()) lane->LinkToLaneTable();
+        for (const Ref<JunctionArea>& area : Object::FindObjectsOfType<JunctionArea>()) area->LinkGraphNode();
+    }
+    return true;
 }
 
 void NavigationManager::OnEnable() {
@@ -689,6 +725,7 @@ ENGINE_REFLECT_DEFINE(NavigationManager, "NavigationManager", Base<MonoBehaviour
                       Field("mapLineHeight", &NavigationManager::mapLineHeight),
                       Field("relocationPoints", &NavigationManager::relocationPoints),
                       Field("drivingRouteLine", &NavigationManager::drivingRouteLine),
-                      Field("mapRouteLine", &NavigationManager::mapRouteLine));
+                      Field("mapRouteLine", &NavigationManager::mapRouteLine),
+                      Field("tablesFile", &NavigationManager::tablesFile));
 
 }  // namespace longhaul

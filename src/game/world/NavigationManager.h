@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     float mapLineWidth = 10.0f;
     float routeLineHeight = 10.0f;
     float mapLineHeight = 50.0f;
+    // The content pack's navigation tables (NavigationTables.h), a path relative to the
+    // streaming assets, read when the manager wakes; empty keeps the tables as they are.
+    std::string tablesFile;
     // Positions registered by the scene (scene positions of marker objects).
     std::vector<Vector3> relocationPoints;
     bool routeReady = false;
@@ -201,6 +205,10 @@ public:
     static void SnapPoseToRoute(PlacedRecord& record);
     static bool TryGetRoutePose(Vector3& position, Quaternion& rotation);
 
+    // Reads tablesFile into the lane and node tables and links the lanes and junctions already
+    // loaded to them; false (one error line) when the file is missing, does not read, or lies
+    // outside the streaming assets.
+    bool LoadTables();
     void Awake() override;
     void OnEnable() override;
     void Start() override;
