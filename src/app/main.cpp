@@ -69,8 +69,8 @@ struct Options {
     bool showCareer = false;
 };
 
-// The delivery run's script, in the content pack.
-constexpr const char* kDeliveryScript = "drive/career/depot-to-harbour.json";
+// The delivery run's script (it follows the navigation's route), in the content pack.
+constexpr const char* kDeliveryScript = "drive/route-delivery.json";
 // The content pack's slot of the last career.
 constexpr const char* kLastProfileSlot = "config/LastProfileSlot";
 

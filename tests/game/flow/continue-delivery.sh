@@ -59,8 +59,9 @@ resumed=$(position "$data/second.out" 'The truck resumes at')
 (( $(apart "$resumed" "1250 -3400") > 50 )) || fail "the continued truck stood at the start position ($resumed)"
 trailer=$(position "$data/second.out" 'Trailer .* spawned at')
 (( $(apart "$trailer" "$resumed") < 20 )) || fail "the trailer ($trailer) did not come back behind the truck ($resumed)"
-# The kept job's trailer comes back coupled: the coupling line follows the kept job's at once.
-next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
+# The kept job's trailer comes back coupled: the coupling line follows the kept job's at once
+# (the route announcements, which come as the searches end, aside).
+next=$(grep -v -E '^(Route|Re-route) ' "$data/second.out" | grep -A1 '^Keeping the begun job' | sed -n 2p)
 [[ $next == "Trailer coupled; driving to Northport / Northport Harbour" ]] ||
   fail "the kept job's trailer was not coupled at the start (next line: $next)"
 need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
