@@ -3,9 +3,9 @@
 // redraw, shader vectors, off-road check) and the player's road agent (map matching, junction
 // look-ahead, speed check).
 //
-// The longest route is found once per process: a first start of the game scene searches the
-// route between every two delivery points; a second start parks the new career's truck at the
-// start of the longest and requests the route from the truck to its far end. The truck stands
+// The route is found once per process: a first start of the game scene finds the two delivery
+// points farthest apart; a second start parks the new career's truck at the first and requests
+// the route from the truck to the second. The truck stands
 // still while measured, so every frame rebuilds the whole remaining route.
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,7 @@ float SearchRoute(const Vector3& start, const Vector3& goal, const LaneRecord* l
 struct Longest {
     Vector3 start;
     Vector3 goal;
-    float length = 0.0f;
+    float length = 0.0f;  // straight between the two
     std::string error;
 };
 
@@ -94,14 +94,15 @@ const Longest& LongestRoute() {
                     for (const Ref<DeliveryPoint>& point : city->points)
                         if (point) points.push_back(point->markerPosition);
         }
+        // The two delivery points farthest apart: the route searched in game reads only the
+        // polylines of the loaded tiles, so its announced length cannot rank far routes.
         for (size_t a = 0; a < points.size(); ++a) {
             for (size_t b = 0; b < points.size(); ++b) {
-                if (a == b) continue;
-                const float length = SearchRoute(points[a], points[b]);
-                if (length > l.length) l = Longest{points[a], points[b], length, {}};
+                const float apart = Vector3::Distance(points[a], points[b]);
+                if (apart > l.length) l = Longest{points[a], points[b], apart, {}};
             }
         }
-        if (l.length <= 0.0f) l.error = "no route between the delivery points";
+        if (l.length <= 0.0f) l.error = "no two delivery points";
         return l;
     }();
     return longest;
@@ -145,6 +146,7 @@ void Report(benchmark::State& state, long long allocations, const Drive& d) {
     state.counters["allocations_per_frame"] =
         benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
     state.counters["route_metres"] = d.routeLength;
+    state.counters["points_apart_metres"] = LongestRoute().length;
     if (Ref<NavigationManager> navigation = NavigationManager::GetInstance())
         state.counters["route_points"] = double(navigation->routePoints.size());
 }
