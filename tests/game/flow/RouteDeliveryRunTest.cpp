@@ -54,6 +54,7 @@ protected:
         int moneyStart = -1;
         int netMoney = 0;
         bool perfect = false;
+        float destinationSpacing = 0.0f;  // the point spacing asked for the destination's route
     };
 
     static std::optional<int> NumberAfter(const std::string& line, const std::string& prefix) {
@@ -86,6 +87,8 @@ protected:
             seen.lines.push_back(line);
             if (auto metres = NumberAfter(line, "Route remaining "))
                 seen.remaining.push_back({*metres, driven, lanes, seen.announcements});
+            if (line.rfind("Route to the destination: ", 0) == 0 && NavigationManager::lastRequest)
+                seen.destinationSpacing = NavigationManager::lastRequest->pointSpacing;
             if (line.rfind("  net ", 0) == 0) {
                 seen.netMoney = std::atoi(line.c_str() + 6);
                 seen.perfect = line.find("perfect delivery bonus") != std::string::npos;
@@ -158,8 +161,7 @@ TEST_F(RouteDeliveryRunTest, TheShippedRouteDriveFollowsTheAnnouncedRoutesAndIsP
     const int metres = *NumberAfter(*routed, "Route to the destination: ");
     EXPECT_GT(metres, 330);
     EXPECT_LT(metres, 410);
-    ASSERT_TRUE(NavigationManager::lastRequest);
-    EXPECT_FLOAT_EQ(NavigationManager::lastRequest->pointSpacing, 10.0f);
+    EXPECT_FLOAT_EQ(seen.destinationSpacing, 10.0f);
     EXPECT_GE(seen.remaining.size(), 2u);
     for (const Remaining& r : seen.remaining) EXPECT_GE(r.metres, 0);
     EXPECT_TRUE(seen.perfect);
