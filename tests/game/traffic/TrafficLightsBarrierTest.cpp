@@ -196,16 +196,17 @@ TEST_F(WaypointBarrierTest, ReleasingThePlayerShiftsTheOriginAndATrafficVehicleS
 // the origin as a requested one does.
 TEST_F(WaypointBarrierTest, ThePlayersAgentAsksTheBarrierAheadOnceAndIsLetThrough) {
     Ref<WorldManager> world = WorldManager::GetInstance();
+    traffic->areasByScene.TryAdd(1, Array<Ref<TrafficArea>>(std::vector<Ref<TrafficArea>>{Object::FindObjectOfType<RoadArea>()}));
     Ref<PlayerRoadAgent> player = LaneNetworkBuilder::AddAgent<PlayerRoadAgent>("Player", Vector3(47, 0, 0), Vector3(1, 0, 0));
     player->stopWaypoint = road[0]->waypoints[5];
     Frames(1);
     ASSERT_EQ(player->currentWaypoint, road[0]->waypoints[5]);
     EXPECT_TRUE(barrier->busy) << "the pass is under way";
-    Frames(30);
+    Seconds(1.0);
     EXPECT_TRUE(barrier->waitingAgents.empty()) << "asked once";
-    Seconds(4.0);
-    EXPECT_TRUE(player->stopWaypoint);
-    Seconds(1.1);
+    Seconds(3.5);
+    EXPECT_TRUE(player->stopWaypoint) << "the barrier's 5 s wait";
+    Seconds(0.7);
     EXPECT_FALSE(player->stopWaypoint);
     EXPECT_EQ(world->originOffset, Vector3(47, 0, 0));
     EXPECT_EQ(barrier->currentAgent, player);
