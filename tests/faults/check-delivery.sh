@@ -20,8 +20,10 @@ Job begun at career clock 2, start time 482
 Trailer coupled; driving to Northport / Northport Harbour
 t 0.00 s, speed 0.0 km/h
 Route to the destination: 370 m
+Route remaining 521 m, speed limit 30 km/h
+Re-route to the destination: 650 m
 Route remaining 281 m, speed limit 80 km/h
-Drop-off zone entered at Northport / Northport Harbour after 33.3 s of game time
+Drop-off zone entered at Northport / Northport Harbour after 86.7 s of game time
 Delivery choice confirmed: drop point 'Berth 1' (kind 1) at (980.0, 4.0, -3720.0)
   Delivery: money 36, experience 201
   Parking bonus: money 150, experience 15
@@ -58,7 +60,8 @@ cases=(
   "truck full of fuel||s/fuel 399.86/fuel 400.00/|fuel"
   "no route to the harbour|/^Route to the destination/d||route to the destination"
   "route too long|s/destination: 370 m/destination: 900 m/||900 m"
-  "drive too slow|s/after 33.3 s/after 95.0 s/||95 s"
+  "drive too slow|s/after 86.7 s/after 125.0 s/||125 s"
+  "no re-route|/^Re-route/d||0 re-routes"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r what play show mention <<<"$c"

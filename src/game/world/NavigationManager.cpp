@@ -276,6 +276,7 @@ void NavigationManager::StartRouteSearch(int mode, const LaneRecord* startLane, 
     manager->pointSpacing = pointSpacing;
     manager->lineMode = mode;
     manager->startLane = startLane;
+    manager->rerouteLane_ = nullptr;
 
     if (manager->routeCoroutine) manager->StopCoroutine(manager->routeCoroutine);
     const unsigned generation = ++manager->generation_;
@@ -428,8 +429,13 @@ void NavigationManager::UpdateGuidance(PlayerTruckTracker* agent) {
             PathStep* last = manager->path.empty() ? nullptr : dynamic_cast<PathStep*>(manager->path.back());
             const bool onRoute = next && StillOnRoute(agent, lane, next, last);
             // Until a search has produced an entry lane there is nothing to compare with.
-            if (!rerouted && !onRoute && manager->routeEntryLane && lane && manager->routeEntryLane->id != lane->id) {
+            // A route searched from this very lane that still does not lead on from it (it
+            // starts on another lane near the truck) is not asked for again until the lane changes.
+            const bool askedHere = manager->rerouteLane_ && lane && manager->rerouteLane_->id == lane->id;
+            if (!rerouted && !onRoute && !askedHere && manager->routeEntryLane && lane &&
+                manager->routeEntryLane->id != lane->id) {
                 Reroute(agent);
+                manager->rerouteLane_ = lane;
                 rerouted = true;
             }
             if (!rerouted && !manager->path.empty() && !SearchRunning()) {
@@ -685,6 +691,7 @@ bool NavigationManager::LoadTables() {
     startLane = nullptr;
     routeEntryLane = nullptr;
     startNode = goalNode = snappedNode = nullptr;
+    rerouteLane_ = nullptr;
     path.clear();
     // Lanes and junctions of tiles loaded before the manager woke link to the new tables now;
     // later ones link when they start.

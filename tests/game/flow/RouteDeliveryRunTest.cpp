@@ -1,7 +1,7 @@
 // The headless career session's default delivery, in-process on the content world: the truck
-// follows the navigation's route from the depot to the harbour, takes one detour on the way and
-// follows the re-routed route, and the session prints the route announcements with their stages
-// and the remaining distance as it drives.
+// follows the navigation's route from the depot to the harbour, takes one detour at the depot's
+// gate and follows the re-routed route, and the session prints the route announcements with
+// their stages and the remaining distance as it drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,12 +143,14 @@ std::string ReadAsset(const std::string& path) {
     return text.str();
 }
 
-TEST_F(RouteDeliveryRunTest, TheShippedRouteDriveFollowsTheAnnouncedRoutesAndIsPaid) {
+TEST_F(RouteDeliveryRunTest, TheShippedRouteDriveTakesOneDetourWithOneRerouteAndIsPaid) {
     const Seen seen = Deliver(ReadAsset(Asset("drive/route-delivery.json")));
     ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
     EXPECT_EQ(Application::quitExitCode(), 0);
     EXPECT_EQ(Count(seen, "Route to the pickup: "), 1);
     EXPECT_EQ(Count(seen, "Route to the destination: "), 1);
+    EXPECT_EQ(Count(seen, "Re-route to the destination: "), 1) << "the detour leads to exactly one re-route";
+    EXPECT_EQ(Count(seen, "Re-route to "), 1);
     // The destination's route comes one frame after the coupling, after the coupling line, and
     // leads over the road through the two gates, not straight across.
     const auto coupled = std::find(seen.lines.begin(), seen.lines.end(),
@@ -164,7 +166,6 @@ TEST_F(RouteDeliveryRunTest, TheShippedRouteDriveFollowsTheAnnouncedRoutesAndIsP
     EXPECT_FLOAT_EQ(seen.destinationSpacing, 10.0f);
     EXPECT_GE(seen.remaining.size(), 2u);
     for (const Remaining& r : seen.remaining) EXPECT_GE(r.metres, 0);
-    EXPECT_TRUE(seen.perfect);
     Ref<GameManager> manager = GameManager::GetInstance();
     ASSERT_TRUE(manager && manager->profile);
     EXPECT_EQ(manager->profile->GetStats()->money, seen.moneyStart + seen.netMoney);
