@@ -71,8 +71,8 @@ struct Options {
     std::optional<int> seed;
 };
 
-// The delivery run's script, in the content pack.
-constexpr const char* kDeliveryScript = "drive/career/depot-to-harbour.json";
+// The delivery run's script (it follows the navigation's route), in the content pack.
+constexpr const char* kDeliveryScript = "drive/route-delivery.json";
 // The content pack's slot of the last career.
 constexpr const char* kLastProfileSlot = "config/LastProfileSlot";
 

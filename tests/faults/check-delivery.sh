@@ -15,10 +15,15 @@ New career 'Driver' (id abc): money 8000, second currency 5, skill points 0, tru
 Taking the tutorial offer: Groceries from Northport / Northport Depot to Northport / Northport Harbour, distance 35, pay 36, deadline 640
 Trailer 'BoxTrailer (Clone)' spawned at (1310.0, 12.5, -3389.0), body mass 16000 kg
 Pickup zone entered
+Route to the pickup: 25 m
 Job begun at career clock 2, start time 482
 Trailer coupled; driving to Northport / Northport Harbour
 t 0.00 s, speed 0.0 km/h
-Drop-off zone entered at Northport / Northport Harbour after 50.0 s of game time
+Route to the destination: 370 m
+Route remaining 521 m, speed limit 30 km/h
+Re-route to the destination: 650 m
+Route remaining 281 m, speed limit 80 km/h
+Drop-off zone entered at Northport / Northport Harbour after 86.7 s of game time
 Delivery choice confirmed: drop point 'Berth 1' (kind 1) at (980.0, 4.0, -3720.0)
   Delivery: money 36, experience 201
   Parking bonus: money 150, experience 15
@@ -53,6 +58,10 @@ cases=(
   "late report|s/perfect delivery bonus 1/perfect delivery no/||net 186"
   "pay out of range|s/pay 36/pay 39/g||pay 39"
   "truck full of fuel||s/fuel 399.86/fuel 400.00/|fuel"
+  "no route to the harbour|/^Route to the destination/d||route to the destination"
+  "route too long|s/destination: 370 m/destination: 900 m/||900 m"
+  "drive too slow|s/after 86.7 s/after 125.0 s/||125 s"
+  "no re-route|/^Re-route/d||0 re-routes"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r what play show mention <<<"$c"

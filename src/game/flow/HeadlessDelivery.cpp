@@ -8,11 +8,14 @@
 #include "game/career/LocationRegistry.h"
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
+#include "game/core/SettingsStore.h"
 #include "game/events/GameEvents.h"
 #include "game/flow/DrivePlayer.h"
 #include "game/flow/FlowText.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
+#include "game/tools/HorizontalMath.h"
+#include "game/traffic/PlayerRoadAgent.h"
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
 #include "game/ui/UIWindowManager.h"
@@ -20,6 +23,8 @@
 #include "game/vehicle/VehicleInput.h"
 #include "game/world/JobLocation.h"
 #include "game/world/JobPointMarker.h"
+#include "game/world/NavigationManager.h"
+#include "game/world/PlayerTruckTracker.h"
 #include "game/world/WorldManager.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -31,6 +36,8 @@ namespace {
 constexpr double kSettleSeconds = 0.5;
 // The delivery choice the session makes at the destination (a drop point of kind 1).
 constexpr int kDeliveryChoiceToggle = 1;
+// Metres within which a route's goal counts as a job's point (in the horizontal plane).
+constexpr float kGoalMatch = 1.0f;
 
 std::shared_ptr<PlayerProfile> Profile() {
     Ref<GameManager> manager = GameManager::GetInstance();
@@ -74,6 +81,55 @@ void HeadlessSession::OnPickupEntered() {
 
 void HeadlessSession::OnDropoffEntered() {
     if (step_ == Step::Drive) dropoffEntered_ = true;
+}
+
+std::string_view HeadlessSession::RouteStageName(RouteStage stage) {
+    switch (stage) {
+        case RouteStage::Pickup: return "the pickup";
+        case RouteStage::Trailer: return "the trailer";
+        case RouteStage::Destination: return "the destination";
+        case RouteStage::None:
+        case RouteStage::Other: break;
+    }
+    return "another goal";
+}
+
+HeadlessSession::RouteStage HeadlessSession::StageOfGoal(const Vector3& goal) const {
+    auto profile = Profile();
+    std::shared_ptr<DeliveryJob> job = profile ? profile->currentJob : nullptr;
+    if (DeliveryJob::IsEmpty(job)) return RouteStage::Other;
+    auto at = [&goal](const Vector3& point) { return HorizontalMath::DistanceXZ(goal, point) <= kGoalMatch; };
+    if (job->destination && at(job->destination->markerPosition)) return RouteStage::Destination;
+    if (job->begun && !job->trailerCoupled() && at(job->spawnPosition)) return RouteStage::Trailer;
+    if (job->pickup && at(job->pickup->markerPosition)) return RouteStage::Pickup;
+    if (at(job->spawnPosition)) return RouteStage::Trailer;
+    return RouteStage::Other;
+}
+
+void HeadlessSession::OnRouteAnnounced(int metres) {
+    if (!playsCareer || run != SessionRun::Delivery) return;
+    if (metres <= 0) {
+        Say("Route cleared");
+        return;
+    }
+    Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+    const RouteStage stage = navigation ? StageOfGoal(navigation->routeGoal) : RouteStage::Other;
+    const bool reroute = stage == announcedStage_;
+    announcedStage_ = stage;
+    Say(std::string(reroute ? "Re-route to " : "Route to ") + std::string(RouteStageName(stage)) + ": " +
+        std::to_string(metres) + " m");
+}
+
+// While the delivery drives: the distance still to drive and the limit the HUD shows.
+void HeadlessSession::ReportRemaining() {
+    const double now = Time::timeAsDouble();
+    if (routeReportInterval <= 0.0 || now < nextRouteReport_) return;
+    while (nextRouteReport_ <= now) nextRouteReport_ += routeReportInterval;
+    Ref<PlayerTruckTracker> tracker = PlayerTruckTracker::GetInstance();
+    Ref<PlayerRoadAgent> agent = tracker ? tracker->GetComponent<PlayerRoadAgent>() : nullptr;
+    const std::string unit = SettingsStore::GetDistanceUnit() != 0 ? "mph" : "km/h";
+    Say("Route remaining " + std::to_string(int(NavigationManager::GetRemainingDistance())) + " m, speed limit " +
+        (agent ? FormatFixed(agent->GetSpeedLimitForDisplay(), 0) + " " + unit : std::string("-")));
 }
 
 std::string_view HeadlessSession::StepName(Step step) {
@@ -279,12 +335,16 @@ void HeadlessSession::UpdateDelivery() {
             if (DeliveryJob::IsEmpty(job) || !job->trailerCoupled()) return;
             Say("Trailer coupled; driving to " + PointName(job->destination));
             beginTime_ = now;
+            nextRouteReport_ = now + routeReportInterval;
             StopDrive();
+            // As the job windows do once the trailer is on: the route leads to the destination.
+            if (Ref<PlayerTruckTracker> tracker = PlayerTruckTracker::GetInstance()) tracker->RestoreJobRoute();
             if (!playerDrives) StartDrive(ResumedDeliveryScript(), false);
             EnterStep(Step::Drive);
             return;
         case Step::Drive:
             if (playerDrives && !handedOver_) HandTruckToPlayer();
+            if (!playerDrives) ReportRemaining();
             if (!dropoffEntered_) return;
             Say("Drop-off zone entered at " + PointName(job ? job->destination : Ref<DeliveryPoint>()) + " after " +
                 FormatFixed(now - beginTime_, 1) + " s of game time");

@@ -109,6 +109,7 @@ void HeadlessSession::OnEnable() {
     GameEvents::AddOnJobCleared(this, &HeadlessSession::OnJobCleared);
     TruckEvents::AddOnPickupZoneEntered(this, &HeadlessSession::OnPickupEntered);
     TruckEvents::AddOnDropoffZoneEntered(this, &HeadlessSession::OnDropoffEntered);
+    GameEvents::AddOnRouteTargetChanged(this, &HeadlessSession::OnRouteAnnounced);
     toastToken_ = ToastCenter::AddOnToast([self](Ref<ToastDefinition> toast) {
         if (self) self->OnToast(toast);
     });
@@ -136,6 +137,7 @@ void HeadlessSession::OnDisable() {
     GameEvents::RemoveOnJobCleared(this, &HeadlessSession::OnJobCleared);
     TruckEvents::RemoveOnPickupZoneEntered(this, &HeadlessSession::OnPickupEntered);
     TruckEvents::RemoveOnDropoffZoneEntered(this, &HeadlessSession::OnDropoffEntered);
+    GameEvents::RemoveOnRouteTargetChanged(this, &HeadlessSession::OnRouteAnnounced);
     ToastCenter::RemoveOnToast(toastToken_);
     SaveStore::RemoveOnSaved(savedToken_);
     SaveStore::RemoveOnSaveFailed(saveFailedToken_);
@@ -397,7 +399,8 @@ ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("maxGameSeconds", &HeadlessSession::maxGameSeconds),
                       Field("deliveryPickup", &HeadlessSession::deliveryPickup),
                       Field("deliveryDestination", &HeadlessSession::deliveryDestination),
-                      Field("stepSeconds", &HeadlessSession::stepSeconds));
+                      Field("stepSeconds", &HeadlessSession::stepSeconds),
+                      Field("routeReportInterval", &HeadlessSession::routeReportInterval));
 
 bool HeadlessSession::HandTruckToPlayer() {
     // The player's truck when there is one, else the first truck of the scenes.

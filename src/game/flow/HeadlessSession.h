@@ -12,14 +12,18 @@
 //      from that point to the script's destination ends the run at once);
 //   3. one frame after the pickup-entered event it begins the job, as the pickup popup's button
 //      would; the game manager couples the trailer;
-//   4. once coupled, the delivery script drives to the destination;
+//   4. once coupled (one frame after the coupling), it restores the job's route, as the job
+//      windows do, which leads to the destination, and the delivery script drives;
 //   5. one frame after the drop-off-entered event it selects choice 1 in the delivery popup,
 //      confirms it the frame after, and the next frame requests the summary with the job's
 //      state, as the parking popup will;
 //   6. it prints the report and the payout, closes the summary (UIWindowManager::Back) and is
 //      complete at the save that follows the payout.
 // It fails (status 1), naming the step, when a step does not come within its stepSeconds of
-// game time.
+// game time. Each route announcement of the navigation is printed with its stage, the goal it
+// leads to (the pickup, the trailer, the destination; one to the goal of the announcement before
+// is a re-route), and while the delivery drives, every routeReportInterval of game time, the
+// remaining distance and the speed limit the HUD shows.
 //
 // The lapse run (`--session lapse`) takes the offer that stays open longest, watches it lapse
 // unbegun (toast 8; a begun job, which never lapses, counts at once), takes the next one and is
@@ -87,6 +91,8 @@ public:
     std::string deliveryPickup{"Northport Depot"};
     std::string deliveryDestination{"Northport Harbour"};
     float stepSeconds = 150.0f;
+    // Game seconds between the remaining-distance lines while the delivery drives.
+    double routeReportInterval = 10.0;
 
     // The session name of the command line ("delivery", "lapse"); false for another name.
     static bool RunByName(std::string_view name, SessionRun& out);
@@ -121,6 +127,7 @@ public:
     void OnLoadFailed(std::string reason);
     void OnPickupEntered();
     void OnDropoffEntered();
+    void OnRouteAnnounced(int metres);
 
 private:
     // The delivery run's steps, one call a frame once in the game scene.
@@ -189,6 +196,14 @@ private:
     void TracePlayerTruck();
     int savesAtCollect_ = 0;
     double beginTime_ = 0.0;
+
+    // The route's stages as the announcements name them.
+    enum class RouteStage { None, Pickup, Trailer, Destination, Other };
+    static std::string_view RouteStageName(RouteStage stage);
+    RouteStage StageOfGoal(const Vector3& goal) const;
+    RouteStage announcedStage_ = RouteStage::None;
+    double nextRouteReport_ = 0.0;
+    void ReportRemaining();
 };
 
 ENGINE_REFLECT_DECLARE(HeadlessSession);

@@ -16,6 +16,7 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/world/WorldManager.h"
@@ -229,6 +230,10 @@ void PlayerRoadAgent::UpdateNetworkPosition() {
             Ref<TrafficLane> aheadLane = ahead->lane;
             if (aheadLane) AddOnce(lanesInRange, aheadLane);
             currentWaypoint = ahead;
+            // A barrier at the waypoint lets the truck through as it lets a traffic car: asked
+            // once as the waypoint comes ahead, not again every update while the truck waits.
+            if (ahead != lastMatchedWaypoint)
+                if (Ref<WaypointBarrier> barrier = BarrierAt(*ahead)) barrier->RequestPass(MakeRef(this));
             if (!currentLane) currentLane = aheadLane;
             if (aheadLane && FindLaneEntry(aheadLane.get())) {
                 if (currentLane && !FindLaneEntry(currentLane.get())) currentLane->RegisterVehicle(*this, ahead);

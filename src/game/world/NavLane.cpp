@@ -10,6 +10,7 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/LanePolyline.h"
 #include "game/world/NavigationManager.h"
+#include "game/world/WorldManager.h"
 #include "platform/io/Debug.h"
 
 namespace longhaul {
@@ -22,6 +23,8 @@ const std::vector<Vector3>& NoPoints() {
 
 void NavLane::Start() {
     CollectSourceLanes();
+    // Scene files carry no polyline: it is laid along the source lanes as the tile comes.
+    if (points().empty()) BuildPoints();
     LinkToLaneTable();
 }
 
@@ -143,7 +146,7 @@ void NavLane::BuildPoints() {
                 sums.push_back(Vector3());
                 counts.push_back(0);
             }
-            sums[j] += lane->GetPositionAtDistance(s);
+            sums[j] += WorldManager::ToWorld(lane->GetPositionAtDistance(s));  // absolute
             ++counts[j];
         }
     }

@@ -25,6 +25,7 @@
 #include "game/world/WorldManager.h"
 #include "platform/core/Reset.h"
 #include "platform/input/Input.h"
+#include "platform/io/Debug.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneManager.h"
 
@@ -273,6 +274,7 @@ void NavigationManager::StartRouteSearch(int mode, const LaneRecord* startLane, 
     manager->pointSpacing = pointSpacing;
     manager->lineMode = mode;
     manager->startLane = startLane;
+    manager->rerouteLane_ = nullptr;
 
     if (manager->routeCoroutine) manager->StopCoroutine(manager->routeCoroutine);
     const unsigned generation = ++manager->generation_;
@@ -425,8 +427,13 @@ void NavigationManager::UpdateGuidance(PlayerTruckTracker* agent) {
             PathStep* last = manager->path.empty() ? nullptr : dynamic_cast<PathStep*>(manager->path.back());
             const bool onRoute = next && StillOnRoute(agent, lane, next, last);
             // Until a search has produced an entry lane there is nothing to compare with.
-            if (!rerouted && !onRoute && manager->routeEntryLane && lane && manager->routeEntryLane->id != lane->id) {
+            // A route searched from this very lane that still does not lead on from it (it
+            // starts on another lane near the truck) is not asked for again until the lane changes.
+            const bool askedHere = manager->rerouteLane_ && lane && manager->rerouteLane_->id == lane->id;
+            if (!rerouted && !onRoute && !askedHere && manager->routeEntryLane && lane &&
+                manager->routeEntryLane->id != lane->id) {
                 Reroute(agent);
+                manager->rerouteLane_ = lane;
                 rerouted = true;
             }
             if (!rerouted && !manager->path.empty() && !SearchRunning()) {
@@ -683,6 +690,7 @@ bool NavigationManager::LoadTables(const std::string& text) {
     startNode = goalNode = snappedNode = nullptr;
     candidateLanes.clear();
     laneChoiceList.clear();
+    rerouteLane_ = nullptr;
     if (Registered().get() == this) {
         for (const Ref<NavLane>& lane : FindObjectsOfType<NavLane>(true))
             if (lane) lane->LinkToLaneTable();

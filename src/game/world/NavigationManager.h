@@ -237,6 +237,8 @@ private:
     std::unique_ptr<Worker> worker_;
     unsigned generation_ = 0;
     bool connectionsSorted_ = false;
+    // The lane the guidance last re-routed from.
+    const LaneRecord* rerouteLane_ = nullptr;
 };
 
 ENGINE_REFLECT_DECLARE(NavigationManager);

@@ -2,6 +2,7 @@
 // what the start-up and the career session need.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "game/career/DeliveryJob.h"
@@ -29,7 +30,9 @@
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/events/TruckEvents.h"
+#include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckSmallParts.h"
+#include "game/vehicle/TyreWheel.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -380,6 +383,30 @@ TEST_F(ContentPackTest, TheCabinViewZonesStartAndEndTheTrucksLayerWatch) {
         }
     }
     EXPECT_EQ(onWatchLayers, 2);
+}
+
+// Every trailer the jobs spawn carries its rig: the kingpin as the hitch point, the landing legs,
+// and the rear reference on the centre line at the rearmost axle, which the player's road agent
+// takes as the trailer's end.
+TEST_F(ContentPackTest, EveryTrailerPrefabHasItsRigWithTheRearReferenceAtTheRearAxle) {
+    for (const char* name : {"BoxTrailer", "FlatbedTrailer", "LowLoaderTrailer", "TankTrailer"}) {
+        SCOPED_TRACE(name);
+        Ref<GameObject> prefab = Resources::Load<GameObject>(std::string("prefabs/trailers/") + name);
+        ASSERT_TRUE(prefab);
+        Ref<TrailerRig> rig = prefab->GetComponent<TrailerRig>();
+        ASSERT_TRUE(rig);
+        ASSERT_TRUE(rig->hitchPoint);
+        EXPECT_EQ(rig->hitchPoint->name(), "Kingpin");
+        EXPECT_FALSE(rig->supports.empty());
+        ASSERT_TRUE(rig->rearReference);
+        float rearmost = 0.0f;
+        for (const Ref<TyreWheel>& wheel : prefab->GetComponentsInChildren<TyreWheel>(true))
+            rearmost = std::min(rearmost, wheel->transform()->localPosition().z);
+        const Vector3 rear = rig->rearReference->localPosition();
+        EXPECT_FLOAT_EQ(rear.x, 0.0f);
+        EXPECT_FLOAT_EQ(rear.z, rearmost);
+        EXPECT_LT(rear.z, rig->hitchPoint->transform()->localPosition().z);
+    }
 }
 
 }  // namespace

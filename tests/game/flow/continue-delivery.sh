@@ -9,10 +9,11 @@ game=$1
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 export LONGHAUL_DATA_DIR="$data"
-# The drive starts about 5 s into the run, the autosave comes 30 s after the game scene loads and
-# the harbour is reached about 38 s into the run, so 35 s stops the truck on the road with the
+# The drive starts about 5 s into the run and, with its detour and the way back through the
+# depot's yard, reaches the harbour about 93 s into the run; the autosave about 65 s into the run
+# finds the truck back on the depot's access road, so 80 s stops the truck on the road with the
 # coupled job saved.
-stop_seconds=35
+stop_seconds=80
 
 fail() {
   echo "FAIL: $*"
@@ -59,18 +60,23 @@ resumed=$(position "$data/second.out" 'The truck resumes at')
 (( $(apart "$resumed" "1250 -3400") > 50 )) || fail "the continued truck stood at the start position ($resumed)"
 trailer=$(position "$data/second.out" 'Trailer .* spawned at')
 (( $(apart "$trailer" "$resumed") < 20 )) || fail "the trailer ($trailer) did not come back behind the truck ($resumed)"
-# The kept job's trailer comes back coupled: the coupling line follows the kept job's at once.
-next=$(grep -A1 '^Keeping the begun job' "$data/second.out" | sed -n 2p)
+# The kept job's trailer comes back coupled: the coupling line follows the kept job's at once
+# (the route announcements, which come as the searches end, aside).
+next=$(grep -v -E '^(Route|Re-route) ' "$data/second.out" | grep -A1 '^Keeping the begun job' | sed -n 2p)
 [[ $next == "Trailer coupled; driving to Northport / Northport Harbour" ]] ||
   fail "the kept job's trailer was not coupled at the start (next line: $next)"
 need "$data/second.out" '^Drop-off zone entered at Northport / Northport Harbour'
 need "$data/second.out" "^  Delivery: money $pay, experience 201$"
 money=$((8150 + pay))
 # The tutorial deadline is drawn with the offer, so the continued run may arrive after it: then
-# there is no perfect-delivery bonus (one unit of the second currency less) and no money lost.
+# there is no perfect-delivery bonus (one unit of the second currency less) and a late-delivery
+# line takes its amount off the pay.
 second=8
 if grep -q '^  net .*, perfect delivery no,' "$data/second.out"; then
   second=7
+  # A late arrival also costs the late-delivery amount.
+  late=$(sed -nE 's/^  Late delivery: money -([0-9]+), .*/\1/p' "$data/second.out" | head -n1)
+  money=$((money - ${late:-0}))
   deadline=$(number "$(grep -m1 '^Keeping the begun job' "$data/second.out")" deadline)
   arrived=$(number "$(grep '^Career saved' "$data/second.out" | tail -n1)" 'career clock')
   # Game time is the career clock plus the configured start offset of 480.

@@ -191,6 +191,28 @@ TEST_F(WaypointBarrierTest, ReleasingThePlayerShiftsTheOriginAndATrafficVehicleS
     EXPECT_EQ(world->originOffset, Vector3(48, 0, 0)) << "a traffic vehicle's release moves nothing";
 }
 
+// The player's own agent asks the barrier at the waypoint ahead of the truck, once as that
+// waypoint comes ahead and not again at every update while the truck waits; its release shifts
+// the origin as a requested one does.
+TEST_F(WaypointBarrierTest, ThePlayersAgentAsksTheBarrierAheadOnceAndIsLetThrough) {
+    Ref<WorldManager> world = WorldManager::GetInstance();
+    traffic->areasByScene.TryAdd(1, Array<Ref<TrafficArea>>(std::vector<Ref<TrafficArea>>{Object::FindObjectOfType<RoadArea>()}));
+    Ref<PlayerRoadAgent> player = LaneNetworkBuilder::AddAgent<PlayerRoadAgent>("Player", Vector3(47, 0, 0), Vector3(1, 0, 0));
+    player->stopWaypoint = road[0]->waypoints[5];
+    Frames(1);
+    ASSERT_EQ(player->currentWaypoint, road[0]->waypoints[5]);
+    EXPECT_TRUE(barrier->busy) << "the pass is under way";
+    Seconds(1.0);
+    EXPECT_TRUE(barrier->waitingAgents.empty()) << "asked once";
+    Seconds(3.5);
+    EXPECT_TRUE(player->stopWaypoint) << "the barrier's 5 s wait";
+    Seconds(0.7);
+    EXPECT_FALSE(player->stopWaypoint);
+    EXPECT_EQ(world->originOffset, Vector3(47, 0, 0));
+    EXPECT_EQ(barrier->currentAgent, player);
+    EXPECT_TRUE(barrier->waitingAgents.empty());
+}
+
 TEST_F(WaypointBarrierTest, ABarrierWhoseLaneHoldsThePlayerAtStartClearsTheLane) {
     Ref<TrafficVehicle> a = AddVehicle("A", Vector3(20, 0, 0));
     PutOnLane(*a, road[0], 3);

@@ -293,6 +293,35 @@ TEST_F(PlayerOnRoadTest, LeavingTheRouteReroutesOnlyOnceAnEntryLaneIsKnown) {
     EXPECT_EQ(NavigationManager::lastRequest->start, Vector3(50.0f, 0.0f, 0.0f));
 }
 
+// The truck stays on the lane it was re-routed from while the new route still does not lead on
+// from it: no second search from that lane.
+TEST_F(PlayerOnRoadTest, AReroutedTruckStillOffTheRouteOnTheSameLaneIsNotReroutedEveryFrame) {
+    tracker->respawnCheckEnabled = false;
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    ASSERT_FALSE(navigation->path.empty());
+    navigation->GetLane(0)->connections.clear();
+    truck->transform()->SetPositionAndRotation(Vector3(50.0f, 0.0f, 0.0f), Quaternion::LookRotation(Vector3(-1, 0, 0)));
+    // Off the route: a step it cannot reach, and an entry lane elsewhere.
+    auto offRoute = [this] {
+        ASSERT_FALSE(navigation->path.empty());
+        navigation->path.push_back(navigation->path.back());
+        navigation->routeEntryLane = navigation->GetLane(3);
+        NavigationManager::lastRequest.reset();
+    };
+    offRoute();
+    Frames(1);
+    ASSERT_TRUE(NavigationManager::lastRequest) << "the first time: a re-route";
+    WaitForRoute();
+    for (int frame = 0; frame < 3; ++frame) {
+        if (navigation->path.empty()) break;
+        offRoute();
+        Frames(1);
+        EXPECT_FALSE(NavigationManager::lastRequest) << "frame " << frame << ": asked from this lane already";
+    }
+}
+
 TEST_F(PlayerOnRoadTest, TheTabKeyReroutesTheTrackedTruckToTheGoal) {
     tracker->respawnCheckEnabled = false;
     RequestRoute();
