@@ -22,9 +22,11 @@ struct DrawPass {
     std::vector<Canvas*> canvases;
     std::vector<Ref<Canvas>> enabled;  // canvases enabled since the last reset
     int hookId = 0;
+    // Never destroyed: graphics leave it in their destructors, down to the registry's last
+    // objects at exit.
     static DrawPass& Get() {
-        static DrawPass pass;
-        return pass;
+        static DrawPass* pass = new DrawPass;
+        return *pass;
     }
     void Ensure() {
         if (hookId == 0) hookId = PlayerLoop::AddHook(LoopPhase::Render, [] { UIDrawList::Build(); });
@@ -99,6 +101,16 @@ struct Walk {
 };
 
 }  // namespace
+
+Graphic::~Graphic() { LeaveDrawList(); }
+
+void Graphic::OnComponentDisable() { LeaveDrawList(); }
+
+void Graphic::OnComponentDestroy() { LeaveDrawList(); }
+
+void Graphic::LeaveDrawList() {
+    std::erase_if(DrawPass::Get().records, [this](const UIDrawRecord& record) { return record.graphic == this; });
+}
 
 RectTransform* Graphic::rectTransform() const { return gameObject()->GetComponent<RectTransform>().get(); }
 

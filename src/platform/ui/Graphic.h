@@ -20,6 +20,9 @@ namespace engine {
 
 class Graphic : public Behaviour {
 public:
+    // Leaves the frame's draw list, so that pointer raycasts before the next build never reach it.
+    ~Graphic() override;
+
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     // Whether the pointer can hit it.
     bool raycastTarget = true;
@@ -27,6 +30,13 @@ public:
     // Fades the colour's alpha to `alpha` over `seconds` (scaled time unless ignoreTimeScale).
     void CrossFadeAlpha(float alpha, float seconds, bool ignoreTimeScale);
     RectTransform* rectTransform() const;
+
+protected:
+    void OnComponentDisable() override;
+    void OnComponentDestroy() override;
+
+private:
+    void LeaveDrawList();
 };
 
 class CanvasGroup : public Behaviour {

@@ -78,6 +78,21 @@ TEST_F(WidgetsTest, TheLaterSiblingDrawsOnTopAndIsHitFirst) {
     EXPECT_FLOAT_EQ(r.width, 200.0f);
 }
 
+// A scene load frees the old scene's graphics before the next frame builds the draw list; the
+// pointer's raycast in between must not reach them.
+TEST_F(WidgetsTest, ADestroyedGraphicLeavesTheDrawListAtOnce) {
+    Ref<Image> below = Make<Image>("Below", {400, 300}, {200, 200});
+    Ref<Image> above = Make<Image>("Above", {400, 300}, {200, 200});
+    UIDrawList::Build();
+    ASSERT_EQ(UIDrawList::Raycast({400, 300}), above.get());
+    Object::DestroyImmediate(above->gameObject());
+    EXPECT_EQ(UIDrawList::records().size(), 1u);
+    EXPECT_EQ(UIDrawList::Raycast({400, 300}), below.get());
+    events->ProcessPointer(-1, {400, 300}, true, true);  // reads the list before any rebuild
+    Object::DestroyImmediate(below->gameObject());
+    EXPECT_EQ(UIDrawList::Raycast({400, 300}), nullptr);
+}
+
 TEST_F(WidgetsTest, GraphicsWithoutRaycastTargetAndGroupsThatDoNotBlockArePassedThrough) {
     Ref<Image> below = Make<Image>("Below", {400, 300}, {200, 200});
     Ref<Image> above = Make<Image>("Above", {400, 300}, {200, 200});
