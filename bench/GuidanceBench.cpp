@@ -32,6 +32,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "support/AllocationCounter.h"
+#include "support/NewCareer.h"
 
 namespace {
 
@@ -43,24 +44,13 @@ constexpr int kMaxFrames = 100000;
 // Starts a new career from the first scene, its truck parked at `parkAt` when given, and runs
 // frames until the game scene is ready.
 bool EnterGameScene(std::optional<Vector3> parkAt) {
-    Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench-guidance");
-    RegisterGameTypes();
-    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-    Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
-    session->forceNewCareer = true;
-    session->output = [](const std::string&) {};
-    bool ready = false;
-    GameEvents::AddOnGameSceneReady([&ready] { ready = true; });
-    if (!SceneManager::LoadScene(0)) return false;
-    for (int i = 0; i < kMaxFrames && !ready; ++i) {
-        PlayerLoop::RunFrame(kFrame);
+    return bench::EnterNewCareer("longhaul-bench-guidance", kFrame, [&parkAt] {
         Ref<GameManager> manager = GameManager::GetInstance();
         if (parkAt && manager && manager->profile && !manager->profile->GetTrucks().empty()) {
             manager->profile->GetTrucks()[0]->SetPosition(*parkAt);
             parkAt.reset();
         }
-    }
-    return ready;
+    });
 }
 
 // The length of the route found from `start` to `goal` (forced, mode 0); -1 when none comes.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "support/AllocationCounter.h"
+#include "support/NewCareer.h"
 #include "game/events/GameEvents.h"
 #include "game/flow/GameTypes.h"
 #include "game/flow/HeadlessSession.h"
@@ -75,17 +76,7 @@ void OpenTwoWindows() {
 
 // A new career's game scene with the HUD; false when the scene did not become ready.
 bool EnterHud(bool instruments) {
-    Engine::Reset(std::filesystem::temp_directory_path() / "longhaul-bench-hud");
-    RegisterGameTypes();
-    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-    Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
-    session->forceNewCareer = true;
-    session->output = [](const std::string&) {};
-    bool ready = false;
-    GameEvents::AddOnGameSceneReady([&ready] { ready = true; });
-    if (!SceneManager::LoadScene(0)) return false;
-    for (int i = 0; i < 100000 && !ready && !session->failed(); ++i) PlayerLoop::RunFrame(kFrame);
-    if (!ready) return false;
+    if (!bench::EnterNewCareer("longhaul-bench-hud", kFrame)) return false;
     // The scene's HUD: the controller with its popups, and the instruments and the button family
     // unless they are off for the baseline.
     Ref<HudController> hud = Object::FindObjectOfType<HudController>();
