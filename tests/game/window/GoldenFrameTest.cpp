@@ -17,6 +17,7 @@
 #include "platform/assets/PngCodec.h"
 #include "platform/io/FileUtil.h"
 #include "platform/window/SdlWindow.h"
+#include "support/DisplayCheck.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::test {
@@ -72,9 +73,7 @@ class GoldenFrameTest : public engine::test::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
         // The driver the game will draw with, asked through a window of our own.
         std::string error;
         std::unique_ptr<SdlWindow> window = SdlWindow::Open({64, 64, false}, error);

@@ -20,6 +20,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/SdlWindow.h"
+#include "support/DisplayCheck.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::test {
@@ -47,9 +48,7 @@ class PlayerKeysTest : public engine::test::PlatformTest {
 protected:
     void SetUp() override {
         PlatformTest::SetUp();
-        if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
     }
 
     // The truck's position after every frame; `press` feeds each key before its frame.

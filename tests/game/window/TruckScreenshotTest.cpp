@@ -25,6 +25,7 @@
 #include "platform/window/GlRenderer.h"
 #include "platform/window/Screenshot.h"
 #include "platform/window/SdlWindow.h"
+#include "support/DisplayCheck.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::test {
@@ -40,9 +41,7 @@ protected:
 
     void SetUp() override {
         PlatformTest::SetUp();
-        if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
         Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
         Physics::ApplyContentSettings();
         InputSettings::ApplyContentSettings();

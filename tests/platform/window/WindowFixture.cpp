@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "support/DisplayCheck.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -17,10 +19,7 @@ namespace engine::test {
 
 void WindowTest::SetUp() {
     PlatformTest::SetUp();
-    if (!SdlWindow::DisplayNamed()) GTEST_SKIP() << "no display";
-    // A display named but not reachable counts as none.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "the display cannot be opened: " << SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (const std::string missing = DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
     std::string error;
     window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
     ASSERT_TRUE(window_) << error;
