@@ -99,6 +99,15 @@ protected:
         }
     }
 
+    // Three rounds of a frame and a pass: the first think sets the ray length, and the rays of the
+    // frames after it reach the thinks.
+    void SenseAndThink(std::initializer_list<Ref<TrafficCarController>> cars) {
+        for (int i = 0; i < 3; ++i) {
+            Frames(1);
+            Think(cars);
+        }
+    }
+
     // The car counts among the lane's followers, as after the lane handed it targets.
     static void Follow(const Ref<TrafficCarController>& car, const Ref<TrafficCarLane>& lane) {
         std::lock_guard lock(TrafficCarManager::CarsLock());

@@ -17,11 +17,7 @@ TEST_F(TrafficCarDrivingTest, ACarWithinRayLengthBehindAStoppedCarGetsLimitZeroA
     Put(car, lane, 100, 5);
     Put(stopped, lane, 102.5f, 0);
     Box(stopped->GetPosition(), stopped->gameObject());
-    // The first think sets the ray length; the next frame's rays see the car ahead.
-    for (int i = 0; i < 3; ++i) {
-        Frames(1);
-        Think({car, stopped});
-    }
+    SenseAndThink({car, stopped});
     EXPECT_EQ(car->carAhead(), static_cast<ITrafficCar*>(stopped.get()));
     EXPECT_EQ(car->ReadOutput().speedLimit, 0.0f);
     EXPECT_TRUE(Braking(car));
@@ -34,10 +30,7 @@ TEST_F(TrafficCarDrivingTest, ACarThatGoesAwayIsForgottenByTheCarsThatSensedIt) 
     Put(car, lane, 100, 5);
     Put(ahead, lane, 102.5f, 0);
     Box(ahead->GetPosition(), ahead->gameObject());
-    for (int i = 0; i < 3; ++i) {
-        Frames(1);
-        Think({car, ahead});
-    }
+    SenseAndThink({car, ahead});
     ASSERT_EQ(car->carAhead(), static_cast<ITrafficCar*>(ahead.get()));
     Object::DestroyImmediate(ahead->gameObject());
     EXPECT_EQ(car->carAhead(), nullptr);
@@ -59,10 +52,7 @@ TEST_F(TrafficCarDrivingTest, OnlyCarsOnThePredictedCurveCount) {
         Ref<TrafficCarController> car = MakeCar("Car", 25);
         Put(car, lane, 100, 20);
         Ref<ScriptedCar> ahead = Scripted(Vector3(c.side, 0, c.ahead), 0);
-        for (int i = 0; i < 3; ++i) {
-            Frames(1);
-            Think({car});
-        }
+        SenseAndThink({car});
         EXPECT_EQ(car->carAhead() != nullptr, c.counts);
         EXPECT_EQ(car->sensorHit(), c.counts);
         EXPECT_EQ(car->ReadOutput().speedLimit == 0.0f, c.counts);
@@ -80,10 +70,7 @@ TEST_F(TrafficCarDrivingTest, AnUnparentedHitIsIgnoredAndAParentedObjectThatIsNo
         Put(car, lane, 100, 3);
         Ref<GameObject> owner = parented ? GameObject::Create("Wall") : Ref<GameObject>();
         Ref<GameObject> box = Box(Vector3(0, 0, 102), owner);
-        for (int i = 0; i < 3; ++i) {
-            Frames(1);
-            Think({car});
-        }
+        SenseAndThink({car});
         EXPECT_EQ(car->sensorHit(), parented);
         EXPECT_EQ(car->carAhead(), nullptr);
         EXPECT_EQ(Braking(car), parented);

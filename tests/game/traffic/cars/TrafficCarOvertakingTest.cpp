@@ -118,10 +118,7 @@ TEST_F(TrafficCarOvertakingTest, OnlyASlowSteadyCarWithRoomAheadIsOvertaken) {
         Put(car, right, c.at, 10);
         Ref<ScriptedCar> ahead = Scripted(car->GetPosition() + Vector3(0, 0, 3), c.aheadSpeed);
         ahead->manoeuvring = c.manoeuvring;
-        for (int i = 0; i < 3; ++i) {
-            Frames(1);
-            Think({car});
-        }
+        SenseAndThink({car});
         EXPECT_EQ(car->carAhead(), static_cast<ITrafficCar*>(ahead.get())) << "the rays see it";
         EXPECT_EQ(car->overtaking(), c.overtakes);
         if (c.overtakes) {
