@@ -19,6 +19,12 @@ namespace longhaul {
 
 // Engine states carried by OnEngineStateChanged: 0 not running (an announcement), 1 started,
 // 2 running (an announcement), 3 stopped.
+namespace EngineState {
+constexpr int kNotRunning = 0;
+constexpr int kStarted = 1;
+constexpr int kRunning = 2;
+constexpr int kStopped = 3;
+}  // namespace EngineState
 using TruckEngineStateChangedHandler = std::function<void(int state)>;
 using TruckUnraised1Handler = std::function<void()>;
 using TruckFuelChangedHandler = std::function<void(float fuel, float capacity)>;

@@ -67,8 +67,8 @@ void MeterARecoveryPopup::ApplyVisibility(int kind, Ref<Object>, int exited) {
 }
 
 void MeterARecoveryPopup::OnEngineStateChanged(int state) {
-    if (state == kEngineStarted) ShowEnginePanels(true);
-    if (state == kEngineStopped) ShowEnginePanels(false);
+    if (state == EngineState::kStarted) ShowEnginePanels(true);
+    if (state == EngineState::kStopped) ShowEnginePanels(false);
 }
 
 void MeterARecoveryPopup::Confirm() {

@@ -17,8 +17,6 @@ class TimeSkipOverlay;
 class MeterARecoveryPopup : public PopupPanel {
 public:
     static constexpr int kZoneKind = 1;
-    static constexpr int kEngineStarted = 1;
-    static constexpr int kEngineStopped = 3;
 
     // Shown while the engine runs.
     Ref<GameObject> engineRunningPanel;

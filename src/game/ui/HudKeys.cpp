@@ -68,8 +68,8 @@ void IgnitionKey::OnWorldScenesLoaded() {
 }
 
 void IgnitionKey::OnEngineStateChanged(int state) {
-    if (state == 1) ShowRunning(true);
-    if (state == 3) ShowRunning(false);
+    if (state == EngineState::kStarted) ShowRunning(true);
+    if (state == EngineState::kStopped) ShowRunning(false);
 }
 
 void IgnitionKey::ShowRunning(bool running) {

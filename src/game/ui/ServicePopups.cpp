@@ -71,8 +71,8 @@ void RepairPopup::OnServiceZone(int kind, Ref<Object> zone, int exited) {
 }
 
 void RepairPopup::OnEngineStateChanged(int state) {
-    if (state == kEngineStopped) ShowFee();
-    if (state == kEngineStarted) ShowBlocked();
+    if (state == EngineState::kStopped) ShowFee();
+    if (state == EngineState::kStarted) ShowBlocked();
 }
 
 void RepairPopup::ShowBlocked() {

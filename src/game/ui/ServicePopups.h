@@ -21,8 +21,6 @@ class TimeSkipOverlay;
 class RepairPopup : public PopupPanel {
 public:
     static constexpr int kZoneKind = 2;
-    static constexpr int kEngineStarted = 1;
-    static constexpr int kEngineStopped = 3;
 
     // Shown while the engine runs.
     Ref<GameObject> blockedView;

@@ -117,7 +117,7 @@ TEST_F(DrivingHudRunTest, TheHudIsBoundAndItsZonesPopupsAndButtonsClickThrough) 
     EXPECT_TRUE(repair->IsShown());
     EXPECT_TRUE(repair->blockedView->activeInHierarchy());
     EXPECT_FALSE(repair->feeView->activeSelf());
-    TruckHub().RaiseOnEngineStateChanged(RepairPopup::kEngineStopped);
+    TruckHub().RaiseOnEngineStateChanged(EngineState::kStopped);
     EXPECT_TRUE(repair->feeView->activeInHierarchy());
     EXPECT_EQ(repair->feeText->text, "1850") << "50 x 37";
     Stats().money = 1000;
