@@ -92,7 +92,6 @@ public:
     Matrix4x4 worldToCameraMatrix() const;
     void SetWorldToCameraMatrix(const Matrix4x4& matrix) { worldToCamera_ = matrix; }
     void ResetWorldToCameraMatrix() { worldToCamera_.reset(); }
-    bool hasCustomWorldToCamera() const { return worldToCamera_.has_value(); }
     // Perspective (field of view, aspect, clip planes) or orthographic (size, aspect, clip planes),
     // unless a matrix was set: that one holds until reset.
     Matrix4x4 projectionMatrix() const;

@@ -581,27 +581,18 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     batches_.clear();
     instances_.clear();
     sprites_.clear();
-    const Ref<Transform>& eye = camera.transform();
-    if (camera.hasCustomWorldToCamera() || camera.hasCustomProjection()) {
-        // The matrices the game set (a mirrored view, an oblique near plane): GL's camera space,
-        // looking down -z. Billboards face the eye of that view.
-        const Matrix4x4 worldToCamera = camera.worldToCameraMatrix();
-        const Matrix4x4 projection =
-            camera.hasCustomProjection() ? camera.projectionMatrix() : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
-        viewProjection_ = projection * worldToCamera;
-        const Matrix4x4 cameraToWorld = worldToCamera.inverse();
-        eye_ = cameraToWorld.MultiplyPoint(Vector3::zero);
-        right_ = cameraToWorld.MultiplyVector(Vector3::right).normalized();
-        up_ = cameraToWorld.MultiplyVector(Vector3::up).normalized();
-        forward_ = cameraToWorld.MultiplyVector(Vector3::back).normalized();
-    } else {
-        const Matrix4x4 view = Matrix4x4::TRS(eye->position(), eye->rotation(), Vector3::one).inverse();
-        viewProjection_ = Projection(camera, aspect) * view;
-        eye_ = eye->position();
-        right_ = eye->right();
-        up_ = eye->up();
-        forward_ = eye->forward();
-    }
+    // GL's camera space looks down -z: the game's matrices where it set them (a mirrored view, an
+    // oblique near plane), else the transform's view and the viewport's projection. Billboards face
+    // the eye of that view.
+    const Matrix4x4 worldToCamera = camera.worldToCameraMatrix();
+    const Matrix4x4 projection =
+        camera.hasCustomProjection() ? camera.projectionMatrix() : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
+    viewProjection_ = projection * worldToCamera;
+    const Matrix4x4 cameraToWorld = worldToCamera.inverse();
+    eye_ = cameraToWorld.MultiplyPoint(Vector3::zero);
+    right_ = cameraToWorld.MultiplyVector(Vector3::right).normalized();
+    up_ = cameraToWorld.MultiplyVector(Vector3::up).normalized();
+    forward_ = cameraToWorld.MultiplyVector(Vector3::back).normalized();
     orthographic_ = camera.orthographic;
     aspect_ = aspect;
     CollectPointLights();

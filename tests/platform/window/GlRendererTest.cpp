@@ -302,7 +302,9 @@ TEST_F(GlRendererTest, ARenderTextureReplacedByABiggerOneLeavesNoFramebufferBehi
     EXPECT_EQ(renderer_->targetCount(), 1);
     const uint32_t now = renderer_->FramebufferOf(*big);
     EXPECT_NE(now, 0u);
-    if (now != old) EXPECT_FALSE(glIsFramebuffer(old)) << "the destroyed texture's framebuffer is still there";
+    if (now != old) {
+        EXPECT_FALSE(glIsFramebuffer(old)) << "the destroyed texture's framebuffer is still there";
+    }
 }
 
 TEST_F(GlRendererTest, AnObjectOutsideTheCullingMaskIsNotDrawn) {
