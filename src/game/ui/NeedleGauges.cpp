@@ -142,12 +142,12 @@ void ProgressIndicator::OnEngineState(int engineState) {
         target = 0.0f;
         capacity = 0.0f;
     }
-    if (engineState == 3) {
+    if (engineState == EngineState::kStopped) {
         StopAllCoroutines();
         shown = target;
         gaugeState = Falling;
         StartCoroutine(Sweep());
-    } else if (engineState == 1) {
+    } else if (engineState == EngineState::kStarted) {
         StopAllCoroutines();
         shown = 0.0f;
         gaugeState = Rising;

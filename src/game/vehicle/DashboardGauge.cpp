@@ -83,7 +83,7 @@ void DashboardGaugeDriver::OnSteeringInput(float value, float range) {
     }
 }
 
-void DashboardGaugeDriver::OnEngineStateChanged(int state) { engineRunning = state == 1; }
+void DashboardGaugeDriver::OnEngineStateChanged(int state) { engineRunning = state == EngineState::kStarted; }
 
 void DashboardGaugeDriver::TemperatureStep() {
     const float throttle = vehicleInput ? vehicleInput->throttle : 0.0f;

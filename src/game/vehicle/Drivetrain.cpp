@@ -220,12 +220,12 @@ void Drivetrain::SpeedLimitStage() {
     rpm = engineSpeed * radPerSecToRpm;
     if (rpm > 500.0f && engineState != 1) {
         engineState = 1;
-        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(1);
+        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(EngineState::kStarted);
         engineRunning = true;
     }
     if (rpm < 30.0f && engineState != 3) {
         engineState = 3;
-        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(3);
+        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(EngineState::kStopped);
         engineRunning = false;
     }
 }

@@ -171,7 +171,7 @@ void TruckCollisionEffects::OnPlayerTruckSpawned() {
     Ref<Drivetrain> drivetrain = career->truckObject->GetComponentInChildren<Drivetrain>();
     if (!drivetrain || !drivetrain->engineRunning) return;
     if (sound) {
-        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(2);
+        TruckEvents::GetInstance()->RaiseOnEngineStateChanged(EngineState::kRunning);
         AudioManager::PlayOneShot(sound->extraClip);
     }
     if (effect) effect->PlayAt(career->truckObject->transform());

@@ -57,7 +57,7 @@ Ref<ParticleSystem> ExhaustSmoke::SpawnEmitter(const Ref<Transform>& parent) con
 }
 
 void ExhaustSmoke::OnEngineStateChanged(int state) {
-    if (state == 1) burstTime = 1.0f;
+    if (state == EngineState::kStarted) burstTime = 1.0f;
 }
 
 void ExhaustSmoke::SetRate(float rate) {
