@@ -75,8 +75,9 @@ struct Walk {
                 clipped = true;
             }
             // One graphic per object, as the interface is authored.
-            auto* line = dynamic_cast<ScreenLine*>(object->GetComponent<Graphic>().get());
-            if (const Ref<Graphic> graphic = object->GetComponent<Graphic>(); graphic && graphic->enabled() && (!line || line->active)) {
+            const Ref<Graphic> graphic = object->GetComponent<Graphic>();
+            auto* line = graphic ? dynamic_cast<ScreenLine*>(graphic.get()) : nullptr;
+            if (graphic && graphic->enabled() && (!line || line->active)) {
                 UIDrawRecord record;
                 record.graphic = graphic.get();
                 record.rect = ToScreen(*rect);
