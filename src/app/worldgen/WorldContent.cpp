@@ -35,6 +35,11 @@ constexpr int kRoadLayer = 8;
 constexpr int kZoneLayer = 13;
 // Height of the lamp over each drop point (m).
 constexpr float kBayLampHeight = 5.0f;
+// A bay's trigger volume, in its own frame (z along the way in): it holds the wheels of a truck
+// standing in it from half a metre below the bay's point to 2.5 m above.
+constexpr float kBayWidth = 4.0f;
+constexpr float kBayHeight = 3.0f;
+constexpr float kBayLength = 10.0f;
 constexpr int kIgnoreRaycastLayer = 2;
 // Ground beside the outer lanes (m).
 constexpr float kShoulder = 8.0f;
@@ -258,7 +263,12 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
                                     {"position", V(local)},
                                     {"rotation", json::array({0, F(drop.yaw), 0})},
                                     {"components", json::array({json{{"type", "JobPointMarker"},
-                                                                     {"fields", json{{"kind", drop.kind}}}}})}});
+                                                                     {"fields", json{{"kind", drop.kind}}}},
+                                                                json{{"type", "BoxCollider"},
+                                                                     {"fields", json{{"isTrigger", true},
+                                                                                     {"center", json::array({0, F(0.5f * kBayHeight), 0})},
+                                                                                     {"size", json::array({F(kBayWidth), F(kBayHeight),
+                                                                                                           F(kBayLength)})}}}}})}});
             // A lamp over the bay facing the way in; its flare shows to a viewer near it.
             children.push_back(json{{"name", drop.name + " Lamp"},
                                     {"position", V(local + Vector3(0.0f, kBayLampHeight, 0.0f))},

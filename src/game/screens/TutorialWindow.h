@@ -1,8 +1,15 @@
 #pragma once
-// The tutorial window, least form: shows a page's text with its alignment in its popup and
-// continues to the page's follow-up or closes.
+// The tutorial window, least form: shows a page's text with its alignment in its popup, placed and
+// sized from the page's layout values, the safe area and the canvas scale; outlines each marked
+// area with a rounded screen line; continues to the page's follow-up or closes. The window's
+// rectangle stretches over its canvas, so its lines measure from the screen's bottom-left corner.
+#include <string_view>
+#include <vector>
+
 #include "game/Platform.h"
 #include "game/ui/TutorialData.h"
+#include "platform/assets/Texture2D.h"
+#include "platform/kits/ScreenLine.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/Text.h"
 
@@ -10,9 +17,18 @@ namespace longhaul {
 
 class TutorialWindow : public MonoBehaviour {
 public:
+    static constexpr std::string_view kLinePrefix = "TutorialLine";
+    static constexpr float kCornerRadius = 10.0f;
+    static constexpr int kCornerSegments = 5;
+
     // The object shown while a page is up; the window's own object when unset.
     Ref<GameObject> popup;
     Ref<Text> text;
+    // Outline width in reference pixels, and the texture of style-1 outlines.
+    float lineWidth = 5.0f;
+    Ref<Texture2D> lineTexture;
+    // One outline per marked area ever shown (index = area index); kept and reused.
+    std::vector<Ref<ScreenLine>> lines;
     // The page on screen; none once closed.
     Ref<TutorialData> currentPage;
 
@@ -24,8 +40,15 @@ public:
     void OnContinue();
     void Close();
 
+    // The usable screen height over the root canvas's reference height.
+    float LayoutScale() const;
+
 private:
     Ref<GameObject> PopupObject() const { return popup ? popup : gameObject(); }
+    Ref<Canvas> RootCanvas() const;
+    void PlacePopup(const TutorialData& page, float k, float s);
+    void OutlineAreas(const TutorialData& page, float k, float s);
+    void HideLines();
 };
 
 ENGINE_REFLECT_DECLARE(TutorialWindow);

@@ -6,6 +6,7 @@
 #include "platform/core/Reset.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Screen.h"
+#include "platform/kits/ScreenLine.h"
 #include "platform/kits/Tween.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/ui/Image.h"
@@ -74,7 +75,9 @@ struct Walk {
                 clipped = true;
             }
             // One graphic per object, as the interface is authored.
-            if (const Ref<Graphic> graphic = object->GetComponent<Graphic>(); graphic && graphic->enabled()) {
+            const Ref<Graphic> graphic = object->GetComponent<Graphic>();
+            auto* line = graphic ? dynamic_cast<ScreenLine*>(graphic.get()) : nullptr;
+            if (graphic && graphic->enabled() && (!line || line->active)) {
                 UIDrawRecord record;
                 record.graphic = graphic.get();
                 record.rect = ToScreen(*rect);
@@ -92,6 +95,12 @@ struct Walk {
                     record.uvRect = raw->uvRect;
                 } else if (auto* text = dynamic_cast<Text*>(graphic.get())) {
                     record.text = &text->text;
+                } else if (line) {
+                    record.linePoints = &line->ScreenPoints(record.rect.min(), scale);
+                    record.lineWidth = line->lineWidth * scale;
+                    record.lineWelded = line->joins == ScreenLine::Joins::Weld;
+                    record.texture = line->texture.get();
+                    record.lineTextureScale = line->textureScale;
                 }
                 pass.records.push_back(record);
             }

@@ -77,6 +77,12 @@ struct UIDrawRecord {
     Rect clip;
     bool raycast = false;  // a raycast target under groups that block raycasts
     int canvasSortOrder = 0;
+    // A screen line's (platform/kits/ScreenLine.h): its points in screen pixels, its width in
+    // screen pixels, whether its joins are welded, and its texture (in `texture`) scale.
+    const std::vector<Vector2>* linePoints = nullptr;
+    float lineWidth = 0.0f;
+    bool lineWelded = false;
+    float lineTextureScale = 1.0f;
 };
 
 class UIDrawList {

@@ -1,5 +1,6 @@
 #include "platform/ui/UiTypes.h"
 
+#include "platform/kits/ScreenLine.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/GUI.h"
@@ -24,6 +25,7 @@ void RegisterUiTypes() {
     engine::RegisterTypes<LayoutElement, RectOffset, HorizontalLayoutGroup, VerticalLayoutGroup, GridLayoutGroup::Constraint,
                           GridLayoutGroup, ContentSizeFitter::FitMode, ContentSizeFitter>();
     engine::RegisterTypes<GUIStyle>();
+    engine::RegisterTypes<ScreenLine::Joins, ScreenLine>();
 }
 
 }  // namespace engine

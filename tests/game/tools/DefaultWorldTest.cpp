@@ -154,7 +154,15 @@ TEST(DefaultWorldFilesTest, DropPointsHaveFlareLampsAndAValleyHasAFogZone) {
             ++locations;
             int drops = 0, lamps = 0;
             for (const auto& child : root.value("children", nlohmann::json::array())) {
-                if (has(child, "JobPointMarker")) ++drops;
+                if (has(child, "JobPointMarker")) {
+                    ++drops;
+                    // The bay's trigger volume, which counts the truck's wheel probes.
+                    bool trigger = false;
+                    for (const auto& component : child["components"]) {
+                        if (component["type"] == "BoxCollider") trigger = component["fields"].value("isTrigger", false);
+                    }
+                    EXPECT_TRUE(trigger) << root["name"] << "/" << child["name"];
+                }
                 if (has(child, "LightFlareFade") && has(child, "LensFlare")) ++lamps;
             }
             EXPECT_GT(drops, 0) << root["name"];

@@ -9,6 +9,7 @@
 #include "game/ui/TutorialTriggers.h"
 #include "platform/io/Screen.h"
 #include "platform/services/CloudStore.h"
+#include "platform/services/ServiceConfig.h"
 #include "support/GameFixture.h"
 #include "support/TutorialFixture.h"
 
@@ -196,6 +197,24 @@ TEST_F(TutorialManagerTest, PopupAndMarkedAreasResolveAgainstTheUsableSizeAndThe
     part.fromX = 0.5f;
     part.fromY = 0.25f;
     EXPECT_EQ(part.GetStartPoint(), Vector2(safe.x + 0.5f * safe.width, safe.y + 0.25f * safe.height));
+}
+
+TEST_F(TutorialManagerTest, AZeroSizedScreenKeepsTheSizeAndAConfiguredViewPlacesTheAreas) {
+    const Vector2 before = TutorialManager::GetUsableScreenSize();
+    Screen::SetSize(0, 0);
+    TutorialManager::RefreshScreenSize();
+    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), before);
+
+    // 400 x 800 points, insets top 40 and bottom 30, scale 3: the safe area (0, 90, 1200, 2190).
+    engine::ServiceConfig config;
+    config.safeAreaView = engine::SafeAreaView{400, 800, engine::SafeAreaView::Insets{40, 0, 30, 0}, 3};
+    engine::ServiceConfig::Set(config);
+    TutorialMarkedArea area;
+    area.fromX = 0.5f;
+    area.fromY = 0.25f;
+    area.toX = area.toY = 1;
+    EXPECT_EQ(area.GetStartPoint(), Vector2(600, 637.5f));
+    EXPECT_EQ(area.GetEndPoint(), Vector2(1200, 2280));
 }
 
 TEST_F(TutorialManagerTest, ATriggerZoneRaisesOnlyForAColliderNamedExactlyAsTheZone) {

@@ -7,6 +7,7 @@
 #include "game/world/JobPointMarker.h"
 #include "game/world/RaycastProbe.h"
 #include "game/world/ZoneMarkers.h"
+#include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "support/GameFixture.h"
@@ -104,6 +105,20 @@ TEST_F(JobPointParkingTest, ARelocationClearsTheTrafficAndShowsTheOtherLook) {
     GameEvents::GetInstance()->RaiseOnRelocateRequested(ParkingKind::SpotKind2);
     EXPECT_EQ(cleared, 1);
     EXPECT_FALSE(marker->transform()->GetChild(0)->gameObject()->activeSelf());
+}
+
+TEST_F(JobPointParkingTest, ActivatePlacesTheMarkerInItsOtherLookAndMovesTheSpotToTheMarkerLayer) {
+    LayerMask::SetLayerName(16, std::string(JobPointMarker::kMarkerLayer));
+    Ref<JobPointMarker> spot = GameObject::Create("Bay")->AddComponent<JobPointMarker>();
+    spot->transform()->SetPositionAndRotation({5, 0, 7}, Quaternion::Euler(0, 90, 0));
+    spot->Deactivate();
+    marker->ShowPointVariant();
+    spot->Activate();
+    EXPECT_TRUE(spot->gameObject()->activeSelf());
+    EXPECT_EQ(marker->transform()->position(), Vector3(5, 0, 7));
+    EXPECT_FALSE(pointLook());
+    EXPECT_TRUE(marker->transform()->GetChild(1)->gameObject()->activeSelf());
+    EXPECT_EQ(spot->gameObject()->layer(), 16);
 }
 
 TEST_F(JobPointParkingTest, TheProbeLooksDownForAJobPoint) {

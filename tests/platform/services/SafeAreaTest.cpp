@@ -20,6 +20,8 @@ TEST_F(SafeAreaTest, TheViewArithmeticTakesTheInsetsOffAndScales) {
         {"portrait with notch", {375, 812, Insets{44, 0, 34, 0}, 3}, {0, 102, 1125, 2202}},
         {"no safe-area support", {320, 480, std::nullopt, 2}, {0, 0, 640, 960}},
         {"landscape", {812, 375, Insets{0, 44, 21, 44}, 3}, {132, 63, 2172, 1062}},
+        {"tall view", {400, 800, Insets{40, 0, 30, 0}, 3}, {0, 90, 1200, 2190}},
+        {"tall view without insets", {400, 800, Insets{0, 0, 0, 0}, 3}, {0, 0, 1200, 2400}},
         // The scale is reduced to single precision before it is used.
         {"fractional scale", {100, 100, Insets{0, 0, 0, 0}, 2.1}, {0, 0, static_cast<float>(100 * double(2.1f)), static_cast<float>(100 * double(2.1f))}},
     };

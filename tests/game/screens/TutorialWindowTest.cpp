@@ -1,0 +1,149 @@
+// The tutorial window places a page's popup from the usable screen, the safe area and the canvas
+// scale, and outlines its marked areas with rounded screen lines in the canvas's draw list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialManager.h"
+#include "platform/io/Screen.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "support/GameFixture.h"
+#include "support/TutorialFixture.h"
+
+namespace longhaul {
+namespace {
+
+class TutorialWindowTest : public test::CareerTest {
+protected:
+    void SetUp() override {
+        CareerTest::SetUp();
+        // Reference height 1080 on a 2160-pixel-high screen: k = 2, and the canvas scale is 2.
+        Screen::SetSize(3840, 2160);
+        tutorials = test::CreateTutorials({"one", "two"}, false);
+        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+        canvas->scaler.referenceResolution = Vector2(1920, 1080);
+        canvas->FitToScreen();
+        Ref<GameObject> windowObject = Stretched("TutorialWindow", canvas->gameObject());
+        window = windowObject->AddComponent<TutorialWindow>();
+        window->popup = Stretched("Popup", windowObject);
+        Ref<RectTransform> popupRect = window->popup->GetComponent<RectTransform>();
+        popupRect->SetAnchorMax({0, 0});
+        popupRect->SetPivot({0, 0});
+        window->lineTexture = Object::Create<Texture2D>(4, 4);
+        TutorialManager::RefreshScreenSize();
+    }
+    Ref<GameObject> Stretched(const char* name, const Ref<GameObject>& parent) {
+        Ref<GameObject> object = GameObject::Create(name);
+        object->transform()->SetParent(parent->transform(), false);
+        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+        rect->SetAnchorMin({0, 0});
+        rect->SetAnchorMax({1, 1});
+        rect->SetSizeDelta({0, 0});
+        return object;
+    }
+    TutorialMarkedArea& AddArea(TutorialData& page, Vector2 from, Vector2 to) {
+        auto area = std::make_shared<TutorialMarkedArea>();
+        area->fromX = from.x, area->fromY = from.y, area->toX = to.x, area->toY = to.y;
+        page.markedAreas.push_back(area);
+        return *area;
+    }
+    const UIDrawRecord* LineRecord(size_t index) {
+        UIDrawList::Build();
+        if (index >= window->lines.size()) return nullptr;
+        for (const UIDrawRecord& r : UIDrawList::records())
+            if (r.graphic == window->lines[index].get()) return &r;
+        return nullptr;
+    }
+    static Rect Bounds(const std::vector<Vector2>& points) {
+        float xMin = 1e9f, xMax = -1e9f, yMin = 1e9f, yMax = -1e9f;
+        for (const Vector2& p : points) {
+            xMin = std::min(xMin, p.x), xMax = std::max(xMax, p.x);
+            yMin = std::min(yMin, p.y), yMax = std::max(yMax, p.y);
+        }
+        return Rect::MinMaxRect(xMin, yMin, xMax, yMax);
+    }
+
+    Ref<TutorialManager> tutorials;
+    Ref<Canvas> canvas;
+    Ref<TutorialWindow> window;
+};
+
+TEST_F(TutorialWindowTest, AWholeSafeAreaIsOutlinedByAClosedRoundedLineInTheAreasColour) {
+    TutorialData& page = *tutorials->pages[0];
+    TutorialMarkedArea& whole = AddArea(page, {0, 0}, {1, 1});
+    whole.color = Color(0.5f, 1.2f, -1.0f, 1.0f);
+    whole.style = 1;
+    ASSERT_TRUE(TutorialManager::ShowTutorial("one"));
+    ASSERT_EQ(window->lines.size(), 1u);
+    const UIDrawRecord* record = LineRecord(0);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->linePoints);
+    const std::vector<Vector2>& points = *record->linePoints;
+    ASSERT_EQ(points.size(), size_t(4 * (TutorialWindow::kCornerSegments + 1) + 1));
+    EXPECT_EQ(points.front(), points.back()) << "closed";
+    const Rect safe = TutorialManager::GetSafeAreaRect();
+    const Rect bounds = Bounds(points);
+    EXPECT_NEAR(bounds.xMin(), safe.xMin(), 1e-2f);
+    EXPECT_NEAR(bounds.yMin(), safe.yMin(), 1e-2f);
+    EXPECT_NEAR(bounds.xMax(), safe.xMax(), 1e-2f);
+    EXPECT_NEAR(bounds.yMax(), safe.yMax(), 1e-2f);
+    // The bottom edge starts where the corner arc of radius 10 (canvas pixels) ends.
+    EXPECT_NEAR(points[0].x, safe.xMax() - 2 * TutorialWindow::kCornerRadius, 1e-2f);
+    EXPECT_EQ(record->color, Color(127.0f / 255.0f, 1.0f, 0.0f, 1.0f)) << "8-bit channels, clamped";
+    EXPECT_EQ(record->texture, window->lineTexture.get()) << "style 1 is textured";
+    EXPECT_FLOAT_EQ(record->lineWidth, 10.0f) << "k × 5";
+    EXPECT_TRUE(record->lineWelded);
+
+    whole.style = 0;
+    window->Show(tutorials->pages[0]);
+    EXPECT_EQ(LineRecord(0)->texture, nullptr);
+    EXPECT_EQ(window->lines.size(), 1u) << "the line is reused";
+}
+
+TEST_F(TutorialWindowTest, OffsetsAndThePopupScaleWithTheUsableHeight) {
+    TutorialData& page = *tutorials->pages[0];
+    AddArea(page, {0.25f, 0.25f}, {0.5f, 0.5f});
+    TutorialMarkedArea& moved = AddArea(page, {0.25f, 0.25f}, {0.5f, 0.5f});
+    moved.fromOffsetX = 10;
+    moved.toOffsetY = -10;
+    page.popupX = 0.5f;
+    page.popupY = 0.25f;
+    page.popupOffsetX = 10;
+    page.popupWidth = 400;
+    page.popupHeight = 200;
+    window->Show(tutorials->pages[0]);
+    const Rect plain = Bounds(*LineRecord(0)->linePoints);
+    const Rect offset = Bounds(*LineRecord(1)->linePoints);
+    EXPECT_NEAR(offset.xMin() - plain.xMin(), 20.0f, 1e-2f);
+    EXPECT_NEAR(offset.yMax() - plain.yMax(), -20.0f, 1e-2f);
+    EXPECT_NEAR(offset.xMax(), plain.xMax(), 1e-2f);
+
+    // ((p.x + k × 10 - safe.x) / s, (p.y + k × 0) / s) with p = (1920, 540), k = s = 2.
+    const Ref<RectTransform> rect = window->popup->GetComponent<RectTransform>();
+    EXPECT_EQ(rect->anchoredPosition(), Vector2(970, 270));
+    EXPECT_EQ(rect->sizeDelta(), Vector2(400, 200));
+    EXPECT_TRUE(window->popup->activeSelf());
+}
+
+TEST_F(TutorialWindowTest, ContinueHidesTheOutlinesAPageDoesNotUseAndClosingHidesThemAll) {
+    TutorialData& first = *tutorials->pages[0];
+    first.nextPageId = "two";
+    AddArea(first, {0, 0}, {0.5f, 0.5f});
+    AddArea(first, {0.5f, 0.5f}, {1, 1});
+    AddArea(*tutorials->pages[1], {0, 0}, {1, 1});
+    ASSERT_TRUE(TutorialManager::ShowTutorial("one"));
+    ASSERT_TRUE(LineRecord(1));
+    window->OnContinue();
+    ASSERT_EQ(window->currentPage, tutorials->pages[1]);
+    EXPECT_TRUE(LineRecord(0));
+    EXPECT_FALSE(LineRecord(1)) << "the second area's outline is left inactive";
+    window->OnContinue();
+    EXPECT_FALSE(window->currentPage);
+    EXPECT_FALSE(LineRecord(0));
+    EXPECT_FALSE(window->popup->activeSelf());
+}
+
+}  // namespace
+}  // namespace longhaul
