@@ -16,7 +16,9 @@
 //   entries follow the junction's other pieces by their turn (straight within 45 degrees), a
 //   straight, a left and a right exit sharing one entry of the kinds that carry two or three
 //   cities; each exit names the nearest city by the length of the game's route search from the
-//   exit's first lane, 15 m past the junction, to the city's nearest road waypoint;
+//   exit's first lane, 15 m past the junction, to the city's nearest road waypoint, among the
+//   routes that leave along the exit (the first in description order among equals); an exit
+//   that reaches no city is left off the board;
 // - a city name plate where a road piece enters a city (its far end lies in another city's
 //   surroundings, or in none's), 150 m before its end, with a backing panel whose material
 //   follows the country;
