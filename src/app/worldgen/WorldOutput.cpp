@@ -7,6 +7,7 @@
 #include "app/worldgen/CarLaneContent.h"
 #include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/SceneWriter.h"
+#include "app/worldgen/SignContent.h"
 #include "app/worldgen/WorldContent.h"
 #include "app/worldgen/WorldOverview.h"
 #include "game/traffic/JunctionArea.h"
@@ -71,6 +72,10 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         return 2;
     }
     if (!AddCarLanes(description, GeneratorSettings{}, world, description.kept.worldObjects, error)) {
+        errorLine = descriptionPath + ": " + error;
+        return 2;
+    }
+    if (!AddSigns(description, world, content, extras, description.kept.worldObjects, files, error)) {
         errorLine = descriptionPath + ": " + error;
         return 2;
     }

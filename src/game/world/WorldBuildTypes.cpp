@@ -57,4 +57,10 @@ ENGINE_REFLECT_DEFINE_CLASS(PercentRangeFilter, "PercentRangeFilter", Field("fir
                       Field("firstColor", &PercentRangeFilter::firstColor),
                       Field("secondColor", &PercentRangeFilter::secondColor));
 
+const std::string WorldBuildTitle::text = "World Objects";
+
+ENGINE_REFLECT_DEFINE_CLASS(WorldBuildOption, "WorldBuildOption", Field("enabled", &WorldBuildOption::enabled));
+ENGINE_REFLECT_DEFINE(FixedPlacementMarker, "FixedPlacementMarker", Base<MonoBehaviour>());
+ENGINE_REFLECT_DEFINE(SkipPlacementMarker, "SkipPlacementMarker", Base<MonoBehaviour>());
+
 }  // namespace longhaul

@@ -1,6 +1,7 @@
 #pragma once
 // Small types of the world-building tools: their settings asset, a box gizmo, a named marker,
-// the object-to-tile assignment record and a two-range percent filter.
+// the object-to-tile assignment record, a two-range percent filter, the tools' title, an option
+// record and two marker components.
 #include <string>
 #include <vector>
 
@@ -76,5 +77,27 @@ struct PercentRangeFilter {
 };
 
 ENGINE_REFLECT_DECLARE_CLASS(PercentRangeFilter);
+
+// The title the world-building tools show, set once when the type starts.
+struct WorldBuildTitle {
+    static const std::string text;
+};
+
+// One switch of a world-building step.
+struct WorldBuildOption {
+    bool enabled = true;
+};
+
+ENGINE_REFLECT_DECLARE_CLASS(WorldBuildOption);
+
+// Marks an object the world-building tools leave where it is.
+class FixedPlacementMarker : public MonoBehaviour {};
+
+ENGINE_REFLECT_DECLARE(FixedPlacementMarker);
+
+// Marks an object the world-building tools skip.
+class SkipPlacementMarker : public MonoBehaviour {};
+
+ENGINE_REFLECT_DECLARE(SkipPlacementMarker);
 
 }  // namespace longhaul

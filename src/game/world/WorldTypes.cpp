@@ -37,6 +37,7 @@ void RegisterWorldTypes() {
     engine::RegisterTypes<OrientedPlacementFrame, CargoGallery>();
     engine::RegisterTypes<WorldObject, WorldObjectGroup, WorldObjectRoot>();
     engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();
+    engine::RegisterTypes<WorldBuildOption, FixedPlacementMarker, SkipPlacementMarker>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -14,7 +14,8 @@
 //     "textures": { "_ReflectionTex": null },                or null: the property set empty)
 //     "tags": { "WaterMode": "Refractive" } }                and override tags
 //   { "type": "Mesh", "vertices": [[0, 0, 0], ...],        mesh: vertices and one list of
-//     "triangles": [0, 1, 2, ...] }                          triangles (three indices each)
+//     "triangles": [0, 1, 2, ...],                           triangles (three indices each),
+//     "uv": [[0, 0], ...] }                                  optionally one uv per vertex
 //
 //   <object> = {
 //     "name": "Depot", "tag": "Untagged", "layer": 0, "active": true,
@@ -31,7 +32,8 @@
 //   { "ref": "Depot/Door" }   the object at that path in this file (a component of the member's
 //                             type on it, when the member is a component)
 //   { "id": "crate" }         the component with that id in this file
-//   { "asset": "textures/logo" }  an asset of the content pack (Resources)
+//   { "asset": "textures/logo" }  an asset of the content pack (Resources); a sprite member may
+//                             name an image: a sprite of the whole image, pivot at its centre
 //   { "asset": "audio/GameMixer", "subAsset": "Master/SFX" }  a part of one (a mixer's group
 //                             by its path, or its snapshot by name)
 //   null
@@ -49,6 +51,7 @@
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Shader.h"
+#include "platform/assets/Sprite.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/assets/ScriptableObject.h"
@@ -246,11 +249,11 @@ Ref<Object> SubAsset(const Ref<Object>& asset, const std::string& name) {
     return {};
 }
 
-// A mesh asset: its vertices and triangles; normals and bounds are recalculated.
+// A mesh asset: its vertices, triangles and optional uv; normals and bounds are recalculated.
 Ref<Object> BuildMesh(const json& doc) {
     for (const auto& [key, value] : doc.items()) {
-        if (key != "type" && key != "vertices" && key != "triangles") {
-            throw ContentError("a mesh holds \"vertices\" and \"triangles\", not '" + key + "'");
+        if (key != "type" && key != "vertices" && key != "triangles" && key != "uv") {
+            throw ContentError("a mesh holds \"vertices\", \"triangles\" and \"uv\", not '" + key + "'");
         }
     }
     const auto list = [&](const char* name) -> const json& {
@@ -271,8 +274,19 @@ Ref<Object> BuildMesh(const json& doc) {
         triangles.push_back(i.get<int>());
     }
     if (triangles.size() % 3 != 0) throw ContentError("the triangle list's length is not a multiple of 3");
+    std::vector<Vector2> uv;
+    if (doc.contains("uv")) {
+        for (const json& t : list("uv")) {
+            const bool numbers = t.is_array() && t.size() == 2 && t[0].is_number() && t[1].is_number();
+            if (!numbers) throw ContentError("uv " + std::to_string(uv.size()) + " is not [u, v]");
+            uv.emplace_back(t[0].get<float>(), t[1].get<float>());
+        }
+        if (uv.size() != vertices.size()) throw ContentError("the mesh has " + std::to_string(vertices.size()) +
+                                                             " vertices and " + std::to_string(uv.size()) + " uv");
+    }
     Ref<Mesh> mesh = Object::Create<Mesh>();
     mesh->SetVertices(std::move(vertices));
+    if (!uv.empty()) mesh->SetUV(std::move(uv));
     mesh->SetTriangles(std::move(triangles));
     mesh->RecalculateNormals();
     mesh->RecalculateBounds();
@@ -676,6 +690,13 @@ private:
             for (auto& c : root->GetAllComponents()) {
                 if (!ObjectValue(type, Ref<Object>(c)).IsNull()) return Ref<Object>(c);
             }
+        }
+        // An image stands for a sprite of all of it.
+        if (Ref<Texture2D> image = RefCast<Texture2D>(one); image && IsTypeOf<Sprite>(type)) {
+            Ref<Sprite> sprite = Sprite::Create(
+                image, Rect(0, 0, static_cast<float>(image->width()), static_cast<float>(image->height())), Vector2(0.5f, 0.5f));
+            if (sprite) sprite->SetName(image->name());
+            return sprite;
         }
         return {};
     }

@@ -72,9 +72,12 @@ TEST(DefaultWorldFilesTest, TheCommittedWorldIsAFreshGeneration) {
         EXPECT_TRUE(ReadText(out / file) == ReadText(kAssets / file))
             << "assets/" << file << " differs from a fresh generation: run scripts/gen-world";
     }
-    // No tile of an older generation is left behind.
-    for (const std::string& file : FilesBelow(kAssets / "world")) {
-        EXPECT_TRUE(generated.count("world/" + file)) << "assets/world/" << file << " is stale: run scripts/gen-world";
+    // No tile or sign of an older generation is left behind.
+    for (const std::string folder : {"world", "signs"}) {
+        for (const std::string& file : FilesBelow(kAssets / folder)) {
+            EXPECT_TRUE(generated.count(folder + "/" + file))
+                << "assets/" << folder << "/" << file << " is stale: run scripts/gen-world";
+        }
     }
     // The world is within its size budget.
     uintmax_t bytes = 0;

@@ -29,6 +29,7 @@
 #include "game/world/NavLane.h"
 #include "game/world/RoadGraph.h"
 #include "platform/core/Engine.h"
+#include "platform/io/Application.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -361,8 +362,10 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
     // Tiles 0_0, 1_0 (and the cells the pieces' middles fall in).
     EXPECT_GE(files, 2u);
 
-    // The tiles load back with every waypoint, border links as ids only.
+    // The tiles load back with every waypoint, border links as ids only; the signs in them name
+    // the sign assets written beside them.
     engine::Engine::Reset();
+    Application::SetStreamingAssetsPath((base / "a").string());
     size_t waypoints = 0;
     for (const auto& entry : fs::directory_iterator(base / "a" / "world")) {
         if (!entry.path().filename().string().ends_with(".scene.json")) continue;

@@ -10,6 +10,7 @@
 #include "game/traffic/WaypointBarrier.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/MaterialPropertyBlock.h"
+#include "platform/io/Application.h"
 #include "platform/render/Animator.h"
 #include "platform/scene/SceneFile.h"
 #include "TrafficFixture.h"
@@ -38,6 +39,8 @@ protected:
     void SetUp() override {
         TrafficTest::SetUp();
         ASSERT_EQ(status, 0) << failure;
+        // The tiles name the sign assets the tool writes beside them.
+        Application::SetStreamingAssetsPath(folder.string());
         // Build-list scenes, so that each tile has its own build index as in the game.
         std::vector<SceneEntry> list;
         for (const auto& entry : fs::directory_iterator(folder / "world")) {

@@ -5,8 +5,10 @@
 
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
+#include "platform/assets/PngCodec.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/ScriptableObject.h"
+#include "platform/assets/Sprite.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioMixer.h"
@@ -16,8 +18,10 @@
 #include "platform/io/Application.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicMaterial.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/render/TextMesh.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/scene/SceneFile.h"
@@ -414,7 +418,9 @@ TEST_F(ContentTest, MeshesAreDataAssetsOfVerticesAndTriangles) {
         {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, 0, 1] })", "triangle index 2"},
         {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, -1, 0] })", "triangle index 1"},
         {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [0, 0] })", "multiple of 3"},
-        {R"({ "type": "Mesh", "vertices": [], "triangles": [], "uv": [] })", "not 'uv'"},
+        {R"({ "type": "Mesh", "vertices": [], "triangles": [], "normals": [] })", "not 'normals'"},
+        {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [], "uv": [] })", "1 vertices and 0 uv"},
+        {R"({ "type": "Mesh", "vertices": [[0, 0, 0]], "triangles": [], "uv": [[0]] })", "uv 0"},
     };
     for (const auto& c : bad) {
         Write("meshes/Bad.asset.json", c.text);
@@ -422,6 +428,36 @@ TEST_F(ContentTest, MeshesAreDataAssetsOfVerticesAndTriangles) {
         EXPECT_FALSE(SceneFile::LoadDataAsset(pack / "meshes/Bad.asset.json", error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
     }
+}
+
+// A mesh may carry one uv per vertex, which a ray's hit on its collider interpolates; a sprite
+// member may name an image, which it shows whole.
+TEST_F(ContentTest, MeshUvAndImagesAsSpritesReadFromFiles) {
+    Write("meshes/Map.asset.json", R"({ "type": "Mesh", "vertices": [[0, 0, 0], [0, 0, 4], [4, 0, 4], [4, 0, 0]],
+        "triangles": [0, 1, 2, 0, 2, 3], "uv": [[0, 0], [0, 1], [1, 1], [1, 0]] })");
+    auto map = Resources::Load<Mesh>("meshes/Map");
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->uv().size(), 4u);
+    EXPECT_EQ(map->uv()[2], Vector2(1, 1));
+    GameObject::Create("Map")->AddComponent<MeshCollider>()->SetSharedMesh(map);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(1, 5, 3), Vector3::down, hit, 10.0f));
+    EXPECT_NEAR(hit.textureCoord.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(hit.textureCoord.y, 0.75f, 1e-5f);
+
+    const std::vector<uint8_t> pixels(6 * 2 * 4, 200);
+    const std::vector<uint8_t> png = PngCodec::Encode(pixels, 6, 2);
+    Write("signs/Town.png", std::string(png.begin(), png.end()));
+    Write("prefabs/Plate.prefab.json", R"({ "object": { "name": "Plate", "components": [
+        { "type": "SpriteRenderer", "fields": { "sprite": { "asset": "signs/Town" } } } ] } })");
+    auto plate = Resources::Load<GameObject>("prefabs/Plate");
+    ASSERT_TRUE(plate);
+    Ref<Sprite> sprite = plate->GetComponent<SpriteRenderer>()->sprite;
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->texture(), Resources::Load<Texture2D>("signs/Town"));
+    EXPECT_EQ(sprite->rect().width, 6.0f);
+    EXPECT_EQ(sprite->rect().height, 2.0f);
+    EXPECT_EQ(sprite->pivot(), Vector2(3, 1));
 }
 
 TEST_F(ContentTest, LoadAllIsOrderedByPathAndFiltersByType) {
