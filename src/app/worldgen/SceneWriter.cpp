@@ -41,6 +41,9 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"TrafficCarLane", {"speedZones", "nextLanes", "defaultSpeed", "groupIndex", "open", "path", "group",
                             "conflictingLanes", "zoneStart", "zoneEnd", "stopLineFraction"}},
         {"SinglePointGraphNode", {"id"}},
+        {"MeshFilter", {}},
+        {"RoadSurface", {"points", "width"}},
+        {"MeshRenderer", {"sharedMaterials"}},
     };
     return table;
 }
@@ -56,7 +59,8 @@ const std::map<std::string, std::vector<std::string>>& ClearedFlagTable() {
 
 class Writer {
 public:
-    explicit Writer(std::string prefix) : prefix_(std::move(prefix)) {}
+    Writer(std::string prefix, const std::map<const engine::Object*, std::string>* assets)
+        : prefix_(std::move(prefix)), assets_(assets) {}
 
     void AssignIds(const GameObject& object) {
         for (const Ref<Component>& component : object.GetAllComponents()) {
@@ -132,6 +136,11 @@ private:
             case TypeKind::Enum: return Primitive(value, where);
             case TypeKind::EngineObject: {
                 const Ref<engine::Object> object = value.As<Ref<engine::Object>>();
+                if (assets_) {
+                    if (const auto asset = assets_->find(object.get()); asset != assets_->end()) {
+                        return json{{"asset", asset->second}};
+                    }
+                }
                 const auto found = ids_.find(dynamic_cast<const Component*>(object.get()));
                 if (found == ids_.end()) throw WriteError(where + ": a reference outside the file");
                 return json{{"id", found->second}};
@@ -175,15 +184,16 @@ private:
     }
 
     std::string prefix_;
+    const std::map<const engine::Object*, std::string>* assets_;
     std::unordered_map<const Component*, std::string> ids_;
 };
 
 }  // namespace
 
 bool SceneWriter::Write(const std::vector<Ref<GameObject>>& roots, nlohmann::json& scene, std::string& error,
-                        const std::string& idPrefix) {
+                        const std::string& idPrefix, const std::map<const engine::Object*, std::string>* assets) {
     try {
-        Writer writer(idPrefix);
+        Writer writer(idPrefix, assets);
         for (const Ref<GameObject>& root : roots) writer.AssignIds(*root);
         json objects = json::array();
         for (const Ref<GameObject>& root : roots) objects.push_back(writer.Object(*root));

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/worldgen/RoadMeshContent.h"
 #include "app/worldgen/SceneWriter.h"
 #include "app/worldgen/WorldLayout.h"
 #include "app/worldgen/WorldOutput.h"
@@ -242,6 +243,7 @@ void WorldContent::AddGround(std::map<std::string, std::vector<json>>& tiles) co
     for (const LocationDesc& location : d_.locations) {
         json box = GroundBox("Yard " + location.displayName, ToVector(location.yard), 0.0f, 0.0f, location.yardSize.x,
                              location.yardSize.z);
+        AddYardSurface(location, box);
         tiles[Tile(d_, location.yard.x, location.yard.z)].push_back(std::move(box));
     }
 }

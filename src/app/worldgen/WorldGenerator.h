@@ -66,6 +66,8 @@ struct GeneratedWorld {
     std::map<std::string, std::vector<Ref<TrafficLane>>> gateLanes;
     // Per road piece (same order as pieces): its centre line, trimmed at junctions.
     std::vector<std::vector<Vector3>> centres;
+    // Pack paths of the content-pack assets the generated objects refer to (written as such).
+    std::map<const engine::Object*, std::string> assetPaths;
 
     std::vector<Ref<TrafficArea>> Areas() const;
 };

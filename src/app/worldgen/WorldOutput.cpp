@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/worldgen/AmbienceContent.h"
 #include "app/worldgen/CarLaneContent.h"
 #include "app/worldgen/PlainNetwork.h"
+#include "app/worldgen/RoadMeshContent.h"
 #include "app/worldgen/SceneWriter.h"
 #include "app/worldgen/SignContent.h"
 #include "app/worldgen/WorldContent.h"
@@ -40,7 +42,7 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
     for (const auto& [name, objects] : extras) tiles[name];
     for (const auto& [name, roots] : tiles) {
         nlohmann::json scene;
-        if (!SceneWriter::Write(roots, scene, error)) {
+        if (!SceneWriter::Write(roots, scene, error, "c", &world.assetPaths)) {
             error = name + ": " + error;
             return false;
         }
@@ -64,6 +66,10 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         errorLine = descriptionPath + ": " + error;
         return 2;
     }
+    if (!AddRoadSurfaces(description, GeneratorSettings{}, world, error)) {
+        errorLine = descriptionPath + ": " + error;
+        return 2;
+    }
     std::map<std::string, std::string> files;
     std::map<std::string, std::vector<nlohmann::json>> extras;
     WorldContent content(description, world);
@@ -79,6 +85,7 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         errorLine = descriptionPath + ": " + error;
         return 2;
     }
+    AddAmbience(description, description.kept.worldObjects);
     std::vector<std::string> tileNames;
     if (!RenderWorldFiles(world, description.tileSize, files, error, extras, &tileNames)) {
         errorLine = descriptionPath + ": " + error;

@@ -20,6 +20,7 @@
 #include "game/world/WorldObjectRoot.h"
 #include "game/world/WorldBuildTypes.h"
 #include "game/world/ZoneMarkers.h"
+#include "game/world/RoadSurface.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -38,6 +39,7 @@ void RegisterWorldTypes() {
     engine::RegisterTypes<WorldObject, WorldObjectGroup, WorldObjectRoot>();
     engine::RegisterTypes<WorldBuildSettings, BoxGizmo, NamedMarker, PercentRangeFilter>();
     engine::RegisterTypes<WorldBuildOption, FixedPlacementMarker, SkipPlacementMarker>();
+    engine::RegisterTypes<RoadSurface>();
     // Message tables only grow: the methods are added once per run.
     static const bool messages = (RegisterWorldPositionReporterMessages(), true);
     (void)messages;

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "game/career/DeliveryJob.h"
+#include "game/environment/AmbienceZone.h"
+#include "game/environment/AudioManager.h"
+#include "game/environment/DayNightManager.h"
 #include "game/environment/ContentOverlaySwitcher.h"
 #include "game/environment/GarageOrbitCamera.h"
 #include "game/environment/GarageProbes.h"
@@ -172,6 +175,59 @@ TEST_F(ContentPackTest, TheWorldHasCitiesWithPointsThatSupplyAndAcceptCargoAndAR
     }
     ASSERT_TRUE(registry->templateJob);
     EXPECT_TRUE(registry->templateJob->pickup && registry->templateJob->destination && registry->templateJob->cargo);
+}
+
+// The game scene's ambience groups play their own loops where the world's audio zones put them:
+// the city loops at a city, the countryside loops between cities, by day and by night.
+TEST_F(ContentPackTest, TheAmbienceGroupsPlayTheirLoopsInTheWorldsAudioZones) {
+    ASSERT_TRUE(SceneManager::LoadScene("Game"));
+    ASSERT_TRUE(SceneManager::LoadScene("World", LoadSceneMode::Additive));
+    EXPECT_EQ(CountLog(LogType::Error), 0);
+    Ref<AudioManager> audio = AudioManager::GetInstance();
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->ambienceGroups.size(), 2u);
+    for (const AmbienceGroup& group : audio->ambienceGroups) {
+        ASSERT_EQ(group.daySources.size(), 1u);
+        ASSERT_EQ(group.nightSources.size(), 1u);
+        for (const Ref<AudioSource>& source : {group.daySources[0], group.nightSources[0]}) {
+            ASSERT_TRUE(source && source->clip) << group.zoneIndex;
+            EXPECT_TRUE(source->loop);
+            EXPECT_GT(source->clip->length(), 1.0f) << source->clip->name();
+        }
+        EXPECT_NE(group.daySources[0]->clip, group.nightSources[0]->clip);
+    }
+    // The sky switches the world's probes.
+    Ref<DayNightManager> sky = DayNightManager::GetInstance();
+    ASSERT_TRUE(sky);
+    EXPECT_TRUE(sky->dayProbe && sky->nightProbe);
+
+    const AmbienceGroup& countryside = audio->ambienceGroups[0];
+    const AmbienceGroup& city = audio->ambienceGroups[1];
+    struct Case {
+        const char* where;
+        Vector3 point;
+        float daylight;
+        const AmbienceGroup* loudest;
+        bool day;
+    };
+    // Millbrook's centre, and open country halfway from Northport to Kelso.
+    const Vector3 town(4200, 30, -1200), country(4300, 20, -3100);
+    for (const Case& c : {Case{"town by day", town, 1.0f, &city, true}, Case{"town by night", town, 0.0f, &city, false},
+                          Case{"country by day", country, 1.0f, &countryside, true},
+                          Case{"country by night", country, 0.0f, &countryside, false}}) {
+        const std::vector<float>* weights = AmbienceZone::GetAudioWeights(c.point);
+        ASSERT_TRUE(weights) << c.where;
+        ASSERT_EQ(weights->size(), 2u) << c.where;
+        audio->ApplyAmbience(*weights, c.daylight);
+        const AmbienceGroup& other = c.loudest == &city ? countryside : city;
+        const Ref<AudioSource> playing = c.day ? c.loudest->daySources[0] : c.loudest->nightSources[0];
+        const Ref<AudioSource> silent = c.day ? c.loudest->nightSources[0] : c.loudest->daySources[0];
+        EXPECT_TRUE(playing->isPlaying()) << c.where;
+        EXPECT_FLOAT_EQ(playing->volume, c.loudest->volume) << c.where;
+        EXPECT_FALSE(silent->isPlaying()) << c.where;
+        const Ref<AudioSource> otherPlaying = c.day ? other.daySources[0] : other.nightSources[0];
+        EXPECT_LT(otherPlaying->volume, playing->volume) << c.where;
+    }
 }
 
 TEST_F(ContentPackTest, TheGameSceneHoldsAHiddenDialogBoxThatCanMakeItsButtons) {

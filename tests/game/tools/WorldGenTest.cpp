@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "app/worldgen/WorldGenerator.h"
 #include "app/worldgen/PlainNetwork.h"
+#include "app/worldgen/RoadMeshContent.h"
 #include "app/worldgen/WorldLayout.h"
 #include "app/worldgen/WorldOutput.h"
 #include "app/worldgen/WorldOverview.h"
@@ -28,8 +30,11 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/NavLane.h"
 #include "game/world/RoadGraph.h"
+#include "game/world/RoadSurface.h"
 #include "platform/core/Engine.h"
 #include "platform/io/Application.h"
+#include "platform/render/MeshFilter.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -253,6 +258,51 @@ TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
     }
 }
 
+// Whether a triangle of the mesh, placed by the transform, holds the point seen from above.
+bool Covers(const Mesh& mesh, const Transform& transform, const Vector3& point) {
+    const std::vector<int> t = mesh.triangles();
+    const auto& v = mesh.vertices();
+    const auto side = [](const Vector3& a, const Vector3& b, const Vector3& p) {
+        return (b.x - a.x) * (p.z - a.z) - (b.z - a.z) * (p.x - a.x);
+    };
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        const Vector3 a = transform.TransformPoint(v[t[i]]);
+        const Vector3 b = transform.TransformPoint(v[t[i + 1]]);
+        const Vector3 c = transform.TransformPoint(v[t[i + 2]]);
+        const float ab = side(a, b, point), bc = side(b, c, point), ca = side(c, a, point);
+        if ((ab <= 0 && bc <= 0 && ca <= 0) || (ab >= 0 && bc >= 0 && ca >= 0)) return true;
+    }
+    return false;
+}
+
+TEST_F(WorldGenTest, EveryAreaIsDrawnByAFlatSurfaceUnderAllItsWaypoints) {
+    std::string error;
+    ASSERT_TRUE(AddRoadSurfaces(description, GeneratorSettings{}, world, error)) << error;
+    for (const Ref<TrafficArea>& area : world.Areas()) {
+        const std::string name = area->gameObject()->name();
+        const Ref<MeshRenderer> renderer = area->GetComponent<MeshRenderer>();
+        ASSERT_TRUE(renderer) << name;
+        // The surface is the area's renderer, and so its box.
+        EXPECT_EQ(TrafficArea::FindLargestRenderer(*area->gameObject()), renderer) << name;
+        ASSERT_EQ(renderer->sharedMaterials().size(), 1u);
+        EXPECT_EQ(world.assetPaths.at(renderer->sharedMaterials()[0].get()), kRoadMaterial);
+        const Ref<Mesh> mesh = area->GetComponent<MeshFilter>()->sharedMesh();
+        ASSERT_TRUE(mesh) << name;
+        const bool junction = RefCast<JunctionArea>(area) != nullptr;
+        EXPECT_EQ(area->GetComponent<RoadSurface>()->width > 0.0f, !junction) << name;
+        for (const auto& waypoint : area->GetComponentsInChildren<TrafficWaypoint>(true)) {
+            const Vector3 p = waypoint->position();
+            EXPECT_TRUE(Covers(*mesh, *area->transform(), p)) << name << " " << waypoint->id;
+        }
+        // At the road's own height: the surface lies on the ground the wheels roll on.
+        const Bounds box = renderer->bounds();
+        for (const auto& waypoint : area->GetComponentsInChildren<TrafficWaypoint>(true)) {
+            EXPECT_GE(waypoint->position().y, box.min().y - 0.1f) << waypoint->id;
+            EXPECT_LE(waypoint->position().y, box.max().y + 0.1f) << waypoint->id;
+        }
+    }
+}
+
 TEST_F(WorldGenTest, OverviewShowsLanesWaypointsMovementsAndBorders) {
     // A disabled waypoint shows blue and an inactive one its 500 m line (seen from above: a dot).
     Ref<TrafficWaypoint> odd = world.roads[0]->groups[0]->lanes[0]->waypoints[2];
@@ -335,6 +385,29 @@ TEST_F(WorldGenTest, PlainExportListsPlacesAndOneEdgePerPieceAndDirection) {
           R"(<edge id="R1/Centre-Fork/r" from="Fork" to="Centre" numLanes="1" speed="22.222223" shape="900,800 900,200"/>)"}) {
         EXPECT_NE(edges.find(edge), std::string::npos) << edge << "\n" << edges;
     }
+}
+
+// The outside simulator's network converter reads the plain export; skipped where it is not
+// installed (scripts/setup --bench installs it).
+TEST_F(WorldGenTest, ThePlainExportIsReadByTheNetworkConverter) {
+    if (std::system("command -v netconvert >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "netconvert is not installed (scripts/setup --bench installs it)";
+    }
+    const fs::path base = fs::temp_directory_path() / ("plain-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    std::ofstream(base / "network.nod.xml") << PlainNodes(description, world);
+    std::ofstream(base / "network.edg.xml") << PlainEdges(world);
+    const std::string command = "cd '" + base.string() +
+                                "' && netconvert --node-files network.nod.xml --edge-files network.edg.xml"
+                                " -o network.net.xml >convert.log 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream log(base / "convert.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(status, 0) << text.str();
+    EXPECT_EQ(text.str().find("Error"), std::string::npos) << text.str();
+    EXPECT_TRUE(fs::exists(base / "network.net.xml"));
+    fs::remove_all(base);
 }
 
 TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
