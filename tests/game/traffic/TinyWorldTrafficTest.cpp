@@ -30,6 +30,10 @@ protected:
         std::string error;
         status = worldgen::RunWorldTool(std::string(LONGHAUL_ASSETS_DIR) + "/../worlds/tiny.json", folder.string(), error);
         if (status != 0) failure = error;
+        // The road surfaces name the pack's road material.
+        fs::create_directories(folder / "materials" / "world");
+        fs::copy_file(fs::path(LONGHAUL_ASSETS_DIR) / "materials" / "world" / "Road.asset.json",
+                      folder / "materials" / "world" / "Road.asset.json", fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -370,7 +374,9 @@ TEST_F(TinyWorldTrafficTest, CarsStopAtABarrierOneAtATime) {
     ASSERT_EQ(passed.size(), cars.size()) << "every car got through";
     for (size_t i = 0; i < cars.size(); ++i) {
         EXPECT_TRUE(stood.count(cars[i].get())) << cars[i]->name() << " stood before the barrier";
-        if (i > 0) EXPECT_GT(passed[cars[i].get()], passed[cars[i - 1].get()] + 5.0 - 0.1) << "one at a time, each after its 5 s";
+        if (i > 0) {
+            EXPECT_GT(passed[cars[i].get()], passed[cars[i - 1].get()] + 5.0 - 0.1) << "one at a time, each after its 5 s";
+        }
     }
 }
 
