@@ -104,8 +104,15 @@ void TrafficCarController::Activate() {
         overtakenCar_ = nullptr;
         sensorHit_ = false;
         accumulated_ = 0.0f;
+        // The pose cache starts where the car was placed, not where it was last switched off: the
+        // first frame's rays and target check read it before the frame refreshes it.
+        position_ = transform()->position();
+        rotation_ = transform()->rotation();
         {
             std::lock_guard record(recordLock_);
+            input_.position = position_;
+            input_.rotation = rotation_;
+            input_.poseSequence = ++poseSequence_;
             input_.hitCount = 0;
             input_.bumped = false;
             input_.bumpCar = nullptr;
