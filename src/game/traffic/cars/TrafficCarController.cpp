@@ -889,7 +889,8 @@ void TrafficCarController::TryOvertake() {
         distance_ = std::max(0.0f, lane_->path.FindNearestDistance(in_.position, kReprojectTolerance) -
                                        kReprojectTolerance);
     }
-    if (!carAhead_ || !lane_->hasGroup || lane_->groupNoOvertaking) return;
+    if (!lane_->hasGroup || lane_->groupNoOvertaking) return;
+    // The return needs no car ahead: once past the overtaken car the rays usually see none.
     if (overtaking_) {
         if (!overtakenCar_) return;
         if (Vector3::Dot(forward_, in_.position - overtakenCar_->GetPosition()) > 30.0f && IsLaneClear(false)) {
@@ -899,7 +900,7 @@ void TrafficCarController::TryOvertake() {
         }
         return;
     }
-    if (changingLane_) return;
+    if (!carAhead_ || changingLane_) return;
     const ITrafficCar* ahead = carAhead_;
     const float aheadSpeed = ahead->GetSpeed();
     if (aheadSpeed < 0.9f * laneSpeedLimit_ && aheadSpeed < 0.85f * maxSpeed_ && remaining > 200.0f &&
