@@ -1,5 +1,6 @@
 // The sensor-driven traffic cars on the 20 x 20 signalled grid of worlds/bench-grid20-cars.json
-// (every road driven by this model), for bench/compare-traffic. Every tile is loaded; a pool of
+// (every road driven by this model), for bench/compare-traffic. The world scene with the car lanes
+// is loaded (not the tiles: they hold only the road network's traffic); a pool of
 // 2 000 cars of the sensor car prefab is made, and 100, 500 or 2 000 of them are placed on random
 // lanes with a fixed seed. The camera stands far above the grid, so every car is kinematic; the
 // spawners idle. The player's truck stands in a block at the grid's centre, off every road, so the
@@ -14,7 +15,7 @@
 // - BM_CarWorkerIdle: the worker thread running for 10 s over 200 idle cars: its passes per second
 //   and its own CPU time per wall second.
 //
-// The tiles come from the world tool: LONGHAUL_CAR_TRAFFIC_WORLD names the folder it wrote (the
+// The world comes from the world tool: LONGHAUL_CAR_TRAFFIC_WORLD names the folder it wrote (the
 // script sets it).
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,6 @@
 #include "game/traffic/cars/TrafficCarSpawner.h"
 #include "game/traffic/cars/TrafficLightGroup.h"
 #include "game/world/PlayerTruckTracker.h"
-#include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/io/Application.h"
@@ -75,7 +75,7 @@ Vector3 GridCentre() { return Vector3(1900.0f, 0.0f, 1900.0f); }
 
 void LoadGrid(CarGrid& g) {
     const char* folder = std::getenv("LONGHAUL_CAR_TRAFFIC_WORLD");
-    if (!folder || !fs::is_directory(fs::path(folder) / "world")) {
+    if (!folder || !fs::is_regular_file(fs::path(folder) / "scenes" / "World.scene.json")) {
         g.error = "LONGHAUL_CAR_TRAFFIC_WORLD names no folder written by the world tool (run bench/compare-traffic)";
         return;
     }
@@ -84,7 +84,6 @@ void LoadGrid(CarGrid& g) {
     Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
     GameObject::Create("Hubs")->AddComponent<GameEvents>();
     GameObject::Create(std::string(TruckEvents::kObjectName))->AddComponent<TruckEvents>();
-    GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
     g.manager = GameObject::Create("Cars")->AddComponent<TrafficCarManager>();
     g.manager->StopWorker();  // the benchmark steps the pass itself
 
@@ -96,20 +95,14 @@ void LoadGrid(CarGrid& g) {
     truck->transform()->SetPosition(GridCentre());
     truck->PublishState();
 
-    std::vector<SceneEntry> list;
-    for (const auto& entry : fs::directory_iterator(fs::path(folder) / "world")) {
-        if (!entry.path().string().ends_with(".scene.json")) continue;  // the tables beside the tiles
-        list.push_back({entry.path().stem().string(), entry.path(), {}});
+    // The car model lives in the world scene (lanes, groups, light groups, spawners); the tiles
+    // hold the road network's traffic, which this benchmark leaves out.
+    const fs::path world = fs::path(folder) / "scenes" / "World.scene.json";
+    SceneManager::SetBuildList({{"World", world, {}}});
+    if (!SceneManager::LoadScene("World", LoadSceneMode::Additive)) {
+        g.error = "the world scene " + world.string() + " did not load";
+        return;
     }
-    std::sort(list.begin(), list.end(), [](const SceneEntry& a, const SceneEntry& b) { return a.name < b.name; });
-    SceneManager::SetBuildList(list);
-    for (const SceneEntry& entry : list) {
-        if (!SceneManager::LoadScene(entry.name, LoadSceneMode::Additive)) {
-            g.error = "the tile " + entry.name + " did not load";
-            return;
-        }
-    }
-
     Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/traffic/SensorCar");
     if (!prefab) {
         g.error = "no sensor car prefab under " LONGHAUL_ASSETS_DIR;
@@ -277,7 +270,8 @@ void BM_CarWorkerIdle(benchmark::State& state) {
     state.counters["cars"] = double(manager.CarCount());
 }
 
-BENCHMARK(BM_CarThinkPass)->Arg(100)->Arg(500)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count of passes: each comes with an untimed whole step.
+BENCHMARK(BM_CarThinkPass)->Arg(100)->Arg(500)->Arg(2000)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CarModelStep)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CarWorkerIdle)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
