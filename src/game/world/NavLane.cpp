@@ -137,6 +137,8 @@ void NavLane::BuildPoints() {
     const float spacing = GetPointSpacing();
     std::vector<Vector3> sums;
     std::vector<int> counts;
+    // The offset once: looking the manager up per point costs a scene search each when there is none.
+    const Vector3 toWorld = WorldManager::ToWorld(Vector3());
     for (const Ref<TrafficLane>& lane : sourceLanes) {
         if (!lane) continue;
         const float length = lane->GetLength();
@@ -146,7 +148,7 @@ void NavLane::BuildPoints() {
                 sums.push_back(Vector3());
                 counts.push_back(0);
             }
-            sums[j] += WorldManager::ToWorld(lane->GetPositionAtDistance(s));  // absolute
+            sums[j] += lane->GetPositionAtDistance(s) + toWorld;  // absolute
             ++counts[j];
         }
     }

@@ -104,8 +104,15 @@ void TrafficCarController::Activate() {
         overtakenCar_ = nullptr;
         sensorHit_ = false;
         accumulated_ = 0.0f;
+        // The pose cache starts where the car was placed, not where it was last switched off: the
+        // first frame's rays and target check read it before the frame refreshes it.
+        position_ = transform()->position();
+        rotation_ = transform()->rotation();
         {
             std::lock_guard record(recordLock_);
+            input_.position = position_;
+            input_.rotation = rotation_;
+            input_.poseSequence = ++poseSequence_;
             input_.hitCount = 0;
             input_.bumped = false;
             input_.bumpCar = nullptr;
@@ -882,7 +889,8 @@ void TrafficCarController::TryOvertake() {
         distance_ = std::max(0.0f, lane_->path.FindNearestDistance(in_.position, kReprojectTolerance) -
                                        kReprojectTolerance);
     }
-    if (!carAhead_ || !lane_->hasGroup || lane_->groupNoOvertaking) return;
+    if (!lane_->hasGroup || lane_->groupNoOvertaking) return;
+    // The return needs no car ahead: once past the overtaken car the rays usually see none.
     if (overtaking_) {
         if (!overtakenCar_) return;
         if (Vector3::Dot(forward_, in_.position - overtakenCar_->GetPosition()) > 30.0f && IsLaneClear(false)) {
@@ -892,7 +900,7 @@ void TrafficCarController::TryOvertake() {
         }
         return;
     }
-    if (changingLane_) return;
+    if (!carAhead_ || changingLane_) return;
     const ITrafficCar* ahead = carAhead_;
     const float aheadSpeed = ahead->GetSpeed();
     if (aheadSpeed < 0.9f * laneSpeedLimit_ && aheadSpeed < 0.85f * maxSpeed_ && remaining > 200.0f &&

@@ -12,6 +12,8 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/scene/AsyncOperation.h"
+#include "platform/scene/SceneManager.h"
 
 namespace longhaul::cars::test {
 namespace {
@@ -243,16 +245,35 @@ TEST_F(TrafficCarControllerTest, TwoCarsOfOneMaterialKeepTheirOwnColoursAndTheMa
 }
 
 TEST_F(TrafficCarControllerTest, ADestroyedCarNoLongerHearsTheHorn) {
-    const int before = TruckEvents::OnGiveWayRequested.Count();
-    Ref<TrafficCarLane> lane = Lane("Lane", 0, 1000);
-    Ref<TrafficCarController> car = MakeCar("Car");
-    Put(car, lane, 100, 0);
-    EXPECT_EQ(TruckEvents::OnGiveWayRequested.Count(), before + 1);
-    Object::DestroyImmediate(car->gameObject());
-    EXPECT_EQ(TruckEvents::OnGiveWayRequested.Count(), before);
-    EXPECT_EQ(manager->CarCount(), 0u);
     Ref<GameObject> truck = GameObject::Create("Truck");
-    TruckEvents::GetInstance()->RaiseOnGiveWayRequested(truck);
+    Ref<TrafficCarLane> stays = Lane("Lane", 0, 1000);
+    Ref<TrafficCarController> listener = MakeCar("Listener");
+    Put(listener, stays, 50, 0);
+    for (const bool unloadScene : {false, true}) {
+        SCOPED_TRACE(unloadScene ? "its scene unloaded" : "destroyed");
+        const int before = TruckEvents::OnGiveWayRequested.Count();
+        Ref<TrafficCarLane> lane = Lane("Lane", 0, 1000);
+        Ref<TrafficCarController> car = MakeCar("Car");
+        Put(car, lane, 20, 0);
+        EXPECT_EQ(TruckEvents::OnGiveWayRequested.Count(), before + 1);
+        if (unloadScene) {
+            const Scene world = SceneManager::CreateScene("World");
+            SceneManager::MoveGameObjectToScene(lane->gameObject(), world);
+            SceneManager::MoveGameObjectToScene(car->gameObject(), world);
+            const std::shared_ptr<AsyncOperation> unload = SceneManager::UnloadSceneAsync(world);
+            ASSERT_TRUE(unload);
+            for (int i = 0; i < 10 && !unload->isDone(); ++i) Frames(1);
+            ASSERT_TRUE(unload->isDone());
+        } else {
+            Object::DestroyImmediate(car->gameObject());
+            Object::DestroyImmediate(lane->gameObject());
+        }
+        EXPECT_EQ(TruckEvents::OnGiveWayRequested.Count(), before);
+        EXPECT_EQ(manager->CarCount(), 1u) << "only the listener is left";
+        TruckEvents::GetInstance()->RaiseOnGiveWayRequested(truck);
+        EXPECT_TRUE(listener->ReadInput().hornRequest) << "the request still reaches a live car";
+        Think({listener});
+    }
 }
 
 TEST_F(TrafficCarControllerTest, TheTrailerShowsItsWheelsOnlyNearTheCameraAndFollowsItsCarOff) {

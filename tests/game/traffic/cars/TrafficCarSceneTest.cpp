@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -144,6 +145,22 @@ protected:
         }
     }
 
+    // A car from the pool on `lane` at `distance`, placed as a spawner places one.
+    Ref<TrafficCarController> PlaceCar(const Ref<TrafficCarLane>& lane, float distance, float maxSpeed) {
+        Ref<TrafficCarController> car = pool->Take();
+        if (!car) return car;
+        std::lock_guard lock(TrafficCarManager::CarsLock());
+        const Vector3 p = lane->path.GetPositionAtDistance(distance);
+        car->transform()->SetPositionAndRotation(p, Quaternion::LookRotation(lane->path.GetDirectionAtDistance(distance)));
+        car->SetLane(lane.get());
+        car->SetDistance(distance);
+        car->SetPreviousDistance(distance);
+        car->SetTargets(false, p, Vector3::zero);
+        car->SetActive(true);
+        car->SetMaxSpeed(maxSpeed);
+        return car;
+    }
+
     Ref<Transform> camera;
     Ref<TrafficCarLane> left, right, crossing;
     Ref<TrafficLightGroup> lights;
@@ -180,6 +197,63 @@ TEST_F(TrafficCarSceneTest, CarsAppearOutOfSightFollowTheirLanesAndStopAtTheRedL
     ASSERT_TRUE(front);
     EXPECT_GT(front->transform()->position().z, kStopLineZ - 10.0f);
     EXPECT_LT(front->GetSpeed(), 0.5f);
+}
+
+TEST_F(TrafficCarSceneTest, ASlowCarIsOvertakenOnlyWith20MetresFreeAndTheTruckOutsideTheBand) {
+    spawner->maxCars = 0;  // the cars of each case alone
+    struct Case {
+        const char* name;
+        bool carBeside;  // a slow car on the left lane just ahead of the slow one
+        bool truck;      // the truck follows the overtaker at `truckAt` (car-local: right, up, forward)
+        Vector3 truckAt;
+        bool overtakes;
+    };
+    const Case cases[] = {
+        {"left lane free", false, false, {}, true},
+        {"a car on the left lane", true, false, {}, false},
+        {"the truck beside, inside the band", false, true, {-4.0f, 0.0f, 5.0f}, false},
+        {"the truck behind, inside the band", false, true, {-4.0f, 0.0f, -15.0f}, false},
+        {"the truck 25 m ahead, outside the band", false, true, {-4.0f, 0.0f, 25.0f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<TrafficCarController> slow = PlaceCar(right, 60.0f, 4.0f);
+        Ref<TrafficCarController> fast = PlaceCar(right, 30.0f, 14.0f);
+        Ref<TrafficCarController> beside = c.carBeside ? PlaceCar(left, 63.0f, 4.0f) : nullptr;
+        ASSERT_TRUE(slow && fast && (beside || !c.carBeside));
+        bool started = false, back = false;
+        for (int frame = 0; frame < 1500 && !back; ++frame) {
+            const Vector3 at = fast->transform()->position();
+            PlaceTruck(c.truck ? at + fast->transform()->rotation() * c.truckAt : Vector3(-500.0f, 0.0f, -500.0f), 0.0f);
+            const bool before = fast->overtaking();
+            Step(1);
+            if (!before && fast->overtaking()) {
+                started = true;
+                // It starts with 20 m free behind and ahead on the left lane and the truck outside
+                // the band beside the car.
+                if (beside) {
+                    EXPECT_GT(std::abs(beside->transform()->position().z - at.z), 20.0f);
+                }
+                const Vector3 truckLocal = fast->transform()->InverseTransformPoint(truck->transform()->position());
+                EXPECT_FALSE(std::abs(truckLocal.z) < 20.0f && -truckLocal.x > 1.75f && -truckLocal.x < 5.25f);
+            }
+            // Back on its own lane well ahead of the slow car.
+            const Vector3 now = fast->transform()->position();
+            back = started && !fast->overtaking() && std::abs(now.x - 3.5f) < 0.5f &&
+                   now.z > slow->transform()->position().z + 25.0f;
+        }
+        EXPECT_EQ(started, c.overtakes);
+        EXPECT_EQ(back, c.overtakes) << "the overtaker passes and returns to its lane";
+        EXPECT_LT(fast->transform()->position().z, kStopLineZ) << "before the red light";
+        if (!c.overtakes) {
+            EXPECT_LT(fast->transform()->position().z, slow->transform()->position().z);
+        }
+        for (const Ref<TrafficCarController>& car : {slow, fast, beside}) {
+            if (!car) continue;
+            car->SetActive(false);
+            pool->Release(car);
+        }
+    }
 }
 
 TEST_F(TrafficCarSceneTest, ATruckCrossingOnRedNearTheEnforcementCarRaisesOneOffence) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "SpawnFixture.h"
+#include "game/traffic/cars/TrafficCarManager.h"
 #include "platform/math/Random.h"
 
 namespace longhaul::cars::test {
@@ -103,6 +104,24 @@ TEST_F(TrafficCarSpawnerTest, WithEveryCarOutNoAttemptIsMade) {
         EXPECT_EQ(Random::state(), before) << "not even a lane was picked";
         EXPECT_TRUE(spawner->spawned.empty());
         for (const Ref<TrafficCarController>& car : taken) pool->Release(car);
+    }
+}
+
+TEST_F(TrafficCarSpawnerTest, ACarPlacedFarFromWhereItWasLastKeepsRunningThroughItsFirstFrame) {
+    Ref<TrafficCarManager> manager = GameObject::Create("Cars")->AddComponent<TrafficCarManager>();
+    manager->StopWorker();
+    // Every car of the pool was last near the origin.
+    for (const Vector3& place : {Vector3(0.0f, 0.0f, -20.0f), Vector3(700.0f, 0.0f, 680.0f)}) {
+        SCOPED_TRACE(place.x);
+        eye->SetPosition(place + Vector3(0.0f, 1.5f, 20.0f));
+        spawner->spawnLanes = {MakeSpawnLane(place)};
+        ASSERT_TRUE(spawner->TrySpawn());
+        const Ref<TrafficCarController> car = spawner->spawned.back();
+        Frames(1);
+        EXPECT_TRUE(car->active()) << "its target is where it stands, not 200 m from its old place";
+        EXPECT_TRUE(car->gameObject()->activeSelf());
+        EXPECT_LT(Vector3::Distance(car->ReadInput().position, place), 1e-3f);
+        spawner->ReturnCar(spawner->spawned.size() - 1);
     }
 }
 
