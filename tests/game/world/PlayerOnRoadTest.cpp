@@ -267,6 +267,49 @@ TEST_F(PlayerOnRoadTest, TheRemainingDistanceFallsByTheDistanceDrivenAndIsZeroWh
     NavigationManager::searchRunning.store(false);
 }
 
+// A junction lane sampled every metre, which the tables place in no node, counts its length and
+// not ten times it.
+TEST_F(PlayerOnRoadTest, ADenselySampledLaneOnTheRouteCountsItsLengthOnce) {
+    tracker->respawnCheckEnabled = false;
+    for (LaneRecord& lane : navigation->graph->lanes)
+        for (LaneConnection& c : lane.connections) c.entryPointIndex = 1;
+    truck->transform()->SetPosition(Vector3(15.0f, 0.0f, 0.0f));
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const float coarse = NavigationManager::GetRemainingDistance();
+    NavigationManager::ClearRoute();
+    Ref<NavLane> junctionLane = tiles[1]->GetComponentInChildren<NavLane>();
+    ASSERT_TRUE(junctionLane);
+    std::vector<Vector3> points;
+    for (int k = 0; k <= 100; ++k) points.emplace_back(100.0f + float(k), 0.0f, 0.0f);
+    junctionLane->densePoints = true;
+    junctionLane->SetPoints(std::move(points));
+    navigation->graph->lanes[1].connections = {{2, 100, 1}};
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const float dense = NavigationManager::GetRemainingDistance();
+    EXPECT_GT(coarse, 200.0f);
+    EXPECT_NEAR(dense, coarse, 10.0f) << "the same road, sampled ten times as densely";
+}
+
+// Turning onto a lane, the truck is nearest its first point: the lane's length still counts.
+TEST_F(PlayerOnRoadTest, AtItsLanesFirstPointTheTruckStillHasThatLaneToDrive) {
+    tracker->respawnCheckEnabled = false;
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const LaneRecord* lane = &navigation->graph->lanes[2];
+    NavigationManager::TrimPath(lane);
+    ASSERT_EQ(NavigationManager::LastPathLane()->id, 3);
+    const Vector3 goal = navigation->routeGoal;
+    const float atFirst = RouteMath::RemainingDistance(navigation->path, lane, Vector3(204.0f, 0.0f, 0.0f), goal);
+    const float atSecond = RouteMath::RemainingDistance(navigation->path, lane, Vector3(209.0f, 0.0f, 0.0f), goal);
+    EXPECT_GT(atSecond, 80.0f);
+    EXPECT_NEAR(atFirst - atSecond, 5.0f, 10.0f) << atFirst << " then " << atSecond;
+}
+
 TEST_F(PlayerOnRoadTest, LeavingTheRouteReroutesOnlyOnceAnEntryLaneIsKnown) {
     tracker->respawnCheckEnabled = false;
     RequestRoute();
