@@ -174,6 +174,27 @@ TEST_F(PlayerOnRoadTest, ATrailerWithoutARigStandsTheFixedDistanceBehind) {
     EXPECT_LT(Vector3::Distance(truck->transform()->forward(), Vector3(1, 0, 0)), 1e-4f) << "facing along the lane";
 }
 
+// Of its lane's traffic lanes the nearer one takes the truck, the first listed on a tie.
+TEST_F(PlayerOnRoadTest, TheRespawnTakesTheNearerTrafficLaneAndTheFirstListedOnATie) {
+    Ref<NavLane> nav = tiles[2]->GetComponentInChildren<NavLane>();
+    ASSERT_TRUE(nav && nav->sourceLanes.size() == 1u);
+    Ref<TrafficLaneGroup> group = nav->GetComponent<TrafficLaneGroup>();
+    ASSERT_TRUE(group);
+    nav->sourceLanes.push_back(LaneNetworkBuilder::AddLane(*group, 1, {Vector3(300, 0, 4), Vector3(200, 0, 4)}));
+    struct Case {
+        float z;
+        float placedZ;
+        float facingX;
+    } cases[] = {{3.0f, 4.0f, -1.0f}, {2.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
+    for (const Case& c : cases) {
+        tracker->currentLane = navigation->GetLane(2);
+        truck->transform()->SetPosition(Vector3(250.0f, 0.0f, c.z));
+        tracker->RespawnOnRoad();
+        EXPECT_NEAR(truck->transform()->position().z, c.placedZ, 1e-3f) << c.z;
+        EXPECT_NEAR(truck->transform()->forward().x, c.facingX, 1e-3f) << c.z;
+    }
+}
+
 TEST_F(PlayerOnRoadTest, TrafficWithinTheClearRadiusGoesAndBeyondStays) {
     auto traffic = GameObject::Create("Traffic")->AddComponent<TrafficManager>();
     auto car = [&](float x) {
