@@ -1,5 +1,6 @@
 #include "game/world/NavigationManager.h"
 
+#include <algorithm>
 #include <limits>
 #include <thread>
 
@@ -553,12 +554,24 @@ float NavigationManager::GetRemainingDistance() {
     return RouteMath::RemainingDistance(manager->path, lane, position, manager->routeGoal);
 }
 
+namespace {
+
+// Metres per point step on the lane as its NavLane lays the points, over the step the costs count
+// with. The costs count 1 m only on lanes the tables place in a node, while a NavLane samples
+// every junction lane densely: such a lane's steps would count ten times their length.
+float SpanScale(const LaneRecord* lane) {
+    NavLane* nav = LiveNavLane(lane);
+    return nav ? nav->GetPointSpacing() / lane->PointSpacing() : 1.0f;
+}
+
+}  // namespace
+
 float RouteMath::RemainingDistance(const LanePath& path, const LaneRecord* lane, const Vector3& position,
                                    const Vector3& goal) {
     if (path.empty() || SearchRunning()) return 0.0f;
     float sum = 0.0f;
     for (size_t k = 0; k + 1 < path.size(); ++k)
-        if (path[k]) sum += path[k]->cost;
+        if (path[k]) sum += path[k]->cost * (path[k]->from ? SpanScale(path[k]->from->payload) : 1.0f);
     if (!lane) return sum;
     NavLane* nav = LiveNavLane(lane);
     if (!nav) return sum + lane->length;
@@ -566,12 +579,14 @@ float RouteMath::RemainingDistance(const LanePath& path, const LaneRecord* lane,
     const SearchEdge<LaneRecord>* last = path.back();
     float h = 0.0f;
     if (last && last->to && last->to->payload)
-        h = lane->GetLaneTransitionCost(*last->to->payload, i, -1);
+        // The transition cost counts nothing from a lane's first point, where routes never enter
+        // a lane but the truck stands as it turns onto one: what is left of the lane still counts.
+        h = lane->GetLaneTransitionCost(*last->to->payload, std::max(i, 1), -1) + lane->LaneSpanCost(i, std::max(i, 1));
     else
         h = lane->LaneSpanCost(i, nav->GetNearestPoint(1, goal));
     const std::vector<Vector3>& points = nav->points();
     const Vector3 p = size_t(i) < points.size() ? points[size_t(i)] : nav->transform()->position();
-    return sum + h + Vector3::Distance(p, position);
+    return sum + h * SpanScale(lane) + Vector3::Distance(p, position);
 }
 
 void NavigationManager::AnnounceRouteRefresh() {

@@ -41,7 +41,7 @@ class TrafficArea;
 
 // The distance still to drive along a found path (goal first): the steps' costs except the one
 // leaving the truck's lane, what is left of that lane, and the way from its nearest point to the
-// position. 0 while a search runs.
+// position. 0 while a search runs. A lane's steps count at its NavLane's point spacing.
 struct RouteMath {
     static float RemainingDistance(const LanePath& path, const LaneRecord* lane, const Vector3& position,
                                    const Vector3& goal);

@@ -129,5 +129,24 @@ TEST_F(GameSceneLoaderTest, ARelocationReloadsTheGameWithTheTruckAtTheNearestPoi
         << "the truck starts at the relocation point";
 }
 
+// Without a current job nothing is stored: the scene still comes again, and the truck starts
+// where it was saved.
+TEST_F(GameSceneLoaderTest, ARelocationWithoutAJobStillReloadsTheGameWithTheTruckWhereItWasSaved) {
+    EnterGame();
+    ASSERT_EQ(readyCount, 1);
+    GameObject::Create("Navigation")->AddComponent<NavigationManager>();
+    NavigationManager::AddPoint(WorldManager::ToLocal(kSavedPosition + Vector3(300.0f, 0.0f, 40.0f)));
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    manager->truckObject = truck;
+    manager->playerTruck = truck->AddComponent<PlayerTruckController>();
+    manager->currentTruck = currentProfile()->trucks[0];
+    currentProfile()->currentJob = nullptr;
+    NavigationManager::RelocateTruckToRoute();
+    Frames(120);
+    EXPECT_EQ(readyCount, 2) << "the game scene came again";
+    ASSERT_TRUE(WorldManager::GetInstance());
+    EXPECT_LT(Vector3::Distance(WorldManager::GetInstance()->originOffset, kSavedPosition), 0.01f);
+}
+
 }  // namespace
 }  // namespace longhaul::test

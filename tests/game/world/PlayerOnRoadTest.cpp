@@ -174,6 +174,27 @@ TEST_F(PlayerOnRoadTest, ATrailerWithoutARigStandsTheFixedDistanceBehind) {
     EXPECT_LT(Vector3::Distance(truck->transform()->forward(), Vector3(1, 0, 0)), 1e-4f) << "facing along the lane";
 }
 
+// Of its lane's traffic lanes the nearer one takes the truck, the first listed on a tie.
+TEST_F(PlayerOnRoadTest, TheRespawnTakesTheNearerTrafficLaneAndTheFirstListedOnATie) {
+    Ref<NavLane> nav = tiles[2]->GetComponentInChildren<NavLane>();
+    ASSERT_TRUE(nav && nav->sourceLanes.size() == 1u);
+    Ref<TrafficLaneGroup> group = nav->GetComponent<TrafficLaneGroup>();
+    ASSERT_TRUE(group);
+    nav->sourceLanes.push_back(LaneNetworkBuilder::AddLane(*group, 1, {Vector3(300, 0, 4), Vector3(200, 0, 4)}));
+    struct Case {
+        float z;
+        float placedZ;
+        float facingX;
+    } cases[] = {{3.0f, 4.0f, -1.0f}, {2.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
+    for (const Case& c : cases) {
+        tracker->currentLane = navigation->GetLane(2);
+        truck->transform()->SetPosition(Vector3(250.0f, 0.0f, c.z));
+        tracker->RespawnOnRoad();
+        EXPECT_NEAR(truck->transform()->position().z, c.placedZ, 1e-3f) << c.z;
+        EXPECT_NEAR(truck->transform()->forward().x, c.facingX, 1e-3f) << c.z;
+    }
+}
+
 TEST_F(PlayerOnRoadTest, TrafficWithinTheClearRadiusGoesAndBeyondStays) {
     auto traffic = GameObject::Create("Traffic")->AddComponent<TrafficManager>();
     auto car = [&](float x) {
@@ -265,6 +286,49 @@ TEST_F(PlayerOnRoadTest, TheRemainingDistanceFallsByTheDistanceDrivenAndIsZeroWh
     NavigationManager::searchRunning.store(true);
     EXPECT_EQ(NavigationManager::GetRemainingDistance(), 0.0f);
     NavigationManager::searchRunning.store(false);
+}
+
+// A junction lane sampled every metre, which the tables place in no node, counts its length and
+// not ten times it.
+TEST_F(PlayerOnRoadTest, ADenselySampledLaneOnTheRouteCountsItsLengthOnce) {
+    tracker->respawnCheckEnabled = false;
+    for (LaneRecord& lane : navigation->graph->lanes)
+        for (LaneConnection& c : lane.connections) c.entryPointIndex = 1;
+    truck->transform()->SetPosition(Vector3(15.0f, 0.0f, 0.0f));
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const float coarse = NavigationManager::GetRemainingDistance();
+    NavigationManager::ClearRoute();
+    Ref<NavLane> junctionLane = tiles[1]->GetComponentInChildren<NavLane>();
+    ASSERT_TRUE(junctionLane);
+    std::vector<Vector3> points;
+    for (int k = 0; k <= 100; ++k) points.emplace_back(100.0f + float(k), 0.0f, 0.0f);
+    junctionLane->densePoints = true;
+    junctionLane->SetPoints(std::move(points));
+    navigation->graph->lanes[1].connections = {{2, 100, 1}};
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const float dense = NavigationManager::GetRemainingDistance();
+    EXPECT_GT(coarse, 200.0f);
+    EXPECT_NEAR(dense, coarse, 10.0f) << "the same road, sampled ten times as densely";
+}
+
+// Turning onto a lane, the truck is nearest its first point: the lane's length still counts.
+TEST_F(PlayerOnRoadTest, AtItsLanesFirstPointTheTruckStillHasThatLaneToDrive) {
+    tracker->respawnCheckEnabled = false;
+    RequestRoute();
+    WaitForRoute();
+    Frames(1);
+    const LaneRecord* lane = &navigation->graph->lanes[2];
+    NavigationManager::TrimPath(lane);
+    ASSERT_EQ(NavigationManager::LastPathLane()->id, 3);
+    const Vector3 goal = navigation->routeGoal;
+    const float atFirst = RouteMath::RemainingDistance(navigation->path, lane, Vector3(204.0f, 0.0f, 0.0f), goal);
+    const float atSecond = RouteMath::RemainingDistance(navigation->path, lane, Vector3(209.0f, 0.0f, 0.0f), goal);
+    EXPECT_GT(atSecond, 80.0f);
+    EXPECT_NEAR(atFirst - atSecond, 5.0f, 10.0f) << atFirst << " then " << atSecond;
 }
 
 TEST_F(PlayerOnRoadTest, LeavingTheRouteReroutesOnlyOnceAnEntryLaneIsKnown) {
