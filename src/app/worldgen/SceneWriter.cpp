@@ -41,6 +41,8 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"TrafficCarLane", {"speedZones", "nextLanes", "defaultSpeed", "groupIndex", "open", "path", "group",
                             "conflictingLanes", "zoneStart", "zoneEnd", "stopLineFraction"}},
         {"SinglePointGraphNode", {"id"}},
+        {"TrafficLightGroup", {"signalsEnabled", "phases", "junctionSize"}},
+        {"TrafficCarSignalHead", {"controlledLanes"}},
     };
     return table;
 }
