@@ -208,7 +208,7 @@ private:
                 if (arrivalJunction && arrivalJunction->signals && length > kStopLineBack) {
                     lane->stopLineFraction = path.GetFractionAtDistance(length - kStopLineBack);
                     std::vector<Approach>& approaches = approaches_[arrive];
-                    if (k == 0)
+                    if (approaches.empty() || approaches.back().lanes.front()->group != group)
                         approaches.push_back({{}, path.GetPositionAtDistance(length - kStopLineBack),
                                               Flat(path.points[n - 1].position - path.points[n - 2].position).normalized()});
                     approaches.back().lanes.push_back(lane);

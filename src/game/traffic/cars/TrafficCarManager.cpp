@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "game/traffic/cars/ITrafficCar.h"
+#include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarLane.h"
 #include "game/traffic/cars/TrafficLightGroup.h"
 
@@ -85,6 +86,17 @@ void TrafficCarManager::RegisterLane(TrafficCarLane* lane) {
     std::lock_guard lock(CarsLock());
     if (std::find(manager->lanes_.begin(), manager->lanes_.end(), lane) == manager->lanes_.end())
         manager->lanes_.push_back(lane);
+}
+
+void TrafficCarManager::ShiftOrigin(const Vector3& shift) {
+    std::lock_guard lock(CarsLock());
+    // Lanes that have not started yet are not registered, but their points move too.
+    for (const Ref<TrafficCarLane>& lane : Object::FindObjectsOfType<TrafficCarLane>(true))
+        for (SplinePoint& point : lane->path.points) point.position = point.position - shift;
+    TrafficCarManager* manager = Instance();
+    if (!manager) return;
+    for (ITrafficCar* car : manager->cars_)
+        if (auto* controller = dynamic_cast<TrafficCarController*>(car)) controller->ShiftOrigin(shift);
 }
 
 void TrafficCarManager::UnlinkLane(TrafficCarLane* lane) {

@@ -61,6 +61,9 @@ public:
     static void UnlinkGroup(TrafficCarLaneGroup* group);
     // Main thread: every registered car forgets `gone` (a car or trailer going away).
     static void UnlinkCar(ITrafficCar* gone);
+    // Main thread: the world moved by -shift (a floating-origin shift); every lane's points and
+    // every active car's targets and cached pose follow it. Runs without a manager too.
+    static void ShiftOrigin(const Vector3& shift);
     static float GetTime();
     // Main thread only: the light groups ticked in Update.
     static void RegisterLightGroup(TrafficLightGroup* group);
