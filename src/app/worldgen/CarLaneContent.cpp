@@ -469,13 +469,18 @@ void LinkLamps(json& object, const std::string& path) {
 
 json Vec(float x, float y, float z) { return json::array({x, y, z}); }
 
+// The capture rectangle overlaps its neighbours by this much, so that a lane whose middle lies on
+// a cell's edge is still a spawn lane (the rectangles hold points strictly inside).
+constexpr float kCaptureOverlap = 0.01f;
+
 json Spawner(const std::string& name, float x, float z, float tileSize) {
     const float activation = tileSize * 2.0f;
+    const float capture = tileSize + 2.0f * kCaptureOverlap;
     return json{{"name", name},
                 {"position", Vec(x, 0.0f, z)},
                 {"components", json::array({json{{"type", "TrafficCarSpawner"},
                                                   {"fields", json{{"activationSize", json{{"x", activation}, {"y", activation}}},
-                                                                  {"captureSize", json{{"x", tileSize}, {"y", tileSize}}},
+                                                                  {"captureSize", json{{"x", capture}, {"y", capture}}},
                                                                   {"freeSpaceMask", Mask({kVehicleLayer, kTrafficLayer})},
                                                                   {"visibilityMask", Mask({0, kRoadLayer, kTerrainLayer})},
                                                                   {"groundMask", Mask({kRoadLayer, kTerrainLayer})}}}}})}};

@@ -31,7 +31,8 @@
 // Beside it a second root runs the cars: the car manager and the spawn ticker, the pool of cars
 // (instances of the car prefab and one enforcement car, switched off until a spawner places
 // them) and one spawner per tile cell that holds the middle of a car lane: its capture rectangle
-// is that cell, its activation rectangle the cell and half a cell around it.
+// is that cell (1 cm wider each way, for middles on an edge), its activation rectangle the cell
+// and half a cell around it.
 #include <string>
 #include <vector>
 

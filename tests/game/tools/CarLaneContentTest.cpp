@@ -376,10 +376,12 @@ TEST(CarLaneToolTest, TheWorldSceneCarriesTheLanesAndTheTilesTheWaypointFlags) {
         for (const auto& lane : root->GetComponentsInChildren<TrafficCarLane>(true)) {
             int capturing = 0;
             for (const auto& spawner : spawners) {
-                EXPECT_FLOAT_EQ(spawner->captureSize.x, 1000.0f) << "the tile size";
+                EXPECT_NEAR(spawner->captureSize.x, 1000.0f, 0.05f) << "the tile size";
                 if (spawner->IsInsideRect(lane->GetMidpoint(), spawner->captureSize.x, spawner->captureSize.y)) ++capturing;
             }
-            EXPECT_EQ(capturing, 1) << lane->gameObject()->name();
+            // One cell, or two where the middle lies on their common edge.
+            EXPECT_GE(capturing, 1) << lane->gameObject()->name();
+            EXPECT_LE(capturing, 2) << lane->gameObject()->name();
         }
     }
     fs::remove_all(base);
