@@ -23,6 +23,7 @@
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/flow/StartupLoad.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/cars/TrafficCarManager.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
@@ -68,7 +69,11 @@ constexpr StartupScene kStartupScenes[] = {
 HeadlessSession::HeadlessSession() = default;
 HeadlessSession::~HeadlessSession() = default;
 
-void HeadlessSession::Awake() { Object::DontDestroyOnLoad(gameObject()); }
+void HeadlessSession::Awake() {
+    Object::DontDestroyOnLoad(gameObject());
+    // The scripted run keeps its fixed frame step for the sensor cars too.
+    cars::TrafficCarManager::SetFrameStepped(true);
+}
 
 bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
     if (name == "delivery") out = SessionRun::Delivery;

@@ -160,6 +160,20 @@ float TrafficCarManager::GetTime() {
     return manager ? manager->time_.load(std::memory_order_relaxed) : 0.0f;
 }
 
+namespace {
+
+bool& FrameSteppedFlag() {
+    static bool stepped = false;
+    static ResetHook hook([] { stepped = false; });
+    return stepped;
+}
+
+}  // namespace
+
+void TrafficCarManager::SetFrameStepped(bool on) { FrameSteppedFlag() = on; }
+
+bool TrafficCarManager::FrameStepped() { return FrameSteppedFlag(); }
+
 void TrafficCarManager::Awake() {
     TrafficCarManager* expected = nullptr;
     if (!instance_.compare_exchange_strong(expected, this)) {
@@ -167,7 +181,7 @@ void TrafficCarManager::Awake() {
         return;
     }
     time_.store(Time::time(), std::memory_order_relaxed);
-    StartWorker();
+    if (!FrameStepped()) StartWorker();
 }
 
 void TrafficCarManager::CopyCars() {
@@ -180,7 +194,11 @@ void TrafficCarManager::Update() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->FrameUpdate();
-    if (!WorkerRunning() && !stopping_) StartWorker();
+    if (FrameStepped()) {
+        if (WorkerRunning()) StopWorker();
+    } else if (!WorkerRunning() && !stopping_) {
+        StartWorker();
+    }
     // A tick may switch objects off and so unregister groups: walk a copy that forgets them.
     lightGroupsCopy_.assign(lightGroups_.begin(), lightGroups_.end());
     for (size_t i = 0; i < lightGroupsCopy_.size(); ++i)
@@ -192,6 +210,12 @@ void TrafficCarManager::LateUpdate() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->RefreshPose();
+    if (!FrameStepped() || WorkerRunning()) return;
+    try {
+        RunPass(Time::deltaTime());
+    } catch (const std::exception& exception) {
+        Debug::LogException(exception);
+    }
 }
 
 void TrafficCarManager::OnDestroy() {
