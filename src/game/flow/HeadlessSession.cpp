@@ -69,11 +69,7 @@ constexpr StartupScene kStartupScenes[] = {
 HeadlessSession::HeadlessSession() = default;
 HeadlessSession::~HeadlessSession() = default;
 
-void HeadlessSession::Awake() {
-    Object::DontDestroyOnLoad(gameObject());
-    // The scripted run keeps its fixed frame step for the sensor cars too.
-    cars::TrafficCarManager::SetFrameStepped(true);
-}
+void HeadlessSession::Awake() { Object::DontDestroyOnLoad(gameObject()); }
 
 bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
     if (name == "delivery") out = SessionRun::Delivery;
@@ -82,9 +78,16 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
     return true;
 }
 
-void HeadlessSession::PlayDrive(DriveScript script) { StartDrive(std::move(script), true); }
+// A scripted run keeps its frame step for the sensor cars too, so that it repeats.
+void HeadlessSession::PlayDrive(DriveScript script) {
+    cars::TrafficCarManager::SetFrameStepped(true);
+    StartDrive(std::move(script), true);
+}
 
-void HeadlessSession::PlayDelivery(DriveScript script) { deliveryScript_ = std::move(script); }
+void HeadlessSession::PlayDelivery(DriveScript script) {
+    cars::TrafficCarManager::SetFrameStepped(true);
+    deliveryScript_ = std::move(script);
+}
 
 void HeadlessSession::StartDrive(DriveScript script, bool finishesSession) {
     Ref<HeadlessSession> self = MakeRef(this);
