@@ -11,6 +11,8 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/traffic/cars/LaneSplineTool.h"
 #include "game/traffic/cars/TrafficCarLane.h"
+#include "game/traffic/cars/TrafficCarSignalHead.h"
+#include "game/traffic/cars/TrafficLightGroup.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/kits/BezierSpline.h"
@@ -33,6 +35,9 @@ constexpr float kStopLineBack = 2.0f;
 constexpr float kZoneMargin = 4.0f;
 constexpr float kConnectorStep = 3.0f;
 constexpr float kStraightCos = 0.70710678f;
+constexpr float kPhaseSeconds = 20.0f;
+// The red-light box reaches this far beyond the lane ends around a junction.
+constexpr float kBoxMargin = 2.0f;
 
 // A spline through `points` with automatic handles, on a new object at the first point.
 Ref<BezierSpline> SplineThrough(const std::string& name, const std::vector<Vector3>& points) {
@@ -199,9 +204,15 @@ private:
                 SpeedZones(*lane, areas, direction, k);
                 const SplinePointList& path = lane->path;
                 const float length = path.GetLength();
-                if (arrivalJunction && arrivalJunction->signals && length > kStopLineBack)
-                    lane->stopLineFraction = path.GetFractionAtDistance(length - kStopLineBack);
                 const size_t n = path.points.size();
+                if (arrivalJunction && arrivalJunction->signals && length > kStopLineBack) {
+                    lane->stopLineFraction = path.GetFractionAtDistance(length - kStopLineBack);
+                    std::vector<Approach>& approaches = approaches_[arrive];
+                    if (approaches.empty() || approaches.back().lanes.front()->group != group)
+                        approaches.push_back({{}, path.GetPositionAtDistance(length - kStopLineBack),
+                                              Flat(path.points[n - 1].position - path.points[n - 2].position).normalized()});
+                    approaches.back().lanes.push_back(lane);
+                }
                 places_[arrive].arriving.push_back({lane, p, k, road.lanes, road.speedKmh, path.points.back().position,
                                                     Flat(path.points[n - 1].position - path.points[n - 2].position).normalized()});
                 places_[leave].leaving.push_back({lane, p, k, road.lanes, road.speedKmh, path.points.front().position,
@@ -272,6 +283,13 @@ private:
                 }
                 if (made.size() > before) break;
             }
+            // No other car road goes on from here: the lane turns round, as at a road's end.
+            const bool connected = std::any_of(made.begin(), made.end(), [&](const Made& m) { return m.from == in.lane.get(); });
+            if (!connected) {
+                for (const LaneEnd& out : place.leaving)
+                    if (out.piece == in.piece && out.index == in.index)
+                        Connector(object->transform(), in, out, std::min(kTurnSpeedKmh, in.speedKmh));
+            }
         }
         // Crossings and merges.
         std::vector<std::vector<float>> at(made.size());
@@ -301,6 +319,50 @@ private:
             made[i].lane->zoneEnd = std::min(1.0f, path.GetFractionAtDistance(*hi + kZoneMargin));
         }
         points_.push_back({name, Vector3(junction.position.x, junction.height, junction.position.z), object});
+        if (junction.signals) Signals(name, *object, place);
+    }
+
+    // The light group of a signalled junction: one head per arriving road, at its stop line and
+    // facing the oncoming cars. Roads along one axis share a phase; with only one axis a second
+    // phase without heads gives the crossing roads their turn.
+    void Signals(const std::string& name, GameObject& junction, const Place& place) {
+        const auto found = approaches_.find(name);
+        if (found == approaches_.end() || found->second.empty()) return;
+        Ref<GameObject> object = GameObject::Create("Signals");
+        object->transform()->SetParent(junction.transform(), false);
+        Ref<cars::TrafficLightGroup> group = object->AddComponent<cars::TrafficLightGroup>();
+        group->signalsEnabled = true;
+        Ref<GameObject> heads = GameObject::Create("Heads");
+        heads->transform()->SetParent(object->transform(), false);
+        const Vector3 centre = junction.transform()->position();
+        const Vector3 axis = found->second.front().direction;
+        cars::TrafficLightPhase along{{}, kPhaseSeconds}, across{{}, kPhaseSeconds};
+        float halfX = kBoxMargin, halfZ = kBoxMargin;
+        for (const LaneEnd& end : place.arriving) {
+            halfX = std::max(halfX, std::fabs(end.point.x - centre.x) + kBoxMargin);
+            halfZ = std::max(halfZ, std::fabs(end.point.z - centre.z) + kBoxMargin);
+        }
+        for (const LaneEnd& end : place.leaving) {
+            halfX = std::max(halfX, std::fabs(end.point.x - centre.x) + kBoxMargin);
+            halfZ = std::max(halfZ, std::fabs(end.point.z - centre.z) + kBoxMargin);
+        }
+        group->junctionSize = Vector2(2.0f * halfX, 2.0f * halfZ);
+        for (const Approach& approach : found->second) {
+            Ref<GameObject> head = GameObject::Create("Head " + std::to_string(heads->transform()->childCount()));
+            head->transform()->SetParent(heads->transform(), false);
+            head->transform()->SetPosition(approach.stop);
+            head->transform()->SetRotation(engine::Quaternion::LookRotation(-approach.direction, Vector3::up));
+            for (const char* lamp : {"Green", "Amber", "Red"}) {
+                Ref<GameObject> l = GameObject::Create(lamp);
+                l->transform()->SetParent(head->transform(), false);
+            }
+            Ref<cars::TrafficCarSignalHead> signal = head->AddComponent<cars::TrafficCarSignalHead>();
+            signal->controlledLanes = approach.lanes;
+            (std::fabs(Vector3::Dot(approach.direction, axis)) > kStraightCos ? along : across).heads.push_back(signal);
+        }
+        group->phases.push_back(along);
+        group->phases.push_back(across);
+        n_.lightGroups.push_back(group);
     }
 
     // The first crossing of two point lists in x and z, as distances along each.
@@ -347,11 +409,19 @@ private:
         Ref<GameObject> parent;
     };
 
+    // The road lanes arriving at a signalled junction from one road piece and direction.
+    struct Approach {
+        std::vector<Ref<TrafficCarLane>> lanes;
+        Vector3 stop;
+        Vector3 direction;  // of travel, level
+    };
+
     const WorldDescription& d_;
     const GeneratorSettings& s_;
     GeneratedWorld& w_;
     CarLaneNetwork& n_;
     std::map<std::string, Place> places_;
+    std::map<std::string, std::vector<Approach>> approaches_;
     std::vector<GraphPoint> points_;
     std::vector<Ref<GameObject>> scratch_;
 };
@@ -364,6 +434,86 @@ bool BuildCarLanes(const WorldDescription& description, const GeneratorSettings&
     return builder.Run(error);
 }
 
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int kRoadLayer = 8;
+constexpr int kTerrainLayer = 9;
+constexpr int kVehicleLayer = 10;
+constexpr int kTrafficLayer = 11;
+constexpr int kPoolCars = 16;
+constexpr const char* kCarPrefab = "prefabs/traffic/SensorCar";
+constexpr const char* kEnforcementCarPrefab = "prefabs/traffic/EnforcementCar";
+
+json Mask(std::initializer_list<int> layers) {
+    int value = 0;
+    for (int layer : layers) value |= 1 << layer;
+    return json{{"value", value}};
+}
+
+// Each signal head's lamp sets are its children of those names.
+void LinkLamps(json& object, const std::string& path) {
+    const std::string here = path.empty() ? object["name"].get<std::string>() : path + "/" + object["name"].get<std::string>();
+    if (object.contains("components")) {
+        for (json& component : object["components"]) {
+            if (component["type"] != "TrafficCarSignalHead") continue;
+            component["fields"]["greenLamps"] = json::array({json{{"ref", here + "/Green"}}});
+            component["fields"]["amberLamps"] = json::array({json{{"ref", here + "/Amber"}}});
+            component["fields"]["redLamps"] = json::array({json{{"ref", here + "/Red"}}});
+        }
+    }
+    if (object.contains("children"))
+        for (json& child : object["children"]) LinkLamps(child, here);
+}
+
+json Vec(float x, float y, float z) { return json::array({x, y, z}); }
+
+// The capture rectangle overlaps its neighbours by this much, so that a lane whose middle lies on
+// a cell's edge is still a spawn lane (the rectangles hold points strictly inside).
+constexpr float kCaptureOverlap = 0.01f;
+
+json Spawner(const std::string& name, float x, float z, float tileSize) {
+    const float activation = tileSize * 2.0f;
+    const float capture = tileSize + 2.0f * kCaptureOverlap;
+    return json{{"name", name},
+                {"position", Vec(x, 0.0f, z)},
+                {"components", json::array({json{{"type", "TrafficCarSpawner"},
+                                                  {"fields", json{{"activationSize", json{{"x", activation}, {"y", activation}}},
+                                                                  {"captureSize", json{{"x", capture}, {"y", capture}}},
+                                                                  {"freeSpaceMask", Mask({kVehicleLayer, kTrafficLayer})},
+                                                                  {"visibilityMask", Mask({0, kRoadLayer, kTerrainLayer})},
+                                                                  {"groundMask", Mask({kRoadLayer, kTerrainLayer})}}}}})}};
+}
+
+// The manager, the ticker, the pool and the spawners.
+json CarTraffic(const CarLaneNetwork& network, float tileSize) {
+    json pool = json::array();
+    for (int i = 0; i < kPoolCars; ++i)
+        pool.push_back(json{{"prefab", kCarPrefab}, {"name", "Car " + std::to_string(i)}, {"active", false}});
+    pool.push_back(json{{"prefab", kEnforcementCarPrefab}, {"name", "Enforcement car"}, {"active", false}});
+    json children = json::array();
+    children.push_back(json{{"name", "Car pool"},
+                            {"components", json::array({json{{"type", "TrafficCarPool"}}})},
+                            {"children", std::move(pool)}});
+    std::map<std::pair<long, long>, bool> cells;
+    for (const auto* list : {&network.lanes, &network.connectors}) {
+        for (const Ref<cars::TrafficCarLane>& lane : *list) {
+            const Vector3 middle = lane->GetMidpoint();
+            cells[{long(std::floor(middle.x / tileSize)), long(std::floor(middle.z / tileSize))}] = true;
+        }
+    }
+    for (const auto& [cell, _] : cells) {
+        const float x = (float(cell.first) + 0.5f) * tileSize, z = (float(cell.second) + 0.5f) * tileSize;
+        children.push_back(Spawner("Spawner " + std::to_string(cell.first) + " " + std::to_string(cell.second), x, z, tileSize));
+    }
+    return json{{"name", "Car traffic"},
+                {"components", json::array({json{{"type", "TrafficCarManager"}}, json{{"type", "TrafficCarSpawnTicker"}}})},
+                {"children", std::move(children)}};
+}
+
+}  // namespace
+
 bool AddCarLanes(const WorldDescription& description, const GeneratorSettings& settings, GeneratedWorld& world,
                  std::vector<nlohmann::json>& worldObjects, std::string& error) {
     CarLaneNetwork network;
@@ -371,7 +521,11 @@ bool AddCarLanes(const WorldDescription& description, const GeneratorSettings& s
     if (!network.root) return true;
     nlohmann::json scene;
     if (!SceneWriter::Write({network.root}, scene, error, "car")) return false;
-    for (nlohmann::json& object : scene["objects"]) worldObjects.push_back(std::move(object));
+    for (nlohmann::json& object : scene["objects"]) {
+        LinkLamps(object, "");
+        worldObjects.push_back(std::move(object));
+    }
+    worldObjects.push_back(CarTraffic(network, description.tileSize));
     return true;
 }
 

@@ -13,6 +13,11 @@
 //   that ends at a city turns round there: each arriving lane runs on a connector onto the
 //   departing lane of the same index.
 // - At a signalled junction the arriving road lanes carry their stop line 2 m before their end.
+// - A lane arriving at a junction where no other car road goes on turns round there too.
+// - At each signalled junction a light group: one signal head per arriving road at its stop line,
+//   facing the oncoming cars and stopping that road's lanes; roads along one axis share a phase
+//   of 20 s, the others the second phase (empty when all come along one axis, which gives the
+//   crossing roads their turn). The red-light box spans the lane ends around the junction.
 // - One single-point graph node stands at each junction the car roads meet; two graph points with
 //   one key (x and z rounded and written one after the other) refuse the world.
 // - Roads of this model carry no path-following traffic, so the two models never share a road.
@@ -23,6 +28,11 @@
 //   path-following vehicle is placed there and none is given a junction movement into them. Such
 //   roads meet the rest only at junctions.
 // Everything goes below one root object of the world scene, loaded for as long as the world.
+// Beside it a second root runs the cars: the car manager and the spawn ticker, the pool of cars
+// (instances of the car prefab and one enforcement car, switched off until a spawner places
+// them) and one spawner per tile cell that holds the middle of a car lane: its capture rectangle
+// is that cell (1 cm wider each way, for middles on an edge), its activation rectangle the cell
+// and half a cell around it.
 #include <string>
 #include <vector>
 
@@ -33,6 +43,7 @@
 namespace longhaul::cars {
 class TrafficCarLane;
 class TrafficCarLaneGroup;
+class TrafficLightGroup;
 }  // namespace longhaul::cars
 
 namespace longhaul::worldgen {
@@ -43,6 +54,8 @@ struct CarLaneNetwork {
     // Road lanes first (by piece, direction and lane), then the connectors.
     std::vector<Ref<cars::TrafficCarLane>> lanes;
     std::vector<Ref<cars::TrafficCarLane>> connectors;
+    // One per signalled junction that car roads arrive at, below the junction's object.
+    std::vector<Ref<cars::TrafficLightGroup>> lightGroups;
 };
 
 // Builds the car lanes into the active scene and clears `enabled` on the marked roads' waypoints.

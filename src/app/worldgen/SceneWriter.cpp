@@ -44,6 +44,8 @@ const std::map<std::string, std::vector<std::string>>& FieldTable() {
         {"MeshFilter", {}},
         {"RoadSurface", {"points", "width"}},
         {"MeshRenderer", {"sharedMaterials"}},
+        {"TrafficLightGroup", {"signalsEnabled", "phases", "junctionSize"}},
+        {"TrafficCarSignalHead", {"controlledLanes"}},
     };
     return table;
 }

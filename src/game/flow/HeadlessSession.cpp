@@ -23,6 +23,7 @@
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/flow/StartupLoad.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/cars/TrafficCarManager.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
@@ -77,9 +78,16 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
     return true;
 }
 
-void HeadlessSession::PlayDrive(DriveScript script) { StartDrive(std::move(script), true); }
+// A scripted run keeps its frame step for the sensor cars too, so that it repeats.
+void HeadlessSession::PlayDrive(DriveScript script) {
+    cars::TrafficCarManager::SetFrameStepped(true);
+    StartDrive(std::move(script), true);
+}
 
-void HeadlessSession::PlayDelivery(DriveScript script) { deliveryScript_ = std::move(script); }
+void HeadlessSession::PlayDelivery(DriveScript script) {
+    cars::TrafficCarManager::SetFrameStepped(true);
+    deliveryScript_ = std::move(script);
+}
 
 void HeadlessSession::StartDrive(DriveScript script, bool finishesSession) {
     Ref<HeadlessSession> self = MakeRef(this);

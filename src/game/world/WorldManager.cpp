@@ -8,6 +8,7 @@
 #include "game/events/GameEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/cars/TrafficCarManager.h"
 #include "platform/assets/Resources.h"
 
 namespace longhaul {
@@ -71,6 +72,7 @@ void WorldManager::ShiftOrigin(const Vector3& shift) {
             }
         }
     }
+    cars::TrafficCarManager::ShiftOrigin(shift);
     if (Ref<GameEvents> events = GameEvents::GetInstance()) events->RaiseOnWorldOriginShifted();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
 #include "platform/io/Application.h"
+#include "platform/kits/BezierSpline.h"
 #include "platform/math/MathTypes.h"
 #include "platform/reflect/EngineTypes.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -27,6 +28,7 @@ void Engine::RegisterTypes() {
     RegisterPhysicsTypes();
     RegisterRenderTypes();
     RegisterAudioTypes();
+    engine::RegisterTypes<BezierSpline>();
 }
 
 void Engine::Reset(const std::filesystem::path& dataFolder) {

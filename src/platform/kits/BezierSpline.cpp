@@ -159,4 +159,18 @@ float BezierSpline::ParameterToDistance(float t) const {
     return table_[k] + (table_[k + 1] - table_[k]) * u;
 }
 
+float BezierSpline::DistanceToParameter(float d) const {
+    EnsureTable();
+    if (table_.size() < 2 || table_.back() <= 0.0f) return 0.0f;
+    const float x = std::clamp(d, 0.0f, table_.back());
+    const size_t k = size_t(std::upper_bound(table_.begin(), table_.end(), x) - table_.begin());
+    if (k >= table_.size()) return 1.0f;
+    const float step = table_[k] - table_[k - 1];
+    const float u = step > 0.0f ? (x - table_[k - 1]) / step : 0.0f;
+    return (float(k - 1) + u) / float(table_.size() - 1);
+}
+
+ENGINE_REFLECT_DEFINE(BezierSpline, "BezierSpline", Base<MonoBehaviour>(),
+                      Field("autoEndTangents", &BezierSpline::autoEndTangents));
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "platform/core/MonoBehaviour.h"
 #include "platform/math/Vector3.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -46,6 +47,8 @@ public:
     float GetSegmentStart(int i) const;
     // The distance along the curve at parameter t, t clamped to 0..1.
     float ParameterToDistance(float t) const;
+    // The parameter at distance d along the curve, d clamped to 0..length.
+    float DistanceToParameter(float d) const;
     Vector3 GetPosition(float t) const;
     // The unit world tangent at t (zero on a spline of fewer than two distinct points).
     Vector3 GetTangent(float t) const;
@@ -66,5 +69,7 @@ private:
     mutable std::vector<float> table_;  // distance at each sample, kSamplesPerSegment per segment
     mutable bool dirty_ = true;
 };
+
+ENGINE_REFLECT_DECLARE(BezierSpline);
 
 }  // namespace engine

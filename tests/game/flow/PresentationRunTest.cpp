@@ -10,6 +10,7 @@
 
 #include "DriveHarnessFixture.h"
 #include "game/environment/CameraModeSwitcher.h"
+#include "game/flow/GameManager.h"
 #include "game/vehicle/DashboardGauge.h"
 #include "game/vehicle/DrivingCamera.h"
 #include "game/vehicle/Drivetrain.h"
@@ -123,6 +124,11 @@ protected:
 };
 
 TEST_F(PresentationRunTest, TheTrucksCameraSoundsAndGaugesFollowTheDriveAndRepeat) {
+    // Both runs draw the same traffic: the cars near the drive come from the game's seeded draws.
+    struct Seed {
+        Seed() { GameManager::fixedSeed = 17; }
+        ~Seed() { GameManager::fixedSeed.reset(); }
+    } seed;
     bool complete = false;
     const std::vector<Sample> run = PlayPresentation(complete);
     EXPECT_TRUE(complete);

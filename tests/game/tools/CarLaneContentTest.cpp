@@ -1,6 +1,7 @@
 // The world tool's car lanes: lanes beside the marked roads linked through junctions and turning
 // round at cities, speed zones from the road limits, conflict zones where connectors cross, stop
-// lines at signals, the road-network waypoints of marked roads, and the written world scene.
+// lines and light groups at signals, the road-network waypoints of marked roads, and the written
+// world scene with the cars' pool and spawners.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,11 +17,18 @@
 #include "app/worldgen/WorldOutput.h"
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/cars/EnforcementCar.h"
 #include "game/traffic/cars/LaneSplineTool.h"
 #include "game/traffic/cars/TrafficCarLane.h"
+#include "game/traffic/cars/TrafficCarManager.h"
+#include "game/traffic/cars/TrafficCarPool.h"
+#include "game/traffic/cars/TrafficCarSignalHead.h"
+#include "game/traffic/cars/TrafficCarSpawner.h"
+#include "game/traffic/cars/TrafficLightGroup.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/io/Application.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -182,6 +190,68 @@ TEST_F(CarLaneContentTest, CrossingConnectorsConflictAndStopLinesStandAtSignals)
     }
 }
 
+TEST_F(CarLaneContentTest, TheSignalledJunctionHasAHeadPerArrivingRoadAndAPhasePerAxis) {
+    ASSERT_EQ(network.lightGroups.size(), 1u);
+    const cars::TrafficLightGroup& group = *network.lightGroups[0];
+    EXPECT_TRUE(group.signalsEnabled);
+    ASSERT_EQ(group.phases.size(), 2u);
+    std::set<const TrafficCarLane*> stopped;
+    std::vector<Vector3> axes;
+    for (const cars::TrafficLightPhase& phase : group.phases) {
+        EXPECT_GT(phase.duration, 0.0f);
+        ASSERT_EQ(phase.heads.size(), 2u);
+        const Vector3 a = phase.heads[0]->transform()->forward(), b = phase.heads[1]->transform()->forward();
+        EXPECT_LT(Vector3::Dot(a, b), -0.99f) << "the heads of a phase face each other";
+        axes.push_back(a);
+        for (const auto& head : phase.heads) {
+            ASSERT_FALSE(head->controlledLanes.empty());
+            EXPECT_EQ(head->transform()->parent()->parent(), group.transform()) << "the heads share one lights root";
+            for (const auto& lane : head->controlledLanes) {
+                stopped.insert(lane.get());
+                const Vector3 stop = lane->path.GetPositionAtFraction(lane->stopLineFraction);
+                EXPECT_LT(Vector3::Distance(head->transform()->position(), stop), 4.0f) << lane->gameObject()->name();
+                EXPECT_LT(Vector3::Dot(head->transform()->forward(), EndDirection(*lane)), -0.99f)
+                    << "facing the arriving cars";
+            }
+        }
+    }
+    EXPECT_LT(std::fabs(Vector3::Dot(axes[0], axes[1])), 0.01f) << "one phase per road";
+    EXPECT_EQ(stopped.size(), 6u) << "both lanes of NS each way and WE's one each way";
+    for (const auto& lane : All()) {
+        if (lane->group || Vector3::Distance(lane->GetStartPoint(), Vector3(1000, 0, 1000)) > 40.0f) continue;
+        for (const Vector3& end : {lane->GetStartPoint(), lane->GetEndPoint()}) {
+            const Vector3 local = group.transform()->InverseTransformPoint(end);
+            EXPECT_LT(std::fabs(local.x), group.junctionSize.x * 0.5f) << lane->gameObject()->name();
+            EXPECT_LT(std::fabs(local.z), group.junctionSize.y * 0.5f) << lane->gameObject()->name();
+        }
+    }
+}
+
+TEST(CarLaneDeadEndTest, ALaneArrivingWhereNoOtherCarRoadGoesOnTurnsRound) {
+    const char* text = R"({"countries": [{"name": "C"}],
+      "cities": [{"name": "W", "country": "C", "position": [0, 1000]}, {"name": "E", "country": "C", "position": [1200, 1000]}],
+      "junctions": [{"name": "J", "position": [600, 1000], "control": "priority"}],
+      "roads": [{"name": "M", "chain": ["W", "J"], "speedKmh": 50, "traffic": "cars"},
+                {"name": "U", "chain": ["J", "E"], "speedKmh": 50}]})";
+    engine::Engine::Reset();
+    WorldDescription description;
+    GeneratedWorld world;
+    CarLaneNetwork network;
+    std::string error;
+    ASSERT_TRUE(ParseWorldDescription(nlohmann::json::parse(text), "end.json", description, error)) << error;
+    ASSERT_TRUE(GenerateWorld(description, GeneratorSettings{}, world, error)) << error;
+    ASSERT_TRUE(BuildCarLanes(description, GeneratorSettings{}, world, network, error)) << error;
+    // Road lanes by piece and direction: W to J arrives at the junction, J to W leaves it.
+    ASSERT_EQ(network.lanes.size(), 2u);
+    const TrafficCarLane& arriving = *network.lanes[0];
+    ASSERT_EQ(arriving.nextLanes.size(), 1u);
+    const TrafficCarLane& turn = *arriving.nextLanes[0];
+    ASSERT_EQ(turn.nextLanes.size(), 1u);
+    EXPECT_EQ(turn.nextLanes[0], network.lanes[1]);
+    EXPECT_LT(Vector3::Distance(turn.GetEndPoint(), network.lanes[1]->GetStartPoint()), 0.01f);
+    EXPECT_TRUE(network.lightGroups.empty()) << "no signals at a priority junction";
+}
+
 TEST_F(CarLaneContentTest, MarkedRoadWaypointsStayNavigableButUnusableForPathFollowers) {
     int marked = 0, plain = 0;
     for (const auto& area : world.roads) {
@@ -243,6 +313,7 @@ TEST(CarLaneToolTest, TheWorldSceneCarriesTheLanesAndTheTilesTheWaypointFlags) {
     EXPECT_GT(disabled, 20u);
 
     engine::Engine::Reset();
+    Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
     fs::path worldScene;
     for (const auto& entry : fs::recursive_directory_iterator(base / "out")) {
         std::ifstream in(entry.path());
@@ -264,6 +335,55 @@ TEST(CarLaneToolTest, TheWorldSceneCarriesTheLanesAndTheTilesTheWaypointFlags) {
     }
     EXPECT_GT(lanes, 12u);
     EXPECT_GE(linked, lanes);
+
+    // The cars' runtime: the manager and ticker, a pool of switched-off cars with one enforcement
+    // car, spawners whose capture cells hold every lane's middle, and the heads' lamps.
+    std::vector<Ref<cars::TrafficCarSpawner>> spawners;
+    Ref<cars::TrafficCarPool> pool;
+    size_t heads = 0;
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        if (root->name() == "Car traffic") {
+            EXPECT_TRUE(root->GetComponent<cars::TrafficCarManager>());
+            EXPECT_TRUE(root->GetComponent<cars::TrafficCarSpawnTicker>());
+        }
+        for (const auto& spawner : root->GetComponentsInChildren<cars::TrafficCarSpawner>(true)) spawners.push_back(spawner);
+        if (auto found = root->GetComponentsInChildren<cars::TrafficCarPool>(true); !found.empty()) pool = found[0];
+        for (const auto& head : root->GetComponentsInChildren<cars::TrafficCarSignalHead>(true)) {
+            ++heads;
+            ASSERT_EQ(head->greenLamps.size(), 1u);
+            ASSERT_EQ(head->redLamps.size(), 1u);
+            ASSERT_EQ(head->amberLamps.size(), 1u);
+            EXPECT_EQ(head->greenLamps[0]->transform()->parent(), head->transform());
+            EXPECT_FALSE(head->controlledLanes.empty());
+        }
+    }
+    EXPECT_EQ(heads, 4u);
+    ASSERT_TRUE(pool);
+    int enforcement = 0, plain = 0;
+    for (int i = 0; i < pool->transform()->childCount(); ++i) {
+        const Ref<GameObject> car = pool->transform()->GetChild(i)->gameObject();
+        EXPECT_FALSE(car->activeSelf()) << car->name();
+        if (car->GetComponent<cars::EnforcementCar>()) {
+            ++enforcement;
+        } else if (car->GetComponent<cars::TrafficCarController>()) {
+            ++plain;
+        }
+    }
+    EXPECT_EQ(enforcement, 1);
+    EXPECT_GE(plain, 10);
+    ASSERT_FALSE(spawners.empty());
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        for (const auto& lane : root->GetComponentsInChildren<TrafficCarLane>(true)) {
+            int capturing = 0;
+            for (const auto& spawner : spawners) {
+                EXPECT_NEAR(spawner->captureSize.x, 1000.0f, 0.05f) << "the tile size";
+                if (spawner->IsInsideRect(lane->GetMidpoint(), spawner->captureSize.x, spawner->captureSize.y)) ++capturing;
+            }
+            // One cell, or two where the middle lies on their common edge.
+            EXPECT_GE(capturing, 1) << lane->gameObject()->name();
+            EXPECT_LE(capturing, 2) << lane->gameObject()->name();
+        }
+    }
     fs::remove_all(base);
 }
 

@@ -32,6 +32,15 @@ TEST_F(BezierSplineTest, StraightSplineMeasuresAndClampsAlongItsPoints) {
     };
     for (const Case c : {Case{-1.0f, 0.0f}, Case{0.0f, 0.0f}, Case{0.5f, 10.0f}, Case{1.0f, 30.0f}, Case{3.0f, 30.0f}})
         EXPECT_NEAR(spline->ParameterToDistance(c.t), c.distance, 1e-3f) << "t " << c.t;
+    // And back: the control points' parameters, distances clamped to the length, and between
+    // them the parameter whose distance it is.
+    for (const Case c : {Case{0.0f, -5.0f}, Case{0.0f, 0.0f}, Case{0.5f, 10.0f}, Case{1.0f, 30.0f}, Case{1.0f, 45.0f}})
+        EXPECT_NEAR(spline->DistanceToParameter(c.distance), c.t, 1e-3f) << "distance " << c.distance;
+    for (const float d : {5.0f, 15.0f, 20.0f, 29.0f}) {
+        const float t = spline->DistanceToParameter(d);
+        EXPECT_NEAR(spline->ParameterToDistance(t), d, 1e-3f) << "distance " << d;
+        EXPECT_NEAR(spline->GetPosition(t).x, 100.0f + d, 0.05f) << "distance " << d;
+    }
     const Vector3 p = spline->GetControlPointPosition(1);
     EXPECT_FLOAT_EQ(p.x, 110.0f);
     EXPECT_FLOAT_EQ(p.y, 2.0f);

@@ -766,6 +766,23 @@ void TrafficCarController::Drive(float dt) {
 
 void TrafficCarController::ApplyControls() { Publish(); }
 
+void TrafficCarController::ShiftOrigin(const Vector3& shift) {
+    target_ = target_ - shift;
+    nextTarget_ = nextTarget_ - shift;
+    previousTarget_ = previousTarget_ - shift;
+    position_ = position_ - shift;
+    for (Input* record : {&in_, &input_}) {
+        std::unique_lock lock(recordLock_, std::defer_lock);
+        if (record == &input_) lock.lock();
+        record->position = record->position - shift;
+        record->playerPosition = record->playerPosition - shift;
+        record->sensePosition = record->sensePosition - shift;
+        for (RayHit& hit : record->hits) hit.point = hit.point - shift;
+    }
+    Publish();
+    if (mover_) mover_->SetTarget(mover_->GetTarget() - shift);
+}
+
 void TrafficCarController::Publish() {
     std::lock_guard record(recordLock_);
     Output& out = output_;

@@ -267,6 +267,9 @@ public:
     // Main thread: the pose cache as the next think sees it (tests and the spawner).
     void SetPose(const Vector3& position, const Quaternion& rotation, float currentSpeed);
     void SetPlayer(const Vector3& position, const Vector3& velocity);
+    // Main thread, under the cars lock: the world moved by -shift; the targets and the cached
+    // poses move with it.
+    void ShiftOrigin(const Vector3& shift);
     // Lets the pool and fixtures override the drawn maximum speed.
     void SetMaxSpeed(float value);
 

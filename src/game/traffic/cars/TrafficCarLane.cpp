@@ -282,15 +282,19 @@ void TrafficCarLane::FindNeighbours() {
 }
 
 Vector3 TrafficCarLane::GetMidpoint() const {
-    return path.points.empty() ? Vector3::zero : path.GetPositionAtDistance(path.GetLength() * 0.5f);
+    if (!path.points.empty()) return path.GetPositionAtDistance(path.GetLength() * 0.5f);
+    return sourceSpline ? sourceSpline->GetPosition(sourceSpline->DistanceToParameter(sourceSpline->GetLength() * 0.5f))
+                        : Vector3::zero;
 }
 
 Vector3 TrafficCarLane::GetStartPoint() const {
-    return path.points.empty() ? Vector3::zero : path.GetPositionAtFraction(0.0f);
+    if (!path.points.empty()) return path.GetPositionAtFraction(0.0f);
+    return sourceSpline ? sourceSpline->GetPosition(0.0f) : Vector3::zero;
 }
 
 Vector3 TrafficCarLane::GetEndPoint() const {
-    return path.points.empty() ? Vector3::zero : path.GetPositionAtFraction(1.0f);
+    if (!path.points.empty()) return path.GetPositionAtFraction(1.0f);
+    return sourceSpline ? sourceSpline->GetPosition(1.0f) : Vector3::zero;
 }
 
 void TrafficCarLane::Tick(float dt) {
@@ -332,7 +336,8 @@ ENGINE_REFLECT_DEFINE(TrafficCarLane, "TrafficCarLane", Base<MonoBehaviour>(),
                       Field("speedZones", &TrafficCarLane::speedZones), Field("nextLanes", &TrafficCarLane::nextLanes),
                       Field("defaultSpeed", &TrafficCarLane::defaultSpeed),
                       Field("groupIndex", &TrafficCarLane::groupIndex), Field("open", &TrafficCarLane::open),
-                      Field("path", &TrafficCarLane::path), Field("group", &TrafficCarLane::group),
+                      Field("sourceSpline", &TrafficCarLane::sourceSpline), Field("path", &TrafficCarLane::path),
+                      Field("group", &TrafficCarLane::group),
                       Field("conflictingLanes", &TrafficCarLane::conflictingLanes),
                       Field("zoneStart", &TrafficCarLane::zoneStart), Field("zoneEnd", &TrafficCarLane::zoneEnd),
                       Field("stopLineFraction", &TrafficCarLane::stopLineFraction),

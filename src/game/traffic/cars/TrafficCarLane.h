@@ -9,6 +9,7 @@
 
 #include "game/Platform.h"
 #include "game/traffic/cars/SplinePointList.h"
+#include "platform/kits/BezierSpline.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul::cars {
@@ -50,6 +51,9 @@ public:
     float defaultSpeed = 0.0f;
     int groupIndex = 0;
     bool open = true;
+    // The spline the lane was built from; the start, middle and end points of a lane without
+    // points come from it.
+    Ref<engine::BezierSpline> sourceSpline;
     SplinePointList path;
     Ref<TrafficCarLaneGroup> group;
     std::vector<Ref<TrafficCarLane>> conflictingLanes;

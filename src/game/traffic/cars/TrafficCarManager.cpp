@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "game/traffic/cars/ITrafficCar.h"
+#include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarLane.h"
 #include "game/traffic/cars/TrafficLightGroup.h"
 
@@ -87,6 +88,17 @@ void TrafficCarManager::RegisterLane(TrafficCarLane* lane) {
         manager->lanes_.push_back(lane);
 }
 
+void TrafficCarManager::ShiftOrigin(const Vector3& shift) {
+    std::lock_guard lock(CarsLock());
+    // Lanes that have not started yet are not registered, but their points move too.
+    for (const Ref<TrafficCarLane>& lane : Object::FindObjectsOfType<TrafficCarLane>(true))
+        for (SplinePoint& point : lane->path.points) point.position = point.position - shift;
+    TrafficCarManager* manager = Instance();
+    if (!manager) return;
+    for (ITrafficCar* car : manager->cars_)
+        if (auto* controller = dynamic_cast<TrafficCarController*>(car)) controller->ShiftOrigin(shift);
+}
+
 void TrafficCarManager::UnlinkLane(TrafficCarLane* lane) {
     TrafficCarManager* manager = Instance();
     if (!manager || !lane) return;
@@ -148,6 +160,20 @@ float TrafficCarManager::GetTime() {
     return manager ? manager->time_.load(std::memory_order_relaxed) : 0.0f;
 }
 
+namespace {
+
+bool& FrameSteppedFlag() {
+    static bool stepped = false;
+    static ResetHook hook([] { stepped = false; });
+    return stepped;
+}
+
+}  // namespace
+
+void TrafficCarManager::SetFrameStepped(bool on) { FrameSteppedFlag() = on; }
+
+bool TrafficCarManager::FrameStepped() { return FrameSteppedFlag(); }
+
 void TrafficCarManager::Awake() {
     TrafficCarManager* expected = nullptr;
     if (!instance_.compare_exchange_strong(expected, this)) {
@@ -155,7 +181,7 @@ void TrafficCarManager::Awake() {
         return;
     }
     time_.store(Time::time(), std::memory_order_relaxed);
-    StartWorker();
+    if (!FrameStepped()) StartWorker();
 }
 
 void TrafficCarManager::CopyCars() {
@@ -168,7 +194,11 @@ void TrafficCarManager::Update() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->FrameUpdate();
-    if (!WorkerRunning() && !stopping_) StartWorker();
+    if (FrameStepped()) {
+        if (WorkerRunning()) StopWorker();
+    } else if (!WorkerRunning() && !stopping_) {
+        StartWorker();
+    }
     // A tick may switch objects off and so unregister groups: walk a copy that forgets them.
     lightGroupsCopy_.assign(lightGroups_.begin(), lightGroups_.end());
     for (size_t i = 0; i < lightGroupsCopy_.size(); ++i)
@@ -180,6 +210,12 @@ void TrafficCarManager::LateUpdate() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->RefreshPose();
+    if (!FrameStepped() || WorkerRunning()) return;
+    try {
+        RunPass(Time::deltaTime());
+    } catch (const std::exception& exception) {
+        Debug::LogException(exception);
+    }
 }
 
 void TrafficCarManager::OnDestroy() {

@@ -61,12 +61,21 @@ public:
     static void UnlinkGroup(TrafficCarLaneGroup* group);
     // Main thread: every registered car forgets `gone` (a car or trailer going away).
     static void UnlinkCar(ITrafficCar* gone);
+    // Main thread: the world moved by -shift (a floating-origin shift); every lane's points and
+    // every active car's targets and cached pose follow it. Runs without a manager too.
+    static void ShiftOrigin(const Vector3& shift);
     static float GetTime();
     // Main thread only: the light groups ticked in Update.
     static void RegisterLightGroup(TrafficLightGroup* group);
     static void UnregisterLightGroup(TrafficLightGroup* group);
     // The platform reset: the registry has gone, and its worker was joined before.
     static void ForgetInstance();
+
+    // Frame-stepped runs (a scripted drive or delivery): no worker runs, and the late update runs
+    // the pass after the pose pass with the frame's delta time, so that such a run repeats
+    // exactly. Main thread; off again after the platform reset.
+    static void SetFrameStepped(bool on);
+    static bool FrameStepped();
 
     // The lock of the car registry; see the contract above.
     static std::recursive_mutex& CarsLock();

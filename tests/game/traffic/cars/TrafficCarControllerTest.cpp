@@ -132,6 +132,26 @@ TEST_F(TrafficCarControllerTest, ACarWhoseTargetIsOver200MetresAwaySwitchesItsel
     }
 }
 
+TEST_F(TrafficCarControllerTest, AnOriginShiftMovesTheLanePointsAndTheCarsTargetsWithTheWorld) {
+    Ref<TrafficCarLane> lane = Lane("Lane", 0, 1000);
+    Ref<TrafficCarController> car = MakeCar("Car");
+    Put(car, lane, 100, 5);
+    Think({car});
+    const Vector3 target = car->target(), next = car->nextTarget();
+    // As the world manager does it: every root moves back by the shift, then the cars follow.
+    const Vector3 shift(400, 0, 3000);
+    car->transform()->SetPosition(car->transform()->position() - shift);
+    TrafficCarManager::ShiftOrigin(shift);
+    EXPECT_LT(Vector3::Distance(lane->GetStartPoint(), -shift), 1e-3f);
+    EXPECT_LT(Vector3::Distance(car->target(), target - shift), 1e-3f);
+    EXPECT_LT(Vector3::Distance(car->nextTarget(), next - shift), 1e-3f);
+    Frames(1);
+    EXPECT_TRUE(car->IsActive()) << "its target stayed near";
+    Think({car}, 5);
+    EXPECT_NEAR(car->distance(), 100.0f, 15.0f);
+    EXPECT_LT(Vector3::Distance(car->target(), car->transform()->position()), 20.0f);
+}
+
 TEST_F(TrafficCarControllerTest, CrossingThePhysicsDistanceSwitchesOnceWithTheMoversSpeedAlongForward) {
     Ref<TrafficCarLane> lane = Lane("Lane", 0, 1000);
     Ref<GameObject> object = GameObject::Create("Car");

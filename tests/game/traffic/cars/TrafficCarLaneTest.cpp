@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "platform/kits/BezierSpline.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::cars::test {
@@ -24,6 +25,29 @@ TEST_F(TrafficCarLaneTest, SpeedZonesApplyOnlyStrictlyInside) {
     const std::pair<float, float> cases[] = {{10, 50 * 0.2777778f}, {20, 50 * 0.2777778f}, {21, 8.333333f},
                                              {39, 8.333333f},       {40, 50 * 0.2777778f}, {60, 50 * 0.2777778f}};
     for (auto [distance, limit] : cases) EXPECT_NEAR(lane->GetSpeedLimitAt(distance), limit, 1e-3f) << distance;
+}
+
+TEST_F(TrafficCarLaneTest, ALaneWithoutPointsTakesItsEndsAndMiddleFromItsSourceSpline) {
+    Ref<TrafficCarLane> lane = GameObject::Create("Lane")->AddComponent<TrafficCarLane>();
+    EXPECT_EQ(lane->GetStartPoint(), Vector3::zero);
+    EXPECT_EQ(lane->GetMidpoint(), Vector3::zero);
+    EXPECT_EQ(lane->GetEndPoint(), Vector3::zero);
+    // Control points at 0, 10 and 30 m: the middle by distance lies at 15 m, past the middle
+    // parameter's 10 m.
+    Ref<engine::BezierSpline> spline = engine::BezierSpline::Create("Road", Vector3(100, 2, 50));
+    for (float x : {0.0f, 10.0f, 30.0f}) spline->AddControlPoint({Vector3(x, 0, 0), {}, {}, true});
+    lane->sourceSpline = spline;
+    struct Case {
+        Vector3 point;
+        Vector3 expected;
+    };
+    for (const Case c : {Case{lane->GetStartPoint(), Vector3(100, 2, 50)}, Case{lane->GetMidpoint(), Vector3(115, 2, 50)},
+                         Case{lane->GetEndPoint(), Vector3(130, 2, 50)}})
+        EXPECT_LT(Vector3::Distance(c.point, c.expected), 0.05f) << c.expected.x;
+    // Points of its own win over the spline.
+    lane->path.points = {SplinePoint(0, 0, 0, 0, 0), SplinePoint(0, 0, 40, 40, 1)};
+    EXPECT_EQ(lane->GetMidpoint(), Vector3(0, 0, 20));
+    EXPECT_EQ(lane->GetEndPoint(), Vector3(0, 0, 40));
 }
 
 TEST_F(TrafficCarLaneTest, AStoppedLaneIsWatchedOnceAndLeavesWhenFreed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "platform/core/Engine.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul::cars::test {
@@ -39,6 +40,23 @@ TEST_F(TrafficCarManagerTest, APassThinksEveryRegisteredCarWithTheGivenStep) {
     TrafficCarManager::UnregisterCar(&a);
     manager->RunPass(0.02f);
     EXPECT_EQ(a.thinks.load(), 2);
+}
+
+TEST_F(TrafficCarManagerTest, AFrameSteppedRunThinksOncePerFrameWithTheFrameStepAndNoWorker) {
+    TrafficCarManager::SetFrameStepped(true);
+    Ref<TrafficCarManager> manager = GameObject::Create("Cars")->AddComponent<TrafficCarManager>();
+    EXPECT_FALSE(manager->WorkerRunning());
+    FakeCar car;
+    TrafficCarManager::RegisterCar(&car);
+    Frames(3);
+    EXPECT_FALSE(manager->WorkerRunning()) << "no worker is started for the next frames either";
+    EXPECT_EQ(car.thinks.load(), 3);
+    EXPECT_EQ(car.frames.load(), 3);
+    EXPECT_NEAR(car.lastStep.load(), 1.0f / 30.0f, 1e-5f) << "the frame step";
+    TrafficCarManager::UnregisterCar(&car);
+
+    engine::Engine::Reset();
+    EXPECT_FALSE(TrafficCarManager::FrameStepped()) << "the platform reset ends it";
 }
 
 TEST_F(TrafficCarManagerTest, WithoutAManagerRegistrationDoesNothingAndTimeIsZero) {
