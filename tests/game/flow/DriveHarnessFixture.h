@@ -8,6 +8,7 @@
 
 #include "game/flow/DrivePlayer.h"
 #include "game/flow/DriveScript.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
@@ -18,6 +19,13 @@
 #include "support/PlatformFixture.h"
 
 namespace longhaul::test {
+
+// Seeds the game's draws (offers, weather, traffic) for its lifetime, so that two runs of one
+// session draw the same.
+struct FixedGameSeed {
+    explicit FixedGameSeed(int seed) { GameManager::fixedSeed = seed; }
+    ~FixedGameSeed() { GameManager::fixedSeed.reset(); }
+};
 
 class DriveHarnessTest : public engine::test::PlatformTest {
 protected:

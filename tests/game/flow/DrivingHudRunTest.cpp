@@ -316,6 +316,8 @@ protected:
 };
 
 TEST_F(HudSessionRunTest, TheTraceNamesEachPanelChangeInOrderAndRepeats) {
+    // Both launches draw the same traffic.
+    const FixedGameSeed seed(17);
     const std::vector<std::string> run = PlaySession();
     std::string all;
     for (const std::string& line : run) all += line + "\n";

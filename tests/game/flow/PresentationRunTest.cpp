@@ -125,10 +125,7 @@ protected:
 
 TEST_F(PresentationRunTest, TheTrucksCameraSoundsAndGaugesFollowTheDriveAndRepeat) {
     // Both runs draw the same traffic: the cars near the drive come from the game's seeded draws.
-    struct Seed {
-        Seed() { GameManager::fixedSeed = 17; }
-        ~Seed() { GameManager::fixedSeed.reset(); }
-    } seed;
+    const FixedGameSeed seed(17);
     bool complete = false;
     const std::vector<Sample> run = PlayPresentation(complete);
     EXPECT_TRUE(complete);
