@@ -93,6 +93,40 @@ public:
     // light count.
     static constexpr int kMaxPointLights = 4;
 
+    // What the built-in water, cloud and lamp-glass shaders read. Water ("...Water..."): its
+    // colour, the two screen-space textures, the mode keywords (global or the material's) and
+    // the edge-blend keyword, which fades it out over kWaterEdgeFade⁻¹ metres in front of the
+    // camera's depth texture. The reflection makes up (1 - kWaterTint) of the colour, the rest
+    // is the water's own; refraction and reflection share it by kWaterReflectionShare.
+    static constexpr const char* kWaterReflectionTexture = "_ReflectionTex";
+    static constexpr const char* kWaterRefractionTexture = "_RefractionTex";
+    static constexpr const char* kWaterReflectiveKeywords[2] = {"WATER_REFLECTIVE", "WATER_TILES_REFLECTIVE"};
+    static constexpr const char* kWaterRefractiveKeyword = "WATER_REFRACTIVE";
+    static constexpr const char* kWaterEdgeBlendKeyword = "WATER_EDGEBLEND_ON";
+    static constexpr float kWaterReflectionShare = 0.5f;
+    static constexpr float kWaterTint = 0.3f;
+    static constexpr float kWaterEdgeFade = 2.0f;
+    // Clouds ("...Cloud..."): the noise cell is kCloudScale metres at a size of 1.
+    static constexpr const char* kCloudDensity = "_CloudDensity";
+    static constexpr const char* kCloudContrast = "_CloudContrast";
+    static constexpr const char* kCloudCutout = "_CloudCutout";
+    static constexpr const char* kCloudSize = "_CloudSize";
+    static constexpr const char* kCloudOffsetX = "_CloudOffsetX";
+    static constexpr const char* kCloudOffsetZ = "_CloudOffsetZ";
+    static constexpr float kCloudScale = 100.0f;
+    // Lamp glass ("...Lamp..."): emission colour x (strength + the light-state vector's component
+    // the channel names, none below 0), times kDarkGlow while the global dark shading is 1.
+    static constexpr const char* kLampEmissionColor = "_EmissionColor";
+    static constexpr const char* kLampEmissionStrength = "_EmissionStrength";
+    static constexpr const char* kLampChannel = "_LightStateChannel";
+    static constexpr const char* kLightStateVector = "_TruckLightState";
+    static constexpr const char* kDarkShading = "_GlobalDarkShading";
+    static constexpr float kDarkGlow = 1.5f;
+
+    // The depth texture of a camera whose depthTextureMode asks for depth (0 before its first
+    // render): the depth of its opaque objects, copied before the transparent ones are drawn.
+    uint32_t DepthTextureOf(const Camera& camera) const;
+
 private:
     // A vertex array over a new buffer of interleaved float attributes, one per entry (its
     // component count), at locations 0, 1, 2, ...
@@ -148,6 +182,13 @@ private:
         uint32_t framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0, depthBits = 0;
     };
+    struct DepthTexture {
+        Ref<Camera> camera;  // turns null when the camera is destroyed
+        uint32_t id = 0;
+        int width = 0, height = 0;
+    };
+    // Copies the bound framebuffer's depth in the camera's viewport into its depth texture.
+    void CopyDepth();
     struct TextureObject {
         uint32_t id = 0;
         uint64_t version = ~uint64_t(0);
@@ -156,9 +197,11 @@ private:
         uint32_t id = 0;
         int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambientSky = -1, ambientEquator = -1,
             ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
-            pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1;
+            pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1, reflection = -1, refraction = -1,
+            depth = -1, waterMode = -1, viewport = -1, edgeBlend = -1, depthParams = -1, cloud = -1, cloudOffset = -1,
+            emission = -1;
     };
-    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kProgramCount };
+    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kProgramCount };
     // The point lights a lit object takes: indices into the frame's list, strongest first, -1
     // for none.
     using PointLightSet = std::array<int8_t, 4>;
@@ -182,6 +225,7 @@ private:
         Blend blend = Blend::Opaque;
         bool magenta = false;     // the material's program is missing
         bool overlay = false;     // drawn over everything (flares)
+        bool mirrored = false;    // the object's matrix turns its faces inside out (a negative scale)
         Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -193,7 +237,7 @@ private:
         int firstVertex = 0, vertexCount = 0;
         ProgramKind program = kUnlit;
         Blend blend = Blend::Opaque;
-        bool magenta = false, overlay = false;
+        bool magenta = false, overlay = false, mirrored = false;
         Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -201,6 +245,8 @@ private:
     void CollectPointLights();
     void ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const;
     void SetPointLights(const Program& program, const PointLightSet& lights) const;
+    // The built-in water, cloud and lamp-glass shaders' values of a material.
+    void SetMaterialValues(const Program& program, ProgramKind kind, const Material* material);
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
     static void DeleteTarget(Target& target);
@@ -217,6 +263,10 @@ private:
     std::unordered_map<int, MeshBuffers> meshes_;   // by the mesh's instance id
     std::unordered_map<int, Target> targets_;       // by the texture's instance id
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
+    std::unordered_map<int, DepthTexture> depthTextures_;  // by the camera's instance id
+    Camera* depthCamera_ = nullptr;  // the camera of the draw list, when it asks for depth
+    int opaqueBatches_ = 0;          // the draw list's batches before the transparent ones
+    float depthParams_[2] = {0, 0};  // the projection's m22 and m23 (perspective), else zeros
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
     std::vector<PointLight> pointLights_;  // this camera's frame
