@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/assets/Material.h"
@@ -31,6 +32,8 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Skybox.h"
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Font.h"
 #include "platform/window/SdlWindow.h"
 
 namespace engine {
@@ -222,14 +225,17 @@ void main() {
 }
 )";
 
+// Glyphs (uCoverage 1) take their coverage from the atlas's red channel.
 constexpr const char* kSpriteFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
+uniform int uCoverage;
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor * vColor * texture(uMainTex, vUv);
+    vec4 texel = texture(uMainTex, vUv);
+    vec4 base = uColor * vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, texel.r) : texel);
     fragColor = vec4(ApplyFog(base.rgb), base.a);
 }
 )";
@@ -409,6 +415,7 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.cloud = glGetUniformLocation(program.id, "uCloud");
         program.cloudOffset = glGetUniformLocation(program.id, "uCloudOffset");
         program.emission = glGetUniformLocation(program.id, "uEmission");
+        program.coverage = glGetUniformLocation(program.id, "uCoverage");
         // Constants of the built-in shaders, set once.
         glUseProgram(program.id);
         if (const int at = glGetUniformLocation(program.id, "uReflectionShare"); at >= 0) glUniform1f(at, kWaterReflectionShare);
@@ -759,6 +766,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     }
     AddLines(camera);
     AddParticles(camera);
+    AddTextMeshes(camera);
     AddFlares(camera);
 
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -776,7 +784,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
             Batch& last = batches_.back();
             const bool same = last.program == item.program && last.material == item.material &&
                               last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay &&
-                              last.mirrored == item.mirrored;
+                              last.mirrored == item.mirrored && last.text == item.text;
             if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh && last.lights == item.lights) {
                 ++last.instanceCount;
                 sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
@@ -798,6 +806,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batch.magenta = item.magenta;
         batch.overlay = item.overlay;
         batch.mirrored = item.mirrored;
+        batch.text = item.text;
         batch.probe = item.probe;
         batch.lights = item.lights;
         if (sprite) {
@@ -816,13 +825,76 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     for (const Item& item : transparent_) append(item);
 }
 
-void GlRenderer::AddSpriteQuad(const float corners[4][3], const float color[4]) {
-    // Corners in the order bottom-left, bottom-right, top-left, top-right; two triangles.
+void GlRenderer::AddSpriteQuad(const float corners[4][3], const float color[4], const Rect* uv) {
+    // Two triangles.
     static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float u0 = uv ? uv->x : 0.0f, v0 = uv ? uv->y : 0.0f, u1 = uv ? uv->xMax() : 1.0f, v1 = uv ? uv->yMax() : 1.0f;
+    const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
     for (int corner : kOrder) {
         sprites_.insert(sprites_.end(), {corners[corner][0], corners[corner][1], corners[corner][2], color[0], color[1],
-                                         color[2], color[3], kUv[corner][0], kUv[corner][1]});
+                                         color[2], color[3], uvs[corner][0], uvs[corner][1]});
+    }
+}
+
+void GlRenderer::AddTextMeshes(const Camera& camera) {
+    for (const Ref<TextMesh>& mesh : Object::FindObjectsOfType<TextMesh>()) {
+        const GameObject& object = *mesh->gameObject();
+        if (!object.activeInHierarchy() || !Sees(camera, object) || mesh->text.empty()) continue;
+        const std::shared_ptr<Font> font = Font::Load("");
+        if (!font) return;  // the load reported it
+        const int pixelSize = mesh->fontSize > 0 ? mesh->fontSize : kTextMeshFontSize;
+        const std::u32string shown = DecodeUtf8(mesh->text);
+        std::vector<std::u32string_view> lines;
+        float blockWidth = 0.0f;
+        for (size_t start = 0;;) {
+            const size_t end = shown.find(U'\n', start);
+            lines.push_back(std::u32string_view(shown).substr(start, end == std::u32string::npos ? end : end - start));
+            blockWidth = std::max(blockWidth, font->Layout(lines.back(), pixelSize, placed_));
+            if (end == std::u32string::npos) break;
+            start = end + 1;
+        }
+        // In glyph pixels from the object's point (x right, y up), placed by the anchor; lines
+        // line up by the alignment.
+        const float lineHeight = font->LineHeight(pixelSize), ascent = font->Ascent(pixelSize);
+        const float blockHeight = lineHeight * float(lines.size());
+        const int column = int(mesh->anchor) % 3, row = int(mesh->anchor) / 3;
+        const float left = -blockWidth * 0.5f * float(column), top = blockHeight * 0.5f * float(row);
+        const Vector3 origin = mesh->transform()->position(), scale = mesh->transform()->lossyScale();
+        const float unit = kTextMeshPixelScale * mesh->characterSize;
+        const Vector3 across = right_ * (unit * scale.x), upward = up_ * (unit * scale.y);
+        const float color[4] = {mesh->color.r, mesh->color.g, mesh->color.b, mesh->color.a};
+        Item item;
+        item.program = kSprite;
+        item.blend = Blend::Alpha;
+        item.text = true;
+        item.firstVertex = int(sprites_.size() / kSpriteFloats);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const float width = font->Layout(lines[i], pixelSize, placed_);
+            const int alignment = int(mesh->alignment);
+            const float lineLeft = left + (blockWidth - width) * 0.5f * float(alignment);
+            const float baseline = top - ascent - lineHeight * float(i);
+            for (const Font::PlacedGlyph& g : placed_) {
+                if (g.index == 0 && reportedGlyphs_.insert(g.code).second) {
+                    char code[16];
+                    std::snprintf(code, sizeof code, "U+%04X", unsigned(g.code));
+                    Debug::LogWarning(std::string("The text mesh font has no glyph for ") + code +
+                                      "; its replacement glyph is drawn");
+                }
+                const AtlasGlyph& glyph = GlyphFor(*font, pixelSize, g.index);
+                if (glyph.width <= 0 || glyph.uv.width <= 0.0f) continue;
+                const float x0 = lineLeft + g.x + float(glyph.left), x1 = x0 + float(glyph.width);
+                const float y1 = baseline + float(glyph.top), y0 = y1 - float(glyph.height);
+                const Vector3 c[4] = {origin + across * x0 + upward * y0, origin + across * x1 + upward * y0,
+                                      origin + across * x0 + upward * y1, origin + across * x1 + upward * y1};
+                const float corners[4][3] = {{c[0].x, c[0].y, c[0].z}, {c[1].x, c[1].y, c[1].z},
+                                             {c[2].x, c[2].y, c[2].z}, {c[3].x, c[3].y, c[3].z}};
+                AddSpriteQuad(corners, color, &glyph.uv);
+            }
+        }
+        item.vertexCount = int(sprites_.size() / kSpriteFloats) - item.firstVertex;
+        if (item.vertexCount == 0) continue;
+        item.distance = Vector3::Dot(origin - eye_, forward_);
+        transparent_.push_back(item);
     }
 }
 
@@ -1026,7 +1098,8 @@ void GlRenderer::Submit() {
         const Color c = material ? material->color() : Color::white;
         const float color[4] = {c.r, c.g, c.b, c.a};
         glUniform4fv(program.color, 1, batch.magenta ? kMagenta : color);
-        uint32_t texture = batch.overlay ? flareTexture_ : white_;
+        uint32_t texture = batch.text ? atlasTexture_ : batch.overlay ? flareTexture_ : white_;
+        if (program.coverage >= 0) glUniform1i(program.coverage, batch.text ? 1 : 0);
         Vector2 scale = Vector2::one, offset = Vector2::zero;
         if (material && !batch.magenta) {
             if (const Ref<Texture> main = material->mainTexture()) {

@@ -36,10 +36,13 @@ struct UIDrawRecord;
 // "Transparent" (or a material in the transparent queue) blends and is drawn back to front after
 // the opaque objects. Line renderers are camera-facing ribbons, particles camera-facing quads,
 // lens flares additive sprites at their light's screen position, hidden when nearer geometry covers
-// the light. Needs the window's context
-// current.
+// the light, text meshes camera-facing glyphs. Water, clouds and lamp glass have shaders of their
+// own (see the names below). Meshes show their front faces only: clockwise on the screen, the
+// other way while GL::invertCulling() is set or for an object whose matrix mirrors; clouds show
+// both. Needs the window's context current.
 //
-// Each camera's view is first turned into a draw list without any GL call (BuildDrawList: the
+// Each camera's view is first turned into a draw list without any GL call but the upload of
+// glyphs new to the atlas (BuildDrawList: the
 // records culled, sorted, batched, the per-object matrices and sprite vertices packed), then
 // submitted (Submit). Opaque meshes are sorted by program, material and mesh, and each run of
 // the same mesh with the same material is one instanced draw call.
@@ -123,6 +126,11 @@ public:
     static constexpr const char* kDarkShading = "_GlobalDarkShading";
     static constexpr float kDarkGlow = 1.5f;
 
+    // Text meshes face the camera, in glyphs of the interface's face at their font size (this one
+    // for 0), kTextMeshPixelScale x characterSize metres to a glyph pixel (times the object's scale).
+    static constexpr int kTextMeshFontSize = 13;
+    static constexpr float kTextMeshPixelScale = 0.1f;
+
     // The depth texture of a camera whose depthTextureMode asks for depth (0 before its first
     // render): the depth of its opaque objects, copied before the transparent ones are drawn.
     uint32_t DepthTextureOf(const Camera& camera) const;
@@ -199,7 +207,7 @@ private:
             ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
             pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1, reflection = -1, refraction = -1,
             depth = -1, waterMode = -1, viewport = -1, edgeBlend = -1, depthParams = -1, cloud = -1, cloudOffset = -1,
-            emission = -1;
+            emission = -1, coverage = -1;
     };
     enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kProgramCount };
     // The point lights a lit object takes: indices into the frame's list, strongest first, -1
@@ -226,6 +234,7 @@ private:
         bool magenta = false;     // the material's program is missing
         bool overlay = false;     // drawn over everything (flares)
         bool mirrored = false;    // the object's matrix turns its faces inside out (a negative scale)
+        bool text = false;        // glyphs: the atlas's coverage
         Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -237,7 +246,7 @@ private:
         int firstVertex = 0, vertexCount = 0;
         ProgramKind program = kUnlit;
         Blend blend = Blend::Opaque;
-        bool magenta = false, overlay = false, mirrored = false;
+        bool magenta = false, overlay = false, mirrored = false, text = false;
         Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -256,7 +265,9 @@ private:
     void AddLines(const Camera& camera);
     void AddParticles(const Camera& camera);
     void AddFlares(const Camera& camera);
-    void AddSpriteQuad(const float corners[4][3], const float color[4]);
+    void AddTextMeshes(const Camera& camera);
+    // Corners bottom-left, bottom-right, top-left, top-right; the texture's whole unless a rectangle is given.
+    void AddSpriteQuad(const float corners[4][3], const float color[4], const Rect* uv = nullptr);
 
     SdlWindow* window_;
     Program programs_[kProgramCount];

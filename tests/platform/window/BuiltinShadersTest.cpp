@@ -12,6 +12,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Font.h"
 
 namespace engine::test {
 namespace {
@@ -191,6 +193,53 @@ TEST_F(BuiltinShadersTest, LampGlassGlowsByItsStrengthAndTheLightStateVector) {
     lamp->SetActive(false);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kBlack));
+}
+
+// "HUD 123" at 24 px, half a metre to ten glyph pixels, centred on an orthographic view of 20
+// pixels a metre: one screen pixel a glyph pixel. Its pixels lie inside its block, as wide as
+// the face's layout, turned toward the camera however its object is turned.
+TEST_F(BuiltinShadersTest, ATextMeshIsCameraFacingTextAsWideAsItsLayout) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
+    camera->orthographic = true;
+    camera->orthographicSize = 3.0f;
+    Ref<TextMesh> label = GameObject::Create("Label")->AddComponent<TextMesh>();
+    label->text = "HUD 123";
+    label->fontSize = 24;
+    label->characterSize = 0.5f;
+    label->anchor = TextAnchor::MiddleCenter;
+    label->color = Color(1, 0, 0, 1);
+    const std::shared_ptr<Font> font = Font::Load("");
+    ASSERT_TRUE(font);
+    std::vector<Font::PlacedGlyph> placed;
+    const float width = font->Layout(U"HUD 123", 24, placed), height = font->LineHeight(24);
+    for (float turn : {0.0f, 60.0f}) {
+        SCOPED_TRACE(turn);
+        label->transform()->SetEulerAngles({0, turn, 0});
+        Draw();
+        int minX = kWidth, maxX = -1, outside = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (Pixel(x, y).r < 128) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                const bool inside = std::abs(float(x) + 0.5f - kWidth / 2.0f) <= width / 2 + 1 &&
+                                    std::abs(float(y) + 0.5f - kHeight / 2.0f) <= height / 2 + 1;
+                outside += !inside;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        // The ink runs from the first glyph's left bearing to the last glyph's right edge.
+        Font::GlyphBitmap first, last;
+        ASSERT_TRUE(font->RenderGlyph(placed.front().index, 24, first));
+        ASSERT_TRUE(font->RenderGlyph(placed.back().index, 24, last));
+        const float blockLeft = kWidth / 2.0f - width / 2;
+        EXPECT_NEAR(float(minX), blockLeft + placed.front().x + float(first.left), 1.5f);
+        EXPECT_NEAR(float(maxX + 1), blockLeft + placed.back().x + float(last.left + last.width), 1.5f);
+    }
+    // A character the face lacks draws its replacement glyph, with one warning however often.
+    label->text = "HUD \xEE\x80\x80";
+    Draw();
+    Draw();
+    EXPECT_EQ(CountLog(LogType::Warning), 1);
 }
 
 }  // namespace
