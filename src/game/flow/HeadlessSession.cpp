@@ -77,7 +77,13 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
     return true;
 }
 
-void HeadlessSession::PlayDrive(DriveScript script) { StartDrive(std::move(script), true); }
+void HeadlessSession::PlayDrive(DriveScript script) {
+    if (playerStarts) {
+        pendingDrive_ = std::move(script);
+        return;
+    }
+    StartDrive(std::move(script), true);
+}
 
 void HeadlessSession::PlayDelivery(DriveScript script) { deliveryScript_ = std::move(script); }
 
@@ -153,7 +159,14 @@ void HeadlessSession::Update() {
         Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
         return;
     }
-    if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
+    if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) {
+        if (!playerStarts) {
+            PressPlay();
+        } else {
+            pressedPlay_ = true;
+            Say("Menu: waiting for the start window");
+        }
+    }
     if (!inGame_) return;
     ReportTraffic();
     // A run with a drive script takes no offer; it completes at the script's end.
@@ -249,6 +262,10 @@ void HeadlessSession::OnWorldReady() {
 void HeadlessSession::OnGameSceneReady() {
     inGame_ = true;
     Say("Game scene ready");
+    if (pendingDrive_) {
+        StartDrive(std::move(*pendingDrive_), true);
+        pendingDrive_.reset();
+    }
 }
 
 void HeadlessSession::OnClockTick() {
@@ -395,6 +412,7 @@ std::string HeadlessSession::DescribeJob(const DeliveryJob& job) const {
 ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("careerName", &HeadlessSession::careerName),
                       Field("forceNewCareer", &HeadlessSession::forceNewCareer),
+                      Field("playerStarts", &HeadlessSession::playerStarts),
                       Field("clockReportInterval", &HeadlessSession::clockReportInterval),
                       Field("maxGameSeconds", &HeadlessSession::maxGameSeconds),
                       Field("deliveryPickup", &HeadlessSession::deliveryPickup),
