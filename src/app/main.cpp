@@ -380,7 +380,7 @@ int main(int argc, char** argv) {
     session->run = options.run;
     // In the window, the player starts the career at the menu's start window unless the command
     // line chose it; without a script, the player drives.
-    session->playerStarts = window && !options.careerChosen;
+    session->playerStarts = window && !options.careerChosen && options.scene.empty();
     session->playerDrives = window && !drive;
     if (drive) session->PlayDrive(std::move(*drive));
     if (delivery) session->PlayDelivery(std::move(*delivery));

@@ -78,7 +78,7 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
 }
 
 void HeadlessSession::PlayDrive(DriveScript script) {
-    if (playerStarts) {
+    if (playerStarts && playsCareer) {
         pendingDrive_ = std::move(script);
         return;
     }
