@@ -63,6 +63,7 @@ struct Options {
     std::optional<double> dt;  // fixed frame delta; kHeadlessDt headless unless paced
     bool realtime = false;     // pace frames to the wall clock
     bool newCareer = false;
+    bool careerChosen = false;  // --continue, --new-career or --name given
     std::string name;
     std::string scene;  // the scene of the build list to load first; the career's first scene when empty
     std::string drive;  // a drive script to play
@@ -104,7 +105,8 @@ void PrintUsage() {
         "  --dt SECONDS  advance every frame by this fixed delta (default 1/30 headless;\n"
         "                measured deltas in the window; deterministic)\n"
         "  --realtime    pace frames to the wall clock (30 per second) with measured deltas\n"
-        "  --continue    continue the last career (the default when there is one)\n"
+        "  --continue    continue the last career (the default when there is one); in the\n"
+        "                window without this, --new-career or --name the menu's start window asks\n"
         "  --new-career  start a new career even when a last one exists\n"
         "  --name NAME   the player name of a new career (default Driver)\n"
         "  --scene NAME  load this scene of the build list first and play no career\n"
@@ -167,9 +169,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.realtime = true;
         } else if (arg == "--continue") {
             options.newCareer = false;
+            options.careerChosen = true;
         } else if (arg == "--new-career") {
             options.newCareer = true;
+            options.careerChosen = true;
         } else if (arg == "--name") {
+            options.careerChosen = true;
             if (!value(v) || v.empty() || v.size() > 64) return std::fprintf(stderr, "longhaul: bad --name (1 to 64 characters)\n"), false;
             options.name = std::string(v);
         } else if (arg == "--scene") {
@@ -373,7 +378,9 @@ int main(int argc, char** argv) {
     if (!options.name.empty()) session->careerName = options.name;
     session->playsCareer = options.scene.empty();
     session->run = options.run;
-    // In the window, without a script, the player drives.
+    // In the window, the player starts the career at the menu's start window unless the command
+    // line chose it; without a script, the player drives.
+    session->playerStarts = window && !options.careerChosen && options.scene.empty();
     session->playerDrives = window && !drive;
     if (drive) session->PlayDrive(std::move(*drive));
     if (delivery) session->PlayDelivery(std::move(*delivery));

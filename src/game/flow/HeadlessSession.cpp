@@ -81,6 +81,10 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
 // A scripted run keeps its frame step for the sensor cars too, so that it repeats.
 void HeadlessSession::PlayDrive(DriveScript script) {
     cars::TrafficCarManager::SetFrameStepped(true);
+    if (playerStarts && playsCareer) {
+        pendingDrive_ = std::move(script);
+        return;
+    }
     StartDrive(std::move(script), true);
 }
 
@@ -161,7 +165,14 @@ void HeadlessSession::Update() {
         Finish(false, "The session did not complete within " + FormatFixed(maxGameSeconds, 0) + " s of game time");
         return;
     }
-    if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) PressPlay();
+    if (!pressedPlay_ && Object::FindObjectOfType<GameStarter>()) {
+        if (!playerStarts) {
+            PressPlay();
+        } else {
+            pressedPlay_ = true;
+            Say("Menu: waiting for the start window");
+        }
+    }
     if (!inGame_) return;
     ReportTraffic();
     // A run with a drive script takes no offer; it completes at the script's end.
@@ -257,6 +268,10 @@ void HeadlessSession::OnWorldReady() {
 void HeadlessSession::OnGameSceneReady() {
     inGame_ = true;
     Say("Game scene ready");
+    if (pendingDrive_) {
+        StartDrive(std::move(*pendingDrive_), true);
+        pendingDrive_.reset();
+    }
 }
 
 void HeadlessSession::OnClockTick() {
@@ -403,6 +418,7 @@ std::string HeadlessSession::DescribeJob(const DeliveryJob& job) const {
 ENGINE_REFLECT_DEFINE(HeadlessSession, "HeadlessSession", Base<MonoBehaviour>(),
                       Field("careerName", &HeadlessSession::careerName),
                       Field("forceNewCareer", &HeadlessSession::forceNewCareer),
+                      Field("playerStarts", &HeadlessSession::playerStarts),
                       Field("clockReportInterval", &HeadlessSession::clockReportInterval),
                       Field("maxGameSeconds", &HeadlessSession::maxGameSeconds),
                       Field("deliveryPickup", &HeadlessSession::deliveryPickup),

@@ -86,6 +86,11 @@ public:
     // and controller instead of a script, and neither a step nor the session waits on a timer
     // while the player drives. The delivery still ends in the drop-off zone.
     bool playerDrives = false;
+    // The player starts the career at the menu's start window (a career run in the window, with
+    // no career chosen on the command line): the session presses nothing at the menu and goes on
+    // in the game scene the window loads; a drive script waits for that scene. Set before
+    // PlayDrive.
+    bool playerStarts = false;
     // The delivery run's pickup and destination points (their display names), the way the
     // delivery script drives, and the longest a step may take.
     std::string deliveryPickup{"Northport Depot"};
@@ -164,6 +169,7 @@ private:
     int startupFailedToken_ = 0;
     HandlerToken savedToken_;
     bool pressedPlay_ = false;
+    std::optional<DriveScript> pendingDrive_;  // a drive waiting for the career the player starts
     bool inGame_ = false;
     // Game time of the next traffic line (one a minute while in the game scene).
     double nextTrafficReport_ = 60.0;

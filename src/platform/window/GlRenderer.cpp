@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/assets/Material.h"
@@ -21,6 +22,7 @@
 #include "platform/math/Vector4.h"
 #include "platform/render/Camera.h"
 #include "platform/render/CullingPass.h"
+#include "platform/render/GL.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
@@ -30,6 +32,8 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Skybox.h"
+#include "platform/render/TextMesh.h"
+#include "platform/ui/Font.h"
 #include "platform/window/SdlWindow.h"
 
 namespace engine {
@@ -87,10 +91,8 @@ void main() {
 )";
 
 // The ambient is three colours blended by the normal's height: the sky's facing up, the
-// equator's sideways, the ground's facing down.
-constexpr const char* kLitFragment = R"(
-uniform vec4 uColor;
-uniform sampler2D uMainTex;
+// equator's sideways, the ground's facing down; then the sun and the point lights.
+constexpr const char* kLightingFunctions = R"(
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 uniform vec3 uAmbientSky;
@@ -101,10 +103,7 @@ uniform vec3 uPointPosition[4];
 uniform vec3 uPointColor[4];
 uniform float uPointRange[4];
 in vec3 vNormal;
-in vec2 vUv;
-out vec4 fragColor;
-void main() {
-    vec4 base = uColor * texture(uMainTex, vUv);
+vec3 Lighting() {
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
     float facing = max(dot(n, -uSunDirection), 0.0);
     vec3 ambient = n.y >= 0.0 ? mix(uAmbientEquator, uAmbientSky, n.y) : mix(uAmbientEquator, uAmbientGround, -n.y);
@@ -117,7 +116,94 @@ void main() {
         float fade = 1.0 - d / uPointRange[i];
         light += uPointColor[i] * max(dot(n, toLight / d), 0.0) * fade * fade;
     }
-    fragColor = vec4(ApplyFog(base.rgb * light), base.a);
+    return light;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * texture(uMainTex, vUv);
+    fragColor = vec4(ApplyFog(base.rgb * Lighting()), base.a);
+}
+)";
+
+// Lamp glass: lit like any surface, plus its emission colour at the lamp's level (worked out
+// from the material and the light-state vector).
+constexpr const char* kLampFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uMainTex;
+uniform vec3 uEmission;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * texture(uMainTex, vUv);
+    fragColor = vec4(ApplyFog(base.rgb * Lighting() + uEmission), base.a);
+}
+)";
+
+// Water: the reflection and refraction textures are views of the same screen, sampled where the
+// fragment is on it. Mode 0 is the plain colour, 1 the reflection, 2 the refraction and the
+// reflection in equal shares; both tinted by the colour. With edge blending the water fades out
+// where the scene's depth comes close behind it.
+constexpr const char* kWaterFragment = R"(
+uniform vec4 uColor;
+uniform sampler2D uReflection;
+uniform sampler2D uRefraction;
+uniform sampler2D uDepth;
+uniform int uWaterMode;
+uniform vec4 uViewport;
+uniform int uEdgeBlend;
+uniform vec2 uDepthParams;
+uniform float uReflectionShare;
+uniform float uTint;
+uniform float uEdgeFade;
+out vec4 fragColor;
+float ViewDistance(float depth) { return uDepthParams.y / (depth * 2.0 - 1.0 + uDepthParams.x); }
+void main() {
+    vec2 screen = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
+    vec3 color = uColor.rgb;
+    float alpha = uColor.a;
+    if (uWaterMode != 0) {
+        vec3 seen = texture(uReflection, screen).rgb;
+        if (uWaterMode == 2) seen = mix(texture(uRefraction, screen).rgb, seen, uReflectionShare);
+        color = mix(seen, uColor.rgb, uTint);
+        alpha = 1.0;
+    }
+    if (uEdgeBlend != 0) {
+        float behind = ViewDistance(texture(uDepth, screen).r) - ViewDistance(gl_FragCoord.z);
+        alpha *= clamp(behind * uEdgeFade, 0.0, 1.0);
+    }
+    fragColor = vec4(ApplyFog(color), alpha);
+}
+)";
+
+// Clouds: value noise in two octaves over the world's x and z, at the material's size and
+// scrolled by its offsets; what lies above the cutout shows, stretched by the contrast, at the
+// density's opacity, in the colour lit by the sky and the sun.
+constexpr const char* kCloudFragment = R"(
+uniform vec4 uColor;
+uniform vec4 uCloud;  // density, contrast, cutout, size
+uniform vec2 uCloudOffset;
+uniform vec3 uSunColor;
+uniform vec3 uAmbientSky;
+uniform float uCloudScale;
+out vec4 fragColor;
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+void main() {
+    vec2 p = vWorld.xz / (uCloudScale * max(uCloud.w, 1e-3)) + uCloudOffset;
+    float n = Noise(p) * 0.65 + Noise(p * 2.03 + 17.0) * 0.35;
+    float cover = clamp((n - uCloud.z) * (1.0 + uCloud.y * 4.0), 0.0, 1.0);
+    float alpha = clamp(uCloud.x, 0.0, 1.0) * cover * uColor.a;
+    fragColor = vec4(ApplyFog(uColor.rgb * min(uAmbientSky + uSunColor, vec3(1.0))), alpha);
 }
 )";
 
@@ -139,14 +225,17 @@ void main() {
 }
 )";
 
+// Glyphs (uCoverage 1) take their coverage from the atlas's red channel.
 constexpr const char* kSpriteFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
+uniform int uCoverage;
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor * vColor * texture(uMainTex, vUv);
+    vec4 texel = texture(uMainTex, vUv);
+    vec4 base = uColor * vColor * (uCoverage == 1 ? vec4(1.0, 1.0, 1.0, texel.r) : texel);
     fragColor = vec4(ApplyFog(base.rgb), base.a);
 }
 )";
@@ -252,10 +341,6 @@ Matrix4x4 Projection(const Camera& camera, float aspect) {
     return p;
 }
 
-bool Named(const Material* material, std::string_view prefix) {
-    return material && material->shader && material->shader->name().starts_with(prefix);
-}
-
 bool Transparent(const Material* material) {
     if (!material) return false;
     return material->renderQueue() >= kTransparentQueue ||
@@ -266,6 +351,12 @@ bool Transparent(const Material* material) {
 uint64_t OpaqueKey(int program, int material, int mesh, int submesh) {
     return (uint64_t(program) << 60) | ((uint64_t(uint32_t(material)) & 0xFFFFFu) << 40) |
            ((uint64_t(uint32_t(mesh)) & 0xFFFFFFu) << 16) | (uint64_t(uint32_t(submesh)) & 0xFFFFu);
+}
+
+// Of the matrix's upper 3 x 3: negative where it mirrors.
+float Determinant3(const Matrix4x4& m) {
+    return m.m00 * (m.m11 * m.m22 - m.m12 * m.m21) - m.m01 * (m.m10 * m.m22 - m.m12 * m.m20) +
+           m.m02 * (m.m10 * m.m21 - m.m11 * m.m20);
 }
 
 void PutColumns(const Matrix4x4& m, std::vector<float>& out) {
@@ -286,10 +377,15 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
     };
     const Source sources[kProgramCount] = {{"Unlit", kMeshVertex, kUnlitFragment},
                                            {"Lit", kMeshVertex, kLitFragment},
-                                           {"Sprite", kSpriteVertex, kSpriteFragment}};
+                                           {"Sprite", kSpriteVertex, kSpriteFragment},
+                                           {"Water", kMeshVertex, kWaterFragment},
+                                           {"Clouds", kMeshVertex, kCloudFragment},
+                                           {"Lamp", kMeshVertex, kLampFragment}};
     for (int i = 0; i < kProgramCount; ++i) {
         Program& program = programs_[i];
-        const std::string fragment = std::string("#version 330 core\n") + kFogFunctions + sources[i].fragment;
+        const bool lit = i == kLit || i == kLamp;
+        const std::string fragment =
+            std::string("#version 330 core\n") + kFogFunctions + (lit ? kLightingFunctions : "") + sources[i].fragment;
         program.id = Link(sources[i].name, sources[i].vertex, fragment.c_str());
         if (!program.id) continue;
         program.viewProjection = glGetUniformLocation(program.id, "uViewProjection");
@@ -309,6 +405,27 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.pointRange = glGetUniformLocation(program.id, "uPointRange");
         program.texST = glGetUniformLocation(program.id, "uTexST");
         program.mainTex = glGetUniformLocation(program.id, "uMainTex");
+        program.reflection = glGetUniformLocation(program.id, "uReflection");
+        program.refraction = glGetUniformLocation(program.id, "uRefraction");
+        program.depth = glGetUniformLocation(program.id, "uDepth");
+        program.waterMode = glGetUniformLocation(program.id, "uWaterMode");
+        program.viewport = glGetUniformLocation(program.id, "uViewport");
+        program.edgeBlend = glGetUniformLocation(program.id, "uEdgeBlend");
+        program.depthParams = glGetUniformLocation(program.id, "uDepthParams");
+        program.cloud = glGetUniformLocation(program.id, "uCloud");
+        program.cloudOffset = glGetUniformLocation(program.id, "uCloudOffset");
+        program.emission = glGetUniformLocation(program.id, "uEmission");
+        program.coverage = glGetUniformLocation(program.id, "uCoverage");
+        // Constants of the built-in shaders, set once.
+        glUseProgram(program.id);
+        if (const int at = glGetUniformLocation(program.id, "uReflectionShare"); at >= 0) glUniform1f(at, kWaterReflectionShare);
+        if (const int at = glGetUniformLocation(program.id, "uTint"); at >= 0) glUniform1f(at, kWaterTint);
+        if (const int at = glGetUniformLocation(program.id, "uEdgeFade"); at >= 0) glUniform1f(at, kWaterEdgeFade);
+        if (const int at = glGetUniformLocation(program.id, "uCloudScale"); at >= 0) glUniform1f(at, kCloudScale);
+        if (program.reflection >= 0) glUniform1i(program.reflection, 1);
+        if (program.refraction >= 0) glUniform1i(program.refraction, 2);
+        if (program.depth >= 0) glUniform1i(program.depth, 3);
+        glUseProgram(0);
     }
     skyProgram_ = Link("Sky", kSkyVertex, kSkyFragment);
     if (skyProgram_) {
@@ -365,6 +482,7 @@ GlRenderer::~GlRenderer() {
     }
     for (auto& [id, target] : targets_) DeleteTarget(target);
     for (auto& [id, texture] : textures_) glDeleteTextures(1, &texture.id);
+    for (auto& [id, depth] : depthTextures_) glDeleteTextures(1, &depth.id);
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &flareTexture_);
     glDeleteBuffers(1, &instanceBuffer_);
@@ -470,6 +588,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
     }
     const auto start = std::chrono::steady_clock::now();
     BuildDrawList(camera, float(width) / float(height), visible);
+    if (texture && texture->depth() == 0) depthCamera_ = nullptr;  // no depth buffer to copy
     (onDemand_ ? stats_.onDemandSeconds : stats_.sceneSeconds) +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Submit();
@@ -588,6 +707,12 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     const Matrix4x4 projection =
         camera.hasCustomProjection() ? camera.projectionMatrix() : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
     viewProjection_ = projection * worldToCamera;
+    const bool perspective = projection.m32 != 0.0f;
+    depthParams_[0] = perspective ? projection.m22 : 0.0f;
+    depthParams_[1] = perspective ? projection.m23 : 0.0f;
+    depthCamera_ = (camera.depthTextureMode & DepthTextureMode::Depth) != DepthTextureMode::None
+                       ? const_cast<Camera*>(&camera)
+                       : nullptr;
     const Matrix4x4 cameraToWorld = worldToCamera.inverse();
     eye_ = cameraToWorld.MultiplyPoint(Vector3::zero);
     right_ = cameraToWorld.MultiplyVector(Vector3::right).normalized();
@@ -606,7 +731,9 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         const Mesh* mesh = filter ? filter->sharedMesh().get() : nullptr;
         if (!mesh || mesh->vertices().empty()) continue;
         const int instance = int(instances_.size() / 16);
-        PutColumns(renderer->transform()->localToWorldMatrix(), instances_);
+        const Matrix4x4 model = renderer->transform()->localToWorldMatrix();
+        PutColumns(model, instances_);
+        const bool mirrored = Determinant3(model) < 0.0f;
         const auto& materials = renderer->sharedMaterials();
         float distance = NAN;  // along the view, for the transparent order; found when needed
         PointLightSet lights{-2, -1, -1, -1};  // chosen when a lit submesh needs them
@@ -619,12 +746,14 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
             item.material = material;
             item.submesh = i;
             item.instance = instance;
+            item.mirrored = mirrored;
             item.program = ProgramFor(material, item.magenta);
-            if (item.program == kLit && !pointLights_.empty()) {
+            if ((item.program == kLit || item.program == kLamp) && !pointLights_.empty()) {
                 if (lights[0] == -2) ChoosePointLights(renderer->bounds().center(), lights);
                 item.lights = lights;
             }
-            if (Transparent(material)) {
+            // Water and clouds blend over the opaque scene (and water reads its depth).
+            if (Transparent(material) || item.program == kWater || item.program == kClouds) {
                 if (std::isnan(distance)) distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
                 item.distance = distance;
                 item.blend = Blend::Alpha;
@@ -637,6 +766,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     }
     AddLines(camera);
     AddParticles(camera);
+    AddTextMeshes(camera);
     AddFlares(camera);
 
     std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -653,7 +783,8 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         if (!batches_.empty()) {
             Batch& last = batches_.back();
             const bool same = last.program == item.program && last.material == item.material &&
-                              last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay;
+                              last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay &&
+                              last.mirrored == item.mirrored && last.text == item.text;
             if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh && last.lights == item.lights) {
                 ++last.instanceCount;
                 sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
@@ -674,6 +805,8 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batch.blend = item.blend;
         batch.magenta = item.magenta;
         batch.overlay = item.overlay;
+        batch.mirrored = item.mirrored;
+        batch.text = item.text;
         batch.probe = item.probe;
         batch.lights = item.lights;
         if (sprite) {
@@ -688,16 +821,80 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batches_.push_back(batch);
     };
     for (const Item& item : opaque_) append(item);
+    opaqueBatches_ = int(batches_.size());
     for (const Item& item : transparent_) append(item);
 }
 
-void GlRenderer::AddSpriteQuad(const float corners[4][3], const float color[4]) {
-    // Corners in the order bottom-left, bottom-right, top-left, top-right; two triangles.
+void GlRenderer::AddSpriteQuad(const float corners[4][3], const float color[4], const Rect* uv) {
+    // Two triangles.
     static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-    static constexpr float kUv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const float u0 = uv ? uv->x : 0.0f, v0 = uv ? uv->y : 0.0f, u1 = uv ? uv->xMax() : 1.0f, v1 = uv ? uv->yMax() : 1.0f;
+    const float uvs[4][2] = {{u0, v0}, {u1, v0}, {u0, v1}, {u1, v1}};
     for (int corner : kOrder) {
         sprites_.insert(sprites_.end(), {corners[corner][0], corners[corner][1], corners[corner][2], color[0], color[1],
-                                         color[2], color[3], kUv[corner][0], kUv[corner][1]});
+                                         color[2], color[3], uvs[corner][0], uvs[corner][1]});
+    }
+}
+
+void GlRenderer::AddTextMeshes(const Camera& camera) {
+    for (const Ref<TextMesh>& mesh : Object::FindObjectsOfType<TextMesh>()) {
+        const GameObject& object = *mesh->gameObject();
+        if (!object.activeInHierarchy() || !Sees(camera, object) || mesh->text.empty()) continue;
+        const std::shared_ptr<Font> font = Font::Load("");
+        if (!font) return;  // the load reported it
+        const int pixelSize = mesh->fontSize > 0 ? mesh->fontSize : kTextMeshFontSize;
+        const std::u32string shown = DecodeUtf8(mesh->text);
+        std::vector<std::u32string_view> lines;
+        float blockWidth = 0.0f;
+        for (size_t start = 0;;) {
+            const size_t end = shown.find(U'\n', start);
+            lines.push_back(std::u32string_view(shown).substr(start, end == std::u32string::npos ? end : end - start));
+            blockWidth = std::max(blockWidth, font->Layout(lines.back(), pixelSize, placed_));
+            if (end == std::u32string::npos) break;
+            start = end + 1;
+        }
+        // In glyph pixels from the object's point (x right, y up), placed by the anchor; lines
+        // line up by the alignment.
+        const float lineHeight = font->LineHeight(pixelSize), ascent = font->Ascent(pixelSize);
+        const float blockHeight = lineHeight * float(lines.size());
+        const int column = int(mesh->anchor) % 3, row = int(mesh->anchor) / 3;
+        const float left = -blockWidth * 0.5f * float(column), top = blockHeight * 0.5f * float(row);
+        const Vector3 origin = mesh->transform()->position(), scale = mesh->transform()->lossyScale();
+        const float unit = kTextMeshPixelScale * mesh->characterSize;
+        const Vector3 across = right_ * (unit * scale.x), upward = up_ * (unit * scale.y);
+        const float color[4] = {mesh->color.r, mesh->color.g, mesh->color.b, mesh->color.a};
+        Item item;
+        item.program = kSprite;
+        item.blend = Blend::Alpha;
+        item.text = true;
+        item.firstVertex = int(sprites_.size() / kSpriteFloats);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const float width = font->Layout(lines[i], pixelSize, placed_);
+            const int alignment = int(mesh->alignment);
+            const float lineLeft = left + (blockWidth - width) * 0.5f * float(alignment);
+            const float baseline = top - ascent - lineHeight * float(i);
+            for (const Font::PlacedGlyph& g : placed_) {
+                if (g.index == 0 && reportedGlyphs_.insert(g.code).second) {
+                    char code[16];
+                    std::snprintf(code, sizeof code, "U+%04X", unsigned(g.code));
+                    Debug::LogWarning(std::string("The text mesh font has no glyph for ") + code +
+                                      "; its replacement glyph is drawn");
+                }
+                const AtlasGlyph& glyph = GlyphFor(*font, pixelSize, g.index);
+                if (glyph.width <= 0 || glyph.uv.width <= 0.0f) continue;
+                const float x0 = lineLeft + g.x + float(glyph.left), x1 = x0 + float(glyph.width);
+                const float y1 = baseline + float(glyph.top), y0 = y1 - float(glyph.height);
+                const Vector3 c[4] = {origin + across * x0 + upward * y0, origin + across * x1 + upward * y0,
+                                      origin + across * x0 + upward * y1, origin + across * x1 + upward * y1};
+                const float corners[4][3] = {{c[0].x, c[0].y, c[0].z}, {c[1].x, c[1].y, c[1].z},
+                                             {c[2].x, c[2].y, c[2].z}, {c[3].x, c[3].y, c[3].z}};
+                AddSpriteQuad(corners, color, &glyph.uv);
+            }
+        }
+        item.vertexCount = int(sprites_.size() / kSpriteFloats) - item.firstVertex;
+        if (item.vertexCount == 0) continue;
+        item.distance = Vector3::Dot(origin - eye_, forward_);
+        transparent_.push_back(item);
     }
 }
 
@@ -826,7 +1023,22 @@ void GlRenderer::Submit() {
     const Color& fogColor = RenderSettings::fogColor;
     const float fogDensity = RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f;
     const int fogMode = RenderSettings::fogMode == FogMode::Exponential ? 1 : 0;
-    glDisable(GL_CULL_FACE);
+    // Meshes show their front faces only: those wound clockwise on the screen, or anticlockwise
+    // while the culling is inverted (a mirrored view) or for a mirrored object. Sprites face the
+    // eye and are drawn both ways.
+    const bool inverted = GL::invertCulling();
+    enum Culling { kUnset, kNone, kClockwise, kAnticlockwise } culling = kUnset;
+    auto cull = [&culling](Culling wanted) {
+        if (wanted == culling) return;
+        if (wanted == kNone) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            if (culling == kUnset || culling == kNone) glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+            glFrontFace(wanted == kClockwise ? GL_CW : GL_CCW);
+        }
+        culling = wanted;
+    };
     glActiveTexture(GL_TEXTURE0);
     int current = -1;
     Blend blend = Blend::Opaque;
@@ -835,7 +1047,10 @@ void GlRenderer::Submit() {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    for (const Batch& batch : batches_) {
+    for (size_t index = 0; index < batches_.size(); ++index) {
+        const Batch& batch = batches_[index];
+        // The depth texture holds the opaque objects only.
+        if (depthCamera_ && int(index) == opaqueBatches_) CopyDepth();
         // A mesh whose program is missing is drawn unlit (in magenta).
         const ProgramKind kind = batch.magenta && batch.program != kSprite ? kUnlit : batch.program;
         const Program& program = programs_[kind];
@@ -854,6 +1069,9 @@ void GlRenderer::Submit() {
             if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
             if (program.fogMode >= 0) glUniform1i(program.fogMode, fogMode);
             if (program.mainTex >= 0) glUniform1i(program.mainTex, 0);
+            if (program.viewport >= 0)
+                glUniform4f(program.viewport, float(viewport_[0]), float(viewport_[1]), float(viewport_[2]),
+                            float(viewport_[3]));
         }
         if (batch.blend != blend) {
             blend = batch.blend;
@@ -880,7 +1098,8 @@ void GlRenderer::Submit() {
         const Color c = material ? material->color() : Color::white;
         const float color[4] = {c.r, c.g, c.b, c.a};
         glUniform4fv(program.color, 1, batch.magenta ? kMagenta : color);
-        uint32_t texture = batch.overlay ? flareTexture_ : white_;
+        uint32_t texture = batch.text ? atlasTexture_ : batch.overlay ? flareTexture_ : white_;
+        if (program.coverage >= 0) glUniform1i(program.coverage, batch.text ? 1 : 0);
         Vector2 scale = Vector2::one, offset = Vector2::zero;
         if (material && !batch.magenta) {
             if (const Ref<Texture> main = material->mainTexture()) {
@@ -894,6 +1113,7 @@ void GlRenderer::Submit() {
         glBindTexture(GL_TEXTURE_2D, texture);
         if (program.texST >= 0) glUniform4f(program.texST, scale.x, scale.y, offset.x, offset.y);
         if (batch.program == kSprite) {
+            cull(kNone);
             glBindVertexArray(spriteVao_);
             glDrawArrays(GL_TRIANGLES, batch.firstVertex, batch.vertexCount);
             ++drawCalls_;
@@ -904,6 +1124,9 @@ void GlRenderer::Submit() {
         if (!buffers || size_t(batch.submesh) >= buffers->submeshes.size()) continue;
         const auto [first, count] = buffers->submeshes[size_t(batch.submesh)];
         if (count == 0) continue;
+        if (!batch.magenta) SetMaterialValues(program, kind, material);
+        // Clouds are seen from below as from above.
+        cull(kind == kClouds ? kNone : inverted != batch.mirrored ? kAnticlockwise : kClockwise);
         glBindVertexArray(buffers->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         for (int column = 0; column < 4; ++column) {
@@ -916,15 +1139,95 @@ void GlRenderer::Submit() {
         ++drawCalls_;
         stats_.triangles += (long long)(count / 3) * batch.instanceCount;
     }
+    if (depthCamera_ && opaqueBatches_ == int(batches_.size())) CopyDepth();
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
 }
 
+namespace {
+
+bool KeywordOn(const Material& material, std::string_view keyword) {
+    return material.IsKeywordEnabled(keyword) || Shader::IsKeywordEnabled(keyword);
+}
+
+}  // namespace
+
+void GlRenderer::SetMaterialValues(const Program& program, ProgramKind kind, const Material* material) {
+    if (!material) return;
+    if (kind == kWater) {
+        // The mode the keywords ask for, as far as its textures have been drawn.
+        const uint32_t reflection = TextureFor(material->GetTexture(kWaterReflectionTexture).get());
+        const uint32_t refraction = TextureFor(material->GetTexture(kWaterRefractionTexture).get());
+        const bool reflective = KeywordOn(*material, kWaterReflectiveKeywords[0]) ||
+                                KeywordOn(*material, kWaterReflectiveKeywords[1]);
+        const bool refractive = KeywordOn(*material, kWaterRefractiveKeyword);
+        const int mode = refractive && reflection && refraction ? 2 : (reflective || refractive) && reflection ? 1 : 0;
+        glUniform1i(program.waterMode, mode);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, reflection ? reflection : white_);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, refraction ? refraction : white_);
+        uint32_t depth = 0;
+        if (depthCamera_ && depthParams_[1] != 0.0f && KeywordOn(*material, kWaterEdgeBlendKeyword))
+            depth = DepthTextureOf(*depthCamera_);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, depth ? depth : white_);
+        glActiveTexture(GL_TEXTURE0);
+        glUniform1i(program.edgeBlend, depth ? 1 : 0);
+        glUniform2f(program.depthParams, depthParams_[0], depthParams_[1]);
+    } else if (kind == kClouds) {
+        auto value = [material](const char* name, float otherwise) {
+            return material->HasProperty(name) ? material->GetFloat(name) : otherwise;
+        };
+        glUniform4f(program.cloud, value(kCloudDensity, 0.3f), value(kCloudContrast, 0.5f), value(kCloudCutout, 0.6f),
+                    value(kCloudSize, 1.0f));
+        glUniform2f(program.cloudOffset, value(kCloudOffsetX, 0.0f), value(kCloudOffsetZ, 0.0f));
+    } else if (kind == kLamp) {
+        const Color emission = material->HasProperty(kLampEmissionColor) ? material->GetColor(kLampEmissionColor) : Color::black;
+        float level = material->HasProperty(kLampEmissionStrength) ? material->GetFloat(kLampEmissionStrength) : 0.0f;
+        const int channel = material->HasProperty(kLampChannel) ? int(std::lround(material->GetFloat(kLampChannel))) : -1;
+        if (channel >= 0 && channel < 4) level += Shader::GetGlobalVector(kLightStateVector)[channel];
+        level = std::max(level, 0.0f) * (1.0f + (kDarkGlow - 1.0f) * std::clamp(Shader::GetGlobalFloat(kDarkShading), 0.0f, 1.0f));
+        glUniform3f(program.emission, emission.r * level, emission.g * level, emission.b * level);
+    }
+}
+
+void GlRenderer::CopyDepth() {
+    DepthTexture& depth = depthTextures_[depthCamera_->GetInstanceID()];
+    if (!depth.camera) depth.camera = MakeRef(depthCamera_);
+    const int width = viewport_[2], height = viewport_[3];
+    if (!depth.id) glGenTextures(1, &depth.id);
+    glBindTexture(GL_TEXTURE_2D, depth.id);
+    if (depth.width != width || depth.height != height) {
+        depth.width = width;
+        depth.height = height;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport_[0], viewport_[1], width, height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+uint32_t GlRenderer::DepthTextureOf(const Camera& camera) const {
+    const auto found = depthTextures_.find(camera.GetInstanceID());
+    return found == depthTextures_.end() ? 0 : found->second.id;
+}
+
 GlRenderer::ProgramKind GlRenderer::ProgramFor(const Material* material, bool& magenta) const {
-    const ProgramKind kind = Named(material, "Unlit") ? kUnlit : kLit;
+    const std::string_view name = material && material->shader ? std::string_view(material->shader->name()) : "";
+    const ProgramKind kind = name.find("Water") != std::string_view::npos   ? kWater
+                             : name.find("Cloud") != std::string_view::npos ? kClouds
+                             : name.find("Lamp") != std::string_view::npos  ? kLamp
+                             : name.starts_with("Unlit")                    ? kUnlit
+                                                                            : kLit;
     // A program that failed to build falls back to unlit, drawn magenta.
     magenta = !programs_[kind].id;
     return magenta ? kUnlit : kind;
@@ -1056,6 +1359,14 @@ void GlRenderer::DeleteTarget(Target& target) {
 }
 
 void GlRenderer::ReleaseStaleTargets() {
+    for (auto it = depthTextures_.begin(); it != depthTextures_.end();) {
+        if (it->second.camera) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.id);
+        it = depthTextures_.erase(it);
+    }
     for (auto it = targets_.begin(); it != targets_.end();) {
         if (it->second.texture) {
             ++it;

@@ -36,10 +36,13 @@ struct UIDrawRecord;
 // "Transparent" (or a material in the transparent queue) blends and is drawn back to front after
 // the opaque objects. Line renderers are camera-facing ribbons, particles camera-facing quads,
 // lens flares additive sprites at their light's screen position, hidden when nearer geometry covers
-// the light. Needs the window's context
-// current.
+// the light, text meshes camera-facing glyphs. Water, clouds and lamp glass have shaders of their
+// own (see the names below). Meshes show their front faces only: clockwise on the screen, the
+// other way while GL::invertCulling() is set or for an object whose matrix mirrors; clouds show
+// both. Needs the window's context current.
 //
-// Each camera's view is first turned into a draw list without any GL call (BuildDrawList: the
+// Each camera's view is first turned into a draw list without any GL call but the upload of
+// glyphs new to the atlas (BuildDrawList: the
 // records culled, sorted, batched, the per-object matrices and sprite vertices packed), then
 // submitted (Submit). Opaque meshes are sorted by program, material and mesh, and each run of
 // the same mesh with the same material is one instanced draw call.
@@ -92,6 +95,45 @@ public:
     // Point lights per lit object: at most four, and no more than the quality level's pixel
     // light count.
     static constexpr int kMaxPointLights = 4;
+
+    // What the built-in water, cloud and lamp-glass shaders read. Water ("...Water..."): its
+    // colour, the two screen-space textures, the mode keywords (global or the material's) and
+    // the edge-blend keyword, which fades it out over kWaterEdgeFade⁻¹ metres in front of the
+    // camera's depth texture. The reflection makes up (1 - kWaterTint) of the colour, the rest
+    // is the water's own; refraction and reflection share it by kWaterReflectionShare.
+    static constexpr const char* kWaterReflectionTexture = "_ReflectionTex";
+    static constexpr const char* kWaterRefractionTexture = "_RefractionTex";
+    static constexpr const char* kWaterReflectiveKeywords[2] = {"WATER_REFLECTIVE", "WATER_TILES_REFLECTIVE"};
+    static constexpr const char* kWaterRefractiveKeyword = "WATER_REFRACTIVE";
+    static constexpr const char* kWaterEdgeBlendKeyword = "WATER_EDGEBLEND_ON";
+    static constexpr float kWaterReflectionShare = 0.5f;
+    static constexpr float kWaterTint = 0.3f;
+    static constexpr float kWaterEdgeFade = 2.0f;
+    // Clouds ("...Cloud..."): the noise cell is kCloudScale metres at a size of 1.
+    static constexpr const char* kCloudDensity = "_CloudDensity";
+    static constexpr const char* kCloudContrast = "_CloudContrast";
+    static constexpr const char* kCloudCutout = "_CloudCutout";
+    static constexpr const char* kCloudSize = "_CloudSize";
+    static constexpr const char* kCloudOffsetX = "_CloudOffsetX";
+    static constexpr const char* kCloudOffsetZ = "_CloudOffsetZ";
+    static constexpr float kCloudScale = 100.0f;
+    // Lamp glass ("...Lamp..."): emission colour x (strength + the light-state vector's component
+    // the channel names, none below 0), times kDarkGlow while the global dark shading is 1.
+    static constexpr const char* kLampEmissionColor = "_EmissionColor";
+    static constexpr const char* kLampEmissionStrength = "_EmissionStrength";
+    static constexpr const char* kLampChannel = "_LightStateChannel";
+    static constexpr const char* kLightStateVector = "_TruckLightState";
+    static constexpr const char* kDarkShading = "_GlobalDarkShading";
+    static constexpr float kDarkGlow = 1.5f;
+
+    // Text meshes face the camera, in glyphs of the interface's face at their font size (this one
+    // for 0), kTextMeshPixelScale x characterSize metres to a glyph pixel (times the object's scale).
+    static constexpr int kTextMeshFontSize = 13;
+    static constexpr float kTextMeshPixelScale = 0.1f;
+
+    // The depth texture of a camera whose depthTextureMode asks for depth (0 before its first
+    // render): the depth of its opaque objects, copied before the transparent ones are drawn.
+    uint32_t DepthTextureOf(const Camera& camera) const;
 
 private:
     // A vertex array over a new buffer of interleaved float attributes, one per entry (its
@@ -148,6 +190,13 @@ private:
         uint32_t framebuffer = 0, color = 0, depth = 0;
         int width = 0, height = 0, depthBits = 0;
     };
+    struct DepthTexture {
+        Ref<Camera> camera;  // turns null when the camera is destroyed
+        uint32_t id = 0;
+        int width = 0, height = 0;
+    };
+    // Copies the bound framebuffer's depth in the camera's viewport into its depth texture.
+    void CopyDepth();
     struct TextureObject {
         uint32_t id = 0;
         uint64_t version = ~uint64_t(0);
@@ -156,9 +205,11 @@ private:
         uint32_t id = 0;
         int viewProjection = -1, color = -1, sunDirection = -1, sunColor = -1, ambientSky = -1, ambientEquator = -1,
             ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
-            pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1;
+            pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1, reflection = -1, refraction = -1,
+            depth = -1, waterMode = -1, viewport = -1, edgeBlend = -1, depthParams = -1, cloud = -1, cloudOffset = -1,
+            emission = -1, coverage = -1;
     };
-    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kProgramCount };
+    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kProgramCount };
     // The point lights a lit object takes: indices into the frame's list, strongest first, -1
     // for none.
     using PointLightSet = std::array<int8_t, 4>;
@@ -182,6 +233,8 @@ private:
         Blend blend = Blend::Opaque;
         bool magenta = false;     // the material's program is missing
         bool overlay = false;     // drawn over everything (flares)
+        bool mirrored = false;    // the object's matrix turns its faces inside out (a negative scale)
+        bool text = false;        // glyphs: the atlas's coverage
         Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -193,7 +246,7 @@ private:
         int firstVertex = 0, vertexCount = 0;
         ProgramKind program = kUnlit;
         Blend blend = Blend::Opaque;
-        bool magenta = false, overlay = false;
+        bool magenta = false, overlay = false, mirrored = false, text = false;
         Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -201,6 +254,8 @@ private:
     void CollectPointLights();
     void ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const;
     void SetPointLights(const Program& program, const PointLightSet& lights) const;
+    // The built-in water, cloud and lamp-glass shaders' values of a material.
+    void SetMaterialValues(const Program& program, ProgramKind kind, const Material* material);
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
     static void DeleteTarget(Target& target);
@@ -210,13 +265,19 @@ private:
     void AddLines(const Camera& camera);
     void AddParticles(const Camera& camera);
     void AddFlares(const Camera& camera);
-    void AddSpriteQuad(const float corners[4][3], const float color[4]);
+    void AddTextMeshes(const Camera& camera);
+    // Corners bottom-left, bottom-right, top-left, top-right; the texture's whole unless a rectangle is given.
+    void AddSpriteQuad(const float corners[4][3], const float color[4], const Rect* uv = nullptr);
 
     SdlWindow* window_;
     Program programs_[kProgramCount];
     std::unordered_map<int, MeshBuffers> meshes_;   // by the mesh's instance id
     std::unordered_map<int, Target> targets_;       // by the texture's instance id
     std::unordered_map<int, TextureObject> textures_;  // by the texture's instance id
+    std::unordered_map<int, DepthTexture> depthTextures_;  // by the camera's instance id
+    Camera* depthCamera_ = nullptr;  // the camera of the draw list, when it asks for depth
+    int opaqueBatches_ = 0;          // the draw list's batches before the transparent ones
+    float depthParams_[2] = {0, 0};  // the projection's m22 and m23 (perspective), else zeros
     uint32_t white_ = 0, flareTexture_ = 0;
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
     std::vector<PointLight> pointLights_;  // this camera's frame

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "game/career/DeliveryJob.h"
@@ -17,6 +18,8 @@
 #include "game/environment/CameraRig.h"
 #include "platform/input/Input.h"
 #include "platform/io/Screen.h"
+#include "platform/time/PlayerLoop.h"
+#include "platform/ui/Graphic.h"
 #include "platform/render/Light.h"
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
@@ -26,6 +29,7 @@
 #include "game/environment/WaterSurface.h"
 #include "game/environment/WaterTiles.h"
 #include "game/flow/IntroVideoPlayer.h"
+#include "game/flow/StartWindow.h"
 #include "game/ui/DialogBox.h"
 #include "game/ui/GearShiftControls.h"
 #include "game/ui/HudReadouts.h"
@@ -246,6 +250,52 @@ TEST_F(ContentPackTest, TheGameSceneHoldsAHiddenDialogBoxThatCanMakeItsButtons) 
     EXPECT_TRUE(dialog->shown);
     EXPECT_TRUE(dialog->panel->activeSelf());
     EXPECT_EQ(CountLog(LogType::Error), 0);
+}
+
+// The person's way into a career: the menu's start window, clicked and typed into through the
+// input state as the window delivers it.
+TEST_F(ContentPackTest, TheMenusStartWindowStartsANewCareerFromATypedNameAndAClick) {
+    ASSERT_TRUE(SceneManager::LoadScene("Start"));
+    ASSERT_TRUE(SceneManager::LoadScene("Menu"));
+    Frames(1);
+    Ref<StartWindow> window = Object::FindObjectOfType<StartWindow>();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->nameField && window->newCareerButton && window->continueButton);
+    ASSERT_TRUE(window->nameField->textComponent);
+    EXPECT_FALSE(window->continueButton->interactable) << "no career to continue yet";
+    std::function<void()> next;
+    PlayerLoop::AddHook(LoopPhase::FrameStart, [&] {
+        if (next) std::exchange(next, nullptr)();
+    });
+    // The middle of a part's rectangle on the screen, as the frame's draw list has it.
+    auto centre = [](const Component& part) {
+        for (const UIDrawRecord& record : UIDrawList::records()) {
+            if (record.graphic && record.graphic->gameObject() == part.gameObject())
+                return Vector3(record.rect.center().x, record.rect.center().y, 0);
+        }
+        ADD_FAILURE() << part.gameObject()->name() << " is not drawn";
+        return Vector3::zero;
+    };
+    auto click = [&](const Component& part) {
+        const Vector3 at = centre(part);
+        next = [at] {
+            Input::SetMousePosition(at);
+            Input::SetMouseButton(0, true);
+        };
+        Frames(1);
+        next = [] { Input::SetMouseButton(0, false); };
+        Frames(1);
+    };
+    click(*window->nameField);
+    next = [] { Input::AddInputString("Tester"); };
+    Frames(2);
+    EXPECT_EQ(window->nameField->text(), "Tester");
+    click(*window->newCareerButton);
+    Frames(2);
+    Ref<GameManager> manager = GameManager::GetInstance();
+    ASSERT_TRUE(manager && manager->profile);
+    EXPECT_EQ(manager->profile->GetName(), "Tester");
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Game");
 }
 
 TEST_F(ContentPackTest, TheMenuAndGameScenesHoldACanvasAnEventSystemAFadeAndTheirWindows) {

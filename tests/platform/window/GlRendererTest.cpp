@@ -6,6 +6,7 @@
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/GL.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/Skybox.h"
@@ -510,6 +511,42 @@ TEST_F(GlRendererTest, ALensFlareAddsAGlowAtItsLightsScreenPositionScaledByBrigh
     flare->SetEnabled(false);
     Draw();
     EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(0, 255, 0, 255)));
+}
+
+// A quad wound clockwise toward the cameras at -z: its front shows, its back is culled, the
+// other way round while the culling is inverted; a mirroring scale turns its faces round too.
+TEST_F(GlRendererTest, OnlyFrontFacesAreDrawnAndInvertedCullingSwapsThem) {
+    struct Case {
+        const char* name;
+        bool fromBehind, inverted, mirroredScale, drawn;
+    };
+    const Case cases[] = {
+        {"front", false, false, false, true},         {"back", true, false, false, false},
+        {"front, inverted", false, true, false, false}, {"back, inverted", true, true, false, true},
+        {"front, mirrored", false, false, true, false}, {"back, mirrored and inverted", true, true, true, false},
+    };
+    Ref<GameObject> quad = MakeQuad("Face", {0, 0, 0}, 2.0f, "Unlit/Color", Color(0, 0, 1, 1));
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera->transform()->SetPosition({0, 0, c.fromBehind ? 5.0f : -5.0f});
+        camera->transform()->SetEulerAngles({0, c.fromBehind ? 180.0f : 0.0f, 0});
+        quad->transform()->SetLocalScale({1, 1, c.mirroredScale ? -1.0f : 1.0f});
+        GL::SetInvertCulling(c.inverted);
+        Draw();
+        GL::SetInvertCulling(false);
+        EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), c.drawn ? kBlue : Color32(0, 0, 0, 255)));
+    }
+    // Camera-facing sprites are never culled, seen from either side.
+    GL::SetInvertCulling(true);
+    Ref<LineRenderer> line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    line->SetPositions({{-1, 0, -1}, {1, 0, -1}});
+    line->startWidth = line->endWidth = 0.5f;
+    line->SetSharedMaterial(quad->GetComponent<MeshRenderer>()->sharedMaterial());
+    Object::DestroyImmediate(quad);
+    Draw();
+    GL::SetInvertCulling(false);
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), kBlue));
 }
 
 TEST_F(GlRendererTest, ObjectsSharingAMeshAndMaterialAreOneDrawCall) {
