@@ -72,6 +72,7 @@ void PathFollowerAgent::ResetAgent() {
     laneEntryWaypoints.clear();
     isHeld = false;
     stopPassed = false;
+    playerInPath = false;
     stopWaypoint = nullptr;
     lastStopWaypoint = nullptr;
     if (driver && driver->body) {

@@ -49,6 +49,8 @@ public:
     bool isHeld = false;
     // The stop waypoint lies behind the vehicle; the driver holds it.
     bool stopPassed = false;
+    // The player's truck or its trailer stands in the vehicle's way; the driver holds it.
+    bool playerInPath = false;
     Ref<TrafficCarDriver> driver;
 
     // Distance to the current waypoint under which a stop waypoint caps the speed, and the

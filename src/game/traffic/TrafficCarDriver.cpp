@@ -136,7 +136,7 @@ void TrafficCarDriver::KinematicStep() {
     if (HasNaN(displacement)) displacement = Vector3::zero;
     PathFollowerAgent& a = *agent;
     const Vector3 start = transform()->position();
-    const bool held = a.isHeld || a.stopPassed;
+    const bool held = a.isHeld || a.stopPassed || a.playerInPath;
     if (a.agentAhead && !held) {
         const PathFollowerAgent& leader = *a.agentAhead;
         float w = 0.0f;
@@ -220,7 +220,7 @@ void TrafficCarDriver::PhysicsStep() {
     PathFollowerAgent& a = *agent;
     body->SetCenterOfMass(centerOfMassMarker ? centerOfMassMarker->localPosition() : Vector3::up * -0.2f);
     Ref<TrafficTrailer> trailer = TrailerOf(agent);
-    if (a.isHeld || a.stopPassed) {
+    if (a.isHeld || a.stopPassed || a.playerInPath) {
         body->SetVelocity(Vector3::zero);
         if (trailer && trailer->body) trailer->body->SetVelocity(Vector3::zero);
         displacement = Vector3::zero;

@@ -59,6 +59,18 @@ Ref<PlayerTruckController> PlayerTruck() {
     return career ? career->playerTruck : Ref<PlayerTruckController>();
 }
 
+// The point lies within the player clearance of the truck or of the trailer it pulls.
+bool NearPlayer(const Vector3& point) {
+    CareerState* career = CareerContext::Get();
+    if (!career) return false;
+    const float limit = TrafficManager::kPlayerSpawnClearance;
+    for (const Ref<GameObject>& object : {career->truckObject, career->trailer}) {
+        if (object && Vector3::Distance(object->transform()->position(), point) < limit) return true;
+    }
+    if (career->playerTruck && Vector3::Distance(career->playerTruck->transform()->position(), point) < limit) return true;
+    return false;
+}
+
 }  // namespace
 
 void RegisterTrafficManagerMessages() {
@@ -453,6 +465,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     }
                     if (!a->isEnabled || !b->isEnabled) continue;
                     if (playerTruck && !(Vector3::Distance(a->position(), playerTruck->transform()->position()) > 30.0f)) continue;
+                    if (NearPlayer(a->position())) continue;
                     if (!lane->IsFreeAt(a->distance, 20.0f) || !LaneClearNear(*lane, a->position(), 20.0f)) continue;
                     PlaceOnPair(lane, a, b, a->position(), false);
                 }
@@ -484,6 +497,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     if (!(Vector3::Distance(candidate, lastSpawn) > 200.0f)) continue;
                     if (truck && !(Vector3::Distance(candidate, truck->transform()->position()) > 50.0f)) continue;
                     if (playerTruck && !(Vector3::Distance(candidate, playerTruck->transform()->position()) > 30.0f)) continue;
+                    if (NearPlayer(candidate)) continue;
                     if (!lane->IsFreeAt(a->distance + along, 20.0f) || !LaneClearNear(*lane, candidate, 20.0f)) continue;
                     if (PlaceOnPair(lane, a, b, candidate, false)) lastSpawn = candidate;
                 }
@@ -501,6 +515,7 @@ void TrafficManager::SpawnOnRandomLane() {
     Ref<TrafficWaypoint> a = lane->waypoints[0];
     Ref<TrafficWaypoint> b = lane->waypoints[1];
     if (!a || !b || !a->isEnabled || !b->isEnabled || !LaneClearNear(*lane, a->position(), 10.0f)) return;
+    if (NearPlayer(a->position())) return;
     Ref<TrafficVehicle> vehicle = PlaceOnPair(lane, a, b, a->position(), true);
     if (!vehicle) return;
     vehicle->stopWaypoint = nullptr;

@@ -13,7 +13,8 @@
 //   back with its driver kinematic; the distance to the player switches it again.
 // - GetPooledVehicle takes from carPool, then from truckPool, before it creates an instance.
 // - Spawn candidates (area fill, lane start, behind the player) are used only where their lane is
-//   free: 20 m of clearance at the candidate (10 m at a lane's start).
+//   free: 20 m of clearance at the candidate (10 m at a lane's start). The fill and the lane start
+//   also keep kPlayerSpawnClearance from the player's truck and trailer.
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     static constexpr std::string_view kColorIndexProperty = "_ColorIndex";
     // The parking point of pooled objects, in scene coordinates.
     static constexpr float kParkingDepth = -10000.0f;
+    // No spawn rule places a vehicle nearer than this to the player's truck or its trailer: a car
+    // placed inside the band where the drivers turn to physics (under 40 m, back over 50 m)
+    // appears next to the truck, in its way.
+    static constexpr float kPlayerSpawnClearance = 80.0f;
 
     int maxVehicles = 120;
     std::vector<Ref<TrafficLaneGroup>> spawnGroups;

@@ -48,6 +48,23 @@ bool TrafficVehicle::FindPlayerTarget() {
     return false;
 }
 
+bool TrafficVehicle::PlayerInPath() const {
+    CareerState* career = CareerContext::Get();
+    if (!career) return false;
+    const float reach = vehicleLength * 0.5f + kYieldReach + kYieldReachPerSpeed * measuredSpeed;
+    // Points along the truck's and the trailer's length: their centres and about their ends.
+    auto blocks = [&](const Ref<GameObject>& object, float halfLength) {
+        if (!object) return false;
+        const Ref<Transform> t = object->transform();
+        for (float along : {-halfLength, 0.0f, halfLength}) {
+            const Vector3 local = transform()->InverseTransformPoint(t->position() + t->forward() * along);
+            if (local.z > 0.0f && local.z < reach && Mathf::Abs(local.x) < kYieldHalfWidth) return true;
+        }
+        return false;
+    };
+    return blocks(career->truckObject, 3.0f) || blocks(career->trailer, 5.0f);
+}
+
 void TrafficVehicle::Initialize() {
     if (CareerContext::Get() && !FindPlayerTarget() && !warnedMissingTruck_) {
         warnedMissingTruck_ = true;
@@ -216,6 +233,9 @@ void TrafficVehicle::FollowPath() {
         }
         if (playerDistance < 100.0f && bodyCollider && !bodyCollider->enabled()) isHeld = false;
     }
+    // The lanes link a vehicle to the player's agent only on the lanes the truck is matched to; a
+    // car crossing or entering its way (a junction, a yard, a trailer swinging wide) waits.
+    playerInPath = playerTarget && playerDistance < kYieldRange && PlayerInPath();
     if (!path.empty()) SetLaneEntryWaypoint(path.front());
 }
 

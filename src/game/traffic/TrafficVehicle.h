@@ -57,6 +57,14 @@ public:
     void Initialize();
     // Takes the player truck as the target when it exists; false otherwise.
     bool FindPlayerTarget();
+    // The player's truck or the trailer it pulls stands in the corridor ahead of the vehicle:
+    // kYieldHalfWidth to each side, kYieldReach plus kYieldReachPerSpeed x the measured speed
+    // beyond the front bumper. Tested while the player is within kYieldRange.
+    bool PlayerInPath() const;
+    static constexpr float kYieldRange = 40.0f;
+    static constexpr float kYieldHalfWidth = 3.0f;
+    static constexpr float kYieldReach = 3.0f;
+    static constexpr float kYieldReachPerSpeed = 0.5f;
     // The waypoints of the path that the vehicle planned itself: the route that a junction loads
     // whole into the path (the movement the vehicle holds there) is not counted.
     int PlannedWaypointCount() const;

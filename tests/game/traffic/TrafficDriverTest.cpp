@@ -336,5 +336,44 @@ TEST_F(TrafficDriverTest, ALeaderFartherThanFortyMetresIsDroppedAtTheNextLinkChe
     }
 }
 
+// The lanes link a car to the player's agent only on the lanes the truck is matched to; a truck
+// or trailer standing across the car's way (a junction, a yard) holds it.
+TEST_F(TrafficDriverTest, ACarWaitsWhileThePlayersTruckOrTrailerStandsInItsWay) {
+    career.truckObject = GameObject::Create("Truck");
+    career.trailer = GameObject::Create("Trailer");
+    const Vector3 front = car->position() + Vector3(car->vehicleLength * 0.5f, 0, 0);
+    const struct {
+        const char* what;
+        Vector3 truck, trailer;
+        bool held;
+    } cases[] = {
+        {"truck across, 2 m ahead", front + Vector3(2, 0, 0), Vector3(0, 0, 500), true},
+        {"trailer across, 2 m ahead and 2 m aside", Vector3(0, 0, 500), front + Vector3(2, 0, 2), true},
+        {"truck across, its near end 5 m aside", front + Vector3(2, 0, 8), Vector3(0, 0, 500), false},
+        {"truck behind", car->position() - Vector3(8, 0, 0), Vector3(0, 0, 500), false},
+        {"truck 20 m ahead", front + Vector3(20, 0, 0), Vector3(0, 0, 500), false},
+    };
+    for (const auto& c : cases) {
+        // Both stand across the +x heading of the car, so their ends lie to its sides.
+        career.truckObject->transform()->SetPositionAndRotation(c.truck, Quaternion::LookRotation(Vector3(0, 0, 1)));
+        career.trailer->transform()->SetPositionAndRotation(c.trailer, Quaternion::LookRotation(Vector3(0, 0, 1)));
+        EXPECT_EQ(car->PlayerInPath(), c.held) << c.what;
+    }
+
+    career.truckObject->transform()->SetPosition(front + Vector3(2, 0, 0));
+    car->playerTarget = career.truckObject->transform();
+    car->active = true;
+    Frames(1, 1.0 / 30.0);
+    car->FollowPath();
+    EXPECT_TRUE(car->playerInPath);
+    const Vector3 before = car->position();
+    driver->Tick();
+    EXPECT_EQ(car->position(), before) << "the kinematic driver holds the car";
+
+    career.truckObject->transform()->SetPosition(Vector3(0, 0, 500));
+    car->FollowPath();
+    EXPECT_FALSE(car->playerInPath) << "the way is free again";
+}
+
 }  // namespace
 }  // namespace longhaul

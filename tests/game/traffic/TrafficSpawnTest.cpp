@@ -204,6 +204,29 @@ TEST_F(TrafficSpawnTest, RepeatedFillsPlaceNoVehicleOnTopOfAnother) {
             EXPECT_GT(Vector3::Distance(placed[i]->position(), placed[j]->position()), 20.0f);
 }
 
+// A car placed inside the band where the drivers turn to physics would appear next to the truck,
+// in its way: the fill keeps clear of the truck and of the trailer it pulls.
+TEST_F(TrafficSpawnTest, TheFillKeepsClearOfThePlayersTruckAndItsTrailer) {
+    const struct {
+        const char* what;
+        bool truck;
+        bool trailer;
+    } cases[] = {{"truck", true, false}, {"trailer", false, true}};
+    for (const auto& c : cases) {
+        for (const auto& v : OnRoad()) traffic->DespawnVehicle(v);
+        LaneAt({1000, 1300, 1600, 1900, 2200, 2500, 2800, 3100, 3400, 3700});
+        const Vector3 at(2200, 0, 10);
+        career.truckObject = c.truck ? GameObject::Create("Truck") : Ref<GameObject>();
+        career.trailer = c.trailer ? GameObject::Create("Trailer") : Ref<GameObject>();
+        (c.truck ? career.truckObject : career.trailer)->transform()->SetPosition(at);
+        traffic->FillArea(fillArea);
+        const auto placed = OnRoad();
+        EXPECT_GE(placed.size(), 3u) << c.what;
+        for (const auto& v : placed)
+            EXPECT_GE(Vector3::Distance(v->position(), at), TrafficManager::kPlayerSpawnClearance) << c.what << " " << v->position().x;
+    }
+}
+
 TEST_F(TrafficSpawnTest, TheBehindPlayerSpawnNeedsATwoLaneRoadBehindTheCameraAndEightyMetres) {
     Ref<Camera> camera = GameObject::Create("Camera")->AddComponent<Camera>();
     camera->gameObject()->SetTag(std::string(Camera::kMainCameraTag));
