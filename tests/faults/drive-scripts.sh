@@ -16,6 +16,7 @@ cases=(
   "unknown operation|{ \"source\": \"Tilt\", \"end\": 5, \"steps\": [ { \"at\": 0, \"call\": \"Fly\" } ] }|step 0: call"
   "time off the fixed step|{ \"end\": 5, \"steps\": [ { \"at\": 0.01, \"keys\": { \"W\": true } } ] }|step 0: at"
   "steps out of order|{ \"end\": 5, \"steps\": [ { \"at\": 1, \"keys\": { \"W\": true } }, { \"at\": 0.5, \"keys\": { \"W\": false } } ] }|step 1: at"
+  "route of no length|{ \"end\": 5, \"steps\": [ { \"at\": 0, \"route\": true, \"metres\": 0 } ] }|step 0: metres"
   "missing file||(file)"
 )
 for c in "${cases[@]}"; do
@@ -35,6 +36,20 @@ for c in "${cases[@]}"; do
     echo "ok   $what"
   fi
 done
+
+# A route step where no route comes: the run fails naming the step, with status 1.
+rm -rf "$work/data"
+printf '%s\n' '{ "end": 60, "steps": [ { "at": 0, "route": true } ] }' >"$work/script.json"
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" \
+  timeout 120 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
+status=$?
+if [[ $status -ne 1 ]] || ! grep -q "step 0" "$work/err" "$work/out"; then
+  echo "FAIL route without a route: status $status"
+  cat "$work/err"
+  failures=$((failures + 1))
+else
+  echo "ok   route without a route"
+fi
 
 # An unknown scene name.
 LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --headless --scene Nowhere >"$work/out" 2>"$work/err"
