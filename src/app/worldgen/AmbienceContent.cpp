@@ -1,9 +1,9 @@
 #include "app/worldgen/AmbienceContent.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
 #include <limits>
+
+#include "app/worldgen/SceneWriter.h"
 
 namespace longhaul::worldgen {
 
@@ -19,12 +19,7 @@ constexpr float kCountryMargin = 2000.0f;
 constexpr float kProbeHeight = 50.0f;
 constexpr float kNightProbeIntensity = 0.3f;
 
-json F(float x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
+json F(float x) { return ShortFloat(x); }
 
 struct Box {
     float minX = std::numeric_limits<float>::max(), minZ = std::numeric_limits<float>::max();

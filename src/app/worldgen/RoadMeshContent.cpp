@@ -1,10 +1,9 @@
 #include "app/worldgen/RoadMeshContent.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
+#include "app/worldgen/SceneWriter.h"
 #include "app/worldgen/WorldLayout.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
@@ -35,12 +34,7 @@ constexpr float kEndOverlap = 1.0f;
 constexpr float kJunctionGroundMargin = 2.0f;
 constexpr float kTwoPi = 6.2831853f;
 
-json F(float x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
+json F(float x) { return ShortFloat(x); }
 
 // The surface's mesh is made here too (its Awake saw no points yet), so that the area's
 // renderer has its box in the tool as in the game.

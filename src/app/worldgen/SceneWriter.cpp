@@ -12,6 +12,14 @@
 
 namespace longhaul::worldgen {
 
+nlohmann::json ShortFloat(float x) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+
+
 namespace {
 
 using json = nlohmann::json;
@@ -81,11 +89,11 @@ public:
         json out;
         out["name"] = object.name();
         const Vector3 p = object.transform()->localPosition();
-        out["position"] = json::array({Float(p.x), Float(p.y), Float(p.z)});
+        out["position"] = json::array({ShortFloat(p.x), ShortFloat(p.y), ShortFloat(p.z)});
         const Quaternion q = object.transform()->localRotation();
         if (!(q == Quaternion::identity)) {
             const Vector3 e = q.eulerAngles();
-            out["rotation"] = json::array({Float(e.x), Float(e.y), Float(e.z)});
+            out["rotation"] = json::array({ShortFloat(e.x), ShortFloat(e.y), ShortFloat(e.z)});
         }
         if (object.layer() != 0) out["layer"] = object.layer();
         json components = json::array();
@@ -131,7 +139,7 @@ private:
         // Points in the scene files' own form, [x, y, z].
         if (value.Is<Vector3>()) {
             const Vector3 v = value.Get<Vector3>();
-            return json::array({Float(v.x), Float(v.y), Float(v.z)});
+            return json::array({ShortFloat(v.x), ShortFloat(v.y), ShortFloat(v.z)});
         }
         switch (type->kind()) {
             case TypeKind::Primitive:
@@ -167,18 +175,9 @@ private:
         }
     }
 
-    // The shortest text that reads back as the same float, held as the double of that text, so
-    // the file shows 27.777779 rather than the float's exact binary value.
-    static json Float(float x) {
-        char text[32];
-        const auto result = std::to_chars(text, text + sizeof text, x);
-        *result.ptr = '\0';
-        return std::strtod(text, nullptr);
-    }
-
     static json Primitive(const engine::Value& value, const std::string& where) {
         if (value.Is<bool>()) return value.Get<bool>();
-        if (value.Is<float>()) return Float(value.Get<float>());
+        if (value.Is<float>()) return ShortFloat(value.Get<float>());
         if (value.Is<double>()) return value.Get<double>();
         if (value.Is<std::string>()) return value.Get<std::string>();
         if (value.type()->IsEnum() || value.Is<int>() || value.Is<int64_t>()) return value.ToInteger();

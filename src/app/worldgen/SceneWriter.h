@@ -13,6 +13,10 @@
 
 namespace longhaul::worldgen {
 
+// The shortest text that reads back as the same float, held as the double of that text, so the
+// file shows 27.777779 rather than the float's exact binary value.
+nlohmann::json ShortFloat(float x);
+
 class SceneWriter {
 public:
     // The roots with their children. False with the reason in `error`.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -55,12 +54,7 @@ const std::string kPlateMesh = "signs/meshes/Plate";
 const std::string kPanelMesh = "signs/meshes/Panel";
 const std::string kSignShader = "Standard";
 
-json F(float x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
+json F(float x) { return ShortFloat(x); }
 
 json V(const Vector3& v) { return json::array({F(v.x), F(v.y), F(v.z)}); }
 json C(const Color& c) { return json::array({F(c.r), F(c.g), F(c.b), F(c.a)}); }

@@ -1,9 +1,7 @@
 #include "app/worldgen/WorldContent.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -48,13 +46,7 @@ constexpr float kShoulder = 8.0f;
 constexpr float kGroundSpacing = 25.0f;
 constexpr float kRadiansToDegrees = 57.29577951f;
 
-// The shortest text that reads back as the same float (see SceneWriter).
-json F(float x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
+json F(float x) { return ShortFloat(x); }
 
 json V(const Vector3& v) { return json::array({F(v.x), F(v.y), F(v.z)}); }
 json V(const Point3& p) { return json::array({F(p.x), F(p.y), F(p.z)}); }
