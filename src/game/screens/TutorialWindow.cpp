@@ -4,8 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
+#include "game/core/GamePause.h"
 #include "game/core/SceneSingleton.h"
 #include "game/ui/TutorialManager.h"
+#include "platform/assets/Resources.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -39,6 +45,7 @@ float TutorialWindow::LayoutScale() const {
 
 void TutorialWindow::Show(const Ref<TutorialData>& page) {
     if (!page) return;
+    SetupImage(*page);
     currentPage = page;
     if (text) {
         text->text = page->text;
@@ -53,6 +60,79 @@ void TutorialWindow::Show(const Ref<TutorialData>& page) {
     OutlineAreas(*page, k, s);
     PopupObject()->SetActive(true);
     transform()->SetAsLastSibling();
+    ApplyPause(*page);
+    if (const CareerState* career = CareerContext::Get()) {
+        if (career->trailer) LimitBodySpeed(career->trailer, *page);
+        if (career->truckObject) LimitBodySpeed(career->truckObject, *page);
+    }
+}
+
+void TutorialWindow::SetupImage(const TutorialData& page) {
+    if (!pageImage) return;
+    if (!page.image && page.imagePath().empty()) {
+        pageImage->SetEnabled(false);
+        return;
+    }
+    if (page.image)
+        pageImage->sprite = page.image;
+    else if (isActiveAndEnabled())
+        StartCoroutine(LoadImageAsync(page.imagePath()));
+    pageImage->SetEnabled(true);
+    if (Ref<RectTransform> rect = pageImage->gameObject()->GetComponent<RectTransform>())
+        rect->SetAnchoredPosition(page.imagePosition());
+    pageImage->transform()->SetLocalScale({page.imageScale.x, page.imageScale.y, 0.0f});
+}
+
+IEnumerator TutorialWindow::LoadImageAsync(std::string path) {
+    // One load at a time; a later request while one runs is dropped.
+    if (isLoadingImage || path.empty()) co_return;
+    isLoadingImage = true;
+    co_yield WaitForEndOfFrame{};
+    // A plain picture file stands for a sprite over the whole texture.
+    Ref<Sprite> sprite = Resources::Load<Sprite>(path);
+    if (!sprite) {
+        if (Ref<Texture2D> picture = Resources::Load<Texture2D>(path))
+            sprite = Sprite::Create(picture, Rect(0, 0, static_cast<float>(picture->width()), static_cast<float>(picture->height())),
+                                    {0.5f, 0.5f});
+    }
+    if (sprite) {
+        if (pageImage) {
+            pageImage->sprite = sprite;
+            pageImage->SetEnabled(true);
+        }
+    }
+    isLoadingImage = false;
+}
+
+void TutorialWindow::ApplyPause(const TutorialData& page) {
+    // A delay still pending from the page before belongs to that page.
+    StopPendingPause();
+    if (!page.pauseGame) return;
+    if (page.pauseDelay > 0.0f && isActiveAndEnabled())
+        pendingPause_ = StartCoroutine(PauseAfter(page.pauseDelay));
+    else
+        Time::SetTimeScale(0.0f);
+}
+
+IEnumerator TutorialWindow::PauseAfter(float seconds) {
+    co_yield WaitForSeconds(seconds);
+    pendingPause_ = Coroutine();
+    Time::SetTimeScale(0.0f);
+}
+
+void TutorialWindow::StopPendingPause() {
+    if (pendingPause_) StopCoroutine(pendingPause_);
+    pendingPause_ = Coroutine();
+}
+
+void TutorialWindow::LimitBodySpeed(const Ref<GameObject>& object, const TutorialData& page) {
+    Ref<Rigidbody> body = object ? object->GetComponent<Rigidbody>() : Ref<Rigidbody>();
+    if (!body) return;
+    const float cap = page.maxBodySpeed();
+    const Vector3 velocity = body->velocity();
+    if (velocity.magnitude() > cap) body->SetVelocity(velocity.normalized() * cap);
+    const Vector3 spin = body->angularVelocity();
+    if (spin.magnitude() > cap) body->SetAngularVelocity(spin.normalized() * cap);
 }
 
 void TutorialWindow::PlacePopup(const TutorialData& page, float k, float s) {
@@ -94,19 +174,28 @@ void TutorialWindow::HideLines() {
 }
 
 void TutorialWindow::OnContinue() {
-    const std::string next = currentPage ? currentPage->nextPageId : std::string();
-    Close();
-    if (!next.empty()) TutorialManager::ShowTutorial(next);
+    if (!currentPage) return;
+    TutorialManager::GetUsableScreenSize();
+    const std::string next = currentPage->nextPageId;
+    if (next.empty()) {
+        Close();
+        return;
+    }
+    // The follow-up keeps the game as this page left it (paused or not).
+    HideLines();
+    if (!TutorialManager::ShowTutorial(next)) Close();
 }
 
 void TutorialWindow::Close() {
+    StopPendingPause();
     currentPage = nullptr;
     HideLines();
     if (popup) popup->SetActive(false);
+    if (!GamePause::IsHeldByGame()) Time::SetTimeScale(1.0f);
 }
 
 ENGINE_REFLECT_DEFINE(TutorialWindow, "TutorialWindow", Base<MonoBehaviour>(), Field("popup", &TutorialWindow::popup),
-                      Field("text", &TutorialWindow::text), Field("lineWidth", &TutorialWindow::lineWidth),
+                      Field("text", &TutorialWindow::text), Field("pageImage", &TutorialWindow::pageImage), Field("lineWidth", &TutorialWindow::lineWidth),
                       Field("lineTexture", &TutorialWindow::lineTexture));
 
 }  // namespace longhaul

@@ -1,8 +1,11 @@
 #pragma once
 // The tutorial window, least form: shows a page's text with its alignment in its popup, placed and
 // sized from the page's layout values, the safe area and the canvas scale; outlines each marked
-// area with a rounded screen line; continues to the page's follow-up or closes. The window's
-// rectangle stretches over its canvas, so its lines measure from the screen's bottom-left corner.
+// area with a rounded screen line; pauses the game at once or after the page's delay and caps the
+// speed of the truck and its trailer; continues to the page's follow-up or closes and lets time
+// run again. The window's rectangle stretches over its canvas, so its lines measure from the
+// screen's bottom-left corner.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "platform/assets/Texture2D.h"
 #include "platform/kits/ScreenLine.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace longhaul {
@@ -24,6 +28,9 @@ public:
     // The object shown while a page is up; the window's own object when unset.
     Ref<GameObject> popup;
     Ref<Text> text;
+    // The page's picture: its sprite, or one loaded from its path a frame later.
+    Ref<Image> pageImage;
+    bool isLoadingImage = false;
     // Outline width in reference pixels, and the texture of style-1 outlines.
     float lineWidth = 5.0f;
     Ref<Texture2D> lineTexture;
@@ -36,9 +43,16 @@ public:
     static Ref<TutorialWindow> GetInstance();
 
     void Show(const Ref<TutorialData>& page);
-    // Shows the page's follow-up through the tutorial manager, or closes on the last page.
+    // Shows the page's follow-up through the tutorial manager, or closes on the last page (or
+    // when the follow-up is not shown).
     void OnContinue();
+    // Hides the page; the time scale goes back to 1 unless the game holds a pause of its own.
     void Close();
+    void CloseAll() { Close(); }
+
+    // Cuts the object's rigid body's velocity and angular velocity to the page's maxBodySpeed,
+    // keeping their directions. Objects without a body are left alone.
+    static void LimitBodySpeed(const Ref<GameObject>& object, const TutorialData& page);
 
     // The usable screen height over the root canvas's reference height.
     float LayoutScale() const;
@@ -49,6 +63,13 @@ private:
     void PlacePopup(const TutorialData& page, float k, float s);
     void OutlineAreas(const TutorialData& page, float k, float s);
     void HideLines();
+    void SetupImage(const TutorialData& page);
+    IEnumerator LoadImageAsync(std::string path);
+    void ApplyPause(const TutorialData& page);
+    void StopPendingPause();
+    IEnumerator PauseAfter(float seconds);
+
+    Coroutine pendingPause_;
 };
 
 ENGINE_REFLECT_DECLARE(TutorialWindow);

@@ -7,6 +7,9 @@
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialManager.h"
 #include "platform/io/Screen.h"
+#include "platform/assets/Sprite.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/time/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
@@ -32,6 +35,10 @@ protected:
         popupRect->SetAnchorMax({0, 0});
         popupRect->SetPivot({0, 0});
         window->lineTexture = Object::Create<Texture2D>(4, 4);
+        Ref<GameObject> imageObject = GameObject::Create("Image");
+        imageObject->transform()->SetParent(window->popup->transform(), false);
+        imageObject->AddComponent<RectTransform>();
+        window->pageImage = imageObject->AddComponent<Image>();
         TutorialManager::RefreshScreenSize();
     }
     Ref<GameObject> Stretched(const char* name, const Ref<GameObject>& parent) {
@@ -143,6 +150,162 @@ TEST_F(TutorialWindowTest, ContinueHidesTheOutlinesAPageDoesNotUseAndClosingHide
     EXPECT_FALSE(window->currentPage);
     EXPECT_FALSE(LineRecord(0));
     EXPECT_FALSE(window->popup->activeSelf());
+}
+
+TEST_F(TutorialWindowTest, APagePausesAtOnceOrAfterItsDelayInScaledTime) {
+    struct Case {
+        bool pauseGame;
+        float pauseDelay;
+        float scaleAtOnce;
+        float scaleBeforeDelay;  // 0.5 s after the page opens
+        float scaleAfterDelay;   // 1.5 s after it opens
+    };
+    const Case cases[] = {
+        {false, 0.0f, 1.0f, 1.0f, 1.0f},
+        {false, 1.0f, 1.0f, 1.0f, 1.0f},
+        {true, 0.0f, 0.0f, 0.0f, 0.0f},
+        {true, 1.0f, 1.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pause " << c.pauseGame << " delay " << c.pauseDelay);
+        Time::SetTimeScale(1.0f);
+        TutorialData& page = *tutorials->pages[0];
+        page.pauseGame = c.pauseGame;
+        page.pauseDelay = c.pauseDelay;
+        window->Show(tutorials->pages[0]);
+        EXPECT_EQ(Time::timeScale(), c.scaleAtOnce);
+        Seconds(0.5);
+        EXPECT_EQ(Time::timeScale(), c.scaleBeforeDelay);
+        Seconds(1.0);
+        EXPECT_EQ(Time::timeScale(), c.scaleAfterDelay);
+        window->Close();
+        EXPECT_EQ(Time::timeScale(), 1.0f) << "closing lets time run again";
+    }
+}
+
+TEST_F(TutorialWindowTest, APauseStillPendingWhenThePageClosesNeverComes) {
+    TutorialData& page = *tutorials->pages[0];
+    page.pauseGame = true;
+    page.pauseDelay = 1.0f;
+    window->Show(tutorials->pages[0]);
+    Seconds(0.5);
+    window->OnContinue();
+    ASSERT_FALSE(window->currentPage);
+    Seconds(2.0);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(TutorialWindowTest, TheFollowUpPageKeepsThePauseAndTheLastCloseLeavesAGamePauseAlone) {
+    tutorials->pages[0]->nextPageId = "two";
+    tutorials->pages[0]->pauseGame = true;
+    ASSERT_TRUE(TutorialManager::ShowTutorial("one"));
+    ASSERT_EQ(Time::timeScale(), 0.0f);
+    window->OnContinue();
+    ASSERT_EQ(window->currentPage, tutorials->pages[1]);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "a page without a pause of its own does not resume";
+
+    manager->Pause();
+    window->OnContinue();
+    EXPECT_FALSE(window->currentPage);
+    EXPECT_EQ(Time::timeScale(), 0.0f) << "the game manager's pause holds";
+    manager->Resume();
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(TutorialWindowTest, AFollowUpThatIsNotShownClosesTheWindow) {
+    tutorials->pages[0]->nextPageId = "two";
+    tutorials->pages[0]->pauseGame = true;
+    TutorialManager::MarkShown("two");
+    ASSERT_TRUE(TutorialManager::ShowTutorial("one"));
+    window->OnContinue();
+    EXPECT_FALSE(window->currentPage);
+    EXPECT_FALSE(window->popup->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(TutorialWindowTest, APageCapsTheSpeedOfTheTruckAndItsTrailerKeepingTheirDirections) {
+    auto body = [](const char* name) {
+        Ref<GameObject> object = GameObject::Create(name);
+        Ref<Rigidbody> rb = object->AddComponent<Rigidbody>();
+        rb->SetVelocity({30, 0, 40});
+        rb->SetAngularVelocity({0, 3, 4});
+        return object;
+    };
+    manager->truckObject = body("Truck");
+    manager->trailer = body("Trailer");
+    Ref<GameObject> bystander = body("Bystander");
+
+    struct Case {
+        float cap;
+        Vector3 velocity;
+        Vector3 spin;
+    };
+    const Case cases[] = {
+        {50000.0f, {30, 0, 40}, {0, 3, 4}},
+        {10.0f, {6, 0, 8}, {0, 3, 4}},
+        {2.5f, {1.5f, 0, 2}, {0, 1.5f, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cap);
+        tutorials->pages[0]->maxTruckSpeed = c.cap;
+        window->Show(tutorials->pages[0]);
+        for (const Ref<GameObject>& object : {manager->truckObject, manager->trailer}) {
+            const Ref<Rigidbody> rb = object->GetComponent<Rigidbody>();
+            EXPECT_NEAR(Vector3::Distance(rb->velocity(), c.velocity), 0.0f, 1e-4f) << object->name();
+            EXPECT_NEAR(Vector3::Distance(rb->angularVelocity(), c.spin), 0.0f, 1e-4f) << object->name();
+        }
+    }
+    EXPECT_EQ(bystander->GetComponent<Rigidbody>()->velocity(), Vector3(30, 0, 40));
+    // An object without a body is left alone.
+    TutorialWindow::LimitBodySpeed(GameObject::Create("Plain"), *tutorials->pages[0]);
+}
+
+TEST_F(TutorialWindowTest, APageShowsItsPictureOrLoadsItFromItsPathAFrameLater) {
+    UseContentPack();
+    const Ref<Sprite> given = Sprite::Create(Object::Create<Texture2D>(8, 8), Rect(0, 0, 8, 8), {0.5f, 0.5f});
+    const Ref<Sprite> old = Sprite::Create(Object::Create<Texture2D>(2, 2), Rect(0, 0, 2, 2), {0.5f, 0.5f});
+    struct Case {
+        const char* label;
+        bool withSprite;
+        const char* path;
+        bool enabled;
+        bool loaded;  // a sprite other than the given and the old one
+    };
+    const Case cases[] = {
+        {"nothing", false, "", false, false},
+        {"sprite", true, "signs/cities/Northport", true, false},
+        {"picture file", false, "signs/cities/Northport", true, true},
+        {"missing file", false, "signs/cities/Nowhere", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        window->pageImage->sprite = old;
+        window->pageImage->SetEnabled(true);
+        TutorialData& page = *tutorials->pages[0];
+        page.image = c.withSprite ? given : Ref<Sprite>();
+        page.imageName = c.path;
+        page.imageX = 30;
+        page.imageY = -40;
+        page.imageScale = {2, 0.5f};
+        window->Show(tutorials->pages[0]);
+        Seconds(0.1);
+        EXPECT_EQ(window->pageImage->enabled(), c.enabled);
+        EXPECT_FALSE(window->isLoadingImage);
+        if (c.withSprite) {
+            EXPECT_EQ(window->pageImage->sprite, given);
+        } else if (c.loaded) {
+            ASSERT_TRUE(window->pageImage->sprite);
+            EXPECT_NE(window->pageImage->sprite, old);
+            EXPECT_EQ(window->pageImage->sprite->texture()->width(), 210) << "the whole picture";
+        } else {
+            EXPECT_EQ(window->pageImage->sprite, old) << "the picture is left as it was";
+        }
+        if (c.enabled) {
+            const Ref<RectTransform> rect = window->pageImage->gameObject()->GetComponent<RectTransform>();
+            EXPECT_EQ(rect->anchoredPosition(), Vector2(30, -40));
+            EXPECT_EQ(window->pageImage->transform()->localScale(), Vector3(2, 0.5f, 0));
+        }
+    }
 }
 
 }  // namespace
