@@ -209,6 +209,29 @@ TEST_F(BodyTest, AMoveNextToAnInterpolatedBodyReachesTheNextStep) {
     }
 }
 
+// A body rebuilt while its transform shows an interpolated pose (a collider added between frames)
+// stays at its simulated pose and shows no swing back.
+TEST_F(BodyTest, ABodyRebuiltWhileShownInterpolatedKeepsItsSimulatedPose) {
+    auto car = Box({0, 0, 0}, Vector3::one, true);
+    auto rb = car->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    rb->SetVelocity({10, 0, 0});
+    Frames(3, 1.0 / 45.0);
+    const float simulated = rb->position().x;
+    const float shown = car->transform()->position().x;
+    ASSERT_GT(simulated - shown, 0.05f) << "the case needs an interpolated pose";
+    auto part = GameObject::Create("Part");
+    part->transform()->SetParent(car->transform(), false);
+    part->transform()->SetLocalPosition({0, 0, 2});
+    part->AddComponent<BoxCollider>();
+    Physics::SyncTransforms();
+    EXPECT_NEAR(rb->position().x, simulated, 1e-4f);
+    Frames(1, 1.0 / 45.0);
+    EXPECT_GT(car->transform()->position().x, shown) << "no swing back";
+    EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f);
+}
+
 TEST_F(BodyTest, InvalidInputsAreRefusedAndTheOldValueStays) {
     auto go = Box({0, 0, 0}, Vector3::one, true);
     auto rb = go->GetComponent<Rigidbody>();
