@@ -870,7 +870,14 @@ void PhysicsWorld::RebuildBody(int slot) {
     }
     // The pivot stays where it is; the centre of mass moves with the new frame.
     (void)oldFrame;
-    body.setCenterOfMassTransform(pivot * rec.localFrame);
+    btTransform placed = pivot;
+    if (rec.interpWritten) {
+        // The transform shows an interpolated pose: the body goes back to its simulated one.
+        placed = pivot * rec.writtenPose.inverse() * rec.currPose;
+        rec.writtenPose = pivot;
+        rec.interpStamp = rb->transform()->changeStamp();
+    }
+    body.setCenterOfMassTransform(placed * rec.localFrame);
     body.setLinearVelocity(lin);
     body.setAngularVelocity(ang);
     if (!rec.built) {
@@ -1155,6 +1162,9 @@ void PhysicsWorld::WriteBack() {
 }
 
 void PhysicsWorld::WriteInterpolation() {
+    // Moves made since the step (trigger and collision callbacks) reach the bodies before the
+    // stamps are taken below; taken first, they would hide those moves from the next step.
+    if (seenTransformCount_ != Transform::changeCount()) Sync();
     const bool clean = seenTransformCount_ == Transform::changeCount();
     bool any = false;
     const float fixedDt = Time::fixedDeltaTime();
@@ -1178,6 +1188,9 @@ void PhysicsWorld::WriteInterpolation() {
 }
 
 void PhysicsWorld::RestoreInterpolation() {
+    // Bodies moved by game code since the last frame's write, interpolated or not, are moved first:
+    // the stamps taken below would otherwise hide a not interpolated body's move from the step.
+    if (seenTransformCount_ != Transform::changeCount()) Sync();
     const bool clean = seenTransformCount_ == Transform::changeCount();
     bool any = false;
     for (auto& b : bodies_) {

@@ -164,6 +164,33 @@ TEST_F(FloatingOriginTest, ABodyBelowAShiftedRootMovesByTheShiftAndKeepsItsVeloc
     }
 }
 
+// A shift between frames while an interpolated car drives: the trailer, not interpolated and
+// kept across loads, stays where the shift put it and is not pulled back to its old pose.
+TEST_F(FloatingOriginTest, AShiftBetweenFramesReachesABodyNextToAnInterpolatedOne) {
+    Ref<GameObject> car = MakeIn("Car", Place::Gameplay, Vector3(1400, 0, 0));
+    car->AddComponent<BoxCollider>();
+    Ref<Rigidbody> carBody = car->AddComponent<Rigidbody>();
+    carBody->SetUseGravity(false);
+    carBody->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    carBody->SetVelocity(Vector3(0, 0, 10));
+    game->truckObject = MakeIn("Truck", Place::Kept, Vector3(1300, 0, 0));
+    game->trailer = MakeIn("Trailer", Place::Kept, Vector3(1288, 0, 0));
+    game->trailer->AddComponent<BoxCollider>();
+    Ref<Rigidbody> trailerBody = game->trailer->AddComponent<Rigidbody>();
+    trailerBody->SetUseGravity(false);
+    trailerBody->SetVelocity(Vector3(5, 0, 0));
+    Frames(3, 1.0 / 45.0);  // less than one fixed step a frame: the car is shown interpolated
+
+    const Vector3 before = WorldManager::ToWorld(game->trailer->transform()->position());
+    world->ShiftOrigin(game->truckObject->transform()->position());
+    Frames(2, 1.0 / 45.0);
+
+    const Vector3 after = WorldManager::ToWorld(game->trailer->transform()->position());
+    EXPECT_GT(after.x, before.x - 0.01f) << "not pulled back by the shift";
+    EXPECT_LT(after.x, before.x + 0.5f) << "at most a few steps at 5 m/s";
+    EXPECT_NEAR(trailerBody->velocity().x, 5.0f, 1e-3f);
+}
+
 TEST_F(FloatingOriginTest, TheShiftMovesOnlyTheOffsetAndScenesWithoutAGameManager) {
     Object::DestroyImmediate(game->gameObject());
     Ref<GameObject> kept = GameObject::Create("Kept camera");

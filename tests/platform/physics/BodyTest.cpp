@@ -159,6 +159,79 @@ TEST_F(BodyTest, MovingARootTeleportsItsBodyAndKeepsVelocity) {
     }
 }
 
+// Moves a body's transform by a fixed offset on its first trigger message.
+class MoveOnTrigger : public MonoBehaviour {
+public:
+    Ref<Transform> target;
+    Vector3 offset;
+    void OnTriggerEnter(const Ref<Collider>&) override {
+        if (!target) return;
+        target->SetPosition(target->position() + offset);
+        target.reset();
+    }
+};
+
+// A not interpolated body moved by game code, between frames or from a trigger message after the
+// step, keeps the move while another body is shown interpolated.
+TEST_F(BodyTest, AMoveNextToAnInterpolatedBodyReachesTheNextStep) {
+    for (bool fromTrigger : {false, true}) {
+        SCOPED_TRACE(fromTrigger ? "moved from a trigger message" : "moved between frames");
+        auto car = Box({0, 0, 50}, Vector3::one, true);
+        auto carBody = car->GetComponent<Rigidbody>();
+        carBody->SetUseGravity(false);
+        carBody->SetInterpolation(RigidbodyInterpolation::Interpolate);
+        carBody->SetVelocity({0, 0, 10});
+        auto trailer = Box({0, 0, 0}, Vector3::one, true);
+        auto trailerBody = trailer->GetComponent<Rigidbody>();
+        trailerBody->SetUseGravity(false);
+        trailerBody->SetVelocity({5, 0, 0});
+        Ref<GameObject> zone;
+        Frames(3, 1.0 / 45.0);  // under one step a frame: the car is shown interpolated
+        const float before = trailer->transform()->position().x;
+        if (fromTrigger) {
+            zone = Box({before + 2.0f, 0, 0}, Vector3(4, 4, 4));  // overlaps the trailer at once
+            zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+            auto mover = trailer->AddComponent<MoveOnTrigger>();
+            mover->target = trailer->transform();
+            mover->offset = Vector3(-1000, 0, 0);
+            Frames(1, 1.0 / 45.0);
+        } else {
+            trailer->transform()->SetPosition(trailer->transform()->position() + Vector3(-1000, 0, 0));
+        }
+        Frames(3, 1.0 / 45.0);
+        const float after = trailer->transform()->position().x;
+        EXPECT_GT(after, before - 1000.0f) << "no swing back";
+        EXPECT_LT(after, before - 1000.0f + 0.6f) << "at most five steps at 5 m/s";
+        EXPECT_NEAR(trailerBody->velocity().x, 5.0f, 1e-4f);
+        Object::DestroyImmediate(car);
+        Object::DestroyImmediate(trailer);
+        if (zone) Object::DestroyImmediate(zone);
+    }
+}
+
+// A body rebuilt while its transform shows an interpolated pose (a collider added between frames)
+// stays at its simulated pose and shows no swing back.
+TEST_F(BodyTest, ABodyRebuiltWhileShownInterpolatedKeepsItsSimulatedPose) {
+    auto car = Box({0, 0, 0}, Vector3::one, true);
+    auto rb = car->GetComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetInterpolation(RigidbodyInterpolation::Interpolate);
+    rb->SetVelocity({10, 0, 0});
+    Frames(3, 1.0 / 45.0);
+    const float simulated = rb->position().x;
+    const float shown = car->transform()->position().x;
+    ASSERT_GT(simulated - shown, 0.05f) << "the case needs an interpolated pose";
+    auto part = GameObject::Create("Part");
+    part->transform()->SetParent(car->transform(), false);
+    part->transform()->SetLocalPosition({0, 0, 2});
+    part->AddComponent<BoxCollider>();
+    Physics::SyncTransforms();
+    EXPECT_NEAR(rb->position().x, simulated, 1e-4f);
+    Frames(1, 1.0 / 45.0);
+    EXPECT_GT(car->transform()->position().x, shown) << "no swing back";
+    EXPECT_NEAR(rb->velocity().x, 10.0f, 1e-4f);
+}
+
 TEST_F(BodyTest, InvalidInputsAreRefusedAndTheOldValueStays) {
     auto go = Box({0, 0, 0}, Vector3::one, true);
     auto rb = go->GetComponent<Rigidbody>();
