@@ -41,6 +41,7 @@
 #include "platform/io/Screen.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/CullingPass.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneManager.h"
@@ -116,6 +117,9 @@ std::unique_ptr<Scene> MakeScene(std::string& error) {
         error = "the test ground has no main camera";
         return nullptr;
     }
+    // The back end draws what the frame's culling pass left each camera: the boxes came after
+    // the last frame's pass.
+    CullingPass::RunAll();
     return scene;
 }
 
