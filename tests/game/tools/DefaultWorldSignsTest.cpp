@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
 #include <memory>
-#include <sstream>
 
 #include "app/worldgen/WorldContent.h"
 #include "app/worldgen/WorldGenerator.h"
@@ -16,6 +14,7 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/RoadSigns.h"
 #include "game/world/SignBoards.h"
+#include "platform/io/FileUtil.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
@@ -28,13 +27,6 @@ namespace fs = std::filesystem;
 
 const fs::path kAssets = LONGHAUL_ASSETS_DIR;
 const std::string kDefault = (kAssets / ".." / "worlds" / "default.json").lexically_normal().string();
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The committed world scene and every tile that holds a sign, loaded headless from the content
 // pack.
@@ -49,7 +41,7 @@ protected:
         ASSERT_TRUE(engine::SceneFile::LoadInto(kAssets / "scenes" / "World.scene.json", scene.handle(), error)) << error;
         for (const auto& entry : fs::directory_iterator(kAssets / "world")) {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("Tile_", 0) != 0 || ReadText(entry.path()).find("RoadSignCountrySelector") == std::string::npos) {
+            if (name.rfind("Tile_", 0) != 0 || engine::FileUtil::ReadAllText(entry.path()).value().find("RoadSignCountrySelector") == std::string::npos) {
                 continue;
             }
             engine::Scene tile = engine::SceneManager::CreateScene(name);
