@@ -29,6 +29,7 @@
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Rigidbody.h"
+#include "game/world/NavigationManager.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
@@ -81,6 +82,7 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
 // A scripted run keeps its frame step for the sensor cars too, so that it repeats.
 void HeadlessSession::PlayDrive(DriveScript script) {
     cars::TrafficCarManager::SetFrameStepped(true);
+    NavigationManager::SetFrameStepped(true);
     if (playerStarts && playsCareer) {
         pendingDrive_ = std::move(script);
         return;
@@ -90,6 +92,7 @@ void HeadlessSession::PlayDrive(DriveScript script) {
 
 void HeadlessSession::PlayDelivery(DriveScript script) {
     cars::TrafficCarManager::SetFrameStepped(true);
+    NavigationManager::SetFrameStepped(true);
     deliveryScript_ = std::move(script);
 }
 

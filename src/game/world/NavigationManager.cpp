@@ -102,6 +102,20 @@ int NavigationManager::ScaleByRouteFlag(float x) {
 
 bool NavigationManager::SearchCancelRequested() { return g_cancelSignal.load(std::memory_order_relaxed); }
 
+namespace {
+
+bool& FrameSteppedFlag() {
+    static bool stepped = false;
+    static ResetHook hook([] { stepped = false; });
+    return stepped;
+}
+
+}  // namespace
+
+void NavigationManager::SetFrameStepped(bool on) { FrameSteppedFlag() = on; }
+
+bool NavigationManager::FrameStepped() { return FrameSteppedFlag(); }
+
 void NavigationManager::StopRegisteredWorker() {
     if (Ref<NavigationManager> manager = Registered()) manager->StopWorker();
 }
@@ -303,6 +317,11 @@ void NavigationManager::RouteToEndMarker(const LaneRecord* startLane, const Vect
 }
 
 IEnumerator NavigationManager::WaitForRoute(unsigned generation) {
+    if (FrameStepped()) {
+        co_yield nullptr;
+        if (generation != generation_) co_return;
+        if (worker_->thread.joinable()) worker_->thread.join();
+    }
     while (searchRunning.load(std::memory_order_acquire)) co_yield nullptr;
     if (generation != generation_) co_return;
     TakeOverOutcome();

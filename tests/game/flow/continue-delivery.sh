@@ -3,6 +3,7 @@
 # on the way to the harbour; the next run continues the career with the truck where the autosave
 # left it, on the road, keeps the begun job with its trailer coupled behind it (no second begin,
 # no new offer) and drives on to complete the delivery with its payout.
+# Both runs are seeded, so that the offers and the traffic repeat from run to run.
 # Usage: continue-delivery.sh <longhaul>
 set -uo pipefail
 game=$1
@@ -32,7 +33,7 @@ apart() {  # whole metres between two "x z" points, in the horizontal plane
   awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); printf "%d", sqrt((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2) }'
 }
 
-timeout 300 "$game" --headless --new-career --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
+timeout 300 "$game" --headless --new-career --seed 1 --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
   fail "the first run ended with status $?"
 need "$data/first.out" '^Trailer coupled; driving to Northport / Northport Harbour$'
 need "$data/first.out" '^t [0-9.]+ s, speed '
@@ -46,7 +47,7 @@ need "$data/stopped.out" "^current job Groceries to Northport Harbour, pay $pay,
 clock=$(number "$(grep -m1 '^career clock' "$data/stopped.out")" 'career clock')
 (( clock > begun )) || fail "the last save (career clock $clock) came before the drive (begun at $begun)"
 
-timeout 300 "$game" --headless >"$data/second.out" 2>"$data/second.err" || fail "the continued run ended with status $?"
+timeout 300 "$game" --headless --seed 1 >"$data/second.out" 2>"$data/second.err" || fail "the continued run ended with status $?"
 need "$data/second.out" "^Continuing career 'Driver' .*current job Groceries from Northport Depot to Northport Harbour, .*pay $pay,"
 need "$data/second.out" '^Trailer .* spawned at \(.*\), body mass 16000 kg$'
 need "$data/second.out" "^Keeping the begun job: Groceries from Northport / Northport Depot to Northport / Northport Harbour, .*pay $pay,"

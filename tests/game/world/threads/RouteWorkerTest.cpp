@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "game/world/RouteMarker.h"
@@ -80,6 +81,23 @@ TEST_F(RouteWorkerTest, TwoForcedRequestsInAFrameBuildAndAnnounceOnlyTheSecond) 
     ASSERT_EQ(announced.size(), 1u);
     EXPECT_EQ(announced[0], int(5.0f * float(navigation->routePoints.size() - 1)));
     EXPECT_EQ(navigation->routePoints.front().x, 300.0f);
+}
+
+TEST_F(RouteWorkerTest, AFrameSteppedRunTakesTheRouteOverOnTheNextFrameHoweverSlowTheSearch) {
+    NavigationManager::SetFrameStepped(true);
+    std::atomic<int> steps{0};
+    NavigationManager::searchStepProbe = [&] {
+        if (steps.fetch_add(1) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    RequestRoute();
+    EXPECT_FALSE(navigation->routeReady);
+    Frames(1);
+
+    EXPECT_TRUE(navigation->routeReady) << "the frame waited for the search";
+    EXPECT_FALSE(NavigationManager::searchRunning.load());
+    EXPECT_EQ(navigation->path.size(), 3u);
+    ASSERT_EQ(announced.size(), 1u);
+    NavigationManager::SetFrameStepped(false);
 }
 
 TEST_F(RouteWorkerTest, AnUnforcedRequestDuringASearchIsDroppedButKeepsItsArrivalDistance) {
