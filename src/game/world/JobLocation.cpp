@@ -156,8 +156,10 @@ void DeliveryZone::OnTriggerEnter(const Ref<Collider>& other) {
 }
 
 void DeliveryZone::OnTriggerExit(const Ref<Collider>& other) {
-    playerInside = false;
+    // Only the player's truck leaving clears the flag: a car or the trailer passing through
+    // leaves the truck inside.
     if (!other || !other->CompareTag(kPlayerTruckTag)) return;
+    playerInside = false;
     Ref<DeliveryPoint> p = Point();
     if (DeliveryPoint::IsCurrentPickup(p)) TruckEvents::GetInstance()->RaiseOnPickupZoneExited();
     if (DeliveryPoint::IsCurrentDestination(p)) TruckEvents::GetInstance()->RaiseOnDropoffZoneExited();

@@ -111,15 +111,18 @@ TEST_F(DeliveryZonesTest, ZoneEventsFollowTheJobsProgress) {
     }
 }
 
-TEST_F(DeliveryZonesTest, AnUntaggedColliderOnlyClearsPlayerInside) {
+TEST_F(DeliveryZonesTest, AnUntaggedColliderPassingThroughLeavesThePlayerInside) {
     TakeJob(false, false);
     pickupZone->OnTriggerEnter(otherCollider);
     EXPECT_FALSE(pickupZone->playerInside);
+    profile->currentJob = nullptr;
     pickupZone->OnTriggerEnter(truckCollider);
     pickupZone->OnTriggerExit(otherCollider);
-    EXPECT_FALSE(pickupZone->playerInside);
-    EXPECT_EQ(pickupEntered, 1);
+    EXPECT_TRUE(pickupZone->playerInside) << "a car leaving is not the truck leaving";
     EXPECT_EQ(pickupExited, 0);
+    // A job taken while the truck still stands inside raises pickup-entered at once.
+    GameEvents::GetInstance()->RaiseOnCurrentJobChanged(TakeJob(false, false));
+    EXPECT_EQ(pickupEntered, 1);
 }
 
 TEST_F(DeliveryZonesTest, ActivatingAJobWhileInsideItsPickupRaisesEnteredAtOnceAndShowsTheMarker) {
