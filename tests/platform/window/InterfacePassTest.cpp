@@ -217,7 +217,7 @@ TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
 }
 
 // A screen line is its stroke, its width centred on its points, not its rectangle.
-TEST_F(InterfacePassTest, AWeldedLineDrawsItsStrokeAndLeavesItsRectangleOpen) {
+TEST_F(InterfacePassTest, ALineDrawsItsStrokeWithWeldedOrOpenCornersAndLeavesItsRectangleOpen) {
     Ref<RectTransform> owner = Make<RectTransform>("Owner", {80, 60}, {kWidth, kHeight});
     Ref<ScreenLine> line = ScreenLine::Create("Outline", owner->gameObject(), 6.0f, ScreenLine::Joins::Weld);
     line->color = Color(0, 1, 0, 1);
@@ -239,6 +239,11 @@ TEST_F(InterfacePassTest, AWeldedLineDrawsItsStrokeAndLeavesItsRectangleOpen) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
         EXPECT_TRUE(Near(At(c.x, c.y), c.stroke ? green : kBlack));
     }
+    // Unwelded segments end square at their points: the outer corner stays open.
+    line->joins = ScreenLine::Joins::None;
+    Draw();
+    EXPECT_TRUE(Near(At(142, 18), kBlack));
+    EXPECT_TRUE(Near(At(139, 19), green));
     line->active = false;
     Draw();
     EXPECT_TRUE(Near(At(80, 20), kBlack));
