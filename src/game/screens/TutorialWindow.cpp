@@ -162,6 +162,7 @@ void TutorialWindow::OutlineAreas(const TutorialData& page, float k, float s) {
         const Vector2 c2 = area->GetEndPoint() + k * area->maxOffset();
         line->points.clear();
         ScreenLine::MakeRoundedRect(line->points, c1 / s, c2 / s, kCornerRadius, kCornerSegments, 0);
+        UpdateMask(i);
         line->color = ToBytes(area->color);
         line->active = true;
         line->Draw();
@@ -171,12 +172,66 @@ void TutorialWindow::OutlineAreas(const TutorialData& page, float k, float s) {
 void TutorialWindow::HideLines() {
     for (const Ref<ScreenLine>& line : lines)
         if (line) line->active = false;
+    for (const TutorialMaskQuad& quad : maskQuads)
+        if (quad.quadObject) quad.quadObject->SetActive(false);
+}
+
+void TutorialWindow::AddMaskQuad() {
+    TutorialMaskQuad quad = TutorialMaskQuad::Create();
+    quad.Place(*this);
+    maskQuads.push_back(std::move(quad));
+}
+
+void TutorialWindow::UpdateMask(size_t i) {
+    while (maskQuads.size() <= i) AddMaskQuad();
+    TutorialMaskQuad& quad = maskQuads[i];
+    // A mask whose object went away with a scene change is made again.
+    if (!quad.quadObject || !quad.rect || !quad.renderer) quad = TutorialMaskQuad::Create();
+    quad.Place(*this);
+    quad.quadObject->SetActive(true);
+    const Ref<ScreenLine>& line = lines[i];
+    quad.SetMesh(*this, line ? line->points : std::vector<Vector2>{}, maskMaterial);
+}
+
+TutorialMaskQuad TutorialMaskQuad::Create() {
+    TutorialMaskQuad quad;
+    quad.quadObject = GameObject::Create(std::string(kObjectName));
+    quad.rect = quad.quadObject->AddComponent<RectTransform>();
+    quad.renderer = quad.quadObject->AddComponent<CanvasRenderer>();
+    return quad;
+}
+
+void TutorialMaskQuad::Place(TutorialWindow& window) {
+    quadObject->transform()->SetParent(window.transform(), false);
+    quadObject->SetLayer(window.gameObject()->layer());
+    rect->SetOffsetMin({0.0f, 0.0f});
+    rect->SetOffsetMax({0.0f, 0.0f});
+    rect->SetAnchorMin({0.0f, 0.0f});
+    rect->SetAnchorMax({0.0f, 0.0f});
+    rect->SetPivot({0.0f, 0.0f});
+    rect->SetAnchoredPosition({0.0f, 0.0f});
+    rect->transform()->SetLocalScale({1.0f, 1.0f, 1.0f});
+    rect->transform()->SetAsFirstSibling();
+}
+
+void TutorialMaskQuad::SetMesh(const TutorialWindow& window, const std::vector<Vector2>& points, const Ref<Material>& material) {
+    if (mesh) Object::Destroy(mesh);
+    mesh = ScreenLine::MakeFillMesh(points, window.transform()->position().z);
+    renderer->Clear();
+    renderer->SetMesh(mesh);
+    renderer->SetMaterial(material, nullptr);
+    renderer->DisableRectClipping();
+    renderer->SetColor(Color::white);
 }
 
 void TutorialWindow::OnContinue() {
     if (!currentPage) return;
     TutorialManager::GetUsableScreenSize();
-    const std::string next = currentPage->nextPageId;
+    Advance();
+}
+
+void TutorialWindow::Advance() {
+    const std::string next = currentPage ? currentPage->nextPageId : std::string();
     if (next.empty()) {
         Close();
         return;
@@ -196,6 +251,6 @@ void TutorialWindow::Close() {
 
 ENGINE_REFLECT_DEFINE(TutorialWindow, "TutorialWindow", Base<MonoBehaviour>(), Field("popup", &TutorialWindow::popup),
                       Field("text", &TutorialWindow::text), Field("pageImage", &TutorialWindow::pageImage), Field("lineWidth", &TutorialWindow::lineWidth),
-                      Field("lineTexture", &TutorialWindow::lineTexture));
+                      Field("lineTexture", &TutorialWindow::lineTexture), Field("maskMaterial", &TutorialWindow::maskMaterial));
 
 }  // namespace longhaul

@@ -3,21 +3,47 @@
 // sized from the page's layout values, the safe area and the canvas scale; outlines each marked
 // area with a rounded screen line; pauses the game at once or after the page's delay and caps the
 // speed of the truck and its trailer; continues to the page's follow-up or closes and lets time
-// run again. The window's rectangle stretches over its canvas, so its lines measure from the
-// screen's bottom-left corner.
+// run again. Each marked area is also filled by a mask mesh in the mask material, drawn behind the
+// popup and the outlines. The window's rectangle stretches over its canvas, so its lines measure
+// from the screen's bottom-left corner.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/Platform.h"
 #include "game/ui/TutorialData.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/kits/ScreenLine.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace longhaul {
+
+class TutorialWindow;
+
+// The fill of one marked area: a mesh over the area's outline on an object of its own under the
+// window, its first child, so that the popup and the outlines are drawn over it. The object's
+// rectangle sits at the window's bottom-left corner, the frame the outline's points are
+// measured in.
+struct TutorialMaskQuad {
+    static constexpr std::string_view kObjectName = "TutorialMask";
+
+    Ref<GameObject> quadObject;
+    Ref<RectTransform> rect;
+    Ref<CanvasRenderer> renderer;
+    // The last fill mesh.
+    Ref<Mesh> mesh;
+
+    static TutorialMaskQuad Create();
+    // Parents the object to the window at its bottom-left corner and makes it the first child.
+    void Place(TutorialWindow& window);
+    // Fills the closed outline `points` (the line's own point list) in the material's colour.
+    void SetMesh(const TutorialWindow& window, const std::vector<Vector2>& points, const Ref<Material>& material);
+};
 
 class TutorialWindow : public MonoBehaviour {
 public:
@@ -36,6 +62,10 @@ public:
     Ref<Texture2D> lineTexture;
     // One outline per marked area ever shown (index = area index); kept and reused.
     std::vector<Ref<ScreenLine>> lines;
+    // The material of the mask meshes; without one the masks draw nothing.
+    Ref<Material> maskMaterial;
+    // One mask per marked area ever shown (index = area index); kept and reused.
+    std::vector<TutorialMaskQuad> maskQuads;
     // The page on screen; none once closed.
     Ref<TutorialData> currentPage;
 
@@ -46,6 +76,8 @@ public:
     // Shows the page's follow-up through the tutorial manager, or closes on the last page (or
     // when the follow-up is not shown).
     void OnContinue();
+    // The follow-up page, or closing when there is none.
+    void Advance();
     // Hides the page; the time scale goes back to 1 unless the game holds a pause of its own.
     void Close();
     void CloseAll() { Close(); }
@@ -57,11 +89,16 @@ public:
     // The usable screen height over the root canvas's reference height.
     float LayoutScale() const;
 
+    // Makes mask i (creating the masks up to it) fill the outline of line i, and shows it.
+    void UpdateMask(size_t i);
+    void AddMaskQuad();
+
 private:
     Ref<GameObject> PopupObject() const { return popup ? popup : gameObject(); }
     Ref<Canvas> RootCanvas() const;
     void PlacePopup(const TutorialData& page, float k, float s);
     void OutlineAreas(const TutorialData& page, float k, float s);
+    // Hides every outline and mask.
     void HideLines();
     void SetupImage(const TutorialData& page);
     IEnumerator LoadImageAsync(std::string path);

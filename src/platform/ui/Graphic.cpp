@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/assets/Texture.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reset.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Screen.h"
 #include "platform/kits/ScreenLine.h"
 #include "platform/kits/Tween.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/LayoutRebuilder.h"
@@ -77,14 +79,15 @@ struct Walk {
             // One graphic per object, as the interface is authored.
             const Ref<Graphic> graphic = object->GetComponent<Graphic>();
             auto* line = graphic ? dynamic_cast<ScreenLine*>(graphic.get()) : nullptr;
-            if (graphic && graphic->enabled() && (!line || line->active)) {
+            auto* meshRenderer = graphic && !line ? dynamic_cast<CanvasRenderer*>(graphic.get()) : nullptr;
+            if (graphic && graphic->enabled() && (!line || line->active) && (!meshRenderer || meshRenderer->drawable())) {
                 UIDrawRecord record;
                 record.graphic = graphic.get();
                 record.rect = ToScreen(*rect);
                 record.color = graphic->color;
                 record.color.a *= alpha;
                 record.raycast = graphic->raycastTarget && blocks;
-                record.clipped = clipped;
+                record.clipped = clipped && (!meshRenderer || meshRenderer->hasRectClipping());
                 record.clip = clip;
                 record.canvasSortOrder = canvas.sortOrder;
                 if (auto* image = dynamic_cast<Image*>(graphic.get())) {
@@ -94,13 +97,24 @@ struct Walk {
                     record.texture = raw->texture.get();
                     record.uvRect = raw->uvRect;
                 } else if (auto* text = dynamic_cast<Text*>(graphic.get())) {
+                    record.kind = UIDrawKind::Text;
                     record.text = &text->text;
                 } else if (line) {
+                    record.kind = UIDrawKind::Line;
                     record.linePoints = &line->ScreenPoints(record.rect.min(), scale);
                     record.lineWidth = line->lineWidth * scale;
                     record.lineWelded = line->joins == ScreenLine::Joins::Weld;
                     record.texture = line->texture.get();
                     record.lineTextureScale = line->textureScale;
+                } else if (meshRenderer) {
+                    record.kind = UIDrawKind::Mesh;
+                    const Matrix4x4 toCanvas = canvasTransform.worldToLocalMatrix() * t.localToWorldMatrix();
+                    record.meshPoints = &meshRenderer->ScreenVertices(toCanvas, half, scale);
+                    record.meshUVs = &meshRenderer->UVs();
+                    record.meshTriangles = &meshRenderer->Triangles();
+                    record.texture = meshRenderer->texture().get();
+                    const Color tint = meshRenderer->materialColor();
+                    record.color.r *= tint.r, record.color.g *= tint.g, record.color.b *= tint.b, record.color.a *= tint.a;
                 }
                 pass.records.push_back(record);
             }

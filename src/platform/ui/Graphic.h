@@ -63,9 +63,14 @@ protected:
 // Clips the graphics below it to its rectangle (a scroll view's viewport).
 class RectMask : public Behaviour {};
 
+// What a draw record draws: its rectangle (an image, a raw image or a plain graphic), a text, a
+// screen line or a canvas renderer's mesh.
+enum class UIDrawKind : uint8_t { Rect, Text, Line, Mesh };
+
 // One visible graphic of the frame, in screen pixels from the bottom left.
 struct UIDrawRecord {
     Graphic* graphic = nullptr;
+    UIDrawKind kind = UIDrawKind::Rect;
     Rect rect;
     Color color;  // with the product of the canvas groups' alphas
     const Sprite* sprite = nullptr;
@@ -83,6 +88,12 @@ struct UIDrawRecord {
     float lineWidth = 0.0f;
     bool lineWelded = false;
     float lineTextureScale = 1.0f;
+    // A canvas renderer's (platform/ui/CanvasRenderer.h): its mesh's vertices in screen pixels,
+    // their UVs (empty without), its triangles as index triples, and its texture (in `texture`);
+    // `color` holds the renderer's colour times the material's.
+    const std::vector<Vector2>* meshPoints = nullptr;
+    const std::vector<Vector2>* meshUVs = nullptr;
+    const std::vector<int>* meshTriangles = nullptr;
 };
 
 class UIDrawList {

@@ -2,6 +2,7 @@
 
 #include "platform/kits/ScreenLine.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/GUI.h"
 #include "platform/ui/Graphic.h"
@@ -26,6 +27,7 @@ void RegisterUiTypes() {
                           GridLayoutGroup, ContentSizeFitter::FitMode, ContentSizeFitter>();
     engine::RegisterTypes<GUIStyle>();
     engine::RegisterTypes<ScreenLine::Joins, ScreenLine>();
+    engine::RegisterTypes<CanvasRenderer>();
 }
 
 }  // namespace engine

@@ -171,6 +171,9 @@ private:
     void AddInterfaceText(const UIDrawRecord& record, const Text& text);
     void AddInterfaceQuad(const Rect& rect, const Rect& uv, const Color& color, uint32_t texture, bool coverage,
                           const UIDrawRecord& record);
+    void BeginInterfaceBatch(uint32_t texture, bool coverage, const UIDrawRecord& record);
+    void AddInterfaceLine(const UIDrawRecord& record, uint32_t texture);
+    void AddInterfaceMesh(const UIDrawRecord& record, uint32_t texture);
     const AtlasGlyph& GlyphFor(const Font& font, int pixelSize, uint32_t index);
 
     // Clears to the camera's sky material (its Skybox, else the render settings'); false

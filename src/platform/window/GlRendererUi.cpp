@@ -1,5 +1,6 @@
 // The interface pass of the GL renderer: the frame's interface draw list over the 3D scene, in
-// the list's order (canvases by sort order, later siblings on top), as textured quads. Text comes
+// the list's order (canvases by sort order, later siblings on top), as textured quads, screen
+// lines as strips of quads and canvas renderers' meshes as their triangles. Text comes
 // from one glyph atlas filled on demand from the same face and pixel size the headless
 // measurement uses, so drawn and measured widths agree.
 #include <epoxy/gl.h>
@@ -123,12 +124,16 @@ const GlRenderer::AtlasGlyph& GlRenderer::GlyphFor(const Font& font, int pixelSi
     return glyphs_.emplace(key, glyph).first->second;
 }
 
-void GlRenderer::AddInterfaceQuad(const Rect& rect, const Rect& uv, const Color& color, uint32_t texture, bool coverage,
-                                  const UIDrawRecord& record) {
+void GlRenderer::BeginInterfaceBatch(uint32_t texture, bool coverage, const UIDrawRecord& record) {
     if (uiBatches_.empty() || uiBatches_.back().texture != texture || uiBatches_.back().coverage != coverage ||
         !SameClip(uiBatches_.back().clipped, uiBatches_.back().clip, record.clipped, record.clip)) {
         uiBatches_.push_back({texture, coverage, record.clipped, record.clip, int(uiVertices_.size() / kUiFloats), 0});
     }
+}
+
+void GlRenderer::AddInterfaceQuad(const Rect& rect, const Rect& uv, const Color& color, uint32_t texture, bool coverage,
+                                  const UIDrawRecord& record) {
+    BeginInterfaceBatch(texture, coverage, record);
     const float x0 = rect.x, y0 = rect.y, x1 = rect.xMax(), y1 = rect.yMax();
     const float u0 = uv.x, v0 = uv.y, u1 = uv.xMax(), v1 = uv.yMax();
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1},
@@ -136,6 +141,79 @@ void GlRenderer::AddInterfaceQuad(const Rect& rect, const Rect& uv, const Color&
     for (const auto& c : corners)
         uiVertices_.insert(uiVertices_.end(), {c[0], c[1], c[2], c[3], color.r, color.g, color.b, color.a});
     uiBatches_.back().vertexCount += 6;
+}
+
+// A polyline as one quad per segment, its width centred on the points. Welded joins share the
+// mitred corner of the two segments (a closed line, whose last point repeats its first, is
+// welded there too); unwelded segments end square at their points. The texture runs along the
+// line, textureScale repeats per line width of length.
+void GlRenderer::AddInterfaceLine(const UIDrawRecord& record, uint32_t texture) {
+    static std::vector<Vector2> points;  // the record's points without repeats in a row
+    points.clear();
+    for (const Vector2& p : *record.linePoints)
+        if (points.empty() || (p - points.back()).sqrMagnitude() > 1e-8f) points.push_back(p);
+    const float half = record.lineWidth * 0.5f;
+    if (points.size() < 2 || half <= 0.0f) return;
+    const size_t n = points.size();
+    const bool closed = n > 3 && (points.front() - points.back()).sqrMagnitude() <= 1e-8f;
+    auto normal = [&](size_t segment) {
+        const Vector2 d = (points[segment + 1] - points[segment]).normalized();
+        return Vector2(-d.y, d.x);
+    };
+    // The offset from point i to the line's left edge, for the segment `segment` that meets it.
+    auto offset = [&](size_t i, size_t segment) {
+        const Vector2 own = normal(segment);
+        if (!record.lineWelded) return own * half;
+        size_t other = segment;
+        if (i == segment) {
+            if (i > 0) other = i - 1;
+            else if (closed) other = n - 2;
+        } else {
+            if (i + 1 < n) other = i;
+            else if (closed) other = 0;
+        }
+        if (other == segment) return own * half;
+        const Vector2 sum = own + normal(other);
+        if (sum.sqrMagnitude() < 1e-6f) return own * half;
+        const Vector2 mitre = sum.normalized();
+        // A very sharp turn keeps its mitre within four half widths.
+        return mitre * (half / std::max(Vector2::Dot(mitre, own), 0.25f));
+    };
+    BeginInterfaceBatch(texture, false, record);
+    const Color& c = record.color;
+    auto vertex = [&](Vector2 p, float u, float v) { uiVertices_.insert(uiVertices_.end(), {p.x, p.y, u, v, c.r, c.g, c.b, c.a}); };
+    const float perLength = record.lineTextureScale / record.lineWidth;
+    float along = 0.0f;
+    for (size_t j = 0; j + 1 < n; ++j) {
+        const Vector2 a = points[j], b = points[j + 1];
+        const Vector2 oa = offset(j, j), ob = offset(j + 1, j);
+        const float ua = along * perLength;
+        along += (b - a).magnitude();
+        const float ub = along * perLength;
+        vertex(a - oa, ua, 0), vertex(b - ob, ub, 0), vertex(a + oa, ua, 1);
+        vertex(a + oa, ua, 1), vertex(b - ob, ub, 0), vertex(b + ob, ub, 1);
+        uiBatches_.back().vertexCount += 6;
+    }
+}
+
+// A canvas renderer's triangles in its record's colour, over its UVs when it has a texture.
+void GlRenderer::AddInterfaceMesh(const UIDrawRecord& record, uint32_t texture) {
+    const std::vector<Vector2>& points = *record.meshPoints;
+    const std::vector<int>& triangles = *record.meshTriangles;
+    const bool withUv = record.meshUVs && record.meshUVs->size() == points.size();
+    BeginInterfaceBatch(texture, false, record);
+    const Color& c = record.color;
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        bool inside = true;
+        for (size_t k = i; k < i + 3; ++k) inside = inside && triangles[k] >= 0 && size_t(triangles[k]) < points.size();
+        if (!inside) continue;
+        for (size_t k = i; k < i + 3; ++k) {
+            const size_t v = size_t(triangles[k]);
+            const Vector2 uv = withUv ? (*record.meshUVs)[v] : Vector2(0.5f, 0.5f);
+            uiVertices_.insert(uiVertices_.end(), {points[v].x, points[v].y, uv.x, uv.y, c.r, c.g, c.b, c.a});
+        }
+        uiBatches_.back().vertexCount += 3;
+    }
 }
 
 void GlRenderer::AddInterfaceText(const UIDrawRecord& record, const Text& text) {
@@ -186,7 +264,7 @@ void GlRenderer::DrawInterface() {
     uiBatches_.clear();
     for (const UIDrawRecord& record : UIDrawList::records()) {
         if (!record.graphic) continue;
-        if (record.text) {
+        if (record.kind == UIDrawKind::Text || record.text) {
             if (const auto* text = dynamic_cast<const Text*>(record.graphic)) AddInterfaceText(record, *text);
             continue;
         }
@@ -206,6 +284,14 @@ void GlRenderer::DrawInterface() {
                 const float w = float(record.sprite->texture()->width()), h = float(record.sprite->texture()->height());
                 uv = Rect(s.x / w, s.y / h, s.width / w, s.height / h);
             }
+        }
+        if (record.kind == UIDrawKind::Line) {
+            if (record.linePoints) AddInterfaceLine(record, texture);
+            continue;
+        }
+        if (record.kind == UIDrawKind::Mesh) {
+            if (record.meshPoints && record.meshTriangles) AddInterfaceMesh(record, texture);
+            continue;
         }
         Rect rect = record.rect;
         // Filled images show their share from the left.

@@ -7,6 +7,7 @@
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialManager.h"
 #include "platform/io/Screen.h"
+#include "platform/assets/Material.h"
 #include "platform/assets/Sprite.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/time/Time.h"
@@ -61,6 +62,13 @@ protected:
         if (index >= window->lines.size()) return nullptr;
         for (const UIDrawRecord& r : UIDrawList::records())
             if (r.graphic == window->lines[index].get()) return &r;
+        return nullptr;
+    }
+    const UIDrawRecord* MaskRecord(size_t index) {
+        UIDrawList::Build();
+        if (index >= window->maskQuads.size()) return nullptr;
+        for (const UIDrawRecord& r : UIDrawList::records())
+            if (r.graphic == window->maskQuads[index].renderer.get()) return &r;
         return nullptr;
     }
     static Rect Bounds(const std::vector<Vector2>& points) {
@@ -135,21 +143,82 @@ TEST_F(TutorialWindowTest, OffsetsAndThePopupScaleWithTheUsableHeight) {
 }
 
 TEST_F(TutorialWindowTest, ContinueHidesTheOutlinesAPageDoesNotUseAndClosingHidesThemAll) {
+    window->maskMaterial = Object::Create<Material>(Ref<Shader>());
     TutorialData& first = *tutorials->pages[0];
     first.nextPageId = "two";
     AddArea(first, {0, 0}, {0.5f, 0.5f});
     AddArea(first, {0.5f, 0.5f}, {1, 1});
-    AddArea(*tutorials->pages[1], {0, 0}, {1, 1});
+    AddArea(first, {0.25f, 0.25f}, {0.75f, 0.75f});
+    TutorialData& second = *tutorials->pages[1];
+    AddArea(second, {0, 0}, {1, 1});
+    AddArea(second, {0.5f, 0}, {1, 0.5f});
     ASSERT_TRUE(TutorialManager::ShowTutorial("one"));
-    ASSERT_TRUE(LineRecord(1));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(LineRecord(i)) << i;
+        EXPECT_TRUE(MaskRecord(i)) << i;
+    }
     window->OnContinue();
     ASSERT_EQ(window->currentPage, tutorials->pages[1]);
-    EXPECT_TRUE(LineRecord(0));
-    EXPECT_FALSE(LineRecord(1)) << "the second area's outline is left inactive";
+    ASSERT_EQ(window->maskQuads.size(), 3u) << "kept for later pages";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(LineRecord(i)) << i;
+        EXPECT_TRUE(MaskRecord(i)) << i;
+    }
+    EXPECT_FALSE(LineRecord(2)) << "the third area's outline is left inactive";
+    EXPECT_FALSE(window->maskQuads[2].quadObject->activeSelf()) << "and so is its mask";
+    EXPECT_FALSE(MaskRecord(2));
     window->OnContinue();
     EXPECT_FALSE(window->currentPage);
-    EXPECT_FALSE(LineRecord(0));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(LineRecord(i)) << i;
+        EXPECT_FALSE(MaskRecord(i)) << i;
+    }
     EXPECT_FALSE(window->popup->activeSelf());
+}
+
+TEST_F(TutorialWindowTest, EachMarkedAreaIsFilledByAMaskBehindThePopupAndTheOutlines) {
+    Ref<Image> popupImage = window->popup->AddComponent<Image>();
+    TutorialData& page = *tutorials->pages[0];
+    AddArea(page, {0.25f, 0.25f}, {0.5f, 0.5f}).color = Color(1, 0, 0, 1);
+    AddArea(page, {0.5f, 0.5f}, {1, 1});
+
+    // Without a mask material the masks are there but draw nothing.
+    window->Show(tutorials->pages[0]);
+    ASSERT_EQ(window->maskQuads.size(), 2u);
+    EXPECT_TRUE(window->maskQuads[0].quadObject->activeSelf());
+    EXPECT_FALSE(MaskRecord(0));
+
+    window->maskMaterial = Object::Create<Material>(Ref<Shader>());
+    window->maskMaterial->SetColor(Color(0, 0, 0, 0.5f));
+    window->Show(tutorials->pages[0]);
+    EXPECT_EQ(window->maskQuads.size(), 2u) << "the masks are reused";
+    UIDrawList::Build();
+    const auto& records = UIDrawList::records();
+    auto indexOf = [&](const Graphic* g) { return std::find_if(records.begin(), records.end(), [g](const UIDrawRecord& r) { return r.graphic == g; }) - records.begin(); };
+    const auto popupAt = indexOf(popupImage.get());
+    ASSERT_LT(size_t(popupAt), records.size());
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const UIDrawRecord* mask = MaskRecord(i);
+        ASSERT_TRUE(mask);
+        EXPECT_EQ(mask->kind, UIDrawKind::Mesh);
+        EXPECT_LT(indexOf(mask->graphic), popupAt) << "behind the popup";
+        EXPECT_LT(indexOf(mask->graphic), indexOf(window->lines[i].get())) << "behind the outlines";
+        EXPECT_EQ(mask->color, Color(0, 0, 0, 0.5f)) << "white in the mask material's colour";
+        EXPECT_FALSE(mask->clipped);
+        // The fill covers exactly the outline: same bounds in screen pixels, one triangle per edge.
+        const Rect fill = Bounds(*mask->meshPoints);
+        const Rect outline = Bounds(*LineRecord(i)->linePoints);
+        EXPECT_NEAR(fill.xMin(), outline.xMin(), 1e-2f);
+        EXPECT_NEAR(fill.yMin(), outline.yMin(), 1e-2f);
+        EXPECT_NEAR(fill.xMax(), outline.xMax(), 1e-2f);
+        EXPECT_NEAR(fill.yMax(), outline.yMax(), 1e-2f);
+        EXPECT_EQ(mask->meshTriangles->size(), 3 * (LineRecord(i)->linePoints->size() - 1));
+    }
+    // The first area, (0.25, 0.25)-(0.5, 0.5) of the 3840 x 2160 screen.
+    const Rect first = Bounds(*MaskRecord(0)->meshPoints);
+    EXPECT_NEAR(first.xMin(), 960.0f, 1e-2f);
+    EXPECT_NEAR(first.yMax(), 1080.0f, 1e-2f);
 }
 
 TEST_F(TutorialWindowTest, APagePausesAtOnceOrAfterItsDelayInScaledTime) {

@@ -171,6 +171,16 @@ TEST_F(TutorialManagerTest, RoutesUnlockOnceAnyConfiguredPageWasShownAndNeverFor
     EXPECT_TRUE(TutorialManager::AreRoutesUnlocked());
 }
 
+// Without the fixture's manager, whose waking reads the screen.
+class TutorialScreenCacheTest : public test::CareerTest {};
+
+TEST_F(TutorialScreenCacheTest, BeforeAnyRefreshTheUsableSizeIs1366By768AndTheFirstRefreshReplacesIt) {
+    Screen::SetSize(800, 600);
+    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(1366, 768)) << "no manager: the cached size";
+    test::CreateTutorials({"intro"});
+    EXPECT_EQ(TutorialManager::GetUsableScreenSize(), Vector2(800, 600)) << "read when the manager woke";
+}
+
 TEST_F(TutorialManagerTest, TheUsableSizeIsReadOnceUnlessAlwaysRefreshed) {
     const Vector2 first = TutorialManager::GetUsableScreenSize();  // read when the manager woke
     EXPECT_EQ(first, Vector2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())));

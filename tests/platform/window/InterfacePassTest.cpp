@@ -7,14 +7,18 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "platform/assets/Material.h"
+#include "platform/assets/Mesh.h"
 #include "platform/assets/Sprite.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Screen.h"
+#include "platform/kits/ScreenLine.h"
 #include "platform/render/CullingPass.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/CanvasRenderer.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -210,6 +214,63 @@ TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
     EXPECT_TRUE(Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
     EXPECT_TRUE(Near(at(kWidth + half - 3, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
     EXPECT_TRUE(Near(at(kWidth + half + 3, 3 * kHeight / 2), kBlack));
+}
+
+// A screen line is its stroke, its width centred on its points, not its rectangle.
+TEST_F(InterfacePassTest, ALineDrawsItsStrokeWithWeldedOrOpenCornersAndLeavesItsRectangleOpen) {
+    Ref<RectTransform> owner = Make<RectTransform>("Owner", {80, 60}, {kWidth, kHeight});
+    Ref<ScreenLine> line = ScreenLine::Create("Outline", owner->gameObject(), 6.0f, ScreenLine::Joins::Weld);
+    line->color = Color(0, 1, 0, 1);
+    line->points = {{20, 20}, {140, 20}, {140, 100}, {20, 100}, {20, 20}};
+    line->Draw();
+    Draw();
+    const Color32 green(0, 255, 0, 255);
+    struct Case {
+        int x, y;
+        bool stroke;
+    };
+    const Case cases[] = {
+        {80, 20, true}, {80, 22, true}, {80, 18, true}, {80, 24, false}, {80, 15, false},  // bottom edge, width 6
+        {140, 60, true}, {143, 60, false}, {20, 60, true}, {80, 100, true},
+        {140, 20, true}, {142, 18, true}, {20, 100, true}, {18, 102, true},  // welded corners are filled
+        {80, 60, false}, {5, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_TRUE(Near(At(c.x, c.y), c.stroke ? green : kBlack));
+    }
+    // Unwelded segments end square at their points: the outer corner stays open.
+    line->joins = ScreenLine::Joins::None;
+    Draw();
+    EXPECT_TRUE(Near(At(142, 18), kBlack));
+    EXPECT_TRUE(Near(At(139, 19), green));
+    line->active = false;
+    Draw();
+    EXPECT_TRUE(Near(At(80, 20), kBlack));
+}
+
+TEST_F(InterfacePassTest, ACanvasRendererFillsItsTrianglesInTheMaterialsColour) {
+    Ref<RectTransform> corner = Make<RectTransform>("Mask", {80, 60}, {0, 0});
+    corner->SetAnchorMin({0, 0});
+    corner->SetAnchorMax({0, 0});
+    corner->SetPivot({0, 0});
+    corner->SetAnchoredPosition({0, 0});
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    mesh->SetVertices({{20, 20, 0}, {100, 20, 0}, {20, 100, 0}});  // the lower-left half of a square
+    mesh->SetTriangles({0, 1, 2});
+    Ref<Material> material = Object::Create<Material>(Ref<Shader>());
+    material->SetColor(Color(1, 0, 0, 0.5f));
+    Ref<CanvasRenderer> renderer = corner->gameObject()->AddComponent<CanvasRenderer>();
+    renderer->SetMesh(mesh);
+    renderer->SetMaterial(material, nullptr);
+    Draw();
+    const Color32 halfRed(128, 0, 0, 255);
+    EXPECT_TRUE(Near(At(30, 30), halfRed));
+    EXPECT_TRUE(Near(At(90, 25), halfRed));
+    EXPECT_TRUE(Near(At(25, 90), halfRed));
+    EXPECT_TRUE(Near(At(70, 70), kBlack)) << "beyond the diagonal";
+    EXPECT_TRUE(Near(At(10, 10), kBlack));
+    EXPECT_TRUE(Near(At(110, 30), kBlack));
 }
 
 }  // namespace
