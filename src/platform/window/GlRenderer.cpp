@@ -1200,9 +1200,13 @@ void GlRenderer::SetMaterialValues(const Program& program, ProgramKind kind, con
         // Waves only where the water's scales are written; still water is not distorted.
         const bool waves = material->HasProperty(kWaterWaveScales);
         const Vector4 scales = waves ? material->GetVector(kWaterWaveScales) : Vector4();
-        const Vector4 offsets = waves && material->HasProperty(kWaterWaveOffset) ? material->GetVector(kWaterWaveOffset) : Vector4();
+        const Vector4 offsets =
+            waves && material->HasProperty(kWaterWaveOffset) ? material->GetVector(kWaterWaveOffset) : Vector4();
         float distortion = 0.0f;
-        if (waves) distortion = material->HasProperty(kWaterWaveDistortion) ? material->GetFloat(kWaterWaveDistortion) : kDefaultWaveDistortion;
+        if (waves) {
+            distortion = material->HasProperty(kWaterWaveDistortion) ? material->GetFloat(kWaterWaveDistortion)
+                                                                      : kDefaultWaveDistortion;
+        }
         if (!std::isfinite(distortion)) distortion = 0.0f;
         glUniform4f(program.waveScales, scales.x, scales.y, scales.z, scales.w);
         glUniform4f(program.waveOffsets, offsets.x, offsets.y, offsets.z, offsets.w);

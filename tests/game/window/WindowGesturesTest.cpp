@@ -176,8 +176,8 @@ TEST_F(WindowGesturesTest, AMouseDragAcrossTheShowroomTurnsTheOrbitRig) {
     }
 }
 
-// Two fingers moving apart on the showroom are a pinch that brings the rig's camera closer; one
-// finger's drag turns it instead.
+// Two fingers moving apart on the showroom are a pinch that brings the rig's camera closer
+// without turning it.
 TEST_F(WindowGesturesTest, TwoFingersMovingApartOnTheShowroomZoomTheOrbitRigIn) {
     BuildShowroom();
     rig->SetDistance(10.0f);
@@ -267,7 +267,8 @@ TEST_F(WindowGesturesTest, TwoFingersMovingApartZoomTheGarageCameraIn) {
         std::vector<float> distances;
         for (int i = 1; i <= kMoves; ++i) {
             const float spread = c.from + (c.to - c.from) * float(i) / kMoves;
-            for (int f = 0; f < c.fingers; ++f) PushFinger(SDL_FINGERMOTION, f + 1, 0.5f + (f ? spread : -spread), 0.5f);
+            for (int f = 0; f < c.fingers; ++f)
+                PushFinger(SDL_FINGERMOTION, f + 1, 0.5f + (f ? spread : -spread), 0.5f);
             Frame();
             distances.push_back(orbit->desiredDistance);
         }

@@ -111,7 +111,8 @@ TEST_F(BuiltinShadersTest, WavesMoveWhereTheWaterReadsItsReflectionWithinTheDist
     std::vector<Color32> texels;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            texels.emplace_back(uint8_t(std::lround(x * 255.0 / (kWidth - 1))), uint8_t(std::lround(y * 255.0 / (kHeight - 1))), 0, 255);
+            texels.emplace_back(uint8_t(std::lround(x * 255.0 / (kWidth - 1))),
+                                uint8_t(std::lround(y * 255.0 / (kHeight - 1))), 0, 255);
     places->SetPixels32(texels);
     places->Apply();
     Ref<Material> material = MaterialOf(water);
