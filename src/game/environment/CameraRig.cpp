@@ -160,6 +160,16 @@ void CameraTargetSelector::SetTarget(int mode, const Ref<Transform>& target, boo
     }
 }
 
+namespace {
+
+// The pointers the event system sees down: the touches, or without any the mouse's left button.
+int PointersDown() {
+    if (Input::touchCount() > 0) return Input::touchCount();
+    return Input::GetMouseButton(0) ? 1 : 0;
+}
+
+}  // namespace
+
 // ---- CameraGestureAdapter ----
 
 void CameraGestureAdapter::Start() {
@@ -181,8 +191,8 @@ bool CameraGestureAdapter::FindCameras() {
 }
 
 void CameraGestureAdapter::Poll() {
-    if (Input::touchCount() < activePointers) {
-        activePointers = Input::touchCount();
+    if (PointersDown() < activePointers) {
+        activePointers = PointersDown();
         pointerDown = false;
         pinchActive = false;
         ++resyncCount;
@@ -266,8 +276,8 @@ void TouchCameraControl::FindControl() {
 }
 
 void TouchCameraControl::Poll() {
-    if (Input::touchCount() < activePointers) {
-        activePointers = Input::touchCount();
+    if (PointersDown() < activePointers) {
+        activePointers = PointersDown();
         pointerDown = false;
         pinchActive = false;
     }
@@ -276,8 +286,8 @@ void TouchCameraControl::Poll() {
 void TouchCameraControl::OnPointerDown(const PointerEventData& /*event*/) {
     FindControl();
     pointerDown = true;
-    // A count left high by lost releases is brought back to the touches actually down.
-    if (Input::touchCount() > 0 && activePointers >= Input::touchCount()) activePointers = Input::touchCount() - 1;
+    // A count left high by lost releases is brought back to the pointers actually down.
+    if (const int down = PointersDown(); down > 0 && activePointers >= down) activePointers = down - 1;
     ++activePointers;
     if (Camera::main() && activePointers == 2) pinchActive = true;
 }

@@ -150,7 +150,8 @@ private:
 };
 
 // Turns pointer presses, releases and drags into orbit and look-around calls on the main camera's
-// controllers, counts pointers (never below 0, resynchronised with the touch count every 5 s)
+// controllers, counts pointers (never below 0, resynchronised every 5 s with the pointers down:
+// the touches, or the mouse's left button while no finger touches)
 // and feeds the debug tap gesture.
 class CameraGestureAdapter : public MonoBehaviour, public PointerHandler {
 public:
@@ -174,7 +175,8 @@ public:
     void EnableGestures() { gesturesEnabled = true; }
     void DisableGestures() { gesturesEnabled = false; }
     bool FindCameras();
-    // Repairs a count left too high by pointers that ended without a release.
+    // Repairs a count left too high by pointers that ended without a release; a held mouse
+    // button is a pointer down.
     void Poll();
     void OnPointerDown(const PointerEventData& event) override;
     void OnPointerUp(const PointerEventData& event) override;
@@ -188,7 +190,7 @@ public:
 using TouchGestureInput = CameraGestureAdapter;
 
 // Drags and pinches for a camera behind the camera-control interface. Its pointer count is kept as
-// the gesture adapter keeps its own: never below 0, and resynchronised with the touch count.
+// the gesture adapter keeps its own: never below 0, and resynchronised with the pointers down.
 class TouchCameraControl : public MonoBehaviour, public PointerHandler {
 public:
     bool gesturesEnabled = false;

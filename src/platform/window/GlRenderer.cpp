@@ -146,9 +146,12 @@ void main() {
 )";
 
 // Water: the reflection and refraction textures are views of the same screen, sampled where the
-// fragment is on it. Mode 0 is the plain colour, 1 the reflection, 2 the refraction and the
-// reflection in equal shares; both tinted by the colour. With edge blending the water fades out
-// where the scene's depth comes close behind it.
+// fragment is on it, moved by the waves. Mode 0 is the plain colour, 1 the reflection, 2 the
+// refraction and the reflection in equal shares; both tinted by the colour. With edge blending
+// the water fades out where the scene's depth comes close behind it.
+// The waves are two layers of ripples over the world's x and z, each repeating once per unit of
+// its coordinates (x, z) x scales + offsets (the first layer in xy, the second in zw); the
+// ripples' slopes, averaged, move the point read by up to uWaveDistortion of the screen each way.
 constexpr const char* kWaterFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uReflection;
@@ -161,15 +164,26 @@ uniform vec2 uDepthParams;
 uniform float uReflectionShare;
 uniform float uTint;
 uniform float uEdgeFade;
+uniform vec4 uWaveScale4;
+uniform vec4 uWaveOffset;
+uniform float uWaveDistortion;
 out vec4 fragColor;
 float ViewDistance(float depth) { return uDepthParams.y / (depth * 2.0 - 1.0 + uDepthParams.x); }
+// The slope of sin(2 pi u) sin(2 pi v) over 2 pi: each component within -1..1.
+vec2 RippleSlope(vec2 uv) {
+    vec2 a = 6.28318531 * uv;
+    return vec2(cos(a.x) * sin(a.y), sin(a.x) * cos(a.y));
+}
 void main() {
     vec2 screen = (gl_FragCoord.xy - uViewport.xy) / uViewport.zw;
     vec3 color = uColor.rgb;
     float alpha = uColor.a;
     if (uWaterMode != 0) {
-        vec3 seen = texture(uReflection, screen).rgb;
-        if (uWaterMode == 2) seen = mix(texture(uRefraction, screen).rgb, seen, uReflectionShare);
+        vec2 slope = 0.5 * (RippleSlope(vWorld.xz * uWaveScale4.xy + uWaveOffset.xy) +
+                            RippleSlope(vWorld.xz * uWaveScale4.zw + uWaveOffset.zw));
+        vec2 at = clamp(screen + uWaveDistortion * slope, 0.0, 1.0);
+        vec3 seen = texture(uReflection, at).rgb;
+        if (uWaterMode == 2) seen = mix(texture(uRefraction, at).rgb, seen, uReflectionShare);
         color = mix(seen, uColor.rgb, uTint);
         alpha = 1.0;
     }
@@ -409,6 +423,9 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.refraction = glGetUniformLocation(program.id, "uRefraction");
         program.depth = glGetUniformLocation(program.id, "uDepth");
         program.waterMode = glGetUniformLocation(program.id, "uWaterMode");
+        program.waveScales = glGetUniformLocation(program.id, "uWaveScale4");
+        program.waveOffsets = glGetUniformLocation(program.id, "uWaveOffset");
+        program.waveDistortion = glGetUniformLocation(program.id, "uWaveDistortion");
         program.viewport = glGetUniformLocation(program.id, "uViewport");
         program.edgeBlend = glGetUniformLocation(program.id, "uEdgeBlend");
         program.depthParams = glGetUniformLocation(program.id, "uDepthParams");
@@ -1180,6 +1197,20 @@ void GlRenderer::SetMaterialValues(const Program& program, ProgramKind kind, con
         glActiveTexture(GL_TEXTURE0);
         glUniform1i(program.edgeBlend, depth ? 1 : 0);
         glUniform2f(program.depthParams, depthParams_[0], depthParams_[1]);
+        // Waves only where the water's scales are written; still water is not distorted.
+        const bool waves = material->HasProperty(kWaterWaveScales);
+        const Vector4 scales = waves ? material->GetVector(kWaterWaveScales) : Vector4();
+        const Vector4 offsets =
+            waves && material->HasProperty(kWaterWaveOffset) ? material->GetVector(kWaterWaveOffset) : Vector4();
+        float distortion = 0.0f;
+        if (waves) {
+            distortion = material->HasProperty(kWaterWaveDistortion) ? material->GetFloat(kWaterWaveDistortion)
+                                                                      : kDefaultWaveDistortion;
+        }
+        if (!std::isfinite(distortion)) distortion = 0.0f;
+        glUniform4f(program.waveScales, scales.x, scales.y, scales.z, scales.w);
+        glUniform4f(program.waveOffsets, offsets.x, offsets.y, offsets.z, offsets.w);
+        glUniform1f(program.waveDistortion, std::clamp(distortion, 0.0f, kMaxWaveDistortion));
     } else if (kind == kClouds) {
         auto value = [material](const char* name, float otherwise) {
             return material->HasProperty(name) ? material->GetFloat(name) : otherwise;

@@ -109,6 +109,15 @@ public:
     static constexpr float kWaterReflectionShare = 0.5f;
     static constexpr float kWaterTint = 0.3f;
     static constexpr float kWaterEdgeFade = 2.0f;
+    // The water's waves: two layers of ripples at the four scales (x and z of the first layer,
+    // then of the second), scrolled by the four offsets, move where both textures are read by
+    // up to the distortion (a share of the screen; this default where the material sets none,
+    // never above the maximum) each way. A material without wave scales is still water.
+    static constexpr const char* kWaterWaveScales = "_WaveScale4";
+    static constexpr const char* kWaterWaveOffset = "_WaveOffset";
+    static constexpr const char* kWaterWaveDistortion = "_WaveDistortion";
+    static constexpr float kDefaultWaveDistortion = 0.02f;
+    static constexpr float kMaxWaveDistortion = 0.25f;
     // Clouds ("...Cloud..."): the noise cell is kCloudScale metres at a size of 1.
     static constexpr const char* kCloudDensity = "_CloudDensity";
     static constexpr const char* kCloudContrast = "_CloudContrast";
@@ -210,7 +219,7 @@ private:
             ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
             pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1, reflection = -1, refraction = -1,
             depth = -1, waterMode = -1, viewport = -1, edgeBlend = -1, depthParams = -1, cloud = -1, cloudOffset = -1,
-            emission = -1, coverage = -1;
+            emission = -1, coverage = -1, waveScales = -1, waveOffsets = -1, waveDistortion = -1;
     };
     enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kProgramCount };
     // The point lights a lit object takes: indices into the frame's list, strongest first, -1

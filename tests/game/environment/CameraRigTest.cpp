@@ -206,6 +206,33 @@ TEST_F(GestureAdapterTest, ThePollRepairsACountLeftHighByLostReleases) {
     EXPECT_EQ(adapter->pollCount, 1);
 }
 
+// A mouse button held over the resynchronisation is a pointer down: its drag goes on.
+TEST_F(GestureAdapterTest, AMouseHeldOverThePollKeepsDragging) {
+    Ref<RecordingCameraControl> control = rig->AddComponent<RecordingCameraControl>();
+    Ref<TouchCameraControl> touch = rig->AddComponent<TouchCameraControl>();
+    touch->EnableGestures();
+    Input::SetTouches({});
+    Input::SetMouseButton(0, true);
+    adapter->OnPointerDown({});
+    touch->OnPointerDown({});
+    adapter->Poll();
+    touch->Poll();
+    EXPECT_EQ(adapter->activePointers, 1);
+    EXPECT_EQ(touch->activePointers, 1);
+    adapter->OnDrag(Drag(2.0f, 0.0f));
+    touch->OnDrag(Drag(2.0f, 0.0f));
+    EXPECT_NEAR(orbit->targetYaw, 2.0f * 15.0f / 30.0f, 1e-4f);
+    EXPECT_EQ(control->horizontal, std::vector<float>{2.0f});
+
+    // Released without its up event reaching either: the next poll repairs the count.
+    Input::SetMouseButton(0, false);
+    adapter->Poll();
+    touch->Poll();
+    EXPECT_EQ(adapter->activePointers, 0);
+    EXPECT_EQ(touch->activePointers, 0);
+    EXPECT_EQ(adapter->resyncCount, 1);
+}
+
 // ---- CameraTargetSelector ----
 
 class TargetSelectorTest : public CameraRigTest {

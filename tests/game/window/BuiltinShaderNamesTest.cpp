@@ -32,6 +32,8 @@ TEST_F(BuiltinShaderNamesTest, TheWindowsShadersReadTheNamesTheGameWrites) {
         {WaterSurface::kReflectiveKeyword, GlRenderer::kWaterReflectiveKeywords[0]},
         {water_keys::kReflective, GlRenderer::kWaterReflectiveKeywords[1]},
         {WaterSurface::kRefractiveKeyword, GlRenderer::kWaterRefractiveKeyword},
+        {WaterSurface::kWaveScale4, GlRenderer::kWaterWaveScales},
+        {WaterSurface::kWaveOffset, GlRenderer::kWaterWaveOffset},
         {water_keys::kEdgeBlendOn, GlRenderer::kWaterEdgeBlendKeyword},
         {water_keys::kReflectionTexture, GlRenderer::kWaterReflectionTexture},
         {weather.cloudDensityProperty, GlRenderer::kCloudDensity},

@@ -2,10 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "platform/assets/Shader.h"
+#include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/render/GL.h"
@@ -91,6 +94,90 @@ TEST_F(BuiltinShadersTest, WaterShowsTheReflectionAtTheMirroredScreenPositionUnl
     draw(true);
     EXPECT_TRUE(Near(Pixel(kWidth / 2, mirrored), blue));
     Shader::DisableKeyword(GlRenderer::kWaterRefractiveKeyword);
+}
+
+// Water seen from straight above reflects a texture whose red counts its columns and green its
+// rows, so each pixel tells where the water read it. Still water reads the pixel's own place;
+// waves move the place by at most the distortion each way, differently as their offsets scroll
+// with time, and not at all at a distortion of 0.
+TEST_F(BuiltinShadersTest, WavesMoveWhereTheWaterReadsItsReflectionWithinTheDistortion) {
+    Ref<Camera> camera = MakeCamera({0, 5, 0}, Color::black);
+    camera->transform()->SetEulerAngles({90, 0, 0});  // looking down
+    Ref<GameObject> water = MakeQuad("Water", {0, 0, 0}, 40.0f, "Longhaul/WaterSurface", Color(0, 0, 0, 1));
+    water->transform()->SetEulerAngles({90, 0, 0});  // facing up
+    Ref<Texture2D> places = Object::Create<Texture2D>(kWidth, kHeight, TextureFormat::RGBA32, false);
+    places->filterMode = FilterMode::Point;
+    places->wrapMode = TextureWrapMode::Clamp;
+    std::vector<Color32> texels;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            texels.emplace_back(uint8_t(std::lround(x * 255.0 / (kWidth - 1))),
+                                uint8_t(std::lround(y * 255.0 / (kHeight - 1))), 0, 255);
+    places->SetPixels32(texels);
+    places->Apply();
+    Ref<Material> material = MaterialOf(water);
+    material->SetTexture(GlRenderer::kWaterReflectionTexture, places);
+    Shader::EnableKeyword(GlRenderer::kWaterReflectiveKeywords[0]);
+
+    // The place read by each pixel of a grid inside the border, minus the pixel's own place, in
+    // texels (the reflection is 1 - tint of the black water's colour).
+    struct Shift {
+        float x, y;
+    };
+    auto shifts = [&] {
+        Draw();
+        std::vector<Shift> out;
+        const float seen = 255.0f * (1.0f - GlRenderer::kWaterTint);
+        for (int top = 4; top < kHeight - 4; top += 6)
+            for (int x = 4; x < kWidth - 4; x += 6) {
+                const Color32 p = Pixel(x, top);
+                out.push_back({float(p.r) / seen * float(kWidth - 1) - float(x),
+                               float(p.g) / seen * float(kHeight - 1) - float(kHeight - 1 - top)});
+            }
+        return out;
+    };
+    auto largest = [](const std::vector<Shift>& list, float Shift::*axis) {
+        float most = 0.0f;
+        for (const Shift& s : list) most = std::max(most, std::abs(s.*axis));
+        return most;
+    };
+    constexpr float kRounding = 1.5f;  // texels lost to the 8-bit channels
+    const std::vector<Shift> still = shifts();
+    EXPECT_LT(largest(still, &Shift::x), kRounding) << "no wave scales: still water";
+    EXPECT_LT(largest(still, &Shift::y), kRounding);
+
+    // Offsets as the water writes them: speed x scale x seconds / 20 for each component.
+    const float scale = 0.1f;
+    const Vector4 scales(scale, scale, scale * 0.4f, scale * 0.45f);
+    auto offsetsAt = [&](float seconds) {
+        const Vector4 speed(9.0f, 4.5f, -8.0f, -3.5f);
+        const float t = seconds / 20.0f;
+        return Vector4(speed.x * scales.x * t, speed.y * scales.y * t, speed.z * scales.z * t, speed.w * scales.w * t);
+    };
+    constexpr float kDistortion = 0.05f;
+    material->SetVector(GlRenderer::kWaterWaveScales, scales);
+    material->SetFloat(GlRenderer::kWaterWaveDistortion, kDistortion);
+    material->SetVector(GlRenderer::kWaterWaveOffset, offsetsAt(10.0f));
+    const std::vector<Shift> early = shifts();
+    EXPECT_LE(largest(early, &Shift::x), kDistortion * kWidth + kRounding);
+    EXPECT_LE(largest(early, &Shift::y), kDistortion * kHeight + kRounding);
+    EXPECT_GT(largest(early, &Shift::x), kDistortion * kWidth * 0.25f) << "the waves move the reflection";
+    EXPECT_GT(largest(early, &Shift::y), kDistortion * kHeight * 0.25f);
+
+    material->SetVector(GlRenderer::kWaterWaveOffset, offsetsAt(20.0f));
+    const std::vector<Shift> later = shifts();
+    EXPECT_LE(largest(later, &Shift::x), kDistortion * kWidth + kRounding);
+    EXPECT_LE(largest(later, &Shift::y), kDistortion * kHeight + kRounding);
+    int moved = 0;
+    for (size_t i = 0; i < early.size(); ++i)
+        if (std::abs(later[i].x - early[i].x) + std::abs(later[i].y - early[i].y) > 2.0f * kRounding) ++moved;
+    EXPECT_GT(moved, int(early.size()) / 2) << "ten seconds on, the ripples read elsewhere";
+
+    material->SetFloat(GlRenderer::kWaterWaveDistortion, 0.0f);
+    const std::vector<Shift> flat = shifts();
+    EXPECT_LT(largest(flat, &Shift::x), kRounding) << "distortion 0";
+    EXPECT_LT(largest(flat, &Shift::y), kRounding);
+    Shader::DisableKeyword(GlRenderer::kWaterReflectiveKeywords[0]);
 }
 
 // A quad 5 m ahead: its depth in the texture is the projection's, the background's 1; water
