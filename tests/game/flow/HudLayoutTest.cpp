@@ -172,6 +172,7 @@ TEST_F(HudLayoutTest, EveryTutorialPageFitsThePopupItIsShownIn) {
         const Rect own = text->rectTransform()->rect();
         EXPECT_LE(text->preferredWidth(), own.width) << "a line of the page is wider than its popup";
         EXPECT_LE(text->preferredHeight(), own.height);
+        EXPECT_TRUE(Drawn().count("Hud/TutorialWindow/Popup/Continue")) << "a page a person cannot close";
         window->Close();
     }
 }
