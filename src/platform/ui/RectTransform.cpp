@@ -102,6 +102,14 @@ void RectTransform::Apply() {
     const Vector2 p = localPosition2D();
     const Vector3 old = t->localPosition();
     if (old.x != p.x || old.y != p.y) t->SetLocalPosition(Vector3(p.x, p.y, old.z));
+    // The children are placed in this rectangle: when it changes (a canvas fitted to a new screen
+    // size, a popup resized), they are placed again.
+    const Rect now = rect();
+    if (now.x == applied_.x && now.y == applied_.y && now.width == applied_.width && now.height == applied_.height) return;
+    applied_ = now;
+    for (Transform* child : t->children()) {
+        if (RectTransform* r = child->gameObject()->GetComponent<RectTransform>().get()) r->Apply();
+    }
 }
 
 float CanvasScaleFactor(const CanvasScaleSetting& setting, float screenWidth, float screenHeight) {

@@ -2,8 +2,9 @@
 // The interface rectangle of an object: anchors in the parent's rectangle, a pivot, a position of
 // the pivot relative to the anchors and a size difference to the anchored area. It sits beside
 // the object's Transform (which keeps the hierarchy and the sibling order, the draw order) and
-// writes the pivot's place into the Transform's local position. A rectangle without a rectangle
-// parent is measured in an empty parent area (a canvas gives its root the screen's size).
+// writes the pivot's place into the Transform's local position, also for its rectangle children
+// whenever its own rectangle changes. A rectangle without a rectangle parent is measured in an
+// empty parent area (a canvas gives its root the screen's size).
 #include "platform/core/Component.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vector2.h"
@@ -60,6 +61,7 @@ private:
     Vector2 pivot_{0.5f, 0.5f};
     Vector2 anchoredPosition_{};
     Vector2 sizeDelta_{100.0f, 100.0f};
+    Rect applied_;  // the rectangle the children were last placed in
     static inline uint64_t s_changes = 0;
 };
 

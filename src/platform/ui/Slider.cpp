@@ -19,10 +19,28 @@ void Slider::SetValue(float v) {
     const float next = Clamped(v);
     if (next == value_) return;
     value_ = next;
+    UpdateVisuals();
     onValueChanged.Invoke(value_);
 }
 
-void Slider::SetValueWithoutNotify(float v) { value_ = Clamped(v); }
+void Slider::SetValueWithoutNotify(float v) {
+    value_ = Clamped(v);
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    if (!fillRect) return;
+    const float t = normalizedValue();
+    Vector2 low(0.0f, 0.0f), high(1.0f, 1.0f);
+    switch (direction) {
+        case Direction::LeftToRight: high.x = t; break;
+        case Direction::RightToLeft: low.x = 1.0f - t; break;
+        case Direction::BottomToTop: high.y = t; break;
+        case Direction::TopToBottom: low.y = 1.0f - t; break;
+    }
+    if (fillRect->anchorMin().x != low.x || fillRect->anchorMin().y != low.y) fillRect->SetAnchorMin(low);
+    if (fillRect->anchorMax().x != high.x || fillRect->anchorMax().y != high.y) fillRect->SetAnchorMax(high);
+}
 
 float Slider::normalizedValue() const {
     if (maxValue == minValue) return 0.0f;
@@ -58,6 +76,6 @@ ENGINE_REFLECT_DEFINE(Slider::Direction, "Slider+Direction", Enumerator("LeftToR
                       Enumerator("TopToBottom", Slider::Direction::TopToBottom));
 ENGINE_REFLECT_DEFINE(Slider, "Slider", Base<Selectable>(), Field("minValue", &Slider::minValue),
                       Field("maxValue", &Slider::maxValue), Field("wholeNumbers", &Slider::wholeNumbers),
-                      Field("direction", &Slider::direction));
+                      Field("direction", &Slider::direction), Field("fillRect", &Slider::fillRect));
 
 }  // namespace engine

@@ -2,9 +2,11 @@
 // The interface slider: a value between minValue and maxValue (a progress bar shows 0 to 1),
 // rounded when wholeNumbers is set. value and normalizedValue notify onValueChanged only when
 // the value changes. Dragging along its direction sets the value from the pointer's place in its
-// rectangle.
+// rectangle. A fill rectangle, when set, spans its parent from the start of the direction to the
+// value's point (its anchors are written; its offsets stay as authored).
 #include "platform/core/Component.h"
 #include "platform/reflect/Reflect.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/UIEvent.h"
 
@@ -18,6 +20,7 @@ public:
     float maxValue = 1.0f;
     bool wholeNumbers = false;
     Direction direction = Direction::LeftToRight;
+    Ref<RectTransform> fillRect;
     UIEvent<float> onValueChanged;
 
     float value() const { return value_; }
@@ -26,6 +29,9 @@ public:
     void SetValueWithoutNotify(float v);
     float normalizedValue() const;
     void SetNormalizedValue(float v);
+
+    // Writes the fill rectangle's anchors for the current value (every value change does).
+    void UpdateVisuals();
 
     void OnPointerDown(const PointerEventData& event) override;
     void OnDrag(const PointerEventData& event) override;

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // The run the picture shows: a new career, noon on the career clock, the game's start-up and
 // the first stretch of the drive.
-constexpr const char* kRunOptions = "--window --new-career --seed 7 --size 640x360 --dt 0.02 --screenshot-frame 1200";
+constexpr const char* kRunOptions = "--window --new-career --seed 7 --size 1280x720 --dt 0.02 --screenshot-frame 1200";
 constexpr int kMaxMeanDifference = 2;       // per channel, over the frame
 constexpr double kMaxFarOffShare = 0.005;   // pixels off by more than kFarOff in some channel
 constexpr int kFarOff = 16;

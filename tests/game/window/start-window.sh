@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The play command as a person meets it in the window: no career on the command line, so the
 # menu's start window asks. A name is typed into it and New career clicked from outside the game;
-# the career's drive script then drives with the HUD, and the window's close button ends the game
+# the career's drive script then drives with the HUD on the screen, and the window's close button ends the game
 # with status 0. The new career carries the typed name. Skipped (status 77) without an X display,
 # xdotool or python3. Only the hard timeouts are timed: the steps follow the game's own lines.
 # Usage: start-window.sh GAME DRIVE_SCRIPT
@@ -56,6 +56,35 @@ xdotool mousemove --window "$wid" 281 207 click 1
 await '^Game scene ready'
 await '^Clock tick '
 sleep 2
+
+# The HUD is on the screen: its canvas scales the 1366 x 768 reference by 0.4686 at 640 x 360, so
+# a corner of the Light button (canvas (20, 294) from the top left) is at (9, 138), in the button's
+# colour (0.16, 0.32, 0.5) at 95 % over whatever lies behind it.
+python3 - "$wid" <<'PY' || fail "the HUD's Light button is not on the screen"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                        ctypes.c_ulong, ctypes.c_int]
+x.XGetPixel.restype = ctypes.c_ulong
+x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x.XDestroyImage.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+image = x.XGetImage(display, int(sys.argv[1]), 9, 138, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+if not image:
+    print("the window's picture cannot be read")
+    sys.exit(1)
+pixel = x.XGetPixel(image, 0, 0)
+x.XDestroyImage(image)
+got = ((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255)
+expected = (0.16 * 255 * 0.95, 0.32 * 255 * 0.95, 0.5 * 255 * 0.95)
+if any(abs(g - e) > 14 for g, e in zip(got, expected)):
+    print("the pixel at (9, 138) is", got, "not the button's colour")
+    sys.exit(1)
+PY
 
 # The window manager's close button: WM_DELETE_WINDOW sent to the window.
 python3 - "$wid" <<'PY' || fail "the close message could not be sent"

@@ -37,6 +37,56 @@ TEST_F(RectTransformTest, StretchedAnchorsWithOffsetsShrinkTheParentsArea) {
     EXPECT_FLOAT_EQ(corners[2].y, 290.0f);
 }
 
+TEST_F(RectTransformTest, ChildrenFollowTheirParentsRectangleWhenItIsResized) {
+    // A screen-sized root, a stretched panel in it, and parts anchored to the panel's corners.
+    Ref<RectTransform> root = Make("Root");
+    root->SetSizeDelta(Vector2(800, 600));
+    Ref<RectTransform> panel = Make("Panel", root);
+    panel->SetAnchorMin(Vector2(0, 0));
+    panel->SetAnchorMax(Vector2(1, 1));
+    panel->SetSizeDelta(Vector2(-20, -20));
+    struct Case {
+        Vector2 anchor, pivot, position;
+        Vector3 corner0At800, corner0At1200;  // the bottom left corner in world space
+    };
+    const Case cases[] = {
+        {{0, 1}, {0, 1}, {12, -12}, {-378, 248, 0}, {-578, 398, 0}},    // top left
+        {{1, 1}, {1, 1}, {-12, -12}, {328, 248, 0}, {528, 398, 0}},     // top right
+        {{0.5f, 0}, {0.5f, 0}, {0, 12}, {-25, -278, 0}, {-25, -428, 0}},  // bottom middle
+    };
+    std::vector<Ref<RectTransform>> parts;
+    for (const Case& c : cases) {
+        Ref<RectTransform> part = Make("Part", panel);
+        part->SetAnchorMin(c.anchor);
+        part->SetAnchorMax(c.anchor);
+        part->SetPivot(c.pivot);
+        part->SetAnchoredPosition(c.position);
+        part->SetSizeDelta(Vector2(50, 30));
+        parts.push_back(part);
+    }
+    // A grandchild stretched over the last part moves with it.
+    Ref<RectTransform> label = Make("Label", parts.back());
+    label->SetAnchorMin(Vector2(0, 0));
+    label->SetAnchorMax(Vector2(1, 1));
+    label->SetSizeDelta(Vector2(0, 0));
+    for (const float size : {800.0f, 1200.0f}) {
+        root->SetSizeDelta(Vector2(size, size * 0.75f));
+        for (size_t i = 0; i < parts.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "part " << i << " at " << size);
+            Vector3 corners[4];
+            parts[i]->GetWorldCorners(corners);
+            const Vector3 expected = size == 800.0f ? cases[i].corner0At800 : cases[i].corner0At1200;
+            EXPECT_FLOAT_EQ(corners[0].x, expected.x);
+            EXPECT_FLOAT_EQ(corners[0].y, expected.y);
+        }
+        Vector3 own[4], part[4];
+        label->GetWorldCorners(own);
+        parts.back()->GetWorldCorners(part);
+        EXPECT_FLOAT_EQ(own[0].x, part[0].x);
+        EXPECT_FLOAT_EQ(own[0].y, part[0].y);
+    }
+}
+
 TEST_F(RectTransformTest, OffsetsAndAnchoredPositionWithSizeConvertBothWays) {
     struct Case {
         Vector2 pivot, anchoredPosition, sizeDelta, offsetMin, offsetMax;

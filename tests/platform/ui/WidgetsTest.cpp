@@ -192,6 +192,46 @@ TEST_F(WidgetsTest, ASliderClampsRoundsAndNotifiesOnlyOnAChange) {
     EXPECT_FLOAT_EQ(slider->value(), 2.5f) << "a press sets the value from its place";
 }
 
+TEST_F(WidgetsTest, ASliderFillCoversItsTrackFromTheStartToTheValueAlongItsDirection) {
+    Ref<Slider> slider = Make<Slider>("Slider", {400, 300}, {200, 40});
+    slider->gameObject()->AddComponent<Image>();
+    Ref<RectTransform> fill = Make<RectTransform>("Fill", {400, 300}, {0, 0}, slider->gameObject());
+    fill->SetAnchorMin(Vector2(0, 0));
+    fill->SetAnchorMax(Vector2(1, 1));
+    fill->SetAnchoredPosition(Vector2(0, 0));
+    Ref<Image> fillImage = fill->gameObject()->AddComponent<Image>();
+    slider->fillRect = fill;
+    slider->minValue = 10;
+    slider->maxValue = 20;
+    using D = Slider::Direction;
+    struct Case {
+        D direction;
+        float value;
+        Rect drawn;  // the fill's screen rectangle; the track spans (300, 280)-(500, 320)
+    };
+    for (const Case& c : {Case{D::LeftToRight, 12.5f, Rect(300, 280, 50, 40)}, Case{D::RightToLeft, 12.5f, Rect(450, 280, 50, 40)},
+                          Case{D::BottomToTop, 15.0f, Rect(300, 280, 200, 20)}, Case{D::TopToBottom, 15.0f, Rect(300, 300, 200, 20)},
+                          Case{D::LeftToRight, 30.0f, Rect(300, 280, 200, 40)}, Case{D::LeftToRight, 10.0f, Rect(300, 280, 0, 40)}}) {
+        SCOPED_TRACE(testing::Message() << int(c.direction) << " at " << c.value);
+        slider->direction = c.direction;
+        slider->SetValueWithoutNotify(c.value);
+        UIDrawList::Build();
+        const UIDrawRecord* record = nullptr;
+        for (const UIDrawRecord& r : UIDrawList::records())
+            if (r.graphic == fillImage.get()) record = &r;
+        ASSERT_TRUE(record);
+        EXPECT_NEAR(record->rect.x, c.drawn.x, 0.01f);
+        EXPECT_NEAR(record->rect.y, c.drawn.y, 0.01f);
+        EXPECT_NEAR(record->rect.width, c.drawn.width, 0.01f);
+        EXPECT_NEAR(record->rect.height, c.drawn.height, 0.01f);
+    }
+    slider->direction = D::LeftToRight;
+    Click({450, 300}, {450, 300});
+    EXPECT_FLOAT_EQ(slider->value(), 17.5f);
+    UIDrawList::Build();
+    EXPECT_NEAR(fill->rect().width, 150.0f, 0.01f) << "a press moves the fill with the value";
+}
+
 TEST_F(WidgetsTest, AScrollViewDraggedPastItsEndStopsAtTheEnd) {
     Ref<ScrollRect> scroll = Make<ScrollRect>("Scroll", {400, 300}, {200, 200});
     scroll->gameObject()->AddComponent<Image>();
