@@ -268,8 +268,6 @@ void GlRenderer::DrawInterface() {
             if (const auto* text = dynamic_cast<const Text*>(record.graphic)) AddInterfaceText(record, *text);
             continue;
         }
-        // A screen line is its points, never a filled rectangle of its bounds.
-        if (record.linePoints) continue;
         uint32_t texture = white_;
         Rect uv = record.uvRect;
         const Texture* image = record.sprite ? record.sprite->texture().get() : dynamic_cast<const Texture*>(record.texture);

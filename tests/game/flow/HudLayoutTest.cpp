@@ -95,9 +95,10 @@ TEST_F(HudLayoutTest, TheDrivingReadoutsBarsAndButtonsAreDrawnInsideTheScreen) {
         EXPECT_LE(record.rect.xMax(), screen.xMax() + 0.5f);
         EXPECT_LE(record.rect.yMax(), screen.yMax() + 0.5f);
         // A plain image shows its colour: white is the untinted default, never a HUD colour.
-        if (dynamic_cast<const Image*>(record.graphic) && !record.sprite && record.color.a > 0.0f)
+        if (dynamic_cast<const Image*>(record.graphic) && !record.sprite && record.color.a > 0.0f) {
             EXPECT_FALSE(record.color.r == 1.0f && record.color.g == 1.0f && record.color.b == 1.0f)
                 << "a plain white square";
+        }
     }
     // The popups and panels that wait for their events are not drawn.
     for (const char* path : {"Hud/HelpPopup/Panel", "Hud/RepairPopup/Panel", "Hud/ParkingPopup/Panel",
