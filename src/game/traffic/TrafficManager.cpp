@@ -88,14 +88,18 @@ void TrafficManager::OnEnable() {
         if (self) self->OnSceneUnloaded(scene);
     });
     GameEvents::AddOnPlayerTruckSpawned(this, &TrafficManager::OnPlayerTruckSpawned);
-    SettingsStore::GetInstance();
-    switch (SettingsStore::GetQualityLevel()) {
-        case 2: maxVehicles = 120; break;
-        case 1: maxVehicles = 100; break;
-        case 0: maxVehicles = 80; break;
-        default: break;
-    }
+    maxVehicles = VehicleCap(SettingsStore::GetInstance(), maxVehicles);
     RegisterLoadedTiles();
+}
+
+int TrafficManager::VehicleCap(const SettingsStore* store, int current) {
+    if (!store) return 120;
+    switch (SettingsStore::GetQualityLevel()) {
+        case 2: return 120;
+        case 1: return 100;
+        case 0: return 80;
+        default: return current;
+    }
 }
 
 // The tiles around the saved truck position load before the gameplay scene that holds the
@@ -443,6 +447,13 @@ Ref<TrafficVehicle> TrafficManager::PlaceOnPair(const Ref<TrafficLane>& lane, co
     return vehicle;
 }
 
+bool TrafficManager::ClearOfVehicles(const Vector3& point, float clearance) const {
+    for (const Ref<TrafficVehicle>& vehicle : vehicles) {
+        if (vehicle && vehicle->active && Vector3::Distance(vehicle->position(), point) < clearance) return false;
+    }
+    return true;
+}
+
 void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
     if (!area) return;
     Ref<GameObject> truck = TruckObject();
@@ -466,7 +477,9 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     if (!a->isEnabled || !b->isEnabled) continue;
                     if (playerTruck && !(Vector3::Distance(a->position(), playerTruck->transform()->position()) > 30.0f)) continue;
                     if (NearPlayer(a->position())) continue;
-                    if (!lane->IsFreeAt(a->distance, 20.0f) || !LaneClearNear(*lane, a->position(), 20.0f)) continue;
+                    // A junction's lanes cross and merge: the candidate keeps clear of the vehicles on
+                    // every lane, not only of those on its own.
+                    if (!lane->IsFreeAt(a->distance, 20.0f) || !ClearOfVehicles(a->position(), 20.0f)) continue;
                     PlaceOnPair(lane, a, b, a->position(), false);
                 }
             }
