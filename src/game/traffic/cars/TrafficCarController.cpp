@@ -88,6 +88,7 @@ void TrafficCarController::SetActive(bool on) {
 
 void TrafficCarController::Activate() {
     active_.store(true, std::memory_order_release);
+    standOffTime_ = 0.0f;
     AttachTrailer();
     if (randomColor) Recolour();
     {
@@ -288,6 +289,24 @@ void TrafficCarController::FrameUpdate() {
         gameObject()->SetActive(false);
         return;
     }
+    // A stand-off with the player's truck would last for ever: after kStandOffSeconds the car
+    // leaves the road, as one too far from its target does.
+    {
+        std::array<Vector3, kPlayerRigPoints> rig{};
+        const int count = PlayerRigPoints(rig);
+        if (count > 0 && InStandOff(position_, rotation_ * Vector3::forward, rotation_ * Vector3::right, speed_,
+                                    WorldManager::ToLocal(PlayerTruckTracker::GetPosition()), PlayerTruckTracker::GetForward(),
+                                    PlayerTruckTracker::GetVelocity(), rig.data(), count)) {
+            standOffTime_ += Time::deltaTime();
+            if (standOffTime_ >= kStandOffSeconds) {
+                standOffTime_ = 0.0f;
+                gameObject()->SetActive(false);
+                return;
+            }
+        } else {
+            standOffTime_ = 0.0f;
+        }
+    }
 
     if (Ref<Camera> camera = Camera::main()) {
         const float d = (camera->transform()->position() - transform()->position()).magnitude();
@@ -365,6 +384,13 @@ bool TrafficCarController::PlayerRigInWay(const Vector3& position, const Vector3
             return true;
     }
     return false;
+}
+
+bool TrafficCarController::InStandOff(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                                      const Vector3& playerPosition, const Vector3& playerForward,
+                                      const Vector3& playerVelocity, const Vector3* rig, int count) {
+    return speed < 0.1f && playerVelocity.magnitude() < 0.5f && Vector3::Dot(position - playerPosition, playerForward) > 0.0f &&
+           PlayerRigInWay(position, forward, right, speed, playerVelocity, rig, count);
 }
 
 void TrafficCarController::RefreshPose() {

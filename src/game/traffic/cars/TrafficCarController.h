@@ -59,6 +59,8 @@ public:
     static constexpr float kPlayerRigReach = 5.0f;
     static constexpr float kPlayerRigReachPerClosing = 2.0f;
     static constexpr float kPlayerRigHeight = 3.0f;
+    // Game seconds a car stands in a stand-off with the player's truck before it leaves the road.
+    static constexpr float kStandOffSeconds = 8.0f;
 
     // Steering
     float reachDistance = 3.75f;
@@ -291,12 +293,18 @@ public:
     // (right `right`) at `speed`, the closing speed taken against the player's velocity.
     static bool PlayerRigInWay(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
                                const Vector3& playerVelocity, const Vector3* rig, int count);
+    // The car stands for the rig in its way, in front of the truck's cab, while the truck stands
+    // too: the two would wait for each other, and neither can back away.
+    static bool InStandOff(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                           const Vector3& playerPosition, const Vector3& playerForward, const Vector3& playerVelocity,
+                           const Vector3* rig, int count);
 
 private:
     friend class TrafficCarLane;
     friend class TrafficCarLaneGroup;
 
     void Activate();
+    float standOffTime_ = 0.0f;  // main thread
     void Deactivate();
     void AttachTrailer();
     void PlaceTrailer(bool move);

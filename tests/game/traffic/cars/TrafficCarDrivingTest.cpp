@@ -187,6 +187,34 @@ TEST(TrafficCarPlayerRig, APointInTheCorridorAheadIsInTheWay) {
                                                       Vector3::zero, nullptr, 0));
 }
 
+// A stand-off: the car stands for the truck in its way, in front of the truck's cab, while the
+// truck stands too. Not while either moves, nor behind the truck (it follows), nor with the
+// truck out of its way.
+TEST(TrafficCarPlayerRig, AStandOffNeedsBothStandingTheCarInFrontOfTheCab) {
+    struct Case {
+        const char* what;
+        float speed;
+        Vector3 truck, truckForward, truckVelocity;
+        bool standOff;
+    };
+    // The car at the origin heading +z; the rig is the truck's position 4 m ahead of it (a standing
+    // car looks 5 m ahead).
+    const Case cases[] = {
+        {"nose to nose, both standing", 0.0f, {0, 0, 4}, {0, 0, -1}, {}, true},
+        {"nose to nose, the truck moving", 0.0f, {0, 0, 4}, {0, 0, -1}, {0, 0, -1}, false},
+        {"nose to nose, the car rolling", 1.0f, {0, 0, 4}, {0, 0, -1}, {}, false},
+        {"behind the standing truck", 0.0f, {0, 0, 4}, {0, 0, 1}, {}, false},
+        {"the truck out of its way", 0.0f, {5, 0, 4}, {0, 0, -1}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const Vector3 rig[] = {c.truck};
+        EXPECT_EQ(TrafficCarController::InStandOff(Vector3::zero, Vector3::forward, Vector3::right, c.speed, c.truck,
+                                                   c.truckForward, c.truckVelocity, rig, 1),
+                  c.standOff)
+            << c.what;
+    }
+}
+
 // The frame's pose of the player's truck and trailer reaches the think in scene positions, also
 // with the world's origin moved (the tracker publishes absolute ones): the car brakes behind the
 // standing truck or its trailer, and for the truck crossing beside it.
