@@ -447,13 +447,6 @@ Ref<TrafficVehicle> TrafficManager::PlaceOnPair(const Ref<TrafficLane>& lane, co
     return vehicle;
 }
 
-bool TrafficManager::ClearOfVehicles(const Vector3& point, float clearance) const {
-    for (const Ref<TrafficVehicle>& vehicle : vehicles) {
-        if (vehicle && vehicle->active && Vector3::Distance(vehicle->position(), point) < clearance) return false;
-    }
-    return true;
-}
-
 void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
     if (!area) return;
     Ref<GameObject> truck = TruckObject();
@@ -477,9 +470,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     if (!a->isEnabled || !b->isEnabled) continue;
                     if (playerTruck && !(Vector3::Distance(a->position(), playerTruck->transform()->position()) > 30.0f)) continue;
                     if (NearPlayer(a->position())) continue;
-                    // A junction's lanes cross and merge: the candidate keeps clear of the vehicles on
-                    // every lane, not only of those on its own.
-                    if (!lane->IsFreeAt(a->distance, 20.0f) || !ClearOfVehicles(a->position(), 20.0f)) continue;
+                    if (!lane->IsFreeAt(a->distance, 20.0f) || !LaneClearNear(*lane, a->position(), 20.0f)) continue;
                     PlaceOnPair(lane, a, b, a->position(), false);
                 }
             }

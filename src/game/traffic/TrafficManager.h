@@ -130,8 +130,6 @@ private:
     Ref<TrafficVehicle> PlaceOnPair(const Ref<TrafficLane>& lane, const Ref<TrafficWaypoint>& a, const Ref<TrafficWaypoint>& b,
                                     const Vector3& at, bool allowDoubleCap);
     void RegisterLoadedTiles();
-    // No vehicle on the road, on any lane, stands within the clearance of the point.
-    bool ClearOfVehicles(const Vector3& point, float clearance) const;
     void DropLostLanes();
     void Park(GameObject& object);
     static void Unpark(GameObject& object);

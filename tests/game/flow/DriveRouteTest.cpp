@@ -141,7 +141,9 @@ TEST_F(DriveRouteTest, TrafficOnTheLineAheadIsFoundAndNothingElse) {
         Ref<GameObject> go = car(c.name, c.at, c.otherLayer ? 0 : traffic, c.trigger, parent);
         const Ref<Collider> hit = DriveRoute::TrafficOnLine(line, *truck, trailer.get());
         EXPECT_EQ(bool(hit), c.found) << c.name;
-        if (hit) EXPECT_EQ(hit->gameObject(), go) << c.name;
+        if (hit) {
+            EXPECT_EQ(hit->gameObject(), go) << c.name;
+        }
         GameObject::DestroyImmediate(go);
     }
 }

@@ -410,7 +410,9 @@ TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
             Frames(1, 1.0 / 30.0);
             body->SetVelocity(c.velocity);
             car->FollowPath();
-            if (i == 0) EXPECT_TRUE(car->playerInPath);
+            if (i == 0) {
+                EXPECT_TRUE(car->playerInPath);
+            }
         }
         EXPECT_EQ(!car->active, c.leaves);
     }

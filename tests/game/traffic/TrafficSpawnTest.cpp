@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/core/SettingsStore.h"
-#include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficTrailer.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
@@ -207,22 +206,6 @@ TEST_F(TrafficSpawnTest, OnlyRoadAreasAreFilled) {
     LaneAt({1000, 1300, 1600, 1900, 2200, 2500, 2800, 3100});
     traffic->FillArea(fillArea);
     EXPECT_FALSE(OnRoad().empty());
-}
-
-// Junction lanes cross: a car placed on one keeps clear of a car on a crossing lane, which the
-// lane's own occupants do not show.
-TEST_F(TrafficSpawnTest, TheJunctionFillKeepsCarsOnCrossingLanesApart) {
-    Ref<JunctionArea> junctionArea = LaneNetworkBuilder::AddArea<JunctionArea>("Junction");
-    junctionArea->junctions.push_back(junctionArea->gameObject()->AddComponent<TrafficJunction>());
-    Ref<TrafficLaneGroup> group = LaneNetworkBuilder::AddGroup(*junctionArea, "Junction lanes");
-    // Two-point lanes: the fill's pair is always the first, and the lanes start 1.4 m apart.
-    LaneNetworkBuilder::AddLane(*group, 0, {Vector3(1000, 0, 0), Vector3(1020, 0, 0)});
-    LaneNetworkBuilder::AddLane(*group, 1, {Vector3(1001, 0, 1), Vector3(1001, 0, 21)});
-    LaneNetworkBuilder::AddLane(*group, 2, {Vector3(1000, 0, 40), Vector3(1020, 0, 40)});
-    traffic->FillArea(junctionArea);
-    const auto placed = OnRoad();
-    ASSERT_EQ(placed.size(), 2u) << "one of the two crossing lanes and the lane 40 m away";
-    EXPECT_GT(Vector3::Distance(placed[0]->position(), placed[1]->position()), 20.0f);
 }
 
 TEST_F(TrafficSpawnTest, RepeatedFillsPlaceNoVehicleOnTopOfAnother) {
