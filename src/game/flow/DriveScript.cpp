@@ -58,7 +58,12 @@
 // routeReady, no search running), then each frame steers toward the route point 12 m + 0.5 s x
 // speed ahead (toward the goal) of the truck's nearest route point, at the speed limit of the
 // player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule. It
-// brakes to keep 10 m + 2 s x speed to the agent ahead, and stops 5 m before a junction entry whose
+// brakes to a stand (the brake held) while the agent ahead is within 10 m + 2 s x speed, or while
+// any traffic vehicle, of the road network or a lane-following car, comes within 2 m of the line
+// it follows or of the chord to its aim point, over the same distance ahead (in junctions too), or
+// while a moving road-network vehicle's next 2 m + 1.5 s x its speed along its path come that
+// near; a car that stands giving way to the truck is passed at a crawl unless it stands in front
+// of the cab. It stops 5 m before a junction entry whose
 // movement shows stop unless "stopAtSignals" is false. With "detour" it leaves the route at the
 // next junction: it follows the lane of the first connection of the truck's lane that does not
 // lead to the next route lane. It ends after "metres" (positive) of driving when given, else on
@@ -84,6 +89,8 @@
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficLight.h"
+#include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficVehicle.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/ui/UIWindowManager.h"
@@ -96,6 +103,9 @@
 #include "platform/core/Messages.h"
 #include "platform/input/Input.h"
 #include "platform/input/KeyCodeNames.h"
+#include "platform/math/LayerMask.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace longhaul {
@@ -630,23 +640,86 @@ private:
         Ref<PlayerRoadAgent> agent = truck.GetComponent<PlayerRoadAgent>();
         Ref<PlayerTruckTracker> tracker = truck.GetComponent<PlayerTruckTracker>();
 
+        // The line the truck follows: the detour lane's points toward their end, else the route's
+        // toward the goal.
         std::optional<Vector3> aim;
+        const std::vector<Vector3>* line = nullptr;
+        bool towardFront = true;
         if (route_.detour) aim = DetourPoint(tracker.get(), position, ahead);
-        if (!aim) {
-            Ref<NavigationManager> navigation = NavigationManager::GetInstance();
-            if (navigation) aim = PointAhead(navigation->routePoints, position, ahead, true);
+        if (aim) {
+            line = &detourLane_->component->points();
+            towardFront = false;
+        } else if (Ref<NavigationManager> navigation = NavigationManager::GetInstance()) {
+            aim = PointAhead(navigation->routePoints, position, ahead, true);
+            line = &navigation->routePoints;
         }
         if (!aim) return DriveWaypoint::Controls{0.0f, 0.0f, false};
 
         float limit = agent && agent->currentWaypoint ? agent->currentWaypoint->GetSpeedLimit() : 0.0f;
         float target = limit + route_.speedOffset;
-        if (agent && agent->agentAhead &&
-            Vector3::Distance(agent->agentAhead->position(), t->position()) < DriveRoute::kGap + DriveRoute::kGapPerSpeed * speed)
-            target = 0.0f;
+        const float gap = DriveRoute::kGap + DriveRoute::kGapPerSpeed * speed;
+        bool yield = agent && agent->agentAhead && Vector3::Distance(agent->agentAhead->position(), t->position()) < gap &&
+                     !GivesWay(*agent->agentAhead);
+        bool pass = false;
+        if (!yield && line) {
+            Ref<PlayerTruckController> coupling = truck.GetComponent<PlayerTruckController>();
+            const GameObject* trailer = coupling && coupling->trailer ? coupling->trailer.get() : nullptr;
+            // The truck steers toward the aim point and so cuts the line's bends: the chord to the
+            // aim is tested with the line.
+            std::vector<Vector3> lineAhead = DriveRoute::LineAhead(*line, position, gap, towardFront);
+            const float chord = std::min(gap, Vector3::Distance(position, *aim));
+            for (float along = DriveRoute::kClearanceStep; along <= chord; along += DriveRoute::kClearanceStep)
+                lineAhead.push_back(Vector3::Lerp(position, *aim, along / Vector3::Distance(position, *aim)));
+            // A car that waits for the truck would wait for ever while the truck waited for it: the
+            // truck creeps past it, unless it stands in front of the cab.
+            const auto givesWay = [](const Collider& c) {
+                Ref<TrafficVehicle> vehicle = c.gameObject()->GetComponentInParent<TrafficVehicle>();
+                return vehicle && GivesWay(*vehicle);
+            };
+            yield = DriveRoute::TrafficOnLine(lineAhead, truck, trailer, givesWay) || VehicleHeadingOntoLine(lineAhead, *t, gap);
+            if (!yield && DriveRoute::TrafficOnLine(lineAhead, truck, trailer)) {
+                std::vector<Vector3> cab;
+                for (float along = 0.0f; along <= DriveRoute::kCabReach; along += 1.0f)
+                    cab.push_back(WorldManager::ToWorld(t->position() + t->forward() * along));
+                yield = bool(DriveRoute::TrafficOnLine(cab, truck, trailer, {}, DriveRoute::kCabHalfWidth));
+                pass = !yield;
+            }
+        }
+        if (yield) target = 0.0f;
+        if (pass) target = std::min(target, DriveRoute::kPassSpeed);
         if (agent && route_.stopAtSignals && SignalAheadAtStop(*agent, t->position(), speed)) target = 0.0f;
         DriveWaypoint rule;
         rule.speed = std::max(target, 0.0f) * 3.6f;
-        return rule.Rule(t->InverseTransformPoint(WorldManager::ToLocal(*aim)), forward * 3.6f);
+        DriveWaypoint::Controls controls = rule.Rule(t->InverseTransformPoint(WorldManager::ToLocal(*aim)), forward * 3.6f);
+        // Traffic in the way: the brake is held down to a stand, not only above the rule's margin.
+        if (yield) controls.brake = true;
+        return controls;
+    }
+
+    // The agent stands still, held because the player's truck or trailer is in its way.
+    static bool GivesWay(const PathFollowerAgent& other) { return other.playerInPath && other.measuredSpeed < 0.5f; }
+
+    // A moving road-network vehicle whose next metres along its path meet the line ahead: a car
+    // turning across the truck's way is met before its body reaches the line. Its stop waypoint
+    // does not shorten them: a car braking for one may still run past it.
+    static bool VehicleHeadingOntoLine(const std::vector<Vector3>& lineAhead, const Transform& truck, float gap) {
+        Ref<TrafficManager> traffic = TrafficManager::GetInstance();
+        if (!traffic || lineAhead.empty()) return false;
+        const Vector3 at = WorldManager::ToWorld(truck.position());
+        std::vector<Vector3> path;
+        for (const Ref<TrafficVehicle>& vehicle : traffic->vehicles) {
+            if (!vehicle || !vehicle->active || vehicle->stopPassed || vehicle->measuredSpeed < 0.5f) continue;
+            const Vector3 from = WorldManager::ToWorld(vehicle->position());
+            if (Vector3::Distance(from, at) > gap + 30.0f) continue;
+            path.assign(1, from);
+            for (const Ref<TrafficWaypoint>& w : vehicle->path) {
+                if (!w) break;
+                path.push_back(WorldManager::ToWorld(w->position()));
+            }
+            const float reach = DriveRoute::kCommitMetres + DriveRoute::kCommitSeconds * vehicle->measuredSpeed;
+            if (DriveRoute::PathMeetsLine(path, reach, lineAhead, at, truck.forward())) return true;
+        }
+        return false;
     }
 
     // A junction entry ahead of the agent whose movement shows stop, within the stopping distance.
@@ -849,6 +922,76 @@ DriveWaypoint::Controls DriveWaypoint::Rule(const Vector3& local, float forwardK
     c.throttle = std::clamp((speed - forwardKmh) / kFullThrottleLag, 0.0f, 1.0f);
     c.brake = forwardKmh > speed + kBrakeExcess;
     return c;
+}
+
+std::vector<Vector3> DriveRoute::LineAhead(const std::vector<Vector3>& points, const Vector3& position, float reach,
+                                           bool towardFront, float step) {
+    std::vector<Vector3> line;
+    if (points.empty() || !(step > 0.0f)) return line;
+    size_t i = 0;
+    for (size_t k = 1; k < points.size(); ++k)
+        if (HorizontalMath::DistanceXZ(points[k], position) < HorizontalMath::DistanceXZ(points[i], position)) i = k;
+    line.push_back(points[i]);
+    float walked = 0.0f;
+    float nextAt = step;
+    while (walked < reach) {
+        const size_t next = towardFront ? (i == 0 ? i : i - 1) : std::min(i + 1, points.size() - 1);
+        if (next == i) break;
+        const float length = Vector3::Distance(points[i], points[next]);
+        while (nextAt <= walked + length && nextAt <= reach) {
+            line.push_back(Vector3::Lerp(points[i], points[next], (nextAt - walked) / length));
+            nextAt += step;
+        }
+        walked += length;
+        i = next;
+    }
+    return line;
+}
+
+Ref<Collider> DriveRoute::TrafficOnLine(const std::vector<Vector3>& line, const GameObject& truck,
+                                          const GameObject* trailer, const std::function<bool(const Collider&)>& passable,
+                                          float radius) {
+    const int trafficMask = LayerMask::GetMask({"Traffic"});
+    if (trafficMask == 0) return nullptr;
+    const Ref<Transform> t = truck.transform();
+    auto own = [&](const GameObject& object) {
+        const Ref<Transform> o = object.transform();
+        return o->IsChildOf(*t) || (trailer && o->IsChildOf(*trailer->transform()));
+    };
+    for (const Vector3& absolute : line) {
+        const Vector3 point = WorldManager::ToLocal(absolute);
+        if (t->InverseTransformPoint(point).z <= 0.0f) continue;
+        for (const Ref<Collider>& collider :
+             Physics::OverlapSphere(point, radius, trafficMask, QueryTriggerInteraction::Collide)) {
+            if (!collider || !collider->enabled()) continue;
+            GameObject& object = *collider->gameObject();
+            if (!own(object) && !(passable && passable(*collider))) return collider;
+        }
+    }
+    return nullptr;
+}
+
+bool DriveRoute::PathMeetsLine(const std::vector<Vector3>& path, float reach, const std::vector<Vector3>& line,
+                               const Vector3& truck, const Vector3& forward) {
+    std::vector<Vector3> ahead;
+    for (const Vector3& point : line)
+        if (Vector3::Dot(point - truck, forward) > 0.0f) ahead.push_back(point);
+    if (ahead.empty() || path.empty()) return false;
+    auto meets = [&](const Vector3& p) {
+        for (const Vector3& q : ahead)
+            if (Vector3::Distance(p, q) < kPathClearance) return true;
+        return false;
+    };
+    if (meets(path.front())) return true;
+    float walked = 0.0f;
+    for (size_t i = 0; i + 1 < path.size() && walked < reach; ++i) {
+        const float length = Vector3::Distance(path[i], path[i + 1]);
+        for (float at = kClearanceStep; at <= length && walked + at <= reach; at += kClearanceStep)
+            if (meets(Vector3::Lerp(path[i], path[i + 1], at / length))) return true;
+        walked += length;
+        if (walked <= reach && meets(path[i + 1])) return true;
+    }
+    return false;
 }
 
 bool DriveWaypoint::Reached(const Vector3& absolutePosition) const {

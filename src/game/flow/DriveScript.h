@@ -11,6 +11,10 @@
 
 #include "game/Platform.h"
 
+namespace engine {
+class Collider;
+}
+
 namespace longhaul {
 
 class VehicleInput;
@@ -59,11 +63,44 @@ struct DriveRoute {
     static constexpr float kGap = 10.0f;              // m, plus kGapPerSpeed x speed
     static constexpr float kGapPerSpeed = 2.0f;        // s
     static constexpr float kSignalStop = 5.0f;         // m before a junction entry at stop
+    static constexpr float kClearanceRadius = 2.0f;    // m of the line ahead kept clear of traffic
+    static constexpr float kClearanceStep = 1.5f;      // m between the line's tested points
 
     float speedOffset = 0.0f;  // m/s above the waypoint's limit
     bool stopAtSignals = true;
     bool detour = false;
     std::optional<float> metres;
+
+    // Points `step` apart along the polyline `points` (absolute), from the one nearest to
+    // `position` toward the front of the list (`towardFront`) or its back, up to `reach` metres
+    // walked along it.
+    static std::vector<Vector3> LineAhead(const std::vector<Vector3>& points, const Vector3& position, float reach,
+                                          bool towardFront, float step = kClearanceStep);
+    // A collider on the traffic layer (triggers included) within kClearanceRadius of one of the
+    // line's points (absolute) in front of the truck, the nearest point first; null when the line
+    // is clear. Colliders of the truck's and the trailer's hierarchies never count.
+    // `passable` colliders (when given) are skipped; `radius` replaces kClearanceRadius.
+    static Ref<Collider> TrafficOnLine(const std::vector<Vector3>& line, const GameObject& truck,
+                                         const GameObject* trailer,
+                                         const std::function<bool(const Collider&)>& passable = {},
+                                         float radius = kClearanceRadius);
+    // A car that stands giving way to the truck (its player-in-path hold) is passed at this speed
+    // unless it stands in front of the cab: kCabReach metres ahead of the truck's position along
+    // its heading, within kCabHalfWidth. Below the impact-damage speed, a touch in passing costs nothing.
+    static constexpr float kPassSpeed = 1.2f;  // m/s
+    static constexpr float kCabReach = 7.0f;
+    static constexpr float kCabHalfWidth = 1.5f;
+    // A moving vehicle's next metres: kCommitMetres plus kCommitSeconds x its speed along its
+    // planned path.
+    static constexpr float kCommitMetres = 2.0f;
+    static constexpr float kCommitSeconds = 1.5f;
+    // A vehicle's centre within this of the line is on it (the clearance plus half a car's width).
+    static constexpr float kPathClearance = 2.9f;
+    // The polyline `path` (from the vehicle's position), over its first `reach` metres, comes
+    // within kPathClearance of a point of `line` that lies in front of the truck at `truck`,
+    // facing `forward` (all absolute or all scene positions).
+    static bool PathMeetsLine(const std::vector<Vector3>& path, float reach, const std::vector<Vector3>& line,
+                              const Vector3& truck, const Vector3& forward);
 };
 
 struct DriveStep {

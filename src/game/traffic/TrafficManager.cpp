@@ -88,14 +88,18 @@ void TrafficManager::OnEnable() {
         if (self) self->OnSceneUnloaded(scene);
     });
     GameEvents::AddOnPlayerTruckSpawned(this, &TrafficManager::OnPlayerTruckSpawned);
-    SettingsStore::GetInstance();
-    switch (SettingsStore::GetQualityLevel()) {
-        case 2: maxVehicles = 120; break;
-        case 1: maxVehicles = 100; break;
-        case 0: maxVehicles = 80; break;
-        default: break;
-    }
+    maxVehicles = VehicleCap(SettingsStore::GetInstance(), maxVehicles);
     RegisterLoadedTiles();
+}
+
+int TrafficManager::VehicleCap(const SettingsStore* store, int current) {
+    if (!store) return 120;
+    switch (SettingsStore::GetQualityLevel()) {
+        case 2: return 120;
+        case 1: return 100;
+        case 0: return 80;
+        default: return current;
+    }
 }
 
 // The tiles around the saved truck position load before the gameplay scene that holds the

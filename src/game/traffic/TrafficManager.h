@@ -31,6 +31,8 @@
 
 namespace longhaul {
 
+class SettingsStore;
+
 class TrafficManager : public MonoBehaviour {
 public:
     static constexpr std::string_view kBehindPlayerRoutine = "SpawnBehindPlayerRoutine";
@@ -48,6 +50,9 @@ public:
     static constexpr float kPlayerSpawnClearance = 80.0f;
 
     int maxVehicles = 120;
+    // The cap by the store's quality level (0, 1, 2 -> 80, 100, 120); 120 without a store, and
+    // `current` for a level outside that range.
+    static int VehicleCap(const SettingsStore* store, int current);
     std::vector<Ref<TrafficLaneGroup>> spawnGroups;
     bool networkReady = false;
     std::vector<Ref<TrafficVehicle>> vehiclePrefabs;

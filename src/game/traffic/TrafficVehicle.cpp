@@ -16,6 +16,7 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderTypes.h"
 
 namespace longhaul {
@@ -63,6 +64,15 @@ bool TrafficVehicle::PlayerInPath() const {
         return false;
     };
     return blocks(career->truckObject, 3.0f) || blocks(career->trailer, 5.0f);
+}
+
+bool TrafficVehicle::InStandOff() const {
+    CareerState* career = CareerContext::Get();
+    if (!playerInPath || measuredSpeed >= 0.1f || !career || !career->truckObject) return false;
+    const Ref<Transform> truck = career->truckObject->transform();
+    if (truck->InverseTransformPoint(position()).z <= 0.0f) return false;  // behind the cab: it follows
+    Ref<Rigidbody> body = career->truckObject->GetComponent<Rigidbody>();
+    return !body || body->velocity().magnitude() < 0.5f;
 }
 
 void TrafficVehicle::Initialize() {
@@ -236,6 +246,16 @@ void TrafficVehicle::FollowPath() {
     // The lanes link a vehicle to the player's agent only on the lanes the truck is matched to; a
     // car crossing or entering its way (a junction, a yard, a trailer swinging wide) waits.
     playerInPath = playerTarget && playerDistance < kYieldRange && PlayerInPath();
+    // A stand-off would last for ever: after kStandOffSeconds the car gives up and leaves the road.
+    if (InStandOff()) {
+        standOffTime += Time::deltaTime();
+        if (standOffTime >= kStandOffSeconds) {
+            standOffTime = 0.0f;
+            return Despawn();
+        }
+    } else {
+        standOffTime = 0.0f;
+    }
     if (!path.empty()) SetLaneEntryWaypoint(path.front());
 }
 

@@ -42,6 +42,10 @@ public:
     Ref<Transform> hitchPoint;
     float waypointDot = 0.0f;
     float stuckTime = 0.0f;
+    // Game seconds the vehicle has stood in a stand-off with the player's truck (see
+    // InStandOff); at kStandOffSeconds it leaves the road.
+    float standOffTime = 0.0f;
+    static constexpr float kStandOffSeconds = 8.0f;
     // Moves to the lower lane whenever it may.
     bool yieldsLane = false;
     float curveSlowdown = 1.0f;
@@ -61,6 +65,9 @@ public:
     // kYieldHalfWidth to each side, kYieldReach plus kYieldReachPerSpeed x the measured speed
     // beyond the front bumper. Tested while the player is within kYieldRange.
     bool PlayerInPath() const;
+    // It stands held for the player's truck (playerInPath) in front of the truck's cab while the
+    // truck stands too: the two wait for each other, and neither can back away.
+    bool InStandOff() const;
     static constexpr float kYieldRange = 40.0f;
     static constexpr float kYieldHalfWidth = 3.0f;
     static constexpr float kYieldReach = 3.0f;

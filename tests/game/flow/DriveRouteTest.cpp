@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "DriveHarnessFixture.h"
+#include "platform/math/LayerMask.h"
+#include "platform/physics/Collider.h"
 
 namespace longhaul::test {
 namespace {
@@ -47,6 +49,103 @@ TEST_F(DriveRouteTest, ARouteThatNeverComesEndsTheRunNamingTheStep) {
     EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(), [](const std::string& line) {
         return line.find("step 0 (route): no route within 30 s") != std::string::npos;
     })) << (run.lines.empty() ? std::string() : run.lines.back());
+}
+
+// The route's line: points a step apart from the nearest one, toward the goal (the list's
+// front) or toward the list's back, up to the reach walked along the polyline.
+TEST(DriveRouteLine, WalksFromTheNearestPointUpToTheReach) {
+    const std::vector<Vector3> points = {{0, 0, 20}, {0, 0, 10}, {0, 0, 0}, {10, 0, 0}};
+    const struct {
+        Vector3 position;
+        float reach;
+        bool towardFront;
+        std::vector<Vector3> line;
+    } cases[] = {
+        {{0.5f, 0, 1}, 5.0f, true, {{0, 0, 0}, {0, 0, 2}, {0, 0, 4}}},
+        {{0, 0, 9}, 13.0f, true, {{0, 0, 10}, {0, 0, 12}, {0, 0, 14}, {0, 0, 16}, {0, 0, 18}, {0, 0, 20}}},
+        {{0, 0, 11}, 14.0f, false, {{0, 0, 10}, {0, 0, 8}, {0, 0, 6}, {0, 0, 4}, {0, 0, 2}, {0, 0, 0}, {2, 0, 0},
+                                    {4, 0, 0}}},
+        {{0, 0, 21}, 10.0f, true, {{0, 0, 20}}},  // the goal itself
+    };
+    for (const auto& c : cases) {
+        const std::vector<Vector3> line = DriveRoute::LineAhead(points, c.position, c.reach, c.towardFront, 2.0f);
+        ASSERT_EQ(line.size(), c.line.size()) << c.position.z;
+        for (size_t i = 0; i < line.size(); ++i) EXPECT_LT(Vector3::Distance(line[i], c.line[i]), 1e-4f) << i;
+    }
+    EXPECT_TRUE(DriveRoute::LineAhead({}, Vector3::zero, 10.0f, true).empty());
+}
+
+// A moving car's next metres along its path meet the line when they come within the path
+// clearance of a line point in front of the truck (a car turning across its way), not when they
+// stop short of it, stay on the next lane or meet the line behind the truck.
+TEST(DriveRouteLine, AVehiclesNextMetresMeetTheLineAheadOfTheTruck) {
+    // The truck at the origin heading +z; its line runs 20 m ahead.
+    const std::vector<Vector3> line = DriveRoute::LineAhead({{0, 0, 20}, {0, 0, 0}, {0, 0, -10}}, Vector3::zero, 20.0f, true);
+    const struct {
+        const char* what;
+        std::vector<Vector3> path;
+        float reach;
+        bool meets;
+    } cases[] = {
+        {"turning across 10 m ahead", {{-8, 0, 14}, {-4, 0, 11}, {4, 0, 9}}, 10.0f, true},
+        {"the same, stopping short", {{-8, 0, 14}, {-4, 0, 11}, {4, 0, 9}}, 3.0f, false},
+        {"on the next lane", {{3.5f, 0, 18}, {3.5f, 0, 2}}, 16.0f, false},
+        {"across behind the truck", {{-8, 0, -2}, {8, 0, -2}}, 16.0f, false},
+        {"its position on the line", {{1, 0, 5}}, 0.0f, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DriveRoute::PathMeetsLine(c.path, c.reach, line, Vector3::zero, Vector3::forward), c.meets) << c.what;
+}
+
+// The traffic the route drive stops for: a collider on the traffic layer within the clearance
+// of the line in front of the truck, in a bend too, a trigger as well; nothing beside the lane,
+// behind the truck, on another layer, or of the truck's and the trailer's own objects.
+TEST_F(DriveRouteTest, TrafficOnTheLineAheadIsFoundAndNothingElse) {
+    const int traffic = LayerMask::NameToLayer("Traffic");
+    ASSERT_GE(traffic, 0);
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(0, 0, 1));
+    Ref<GameObject> trailer = GameObject::Create("Trailer");
+    trailer->transform()->SetPosition(Vector3(0, 0, -9));
+    // Straight on for 10 m from the point nearest to the truck (1 m behind it), then a right turn
+    // along +x; the line runs 2 m past the bend.
+    const std::vector<Vector3> route = {{12, 0, 10}, {6, 0, 10}, {0, 0, 10}, {0, 0, 5}, {0, 0, 0}, {0, 0, -10}};
+    const std::vector<Vector3> line = DriveRoute::LineAhead(route, truck->transform()->position(), 12.0f, true);
+    auto car = [&](const char* name, const Vector3& at, int layer, bool trigger, const Ref<GameObject>& parent) {
+        Ref<GameObject> go = GameObject::Create(name);
+        if (parent) go->transform()->SetParent(parent->transform());
+        go->transform()->SetPosition(at);
+        Ref<BoxCollider> box = go->AddComponent<BoxCollider>();
+        box->SetSize(Vector3(1.8f, 1.5f, 4.5f));
+        box->SetIsTrigger(trigger);
+        go->SetLayer(layer);
+        return go;
+    };
+    const struct {
+        const char* name;
+        Vector3 at;
+        bool otherLayer, trigger, ofTruck, ofTrailer, found;
+    } cases[] = {
+        {"ahead in the lane", {0, 0, 6}, false, false, false, false, true},
+        {"in the bend", {3, 0, 10}, false, false, false, false, true},
+        {"a trigger ahead", {0, 0, 6}, false, true, false, false, true},
+        {"on the next lane", {3.6f, 0, 4}, false, false, false, false, false},
+        {"behind the truck", {0, 0, -3}, false, false, false, false, false},
+        {"past the reach", {6, 0, 10}, false, false, false, false, false},
+        {"on another layer", {0, 0, 6}, true, false, false, false, false},
+        {"the truck's own", {0, 0, 6}, false, false, true, false, false},
+        {"the trailer's own", {0, 0, 6}, false, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        Ref<GameObject> parent = c.ofTruck ? truck : c.ofTrailer ? trailer : Ref<GameObject>();
+        Ref<GameObject> go = car(c.name, c.at, c.otherLayer ? 0 : traffic, c.trigger, parent);
+        const Ref<Collider> hit = DriveRoute::TrafficOnLine(line, *truck, trailer.get());
+        EXPECT_EQ(bool(hit), c.found) << c.name;
+        if (hit) {
+            EXPECT_EQ(hit->gameObject(), go) << c.name;
+        }
+        GameObject::DestroyImmediate(go);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "game/traffic/TrafficTrailer.h"
 #include "game/traffic/TrafficWaypoint.h"
+#include "platform/physics/Rigidbody.h"
 #include "TrafficFixture.h"
 
 namespace longhaul {
@@ -373,6 +374,48 @@ TEST_F(TrafficDriverTest, ACarWaitsWhileThePlayersTruckOrTrailerStandsInItsWay) 
     career.truckObject->transform()->SetPosition(Vector3(0, 0, 500));
     car->FollowPath();
     EXPECT_FALSE(car->playerInPath) << "the way is free again";
+}
+
+// A car held for the truck in front of the truck's cab while the truck stands: the two would
+// wait for each other for ever, so the car leaves the road after its stand-off time. A car held
+// behind the truck's cab follows it, and a moving truck ends no wait.
+TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
+    career.truckObject = GameObject::Create("Truck");
+    career.trailer = nullptr;
+    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    const Vector3 front = car->position() + Vector3(car->vehicleLength * 0.5f, 0, 0);
+    const struct {
+        const char* what;
+        Vector3 heading;
+        Vector3 velocity;
+        bool leaves;
+    } cases[] = {
+        {"the truck facing the car, standing", {-1, 0, 0}, {}, true},
+        {"the truck facing away: the car follows it", {1, 0, 0}, {}, false},
+        {"the truck facing the car, moving", {-1, 0, 0}, {0, 0, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!car->active) {
+            car = AddVehicle("Car", Vector3(5, 0, 0));
+            PutOnLane(*car, road[0], 1);
+        }
+        car->playerTarget = career.truckObject->transform();
+        car->active = true;
+        career.truckObject->transform()->SetPositionAndRotation(front + Vector3(3, 0, 0), Quaternion::LookRotation(c.heading));
+        body->SetVelocity(c.velocity);
+        const int frames = int((TrafficVehicle::kStandOffSeconds + 1.0f) * 30.0f);
+        for (int i = 0; i < frames && car->active; ++i) {
+            Frames(1, 1.0 / 30.0);
+            body->SetVelocity(c.velocity);
+            car->FollowPath();
+            if (i == 0) {
+                EXPECT_TRUE(car->playerInPath);
+            }
+        }
+        EXPECT_EQ(!car->active, c.leaves);
+    }
 }
 
 }  // namespace

@@ -66,6 +66,22 @@ TEST_F(TrafficSpawnTest, TheCapFollowsTheQualityLevel) {
     }
 }
 
+// Without a settings store the cap is the highest level's; a level outside the table keeps it.
+TEST_F(TrafficSpawnTest, TheCapComesFromTheStoreOrIs120WithoutOne) {
+    EXPECT_EQ(TrafficManager::VehicleCap(nullptr, 7), 120);
+    SettingsStore* store = SettingsStore::GetInstance();
+    const int before = SettingsStore::GetQualityLevel();
+    const struct {
+        int level, cap;
+    } cases[] = {{0, 80}, {1, 100}, {2, 120}, {3, 7}, {-1, 7}};
+    for (const auto& c : cases) {
+        SettingsStore::ApplyQualityLevel(c.level);
+        EXPECT_EQ(TrafficManager::VehicleCap(store, 7), c.cap) << c.level;
+        EXPECT_EQ(TrafficManager::VehicleCap(nullptr, 7), 120) << c.level;
+    }
+    SettingsStore::ApplyQualityLevel(before);
+}
+
 TEST_F(TrafficSpawnTest, NewInstancesStopAtTheCapAndEnteringTrafficAtTwiceIt) {
     traffic->maxVehicles = 3;
     for (int i = 0; i < 3; ++i) GameObject::Create("Parked " + std::to_string(i))->transform()->SetParent(traffic->transform());

@@ -9,8 +9,10 @@
 #include "game/traffic/cars/TrafficCarLane.h"
 #include "game/traffic/cars/TrafficCarManager.h"
 #include "game/traffic/cars/TrafficCarTrailer.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/WheelColliderVehicle.h"
 #include "game/world/PlayerTruckTracker.h"
+#include "game/world/WorldManager.h"
 #include "platform/assets/MaterialPropertyBlock.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/math/Random.h"
@@ -86,6 +88,7 @@ void TrafficCarController::SetActive(bool on) {
 
 void TrafficCarController::Activate() {
     active_.store(true, std::memory_order_release);
+    standOffTime_ = 0.0f;
     AttachTrailer();
     if (randomColor) Recolour();
     {
@@ -286,6 +289,24 @@ void TrafficCarController::FrameUpdate() {
         gameObject()->SetActive(false);
         return;
     }
+    // A stand-off with the player's truck would last for ever: after kStandOffSeconds the car
+    // leaves the road, as one too far from its target does.
+    {
+        std::array<Vector3, kPlayerRigPoints> rig{};
+        const int count = PlayerRigPoints(rig);
+        if (count > 0 && InStandOff(position_, rotation_ * Vector3::forward, rotation_ * Vector3::right, speed_,
+                                    WorldManager::ToLocal(PlayerTruckTracker::GetPosition()), PlayerTruckTracker::GetForward(),
+                                    PlayerTruckTracker::GetVelocity(), rig.data(), count)) {
+            standOffTime_ += Time::deltaTime();
+            if (standOffTime_ >= kStandOffSeconds) {
+                standOffTime_ = 0.0f;
+                gameObject()->SetActive(false);
+                return;
+            }
+        } else {
+            standOffTime_ = 0.0f;
+        }
+    }
 
     if (Ref<Camera> camera = Camera::main()) {
         const float d = (camera->transform()->position() - transform()->position()).magnitude();
@@ -327,11 +348,49 @@ void TrafficCarController::FrameUpdate() {
     input_.position = position_;
     input_.rotation = rotation_;
     input_.speed = speed_;
-    input_.playerPosition = PlayerTruckTracker::GetPosition();
+    // The tracker publishes the absolute position; the car compares scene positions.
+    input_.playerPosition = WorldManager::ToLocal(PlayerTruckTracker::GetPosition());
     input_.playerVelocity = PlayerTruckTracker::GetVelocity();
+    input_.playerRigCount = PlayerRigPoints(input_.playerRig);
     input_.kinematic = kinematic_;
     input_.hasTrailer = hasTrailer();
     input_.poseSequence = ++poseSequence_;
+}
+
+int TrafficCarController::PlayerRigPoints(std::array<Vector3, kPlayerRigPoints>& points) {
+    Ref<PlayerTruckTracker> tracker = PlayerTruckTracker::GetInstance();
+    if (!tracker || !tracker->isActiveAndEnabled()) return 0;
+    int count = 0;
+    auto along = [&](const Transform& t, std::initializer_list<float> offsets) {
+        for (float offset : offsets)
+            if (count < kPlayerRigPoints) points[size_t(count++)] = t.position() + t.forward() * offset;
+    };
+    // About the cab's front, the middle and the frame's end; the trailer's box from front to rear.
+    along(*tracker->transform(), {3.0f, 0.0f, -3.5f});
+    if (tracker->coupling && tracker->coupling->trailer)
+        along(*tracker->coupling->trailer->transform(), {7.5f, 4.0f, 0.8f, -2.5f, -6.0f});
+    return count;
+}
+
+bool TrafficCarController::PlayerRigInWay(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                                          const Vector3& playerVelocity, const Vector3* rig, int count) {
+    const float closing = std::max(0.0f, speed - Vector3::Dot(playerVelocity, forward));
+    const float reach = kPlayerRigReach + kPlayerRigReachPerClosing * closing;
+    for (int i = 0; i < count; ++i) {
+        const Vector3 to = rig[i] - position;
+        const float ahead = Vector3::Dot(forward, to);
+        if (std::fabs(to.y) < kPlayerRigHeight && ahead > 0.0f && ahead < reach &&
+            std::fabs(Vector3::Dot(right, to)) < kPlayerRigHalfWidth)
+            return true;
+    }
+    return false;
+}
+
+bool TrafficCarController::InStandOff(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                                      const Vector3& playerPosition, const Vector3& playerForward,
+                                      const Vector3& playerVelocity, const Vector3* rig, int count) {
+    return speed < 0.1f && playerVelocity.magnitude() < 0.5f && Vector3::Dot(position - playerPosition, playerForward) > 0.0f &&
+           PlayerRigInWay(position, forward, right, speed, playerVelocity, rig, count);
 }
 
 void TrafficCarController::RefreshPose() {
@@ -671,6 +730,11 @@ void TrafficCarController::Drive(float dt) {
             }
         }
     }
+    // 1b. The player's truck or its trailer in the car's way ahead.
+    if (PlayerRigInWay(position, forward_, right_, speed, in_.playerVelocity, in_.playerRig.data(), in_.playerRigCount)) {
+        Brake();
+        return;
+    }
     // 2. Bump memory.
     if (bumpedCar_) {
         if ((bumpedCar_->GetPosition() - position).magnitude() > bumpDistance_ + 2.0f) {
@@ -776,6 +840,7 @@ void TrafficCarController::ShiftOrigin(const Vector3& shift) {
         if (record == &input_) lock.lock();
         record->position = record->position - shift;
         record->playerPosition = record->playerPosition - shift;
+        for (Vector3& point : record->playerRig) point = point - shift;
         record->sensePosition = record->sensePosition - shift;
         for (RayHit& hit : record->hits) hit.point = hit.point - shift;
     }

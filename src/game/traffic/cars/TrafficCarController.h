@@ -50,6 +50,17 @@ public:
     static constexpr float kDespawnTargetDistance = 200.0f;
     static constexpr float kTrailerWheelDistance = 50.0f;
     static constexpr float kSingleLaneSpeedCap = 13.0f;
+    // The player's truck and trailer stand taller than the rays pass (they run under the bodies),
+    // so the car also tests points along them: at most kPlayerRigPoints, a corridor of
+    // kPlayerRigHalfWidth to each side and kPlayerRigReach plus kPlayerRigReachPerClosing x the
+    // closing speed ahead of the car's position.
+    static constexpr int kPlayerRigPoints = 8;
+    static constexpr float kPlayerRigHalfWidth = 2.4f;
+    static constexpr float kPlayerRigReach = 5.0f;
+    static constexpr float kPlayerRigReachPerClosing = 2.0f;
+    static constexpr float kPlayerRigHeight = 3.0f;
+    // Game seconds a car stands in a stand-off with the player's truck before it leaves the road.
+    static constexpr float kStandOffSeconds = 8.0f;
 
     // Steering
     float reachDistance = 3.75f;
@@ -214,6 +225,9 @@ public:
         float speed = 0.0f;
         Vector3 playerPosition{};
         Vector3 playerVelocity{};
+        // Points along the player's truck and its coupled trailer (scene positions).
+        std::array<Vector3, kPlayerRigPoints> playerRig{};
+        int playerRigCount = 0;
         std::uint64_t poseSequence = 0;
         bool kinematic = false;
         bool hasTrailer = false;
@@ -272,12 +286,25 @@ public:
     void ShiftOrigin(const Vector3& shift);
     // Lets the pool and fixtures override the drawn maximum speed.
     void SetMaxSpeed(float value);
+    // Points along the player's truck (cab front, middle, frame end) and its coupled trailer
+    // (front to rear), in scene positions; the count written.
+    static int PlayerRigPoints(std::array<Vector3, kPlayerRigPoints>& points);
+    // A point of the rig stands in the corridor ahead of a car at `position` heading `forward`
+    // (right `right`) at `speed`, the closing speed taken against the player's velocity.
+    static bool PlayerRigInWay(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                               const Vector3& playerVelocity, const Vector3* rig, int count);
+    // The car stands for the rig in its way, in front of the truck's cab, while the truck stands
+    // too: the two would wait for each other, and neither can back away.
+    static bool InStandOff(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
+                           const Vector3& playerPosition, const Vector3& playerForward, const Vector3& playerVelocity,
+                           const Vector3* rig, int count);
 
 private:
     friend class TrafficCarLane;
     friend class TrafficCarLaneGroup;
 
     void Activate();
+    float standOffTime_ = 0.0f;  // main thread
     void Deactivate();
     void AttachTrailer();
     void PlaceTrailer(bool move);

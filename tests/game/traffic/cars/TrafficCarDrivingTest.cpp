@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CarControllerFixture.h"
+#include "game/vehicle/PlayerTruckController.h"
+#include "game/world/PlayerTruckTracker.h"
+#include "game/world/WorldManager.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace longhaul::cars::test {
 namespace {
@@ -150,6 +154,114 @@ TEST_F(TrafficCarDrivingTest, BesideThePlayersTruckItBrakesOnlyForACloseApproach
         EXPECT_EQ(Braking(car), c.brakes);
         Object::DestroyImmediate(car->gameObject());
         Object::DestroyImmediate(lane->gameObject());
+    }
+}
+
+// The rays pass under the truck's and the trailer's bodies: points along them in the corridor
+// ahead, which grows with the closing speed, make the car brake.
+TEST(TrafficCarPlayerRig, APointInTheCorridorAheadIsInTheWay) {
+    struct Case {
+        const char* what;
+        Vector3 point;
+        Vector3 playerVelocity;
+        bool inWay;
+    };
+    const Case cases[] = {
+        {"10 m ahead, standing (reach 29 m at 12 m/s)", {0, 0, 10}, {0, 0, 0}, true},
+        {"30 m ahead, standing", {0, 0, 30}, {0, 0, 0}, false},
+        {"10 m ahead, as fast as the car", {0, 0, 10}, {0, 0, 12}, false},
+        {"4 m ahead, as fast as the car", {0, 0, 4}, {0, 0, 12}, true},
+        {"10 m ahead, 2 m to the side", {2, 0, 10}, {0, 0, 0}, true},
+        {"10 m ahead on the next lane", {3, 0, 10}, {0, 0, 0}, false},
+        {"behind the car", {0, 0, -3}, {0, 0, 0}, false},
+        {"above on a bridge", {0, 4, 10}, {0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const Vector3 rig[] = {Vector3(0, 0, 200), c.point};
+        EXPECT_EQ(TrafficCarController::PlayerRigInWay(Vector3::zero, Vector3::forward, Vector3::right, 12.0f,
+                                                       c.playerVelocity, rig, 2),
+                  c.inWay)
+            << c.what;
+    }
+    EXPECT_FALSE(TrafficCarController::PlayerRigInWay(Vector3::zero, Vector3::forward, Vector3::right, 12.0f,
+                                                      Vector3::zero, nullptr, 0));
+}
+
+// A stand-off: the car stands for the truck in its way, in front of the truck's cab, while the
+// truck stands too. Not while either moves, nor behind the truck (it follows), nor with the
+// truck out of its way.
+TEST(TrafficCarPlayerRig, AStandOffNeedsBothStandingTheCarInFrontOfTheCab) {
+    struct Case {
+        const char* what;
+        float speed;
+        Vector3 truck, truckForward, truckVelocity;
+        bool standOff;
+    };
+    // The car at the origin heading +z; the rig is the truck's position 4 m ahead of it (a standing
+    // car looks 5 m ahead).
+    const Case cases[] = {
+        {"nose to nose, both standing", 0.0f, {0, 0, 4}, {0, 0, -1}, {}, true},
+        {"nose to nose, the truck moving", 0.0f, {0, 0, 4}, {0, 0, -1}, {0, 0, -1}, false},
+        {"nose to nose, the car rolling", 1.0f, {0, 0, 4}, {0, 0, -1}, {}, false},
+        {"behind the standing truck", 0.0f, {0, 0, 4}, {0, 0, 1}, {}, false},
+        {"the truck out of its way", 0.0f, {5, 0, 4}, {0, 0, -1}, {}, false},
+    };
+    for (const Case& c : cases) {
+        const Vector3 rig[] = {c.truck};
+        EXPECT_EQ(TrafficCarController::InStandOff(Vector3::zero, Vector3::forward, Vector3::right, c.speed, c.truck,
+                                                   c.truckForward, c.truckVelocity, rig, 1),
+                  c.standOff)
+            << c.what;
+    }
+}
+
+// The frame's pose of the player's truck and trailer reaches the think in scene positions, also
+// with the world's origin moved (the tracker publishes absolute ones): the car brakes behind the
+// standing truck or its trailer, and for the truck crossing beside it.
+TEST_F(TrafficCarDrivingTest, ItBrakesForThePlayersTruckAndTrailerAheadInScenePositions) {
+    struct Case {
+        const char* what;
+        Vector3 truck;
+        Vector3 velocity;
+        bool trailer;
+        Vector3 offset;
+        bool brakes;
+    };
+    // The car stands at z 100 on the lane at 12 m/s: it reaches 29 m ahead of a standing truck.
+    const Case cases[] = {
+        {"the truck 15 m ahead", {0, 0, 115}, {}, false, {}, true},
+        {"the trailer's rear 14 m ahead, the truck beyond the reach", {0, 0, 160}, {}, true, {}, true},
+        {"the truck 60 m ahead", {0, 0, 160}, {}, false, {}, false},
+        {"the truck 15 m ahead, the origin moved", {0, 0, 115}, {}, false, {5000, 0, 3000}, true},
+        {"the truck on the next lane", {3.5f, 0, 115}, {}, true, {5000, 0, 3000}, false},
+        {"the truck crossing 4 m beside, the origin moved", {4, 0, 110}, {-1, 0, 0}, false, {5000, 0, 3000}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<WorldManager> world = GameObject::Create(std::string(WorldManager::kObjectName))->AddComponent<WorldManager>();
+        world->originOffset = c.offset;
+        Ref<GameObject> truck = GameObject::Create("Truck");
+        truck->transform()->SetPosition(c.truck);
+        Ref<Rigidbody> body = truck->AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        body->SetVelocity(c.velocity);
+        Ref<PlayerTruckController> coupling = truck->AddComponent<PlayerTruckController>();
+        if (c.trailer) {
+            coupling->trailer = GameObject::Create("Trailer");
+            coupling->trailer->transform()->SetPositionAndRotation(c.truck - Vector3(0, 0, 40), truck->transform()->rotation());
+        }
+        Ref<PlayerTruckTracker> tracker = truck->AddComponent<PlayerTruckTracker>();
+        tracker->PublishState();
+        Ref<TrafficCarLane> lane = Lane("Lane", 0, 500);
+        Ref<TrafficCarController> car = MakeCar("Car");
+        Put(car, lane, 100, 12);
+        car->SetLaneSpeedLimit(13);
+        Frames(1);
+        Think({car});
+        EXPECT_EQ(Braking(car), c.brakes);
+        if (c.trailer) Object::DestroyImmediate(coupling->trailer);
+        for (const Ref<GameObject>& object : {car->gameObject(), lane->gameObject(), truck, world->gameObject()})
+            Object::DestroyImmediate(object);
     }
 }
 
