@@ -11,6 +11,7 @@
 #include "game/career/SaveStore.h"
 #include "game/career/TruckDefinition.h"
 #include "game/career/TruckRecord.h"
+#include "game/core/FrameStepping.h"
 #include "game/flow/GameManager.h"
 #include "game/career/LocationRegistry.h"
 #include "game/events/GameEvents.h"
@@ -23,13 +24,11 @@
 #include "game/flow/IntroVideoPlayer.h"
 #include "game/flow/StartupLoad.h"
 #include "game/traffic/TrafficManager.h"
-#include "game/traffic/cars/TrafficCarManager.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "platform/physics/Rigidbody.h"
-#include "game/world/NavigationManager.h"
 #include "game/world/WorldManager.h"
 
 namespace longhaul {
@@ -81,8 +80,7 @@ bool HeadlessSession::RunByName(std::string_view name, SessionRun& out) {
 
 // A scripted run keeps its frame step for the sensor cars too, so that it repeats.
 void HeadlessSession::PlayDrive(DriveScript script) {
-    cars::TrafficCarManager::SetFrameStepped(true);
-    NavigationManager::SetFrameStepped(true);
+    FrameStepping::Set(true);
     if (playerStarts && playsCareer) {
         pendingDrive_ = std::move(script);
         return;
@@ -91,8 +89,7 @@ void HeadlessSession::PlayDrive(DriveScript script) {
 }
 
 void HeadlessSession::PlayDelivery(DriveScript script) {
-    cars::TrafficCarManager::SetFrameStepped(true);
-    NavigationManager::SetFrameStepped(true);
+    FrameStepping::Set(true);
     deliveryScript_ = std::move(script);
 }
 

@@ -9,6 +9,7 @@
 #include "game/career/DeliveryJob.h"
 #include "game/career/PlacedRecord.h"
 #include "game/core/ChildContainerRoot.h"
+#include "game/core/FrameStepping.h"
 #include "game/core/SceneSingleton.h"
 #include "game/core/SettingsStore.h"
 #include "game/events/GameEvents.h"
@@ -101,20 +102,6 @@ int NavigationManager::ScaleByRouteFlag(float x) {
 }
 
 bool NavigationManager::SearchCancelRequested() { return g_cancelSignal.load(std::memory_order_relaxed); }
-
-namespace {
-
-bool& FrameSteppedFlag() {
-    static bool stepped = false;
-    static ResetHook hook([] { stepped = false; });
-    return stepped;
-}
-
-}  // namespace
-
-void NavigationManager::SetFrameStepped(bool on) { FrameSteppedFlag() = on; }
-
-bool NavigationManager::FrameStepped() { return FrameSteppedFlag(); }
 
 void NavigationManager::StopRegisteredWorker() {
     if (Ref<NavigationManager> manager = Registered()) manager->StopWorker();
@@ -317,7 +304,7 @@ void NavigationManager::RouteToEndMarker(const LaneRecord* startLane, const Vect
 }
 
 IEnumerator NavigationManager::WaitForRoute(unsigned generation) {
-    if (FrameStepped()) {
+    if (FrameStepping::On()) {
         co_yield nullptr;
         if (generation != generation_) co_return;
         if (worker_->thread.joinable()) worker_->thread.join();

@@ -124,11 +124,6 @@ public:
     static inline std::function<void()> routeListsResetProbe;
     // True once a worker was asked to stop, until the next request (for the step probe).
     static bool SearchCancelRequested();
-    // Frame-stepped runs (the scripted drives) take every route over on the frame after its
-    // request, however long the search takes, so that a run repeats frame for frame. Off by
-    // default and after a platform reset.
-    static void SetFrameStepped(bool on);
-    static bool FrameStepped();
 
     static Ref<NavigationManager> GetInstance();
     static bool HasInstance();

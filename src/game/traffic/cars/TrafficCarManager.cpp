@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "game/core/FrameStepping.h"
 #include "game/traffic/cars/ITrafficCar.h"
 #include "game/traffic/cars/TrafficCarController.h"
 #include "game/traffic/cars/TrafficCarLane.h"
@@ -160,20 +161,6 @@ float TrafficCarManager::GetTime() {
     return manager ? manager->time_.load(std::memory_order_relaxed) : 0.0f;
 }
 
-namespace {
-
-bool& FrameSteppedFlag() {
-    static bool stepped = false;
-    static ResetHook hook([] { stepped = false; });
-    return stepped;
-}
-
-}  // namespace
-
-void TrafficCarManager::SetFrameStepped(bool on) { FrameSteppedFlag() = on; }
-
-bool TrafficCarManager::FrameStepped() { return FrameSteppedFlag(); }
-
 void TrafficCarManager::Awake() {
     TrafficCarManager* expected = nullptr;
     if (!instance_.compare_exchange_strong(expected, this)) {
@@ -181,7 +168,7 @@ void TrafficCarManager::Awake() {
         return;
     }
     time_.store(Time::time(), std::memory_order_relaxed);
-    if (!FrameStepped()) StartWorker();
+    if (!FrameStepping::On()) StartWorker();
 }
 
 void TrafficCarManager::CopyCars() {
@@ -194,7 +181,7 @@ void TrafficCarManager::Update() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->FrameUpdate();
-    if (FrameStepped()) {
+    if (FrameStepping::On()) {
         if (WorkerRunning()) StopWorker();
     } else if (!WorkerRunning() && !stopping_) {
         StartWorker();
@@ -210,7 +197,7 @@ void TrafficCarManager::LateUpdate() {
     time_.store(Time::time(), std::memory_order_relaxed);
     CopyCars();
     for (ITrafficCar* car : carsCopy_) car->RefreshPose();
-    if (!FrameStepped() || WorkerRunning()) return;
+    if (!FrameStepping::On() || WorkerRunning()) return;
     try {
         RunPass(Time::deltaTime());
     } catch (const std::exception& exception) {

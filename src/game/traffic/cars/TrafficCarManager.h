@@ -71,12 +71,6 @@ public:
     // The platform reset: the registry has gone, and its worker was joined before.
     static void ForgetInstance();
 
-    // Frame-stepped runs (a scripted drive or delivery): no worker runs, and the late update runs
-    // the pass after the pose pass with the frame's delta time, so that such a run repeats
-    // exactly. Main thread; off again after the platform reset.
-    static void SetFrameStepped(bool on);
-    static bool FrameStepped();
-
     // The lock of the car registry; see the contract above.
     static std::recursive_mutex& CarsLock();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CarFixture.h"
+#include "game/core/FrameStepping.h"
 #include "platform/core/Engine.h"
 #include "support/PlatformFixture.h"
 
@@ -43,7 +44,7 @@ TEST_F(TrafficCarManagerTest, APassThinksEveryRegisteredCarWithTheGivenStep) {
 }
 
 TEST_F(TrafficCarManagerTest, AFrameSteppedRunThinksOncePerFrameWithTheFrameStepAndNoWorker) {
-    TrafficCarManager::SetFrameStepped(true);
+    FrameStepping::Set(true);
     Ref<TrafficCarManager> manager = GameObject::Create("Cars")->AddComponent<TrafficCarManager>();
     EXPECT_FALSE(manager->WorkerRunning());
     FakeCar car;
@@ -56,7 +57,7 @@ TEST_F(TrafficCarManagerTest, AFrameSteppedRunThinksOncePerFrameWithTheFrameStep
     TrafficCarManager::UnregisterCar(&car);
 
     engine::Engine::Reset();
-    EXPECT_FALSE(TrafficCarManager::FrameStepped()) << "the platform reset ends it";
+    EXPECT_FALSE(FrameStepping::On()) << "the platform reset ends it";
 }
 
 TEST_F(TrafficCarManagerTest, WithoutAManagerRegistrationDoesNothingAndTimeIsZero) {

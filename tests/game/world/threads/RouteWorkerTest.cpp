@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "game/core/FrameStepping.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
 #include "support/NavigationFixture.h"
@@ -84,7 +85,7 @@ TEST_F(RouteWorkerTest, TwoForcedRequestsInAFrameBuildAndAnnounceOnlyTheSecond) 
 }
 
 TEST_F(RouteWorkerTest, AFrameSteppedRunTakesTheRouteOverOnTheNextFrameHoweverSlowTheSearch) {
-    NavigationManager::SetFrameStepped(true);
+    FrameStepping::Set(true);
     std::atomic<int> steps{0};
     NavigationManager::searchStepProbe = [&] {
         if (steps.fetch_add(1) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -97,7 +98,7 @@ TEST_F(RouteWorkerTest, AFrameSteppedRunTakesTheRouteOverOnTheNextFrameHoweverSl
     EXPECT_FALSE(NavigationManager::searchRunning.load());
     EXPECT_EQ(navigation->path.size(), 3u);
     ASSERT_EQ(announced.size(), 1u);
-    NavigationManager::SetFrameStepped(false);
+    FrameStepping::Set(false);
 }
 
 TEST_F(RouteWorkerTest, AnUnforcedRequestDuringASearchIsDroppedButKeepsItsArrivalDistance) {
