@@ -57,7 +57,9 @@
 // A route step holds the script clock too. It waits for a ready route (the navigation manager's
 // routeReady, no search running), then each frame steers toward the route point 12 m + 0.5 s x
 // speed ahead (toward the goal) of the truck's nearest route point, at the speed limit of the
-// player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule. It
+// player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule; a lower
+// limit ahead on its line (in junctions at most 5.5 m/s, plus a positive offset) is met slowing at
+// 1.5 m/s^2. It
 // brakes to a stand (the brake held) while the agent ahead is within 10 m + 2 s x speed, or while
 // any traffic vehicle, of the road network or a lane-following car, comes within 2 m of the line
 // it follows or of the chord to its aim point, over the same distance ahead (in junctions too), or
@@ -75,6 +77,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -91,6 +94,8 @@
 #include "game/traffic/TrafficLight.h"
 #include "game/traffic/TrafficManager.h"
 #include "game/traffic/TrafficVehicle.h"
+#include "game/traffic/TrafficLane.h"
+#include "game/traffic/TrafficLaneGroup.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/ui/UIWindowManager.h"
@@ -655,8 +660,13 @@ private:
         }
         if (!aim) return DriveWaypoint::Controls{0.0f, 0.0f, false};
 
-        float limit = agent && agent->currentWaypoint ? agent->currentWaypoint->GetSpeedLimit() : 0.0f;
+        const float limit = agent && agent->currentWaypoint ? agent->currentWaypoint->GetSpeedLimit() : 0.0f;
         float target = limit + route_.speedOffset;
+        if (agent && agent->currentWaypoint && line) {
+            const float reach = speed * speed / (2.0f * DriveRoute::kLimitDecel) + DriveRoute::kLookAhead;
+            target = DriveRoute::LimitAhead(*agent->currentWaypoint, DriveRoute::LineAhead(*line, position, reach, towardFront),
+                                            reach, route_.speedOffset);
+        }
         const float gap = DriveRoute::kGap + DriveRoute::kGapPerSpeed * speed;
         bool yield = agent && agent->agentAhead && Vector3::Distance(agent->agentAhead->position(), t->position()) < gap &&
                      !GivesWay(*agent->agentAhead);
@@ -946,6 +956,41 @@ std::vector<Vector3> DriveRoute::LineAhead(const std::vector<Vector3>& points, c
         i = next;
     }
     return line;
+}
+
+float DriveRoute::LimitAhead(const TrafficWaypoint& from, const std::vector<Vector3>& line, float reach, float offset) {
+    const auto offLine = [&line](const TrafficWaypoint& w) {
+        const Vector3 at = WorldManager::ToWorld(w.position());
+        float nearest = std::numeric_limits<float>::max();
+        for (const Vector3& p : line) nearest = std::min(nearest, HorizontalMath::DistanceXZ(p, at));
+        return nearest;
+    };
+    const auto limitOf = [offset](const TrafficWaypoint& w) {
+        Ref<TrafficLaneGroup> group = w.lane ? w.lane->GetGroup() : Ref<TrafficLaneGroup>();
+        const float limit = std::max(w.GetSpeedLimit() + offset, 0.0f);
+        return group && group->junction ? std::min(limit, kJunctionSpeed + std::max(offset, 0.0f)) : limit;
+    };
+    float allowed = limitOf(from);
+    const TrafficWaypoint* w = &from;
+    float walked = 0.0f;
+    for (int step = 0; step < kLimitSteps && walked < reach; ++step) {
+        const TrafficWaypoint* next = nullptr;
+        float nextOff = kLimitLineDistance;
+        for (const Ref<TrafficWaypoint>& candidate : w->next) {
+            if (!candidate || candidate.get() == w) continue;
+            const float off = offLine(*candidate);
+            if (off < nextOff) {
+                nextOff = off;
+                next = candidate.get();
+            }
+        }
+        if (!next) break;
+        walked += HorizontalMath::DistanceXZ(w->position(), next->position());
+        w = next;
+        const float limit = limitOf(*w);
+        allowed = std::min(allowed, std::sqrt(limit * limit + 2.0f * kLimitDecel * walked));
+    }
+    return allowed;
 }
 
 Ref<Collider> DriveRoute::TrafficOnLine(const std::vector<Vector3>& line, const GameObject& truck,

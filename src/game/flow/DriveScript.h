@@ -18,6 +18,7 @@ class Collider;
 namespace longhaul {
 
 class VehicleInput;
+class TrafficWaypoint;
 
 // What a step acts on when it is fed.
 struct DriveTarget {
@@ -66,6 +67,12 @@ struct DriveRoute {
     static constexpr float kClearanceRadius = 2.0f;    // m of the line ahead kept clear of traffic
     static constexpr float kClearanceStep = 1.5f;      // m between the line's tested points
 
+    // Lower limits ahead are met braking at kLimitDecel: the truck is at a limit where it begins.
+    static constexpr float kLimitDecel = 1.5f;        // m/s^2
+    static constexpr float kLimitLineDistance = 4.0f;  // m from the line for a waypoint to be on it
+    static constexpr int kLimitSteps = 200;            // waypoints walked at most
+    static constexpr float kJunctionSpeed = 5.5f;      // m/s at most through a junction
+
     float speedOffset = 0.0f;  // m/s above the waypoint's limit
     bool stopAtSignals = true;
     bool detour = false;
@@ -76,6 +83,12 @@ struct DriveRoute {
     // walked along it.
     static std::vector<Vector3> LineAhead(const std::vector<Vector3>& points, const Vector3& position, float reach,
                                           bool towardFront, float step = kClearanceStep);
+    // The highest speed (m/s) from which the truck still slows at kLimitDecel to every waypoint's
+    // speed ahead of `from`, over `reach` metres of the waypoints along `line` (absolute points a
+    // step apart; at a fork the next waypoint on the line is taken); `from`'s own speed at most. A
+    // waypoint's speed is its limit plus `offset`, not below 0, and in a junction at most
+    // kJunctionSpeed plus a positive offset.
+    static float LimitAhead(const TrafficWaypoint& from, const std::vector<Vector3>& line, float reach, float offset = 0.0f);
     // A collider on the traffic layer (triggers included) within kClearanceRadius of one of the
     // line's points (absolute) in front of the truck, the nearest point first; null when the line
     // is clear. Colliders of the truck's and the trailer's hierarchies never count.

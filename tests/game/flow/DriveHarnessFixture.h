@@ -10,6 +10,7 @@
 #include "game/flow/DriveScript.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
+#include "game/traffic/TrafficManager.h"
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
 #include "platform/physics/Physics.h"
@@ -88,6 +89,17 @@ protected:
         session->PlayDrive(*script);
         EXPECT_TRUE(SceneManager::LoadScene(0));
         return session;
+    }
+
+    // Switches the path-following traffic off and clears its vehicles from the roads, for runs
+    // whose drive keeps no watch for it.
+    static void ClearRoads() {
+        Ref<TrafficManager> traffic = TrafficManager::GetInstance();
+        if (!traffic) return;
+        traffic->spawningEnabled = false;
+        traffic->StopCoroutine(TrafficManager::kBehindPlayerRoutine);
+        traffic->StopCoroutine(TrafficManager::kLaneStartRoutine);
+        traffic->DespawnVehiclesNear(Vector3::zero, 1.0e7f);
     }
 
     static DriveScript Script(const std::string& text) {

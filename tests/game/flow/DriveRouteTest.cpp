@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "DriveHarnessFixture.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
+#include "game/traffic/TrafficLane.h"
+#include "game/traffic/TrafficLaneGroup.h"
+#include "game/traffic/TrafficWaypoint.h"
 
 namespace longhaul::test {
 namespace {
@@ -95,6 +99,54 @@ TEST(DriveRouteLine, AVehiclesNextMetresMeetTheLineAheadOfTheTruck) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DriveRoute::PathMeetsLine(c.path, c.reach, line, Vector3::zero, Vector3::forward), c.meets) << c.what;
+}
+
+// The speed the route drive allows ahead of a lower limit: what the truck can still brake from
+// at the planned deceleration, a fork followed along the line, junction lanes capped, nothing
+// beyond the reach or off the line.
+TEST(DriveRouteLimit, SlowsAheadOfALowerLimitOnItsLineAndThroughJunctions) {
+    constexpr float a = DriveRoute::kLimitDecel;
+    Ref<GameObject> group = GameObject::Create("Junction lanes");
+    group->AddComponent<TrafficLaneGroup>()->junction = true;
+    Ref<GameObject> junctionLane = GameObject::Create("Junction lane");
+    junctionLane->transform()->SetParent(group->transform());
+    Ref<TrafficLane> inJunction = junctionLane->AddComponent<TrafficLane>();
+    auto point = [](const Vector3& at, float limit, const Ref<TrafficLane>& lane = {}) {
+        Ref<GameObject> go = GameObject::Create("Waypoint");
+        go->transform()->SetPosition(at);
+        Ref<TrafficWaypoint> w = go->AddComponent<TrafficWaypoint>();
+        w->speedLimit = limit;
+        w->lane = lane;
+        return w;
+    };
+    // 22 m/s along +z for 40 m, then 8 m/s; at z = 20 a fork: straight on (the line) or off to +x.
+    std::vector<Ref<TrafficWaypoint>> road;
+    for (int z = 0; z <= 60; z += 10) road.push_back(point(Vector3(0, 0, float(z)), z < 40 ? 22.0f : 8.0f));
+    for (size_t i = 1; i < road.size(); ++i) road[i - 1]->next.push_back(road[i]);
+    Ref<TrafficWaypoint> sideRoad = point(Vector3(10, 0, 30), 2.0f);
+    road[2]->next.insert(road[2]->next.begin(), sideRoad);
+    const std::vector<Vector3> line = DriveRoute::LineAhead({{0, 0, 100}, {0, 0, 0}}, Vector3::zero, 100.0f, true);
+
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 100.0f), std::sqrt(8.0f * 8.0f + 2.0f * a * 40.0f), 1e-3f);
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 25.0f), 22.0f, 1e-3f) << "the lower limit lies past the reach";
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[4], line, 100.0f), 8.0f, 1e-3f) << "at the lower limit";
+    // Off the line the side road's 2 m/s does not count; a line along the side road takes it.
+    const std::vector<Vector3> turn = DriveRoute::LineAhead({{10, 0, 30}, {0, 0, 20}, {0, 0, 0}}, Vector3::zero, 60.0f, true);
+    const float side = 20.0f + std::sqrt(200.0f);
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], turn, 100.0f), std::sqrt(2.0f * 2.0f + 2.0f * a * side), 1e-3f);
+
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 100.0f, -12.0f), 10.0f, 1e-3f) << "the offset on every limit";
+    // A junction lane 20 m on, limit 22: capped at the junction speed.
+    road[2]->lane = inJunction;
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 100.0f),
+                std::sqrt(DriveRoute::kJunctionSpeed * DriveRoute::kJunctionSpeed + 2.0f * a * 20.0f), 1e-3f);
+    const float raised = DriveRoute::kJunctionSpeed + 5.0f;
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 100.0f, 5.0f), std::sqrt(raised * raised + 2.0f * a * 20.0f), 1e-3f)
+        << "a positive offset raises the junction speed";
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[0], line, 100.0f, -12.0f),
+                std::sqrt(DriveRoute::kJunctionSpeed * DriveRoute::kJunctionSpeed + 2.0f * a * 20.0f), 1e-3f)
+        << "a negative one leaves it";
+    EXPECT_NEAR(DriveRoute::LimitAhead(*road[2], line, 100.0f), DriveRoute::kJunctionSpeed, 1e-3f) << "inside the junction";
 }
 
 // The traffic the route drive stops for: a collider on the traffic layer within the clearance

@@ -258,6 +258,8 @@ protected:
             const DrivePlayer* player = session->drivePlayer();
             if (!player || !player->truck()) continue;
             if (start < 0.0) {
+                // The session's waypoint drive keeps no watch for traffic.
+                ClearRoads();
                 start = Time::timeAsDouble();
                 hud = Object::FindObjectOfType<HudController>();
                 const auto popups = Object::FindObjectsOfType<ParkingZonePopup>(true);

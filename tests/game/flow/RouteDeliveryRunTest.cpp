@@ -233,8 +233,10 @@ TEST_F(RouteDeliveryRunTest, AMoveOffTheRoadOnTheWayRespawnsOnceAndTheDeliveryGo
 //   red light (the junction's movement reserved as it comes near and released behind it), and a
 //   second teleport brings it back to the depot;
 // - a move of 150 m sideways puts it off the road: one respawn;
-// - it drives the rest 5 m/s above the limit, past a speed-check car the test parks beside the
-//   depot's access road (limited to 30 km/h): rule offences only within 50 m of a check car,
+// - it drives the rest 8 m/s above the limit (in junctions above the drive's junction speed),
+//   past a speed-check car the test parks beside the depot's access road (limited to 30 km/h),
+//   where the loaded truck, still speeding up from the respawn, passes the limit's margin before
+//   the gate: rule offences only within 50 m of a check car,
 //   none while it speeds farther from every one.
 // Two fines are charged, the job is penalised, and the money ends at the start money, plus the
 // report's net, less the two fines.
@@ -360,12 +362,7 @@ TEST_F(RouteDeliveryRunTest, ARedLightRunASpeedingStretchAndAMoveOffTheRoadAreEa
             }
         }
         // The legs are the player's agent's: no traffic car waits in the truck's way.
-        if (Ref<TrafficManager> traffic = TrafficManager::GetInstance()) {
-            traffic->spawningEnabled = false;
-            traffic->StopCoroutine(TrafficManager::kBehindPlayerRoutine);
-            traffic->StopCoroutine(TrafficManager::kLaneStartRoutine);
-            traffic->DespawnVehiclesNear(tracker->transform()->position(), 1.0e6f);
-        }
+        ClearRoads();
         hold = Hold::None;
     };
     // The speed-check car, parked inert beside the depot's access road, where the truck speeds
@@ -411,7 +408,7 @@ TEST_F(RouteDeliveryRunTest, ARedLightRunASpeedingStretchAndAMoveOffTheRoadAreEa
         { "at": 2.00, "raise": "TruckEvents.OnTeleportRequested" },
         { "at": 2.00, "route": true, "metres": 40 },
         { "at": 2.00, "move": [150, 0, 0] },
-        { "at": 3.00, "route": true, "speedOffset": 5 },
+        { "at": 3.00, "route": true, "speedOffset": 8 },
         { "at": 3.00, "call": "ReleaseThrottle" },
         { "at": 3.00, "call": "PressBrake" },
         { "at": 7.00, "call": "SetHandbrake", "value": 1.0 } ] })",
