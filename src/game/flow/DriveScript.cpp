@@ -686,8 +686,10 @@ private:
                 Ref<TrafficVehicle> vehicle = c.gameObject()->GetComponentInParent<TrafficVehicle>();
                 return vehicle && GivesWay(*vehicle);
             };
-            yield = DriveRoute::TrafficOnLine(lineAhead, truck, trailer, givesWay) || VehicleHeadingOntoLine(lineAhead, *t, gap);
-            if (!yield && DriveRoute::TrafficOnLine(lineAhead, truck, trailer)) {
+            Ref<Collider> waiting;
+            yield = DriveRoute::TrafficOnLine(lineAhead, truck, trailer, givesWay, DriveRoute::kClearanceRadius, &waiting) ||
+                    VehicleHeadingOntoLine(lineAhead, *t, gap);
+            if (!yield && waiting) {
                 std::vector<Vector3> cab;
                 for (float along = 0.0f; along <= DriveRoute::kCabReach; along += 1.0f)
                     cab.push_back(WorldManager::ToWorld(t->position() + t->forward() * along));
@@ -995,7 +997,7 @@ float DriveRoute::LimitAhead(const TrafficWaypoint& from, const std::vector<Vect
 
 Ref<Collider> DriveRoute::TrafficOnLine(const std::vector<Vector3>& line, const GameObject& truck,
                                           const GameObject* trailer, const std::function<bool(const Collider&)>& passable,
-                                          float radius) {
+                                          float radius, Ref<Collider>* passed) {
     const int trafficMask = LayerMask::GetMask({"Traffic"});
     if (trafficMask == 0) return nullptr;
     const Ref<Transform> t = truck.transform();
@@ -1010,7 +1012,9 @@ Ref<Collider> DriveRoute::TrafficOnLine(const std::vector<Vector3>& line, const 
              Physics::OverlapSphere(point, radius, trafficMask, QueryTriggerInteraction::Collide)) {
             if (!collider || !collider->enabled()) continue;
             GameObject& object = *collider->gameObject();
-            if (!own(object) && !(passable && passable(*collider))) return collider;
+            if (own(object)) continue;
+            if (!(passable && passable(*collider))) return collider;
+            if (passed && !*passed) *passed = collider;
         }
     }
     return nullptr;

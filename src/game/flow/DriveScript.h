@@ -92,11 +92,12 @@ struct DriveRoute {
     // A collider on the traffic layer (triggers included) within kClearanceRadius of one of the
     // line's points (absolute) in front of the truck, the nearest point first; null when the line
     // is clear. Colliders of the truck's and the trailer's hierarchies never count.
-    // `passable` colliders (when given) are skipped; `radius` replaces kClearanceRadius.
+    // `passable` colliders (when given) are skipped, and the nearest of them goes to `passed`
+    // (when given); `radius` replaces kClearanceRadius.
     static Ref<Collider> TrafficOnLine(const std::vector<Vector3>& line, const GameObject& truck,
                                          const GameObject* trailer,
                                          const std::function<bool(const Collider&)>& passable = {},
-                                         float radius = kClearanceRadius);
+                                         float radius = kClearanceRadius, Ref<Collider>* passed = nullptr);
     // A car that stands giving way to the truck (its player-in-path hold) is passed at this speed
     // unless it stands in front of the cab: kCabReach metres ahead of the truck's position along
     // its heading, within kCabHalfWidth. Below the impact-damage speed, a touch in passing costs nothing.

@@ -198,6 +198,21 @@ TEST_F(DriveRouteTest, TrafficOnTheLineAheadIsFoundAndNothingElse) {
         }
         GameObject::DestroyImmediate(go);
     }
+
+    // A passable car is skipped and reported; a blocking one behind it is still found.
+    Ref<GameObject> waiting = car("waiting", {0, 0, 4}, traffic, false, {});
+    Ref<GameObject> blocking = car("blocking", {0, 0, 8}, traffic, false, {});
+    const auto passable = [&](const Collider& c) { return c.gameObject() == waiting; };
+    Ref<Collider> passed;
+    const Ref<Collider> hit = DriveRoute::TrafficOnLine(line, *truck, trailer.get(), passable, DriveRoute::kClearanceRadius, &passed);
+    ASSERT_TRUE(hit && passed);
+    EXPECT_EQ(hit->gameObject(), blocking);
+    EXPECT_EQ(passed->gameObject(), waiting);
+    GameObject::DestroyImmediate(blocking);
+    passed = nullptr;
+    EXPECT_FALSE(DriveRoute::TrafficOnLine(line, *truck, trailer.get(), passable, DriveRoute::kClearanceRadius, &passed));
+    ASSERT_TRUE(passed) << "only the passable car on the line";
+    EXPECT_EQ(passed->gameObject(), waiting);
 }
 
 }  // namespace

@@ -289,23 +289,24 @@ void TrafficCarController::FrameUpdate() {
         gameObject()->SetActive(false);
         return;
     }
+    // The player's rig as this frame sees it, for the stand-off and for the next think. The
+    // tracker publishes the absolute position; the car compares scene positions.
+    std::array<Vector3, kPlayerRigPoints> rig{};
+    const int rigCount = PlayerRigPoints(rig);
+    const Vector3 player = WorldManager::ToLocal(PlayerTruckTracker::GetPosition());
+    const Vector3 playerVelocity = PlayerTruckTracker::GetVelocity();
     // A stand-off with the player's truck would last for ever: after kStandOffSeconds the car
     // leaves the road, as one too far from its target does.
-    {
-        std::array<Vector3, kPlayerRigPoints> rig{};
-        const int count = PlayerRigPoints(rig);
-        if (count > 0 && InStandOff(position_, rotation_ * Vector3::forward, rotation_ * Vector3::right, speed_,
-                                    WorldManager::ToLocal(PlayerTruckTracker::GetPosition()), PlayerTruckTracker::GetForward(),
-                                    PlayerTruckTracker::GetVelocity(), rig.data(), count)) {
-            standOffTime_ += Time::deltaTime();
-            if (standOffTime_ >= kStandOffSeconds) {
-                standOffTime_ = 0.0f;
-                gameObject()->SetActive(false);
-                return;
-            }
-        } else {
+    if (rigCount > 0 && InStandOff(position_, rotation_ * Vector3::forward, rotation_ * Vector3::right, speed_, player,
+                                   PlayerTruckTracker::GetForward(), playerVelocity, rig.data(), rigCount)) {
+        standOffTime_ += Time::deltaTime();
+        if (standOffTime_ >= kStandOffSeconds) {
             standOffTime_ = 0.0f;
+            gameObject()->SetActive(false);
+            return;
         }
+    } else {
+        standOffTime_ = 0.0f;
     }
 
     if (Ref<Camera> camera = Camera::main()) {
@@ -348,10 +349,10 @@ void TrafficCarController::FrameUpdate() {
     input_.position = position_;
     input_.rotation = rotation_;
     input_.speed = speed_;
-    // The tracker publishes the absolute position; the car compares scene positions.
-    input_.playerPosition = WorldManager::ToLocal(PlayerTruckTracker::GetPosition());
-    input_.playerVelocity = PlayerTruckTracker::GetVelocity();
-    input_.playerRigCount = PlayerRigPoints(input_.playerRig);
+    input_.playerPosition = player;
+    input_.playerVelocity = playerVelocity;
+    input_.playerRig = rig;
+    input_.playerRigCount = rigCount;
     input_.kinematic = kinematic_;
     input_.hasTrailer = hasTrailer();
     input_.poseSequence = ++poseSequence_;
