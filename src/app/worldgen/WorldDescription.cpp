@@ -155,7 +155,9 @@ LocationDesc ParseLocation(const json& entry, const std::string& where, const Wo
         }
         // The location's other children keep their names unique.
         bool taken = help.collider == "Link";
-        for (const DropPointDesc& d : l.dropPoints) taken = taken || d.name == help.collider;
+        for (const DropPointDesc& d : l.dropPoints) {
+            taken = taken || d.name == help.collider || d.name + " Lamp" == help.collider;
+        }
         if (taken) throw EntryError(at + ": \"collider\" names another child of the location");
         l.helpZone = help;
     }
