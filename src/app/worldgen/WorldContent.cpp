@@ -271,6 +271,19 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
                                                                      {"fields", json{{"brightness", 0}}}},
                                                                 json{{"type", "LightFlareFade"}}})}});
         }
+        if (l.helpZone) {
+            // Named as the truck's collider it waits for; its trigger's payload is the location.
+            const HelpZoneDesc& help = *l.helpZone;
+            json zone;
+            zone["name"] = help.collider;
+            zone["position"] = V(ToVector(help.center) - ToVector(l.zoneCenter));
+            if (help.yaw != 0.0f) zone["rotation"] = json::array({0, F(help.yaw), 0});
+            zone["layer"] = kZoneLayer;
+            zone["components"] = json::array(
+                {json{{"type", "BoxCollider"}, {"fields", json{{"isTrigger", true}, {"size", V(help.size)}}}},
+                 json{{"type", "TutorialTriggerZone"}}});
+            children.push_back(std::move(zone));
+        }
         json object;
         object["name"] = name;
         object["position"] = V(l.zoneCenter);

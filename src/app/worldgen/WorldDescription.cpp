@@ -138,6 +138,29 @@ LocationDesc ParseLocation(const json& entry, const std::string& where, const Wo
             l.dropPoints.push_back(drop);
         }
     }
+    if (entry.contains("helpZone")) {
+        const json& zone = entry["helpZone"];
+        const std::string at = where + " helpZone";
+        if (!zone.is_object()) throw EntryError(at + ": not an object");
+        HelpZoneDesc help;
+        help.center = RequirePoint3(Require(zone, "center", at), at, "center");
+        help.size = RequirePoint3(Require(zone, "size", at), at, "size");
+        if (!(help.size.x > 0.0f && help.size.y > 0.0f && help.size.z > 0.0f)) {
+            throw EntryError(at + ": \"size\" is not positive");
+        }
+        help.yaw = OptionalNumber(zone, "yaw", 0.0f, at);
+        help.collider = OptionalText(zone, "collider", help.collider, at);
+        if (help.collider.empty() || help.collider.find('/') != std::string::npos) {
+            throw EntryError(at + ": \"collider\" is not an object name");
+        }
+        // The location's other children keep their names unique.
+        bool taken = help.collider == "Link";
+        for (const DropPointDesc& d : l.dropPoints) {
+            taken = taken || d.name == help.collider || d.name + " Lamp" == help.collider;
+        }
+        if (taken) throw EntryError(at + ": \"collider\" names another child of the location");
+        l.helpZone = help;
+    }
     bool kind1 = false, kind2 = false;
     for (const DropPointDesc& d : l.dropPoints) (d.kind == 1 ? kind1 : kind2) = true;
     if (!kind1 || !kind2) throw EntryError(where + ": the drop points lack one of the kinds 1 and 2");

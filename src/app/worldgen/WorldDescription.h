@@ -1,6 +1,7 @@
 #pragma once
 // The compact description of a world: places (cities and junctions) joined by roads given as
 // chains of place names with bend points between them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ struct DropPointDesc {
     int kind = 1;
 };
 
+// A help trigger box by a location, set off by the truck collider of its name (its child object
+// of the location is named so).
+struct HelpZoneDesc {
+    Point3 center;  // absolute
+    Point3 size;
+    float yaw = 0.0f;
+    std::string collider = "Cab";
+};
+
 // A delivery location of a city. Its yard is a place of the location's name where an access
 // road may end. Unless given, the parking spot is the yard plus the trailer spot, the marker is
 // the yard, the zone is centred on the yard and the drop points stand in a row across the yard.
@@ -65,6 +75,7 @@ struct LocationDesc {
     Point3 zoneCenter;
     Point3 zoneSize{60.0f, 8.0f, 60.0f};
     std::vector<DropPointDesc> dropPoints;
+    std::optional<HelpZoneDesc> helpZone;
 };
 
 // One element of a road's chain: a place, or a bend point (empty place name).

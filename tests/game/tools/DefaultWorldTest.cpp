@@ -52,6 +52,31 @@ fs::path TempFolder(const std::string& name) {
     return fs::temp_directory_path() / ("worldgen-" + name + "-" + std::to_string(::getpid()));
 }
 
+// The new career's start position, as the committed game config holds it.
+Vector3 CommittedStartPosition() {
+    const nlohmann::json prefab = ReadJson(kAssets / "config" / "GameManager.prefab.json");
+    nlohmann::json position;
+    std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& value) {
+        if (value.is_object()) {
+            if (value.contains("startPosition")) position = value["startPosition"];
+            for (const auto& [key, child] : value.items()) find(child);
+        } else if (value.is_array()) {
+            for (const auto& child : value) find(child);
+        }
+    };
+    find(prefab);
+    if (!position.is_array()) return Vector3(1e9f, 1e9f, 1e9f);
+    return Vector3(position[0].get<float>(), position[1].get<float>(), position[2].get<float>());
+}
+
+// Whether the point lies in the help zone's box (turned by its yaw about the vertical).
+bool InHelpZone(const HelpZoneDesc& zone, const Vector3& point) {
+    const Vector3 local = Quaternion::Inverse(Quaternion::Euler(0.0f, zone.yaw, 0.0f)) *
+                          (point - Vector3(zone.center.x, zone.center.y, zone.center.z));
+    return std::fabs(local.x) <= 0.5f * zone.size.x && std::fabs(local.y) <= 0.5f * zone.size.y &&
+           std::fabs(local.z) <= 0.5f * zone.size.z;
+}
+
 // Every file of the folder, relative to it.
 std::set<std::string> FilesBelow(const fs::path& folder) {
     std::set<std::string> files;
@@ -531,6 +556,164 @@ TEST_F(DefaultWorldTest, TheWorldSceneHoldsTheWeatherAreasWithTheirRegistry) {
     int found = 0;
     for (const auto& object : committed["objects"]) found += object == *areas ? 1 : 0;
     EXPECT_EQ(found, 1) << "the committed world scene is generated from the description";
+}
+
+// The start depot's help zone: a trigger child of its location (the payload of the trigger) on
+// the zones' layer, named as the truck's collider it waits for, lying across the lane out of the
+// yard far enough past the new career's start that the scripted runs, which couple the trailer
+// within their first 25 m, reach it only coupled.
+TEST_F(DefaultWorldTest, TheStartDepotsHelpZoneIsWrittenAcrossTheWayOutPastTheStart) {
+    const LocationDesc* depot = description.FindLocation(description.kept.start);
+    ASSERT_TRUE(depot);
+    ASSERT_TRUE(depot->helpZone);
+    const HelpZoneDesc& help = *depot->helpZone;
+    std::map<std::string, std::vector<nlohmann::json>> extras;
+    std::map<std::string, std::string> files;
+    std::string error;
+    ASSERT_TRUE(content->Build(extras, files, error)) << error;
+    const nlohmann::json* location = nullptr;
+    int zones = 0;
+    for (const auto& [tile, objects] : extras) {
+        for (const auto& object : objects) {
+            if (object["name"] == depot->displayName + " Location") location = &object;
+            for (const auto& child : object.value("children", nlohmann::json::array())) {
+                for (const auto& component : child.value("components", nlohmann::json::array())) {
+                    zones += component["type"] == "TutorialTriggerZone" ? 1 : 0;
+                }
+            }
+        }
+    }
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(zones, 1) << "only the start depot has a help zone";
+    const nlohmann::json* zone = nullptr;
+    for (const auto& child : (*location)["children"]) {
+        if (child["name"] == help.collider) zone = &child;
+    }
+    ASSERT_NE(zone, nullptr) << "no child named " << help.collider;
+    EXPECT_EQ((*zone)["layer"], (*location)["layer"]);
+    bool trigger = false, behaviour = false;
+    for (const auto& component : (*zone)["components"]) {
+        if (component["type"] == "BoxCollider") {
+            trigger = component["fields"].value("isTrigger", false);
+            EXPECT_EQ(component["fields"]["size"], nlohmann::json::array({help.size.x, help.size.y, help.size.z}));
+        }
+        behaviour = behaviour || component["type"] == "TutorialTriggerZone";
+    }
+    EXPECT_TRUE(trigger);
+    EXPECT_TRUE(behaviour);
+    const auto& p = (*zone)["position"];
+    EXPECT_NEAR(p[0].get<float>(), help.center.x - depot->zoneCenter.x, 0.01f);
+    EXPECT_NEAR(p[2].get<float>(), help.center.z - depot->zoneCenter.z, 0.01f);
+
+    // Along the lane out of the yard from the start, a cab two metres over the lane.
+    const auto lanes = world.endLanes.find(depot->name);
+    ASSERT_NE(lanes, world.endLanes.end());
+    std::vector<Vector3> points;
+    for (const auto& w : lanes->second.front()->waypoints) points.push_back(w->position());
+    const Vector3 start = CommittedStartPosition();
+    float along = 0.0f, fromStart = -1.0f, reached = -1.0f;
+    for (size_t i = 1; i < points.size() && reached < 0.0f; ++i) {
+        const float length = Vector3::Distance(points[i - 1], points[i]);
+        for (float d = 0.0f; d < length && reached < 0.0f; d += 0.25f, along += 0.25f) {
+            const Vector3 at = points[i - 1] + (points[i] - points[i - 1]) * (d / length);
+            if (fromStart < 0.0f && std::hypot(at.x - start.x, at.z - start.z) < 0.5f) fromStart = along;
+            if (InHelpZone(help, at + Vector3(0.0f, 2.0f, 0.0f))) reached = along;
+        }
+    }
+    ASSERT_GE(fromStart, 0.0f) << "the start is not on the lane out of the yard";
+    ASSERT_GE(reached, 0.0f) << "the way out does not pass the help zone";
+    EXPECT_GT(reached - fromStart, 30.0f);
+}
+
+// Only the player truck has a collider object of the help zone's name, on a layer that the zones'
+// layer sees.
+TEST(DefaultWorldFilesTest, OnlyThePlayerTrucksColliderBearsTheHelpZonesName) {
+    WorldDescription description;
+    std::string error;
+    ASSERT_TRUE(LoadWorldDescription(kDefault, description, error)) << error;
+    const LocationDesc* depot = description.FindLocation(description.kept.start);
+    ASSERT_TRUE(depot && depot->helpZone);
+    const std::string name = depot->helpZone->collider;
+    std::map<std::string, std::vector<int>> layers;  // prefab -> layers of its colliders of that name
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& value,
+                                                                              const std::string& prefab) {
+        if (value.is_object()) {
+            bool collider = false;
+            for (const auto& component : value.value("components", nlohmann::json::array())) {
+                collider = collider || component.value("type", "").find("Collider") != std::string::npos;
+            }
+            if (collider && value.value("name", "") == name) layers[prefab].push_back(value.value("layer", 0));
+            for (const auto& [key, child] : value.items()) walk(child, prefab);
+        } else if (value.is_array()) {
+            for (const auto& child : value) walk(child, prefab);
+        }
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(kAssets / "prefabs")) {
+        if (entry.path().filename().string().ends_with(".prefab.json")) {
+            walk(ReadJson(entry.path()), fs::relative(entry.path(), kAssets / "prefabs").string());
+        }
+    }
+    ASSERT_EQ(layers.size(), 1u) << "another prefab has a collider named " << name;
+    ASSERT_EQ(layers.begin()->first, "trucks/StarterTruck.prefab.json");
+    ASSERT_EQ(layers.begin()->second.size(), 1u);
+    // The truck's layer and the zones' layer by name, and no rule between them ignored.
+    const nlohmann::json physics = ReadJson(kAssets / "config" / "Physics.asset.json")["fields"];
+    std::map<int, std::string> names;
+    for (const auto& layer : physics["layers"]) names[layer["layer"].get<int>()] = layer["name"];
+    const std::string truck = names[layers.begin()->second.front()];
+    EXPECT_EQ(truck, "Vehicle");
+    for (const auto& pair : physics["ignoredPairs"]) {
+        const std::set<std::string> two{pair[0].get<std::string>(), pair[1].get<std::string>()};
+        EXPECT_NE(two, (std::set<std::string>{truck, "Zones"}));
+    }
+}
+
+// A bad help zone is refused naming the location and the field, and nothing is written.
+TEST(HelpZoneDescriptionTest, BadValuesAreRefusedNamingTheLocation) {
+    const nlohmann::json world = ReadJson(kDefault);
+    size_t index = 0;
+    while (index < world["locations"].size() && world["locations"][index]["name"] != world["world"]["start"]) ++index;
+    ASSERT_LT(index, world["locations"].size());
+    const std::string where = "locations[" + std::to_string(index) + "] (" +
+                              world["locations"][index]["name"].get<std::string>() + ") helpZone";
+    struct Case {
+        const char* zone;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"(5)", "not an object"},
+        {R"({"center": [0, 0, 0]})", "missing \"size\""},
+        {R"({"center": [0, 0], "size": [4, 4, 4]})", "\"center\" is not a point [x, y, z]"},
+        {R"({"center": [0, 0, 0], "size": [4, 0, 4]})", "\"size\" is not positive"},
+        {R"({"center": [0, 0, 0], "size": [4, 4, -1]})", "\"size\" is not positive"},
+        {R"({"center": [0, 0, 0], "size": [4, 4, 4], "yaw": "left"})", "\"yaw\" is not a number"},
+        {R"({"center": [0, 0, 0], "size": [4, 4, 4], "collider": ""})", "\"collider\" is not an object name"},
+        {R"({"center": [0, 0, 0], "size": [4, 4, 4], "collider": "Bay A"})", "names another child"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json bad = world;
+        bad["locations"][index]["helpZone"] = nlohmann::json::parse(c.zone);
+        WorldDescription out;
+        out.folder = fs::path(kDefault).parent_path().string();
+        std::string error;
+        EXPECT_FALSE(ParseWorldDescription(bad, "w.json", out, error)) << c.zone;
+        EXPECT_NE(error.find("w.json: " + where + ": "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    // Through the tool: status 2, one line, nothing written.
+    const fs::path base = TempFolder("badhelp");
+    fs::create_directories(base);
+    nlohmann::json bad = world;
+    bad["contentFolder"] = kAssets.string();
+    bad["locations"][index]["helpZone"]["size"] = {16, 0, 6};
+    std::ofstream(base / "bad.json") << bad.dump();
+    std::string error;
+    engine::Engine::Reset();
+    EXPECT_EQ(RunWorldTool((base / "bad.json").string(), (base / "out").string(), error), 2);
+    EXPECT_NE(error.find(where), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_FALSE(fs::exists(base / "out"));
+    fs::remove_all(base);
 }
 
 }  // namespace

@@ -1,12 +1,27 @@
 // The in-scene popup base and the help popup: front placement, the help trigger's conditions, the
-// hiding events and the accepted move.
+// hiding events and the accepted move; the committed world's help zone setting it off for the
+// content's truck.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
 #include "game/career/DeliveryPoint.h"
 #include "game/career/ShownHintsRecord.h"
 #include "game/ui/PopupPanel.h"
+#include "game/ui/TutorialTriggers.h"
+#include "platform/assets/Resources.h"
+#include "platform/io/Application.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneManager.h"
 #include "support/GameFixture.h"
 #include "support/TutorialFixture.h"
 
@@ -124,6 +139,88 @@ TEST_F(PopupPanelTest, AcceptRaisesTheTeleportWithTheKeptPayloadHidesAndShowsThe
     popup->OnAccept();
     ASSERT_EQ(teleports.size(), 2u);
     EXPECT_FALSE(teleports[1]) << "a null payload is handed on";
+}
+
+// The committed world's location holding a help zone, loaded on its own with the zone's bottom on
+// the ground at the origin, and the content's truck held still (kinematic) and moved in steps.
+class HelpZoneSceneTest : public PopupPanelTest {
+protected:
+    void SetUp() override {
+        PopupPanelTest::SetUp();
+        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+        Physics::ApplyContentSettings();
+        namespace fs = std::filesystem;
+        nlohmann::json location, zone;
+        for (const auto& entry : fs::directory_iterator(fs::path(LONGHAUL_ASSETS_DIR) / "world")) {
+            if (entry.path().filename().string().rfind("Tile_", 0) != 0) continue;
+            const nlohmann::json tile = nlohmann::json::parse(std::ifstream(entry.path()));
+            for (const auto& object : tile["objects"]) {
+                for (const auto& child : object.value("children", nlohmann::json::array())) {
+                    for (const auto& component : child.value("components", nlohmann::json::array())) {
+                        if (component["type"] == "TutorialTriggerZone") {
+                            location = object;
+                            zone = child;
+                        }
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(location.is_object()) << "no location of the committed world has a help zone";
+        for (const auto& component : zone["components"]) {
+            if (component["type"] == "BoxCollider") halfHeight = 0.5f * component["fields"]["size"][1].get<float>();
+        }
+        const auto& p = zone["position"];
+        location["position"] = {-p[0].get<float>(), halfHeight - p[1].get<float>(), -p[2].get<float>()};
+        const fs::path file = fs::temp_directory_path() / ("helpzone-" + std::to_string(::getpid()) + ".scene.json");
+        std::ofstream(file) << nlohmann::json{{"objects", {location}}}.dump();
+        std::string error;
+        const engine::Scene scene = SceneManager::CreateScene("Depot");
+        const bool loaded = SceneFile::LoadInto(file, scene.handle(), error);
+        fs::remove(file);
+        ASSERT_TRUE(loaded) << error;
+        for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+            if (root->name() == location["name"].get<std::string>()) locationObject = root;
+        }
+        ASSERT_TRUE(locationObject);
+        Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/trucks/StarterTruck");
+        ASSERT_TRUE(prefab);
+        truck = Object::Instantiate(prefab);
+        truck->GetComponent<Rigidbody>()->SetIsKinematic(true);
+        MoveTruck(kOutside);
+    }
+
+    // The truck's origin on the ground at (x, z), and a few physics steps.
+    void MoveTruck(const Vector3& at) {
+        truck->transform()->SetPosition(Vector3(at.x, 0.0f, at.z));
+        Seconds(0.2, 0.02);
+    }
+
+    static constexpr Vector3 kOutside{0.0f, 0.0f, -40.0f};
+    float halfHeight = 0.0f;
+    Ref<GameObject> locationObject;
+    Ref<GameObject> truck;
+};
+
+TEST_F(HelpZoneSceneTest, TheTruckWithoutItsTrailerIsOfferedTheLocationAndOnlyWhileInside) {
+    SelectJob(false);
+    MoveTruck(Vector3());
+    ASSERT_TRUE(popup->IsShown()) << "the truck's cab set off no help trigger";
+    EXPECT_EQ(popup->triggerTarget, locationObject);
+    EXPECT_EQ(PageOnScreen(), TutorialPopupListener::kHelpPage);
+    MoveTruck(kOutside);
+    EXPECT_FALSE(popup->IsShown());
+
+    // Coupled, the same way in and out shows nothing.
+    window->Close();
+    profile->GetShownHints()->Clear();
+    PlayerPrefs::DeleteAll();
+    SelectJob(true);
+    MoveTruck(Vector3());
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_EQ(PageOnScreen(), std::string());
+    MoveTruck(kOutside);
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_TRUE(teleports.empty());
 }
 
 }  // namespace
