@@ -284,9 +284,17 @@ void PlayerTruckTracker::ClearRouteOnCancel(bool) { NavigationManager::ClearRout
 void PlayerTruckTracker::ClearRouteOnRelocate(ParkingKind) { NavigationManager::ClearRoute(); }
 void PlayerTruckTracker::ClearRouteOnJobCleared() { NavigationManager::ClearRoute(); }
 
-void PlayerTruckTracker::OnTeleportRequested(Ref<GameObject>) {
+void PlayerTruckTracker::OnTeleportRequested(Ref<GameObject> target) {
     // The truck is elsewhere next frame: the lane is searched afresh there.
     currentLane = nullptr;
+    // A resumed job names its trailer, already coupled where the truck stands.
+    Ref<GameObject> trailer = coupling ? coupling->trailer : Ref<GameObject>();
+    if (!target || target == trailer) return;
+    // Onto the road nearest the target, facing along its lane, with what the truck pulls behind.
+    const Vector3 shift = target->transform()->position() - transform()->position();
+    transform()->SetPosition(transform()->position() + shift);
+    if (trailer) trailer->transform()->SetPosition(trailer->transform()->position() + shift);
+    RespawnOnRoad();
 }
 
 void PlayerTruckTracker::RestoreJobRoute() {

@@ -99,6 +99,8 @@ private:
     void ClearRouteOnRelocate(ParkingKind);
     void ClearRouteOnJobCleared();
     void RouteToNewJob(std::shared_ptr<DeliveryJob> job) { RouteToPickup(job); }
+    // Drops the current lane; a target other than the coupled trailer moves the truck (and its
+    // trailer) onto the road nearest the target.
     void OnTeleportRequested(Ref<GameObject> target);
     Vector3 AbsolutePosition() const;
 

@@ -135,6 +135,33 @@ TEST_F(PlayerOnRoadTest, ATeleportRequestDropsTheCurrentLaneBonus) {
     EXPECT_EQ(tracker->currentLane, nullptr);
 }
 
+// A help popup's or the HUD's move: the truck goes onto the lane nearest the target, facing along
+// it, the trailer it pulls on its hitch; no target, or the coupled trailer a resumed job names,
+// moves nothing.
+TEST_F(PlayerOnRoadTest, ATeleportRequestPutsTheTruckOnTheRoadNearestItsTargetWithItsTrailer) {
+    Ref<GameObject> trailer = CoupleTrailer();
+    truck->transform()->SetPosition(Vector3(50.0f, 0.0f, 3.0f));
+    Frames(1);
+    const Vector3 before = truck->transform()->position();
+    for (const Ref<GameObject>& target : {Ref<GameObject>(), trailer}) {
+        TruckEvents::GetInstance()->RaiseOnTeleportRequested(target);
+        EXPECT_EQ(truck->transform()->position(), before) << (target ? "the coupled trailer" : "no target");
+    }
+    EXPECT_EQ(respawned, 0);
+
+    Ref<GameObject> target = GameObject::Create("Pickup");
+    target->transform()->SetPosition(Vector3(250.0f, 0.0f, 12.0f));
+    TruckEvents::GetInstance()->RaiseOnTeleportRequested(target);
+    EXPECT_EQ(respawned, 1);
+    const Vector3 at = truck->transform()->position();
+    EXPECT_NEAR(at.x, 250.0f, 1e-3f);
+    EXPECT_NEAR(at.z, 0.0f, 1e-3f) << "on the lane, not at the target";
+    EXPECT_NEAR(at.y, PlayerTruckTracker::kRespawnLift, 1e-3f);
+    EXPECT_LT(Vector3::Distance(truck->transform()->forward(), Vector3(1, 0, 0)), 1e-3f);
+    const Vector3 kingpin = trailer->GetComponent<TrailerRig>()->hitchPoint->transform()->position();
+    EXPECT_LT(Vector3::Distance(kingpin, coupling->hitch->transform()->position()), 0.01f);
+}
+
 TEST_F(PlayerOnRoadTest, ARespawnDuringACoverPlacesTheTruckOnceAndRaisesEachEventOnce) {
     auto panel = GameObject::Create("Transitions")->AddComponent<PanelTransitions>();
     panel->duration = 0.5f;  // a cover of 15 frames
