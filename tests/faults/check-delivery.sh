@@ -45,6 +45,7 @@ LINES
 # A stand-in game: prints the play lines, or with --show-career the career lines.
 cat >"$work/game" <<EOF2
 #!/usr/bin/env bash
+touch "$work/ran"
 for a in "\$@"; do [[ \$a == --show-career ]] && exec cat "$work/show.run"; done
 cat "$work/play.run"
 EOF2
@@ -79,4 +80,15 @@ for c in "${cases[@]}"; do
   echo "FAIL $what: status $status, last line: $last"
   failures=$((failures + 1))
 done
+
+# Without a temporary folder for the game's data the check stops before the game runs, which
+# would otherwise keep its data in the player's own folder.
+rm -f "$work/ran"
+out=$(TMPDIR="$work/none" "$check" "$work/game" 2>/dev/null)
+status=$?
+last=$(tail -n1 <<<"$out")
+if [[ $status -ne 1 || $last != FAIL:* || -e $work/ran ]]; then
+  echo "FAIL no data folder: status $status, last line: $last$([[ -e $work/ran ]] && echo ', the game ran')"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))

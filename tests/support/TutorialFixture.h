@@ -6,6 +6,9 @@
 
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialManager.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Transform.h"
+#include "platform/ui/RectTransform.h"
 
 namespace longhaul::test {
 
@@ -21,6 +24,17 @@ inline Ref<TutorialManager> CreateTutorials(std::initializer_list<std::string_vi
     for (std::string_view id : pageIds) manager->pages.push_back(MakeTutorialPage(id));
     if (withWindow) GameObject::Create("TutorialWindow")->AddComponent<TutorialWindow>();
     return manager;
+}
+
+// A child of `parent` whose rect fills it, as the tutorial window and its popup do.
+inline Ref<GameObject> Stretched(const char* name, const Ref<GameObject>& parent) {
+    Ref<GameObject> object = GameObject::Create(name);
+    object->transform()->SetParent(parent->transform(), false);
+    Ref<RectTransform> rect = object->AddComponent<RectTransform>();
+    rect->SetAnchorMin({0, 0});
+    rect->SetAnchorMax({1, 1});
+    rect->SetSizeDelta({0, 0});
+    return object;
 }
 
 }  // namespace longhaul::test

@@ -7,24 +7,15 @@
 # Usage: continue-delivery.sh <longhaul>
 set -uo pipefail
 game=$1
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-export LONGHAUL_DATA_DIR="$data"
+source "$(dirname "$0")/../../../scripts/lib/flow-check.sh" || exit 1
 # The drive starts about 5 s into the run and, with its detour and the way back through the
 # depot's yard, reaches the harbour about 93 s into the run; the autosave about 65 s into the run
 # finds the truck back on the depot's access road, so 80 s stops the truck on the road with the
 # coupled job saved.
 stop_seconds=80
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-need() {  # FILE PATTERN
+need() {  # FILE PATTERN, failing with the whole file's name
   grep -q -E "$2" "$1" || fail "$(basename "$1") printed no line matching: $2"
-}
-number() {  # the number after "$2 " in the text $1
-  sed -nE "s/.*$2 (-?[0-9]+).*/\1/p" <<<"$1" | head -n1
 }
 position() {  # "x z" of the first "(x, y, z)" after the text $2 in the file $1
   sed -nE "s/.*$2[^(]*\((-?[0-9.]+), (-?[0-9.]+), (-?[0-9.]+)\).*/\1 \3/p" "$1" | head -n1

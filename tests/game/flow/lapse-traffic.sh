@@ -5,15 +5,8 @@
 # Usage: lapse-traffic.sh <longhaul>
 set -uo pipefail
 game=$1
-data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
-export LONGHAUL_DATA_DIR="$data"
+source "$(dirname "$0")/../../../scripts/lib/flow-check.sh" || exit 1
 seconds=130
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
 
 timeout 300 "$game" --headless --new-career --session lapse --seed 1 --seconds "$seconds" >"$data/lapse.out" 2>"$data/lapse.err" ||
   fail "the lapse session ended with status $?: $(tail -n1 "$data/lapse.err")"

@@ -29,9 +29,9 @@ protected:
         canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
         canvas->scaler.referenceResolution = Vector2(1920, 1080);
         canvas->FitToScreen();
-        Ref<GameObject> windowObject = Stretched("TutorialWindow", canvas->gameObject());
+        Ref<GameObject> windowObject = test::Stretched("TutorialWindow", canvas->gameObject());
         window = windowObject->AddComponent<TutorialWindow>();
-        window->popup = Stretched("Popup", windowObject);
+        window->popup = test::Stretched("Popup", windowObject);
         Ref<RectTransform> popupRect = window->popup->GetComponent<RectTransform>();
         popupRect->SetAnchorMax({0, 0});
         popupRect->SetPivot({0, 0});
@@ -41,15 +41,6 @@ protected:
         imageObject->AddComponent<RectTransform>();
         window->pageImage = imageObject->AddComponent<Image>();
         TutorialManager::RefreshScreenSize();
-    }
-    Ref<GameObject> Stretched(const char* name, const Ref<GameObject>& parent) {
-        Ref<GameObject> object = GameObject::Create(name);
-        object->transform()->SetParent(parent->transform(), false);
-        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({1, 1});
-        rect->SetSizeDelta({0, 0});
-        return object;
     }
     TutorialMarkedArea& AddArea(TutorialData& page, Vector2 from, Vector2 to) {
         auto area = std::make_shared<TutorialMarkedArea>();

@@ -3,92 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
 
 #include "game/environment/DayNightManager.h"
 #include "game/environment/TruckLights.h"
 #include "platform/assets/Material.h"
-#include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Shader.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Transform.h"
 #include "platform/io/Application.h"
 #include "platform/math/Vector4.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CullingPass.h"
-#include "platform/render/MeshFilter.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/render/Light.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/window/GlRenderer.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class DarkShadingWindowTest : public engine::test::PlatformTest {
+class DarkShadingWindowTest : public engine::test::WindowTest {
 protected:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 120;
     static constexpr float kBrakeLevel = 0.5f;  // the brake channel of the light-state vector
 
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = std::make_unique<GlRenderer>(window_.get());
-    }
-
-    void TearDown() override {
-        renderer_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
     }
 
     // A 2 m square of the brake-lamp material facing the camera 5 m ahead of it.
     Ref<Material> MakeLampGlass() {
-        Ref<GameObject> cameraObject = GameObject::Create("Camera");
-        cameraObject->transform()->SetPosition({0, 0, -5});
-        Ref<Camera> camera = cameraObject->AddComponent<Camera>();
-        camera->clearFlags = CameraClearFlags::SolidColor;
-        camera->backgroundColor = Color::black;
-        Ref<Mesh> mesh = Object::Create<Mesh>();
-        mesh->SetVertices({{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}});
-        mesh->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
-        mesh->SetTriangles({0, 2, 1, 1, 2, 3});
+        MakeCamera({0, 0, -5}, Color::black);
         Ref<Material> glass = Resources::Load<Material>("materials/lamps/BrakeLamp");
-        if (!glass) return nullptr;
-        Ref<GameObject> lamp = GameObject::Create("BrakeLamp");
-        lamp->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
-        lamp->AddComponent<MeshRenderer>()->SetSharedMaterial(glass);
+        if (glass) MakeQuad("BrakeLamp", Vector3::zero, 2.0f, glass);
         return glass;
     }
 
-    // The red channel at the middle of a drawn frame.
+    // The red channel at the middle of a drawn frame; -1 when it could not be read back.
     int CentreRed() {
-        CullingPass::RunAll();
-        renderer_->DrawFrame();
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        if (!renderer_->ReadFrame(rgba, width, height) || width != kWidth || height != kHeight) {
-            ADD_FAILURE() << "the frame could not be read back";
-            return -1;
-        }
-        return rgba[(size_t(height / 2) * size_t(width) + size_t(width / 2)) * 4];
+        Draw();
+        return HasFatalFailure() ? -1 : Pixel(kWidth / 2, kHeight / 2).r;
     }
-
-    std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<GlRenderer> renderer_;
 };
 
 // The manager has no sun light: its brightness is (1 + 3 x grey of the sky ambient) / 2. The

@@ -16,9 +16,7 @@
 
 #include "platform/assets/PngCodec.h"
 #include "platform/io/FileUtil.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -69,17 +67,18 @@ void WriteDifference(const PngCodec::Image& a, const PngCodec::Image& b, const f
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
 }
 
-class GoldenFrameTest : public engine::test::PlatformTest {
+// The driver the game will draw with, asked through a small window of our own, closed again
+// before the game opens its own.
+class GoldenFrameTest : public engine::test::WindowTest {
 protected:
+    GoldenFrameTest() : WindowTest(64, 64, Drawing::WindowOnly) {}
+
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
-        // The driver the game will draw with, asked through a window of our own.
-        std::string error;
-        std::unique_ptr<SdlWindow> window = SdlWindow::Open({64, 64, false}, error);
-        ASSERT_TRUE(window) << error;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         const std::string text = version ? version : "";
+        window_.reset();
         const size_t mesa = text.find("Mesa ");
         if (mesa == std::string::npos) GTEST_SKIP() << "the OpenGL driver is not Mesa (" << text << ")";
         mesaVersion = text.substr(mesa);

@@ -20,8 +20,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -44,13 +43,9 @@ const std::vector<Press> kPresses = {
 };
 constexpr int kFrames = 450;
 
-class PlayerKeysTest : public engine::test::PlatformTest {
+// The window is opened by the test, after the headless run.
+class PlayerKeysTest : public engine::test::DisplayTest {
 protected:
-    void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
-    }
-
     // The truck's position after every frame; `press` feeds each key before its frame.
     std::vector<Vector3> Run(const std::function<void(const Press&)>& press, const std::function<void()>& beforeFrame) {
         Engine::Reset(dataDir());

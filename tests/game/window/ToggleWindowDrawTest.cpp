@@ -2,53 +2,29 @@
 // it shows again when the one above it goes back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "game/ui/UIWindowManager.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CullingPass.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/window/GlRenderer.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class ToggleWindowDrawTest : public engine::test::PlatformTest {
+class ToggleWindowDrawTest : public engine::test::WindowTest {
 protected:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 120;
-
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = std::make_unique<GlRenderer>(window_.get());
-        Ref<Camera> camera = GameObject::Create("Camera")->AddComponent<Camera>();
-        camera->clearFlags = CameraClearFlags::SolidColor;
-        camera->backgroundColor = Color::black;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        MakeCamera(Vector3::zero, Color::black);
         canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
         canvas->scaler.referenceResolution = Vector2(kWidth, kHeight);
         canvas->FitToScreen();
         manager = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
-    }
-    void TearDown() override {
-        renderer_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
     }
     // A toggle window whose image fills the screen between two shares of its size, hidden at first.
     Ref<UIToggleWindow> MakeWindow(const char* name, Vector2 from, Vector2 to, const Color& color) {
@@ -65,22 +41,11 @@ protected:
     }
     // The pixel at a share of the screen from the bottom left, after drawing a frame.
     Color32 Draw(float x, float y) {
-        CullingPass::RunAll();
-        UIDrawList::Build();
-        renderer_->DrawFrame();
-        int width = 0, height = 0;
-        EXPECT_TRUE(renderer_->ReadFrame(frame_, width, height));
-        const int px = int(x * kWidth), py = kHeight - 1 - int(y * kHeight);
-        const uint8_t* p = frame_.data() + (size_t(py) * size_t(kWidth) + size_t(px)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-    static bool Near(Color32 a, Color32 b) {
-        return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+        WindowTest::Draw();
+        if (HasFatalFailure()) return {};
+        return Pixel(int(x * kWidth), kHeight - 1 - int(y * kHeight));
     }
 
-    std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<GlRenderer> renderer_;
-    std::vector<uint8_t> frame_;
     Ref<Canvas> canvas;
     Ref<UIWindowManager> manager;
 };

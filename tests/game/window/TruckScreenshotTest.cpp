@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,43 +21,29 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
-#include "platform/window/GlRenderer.h"
 #include "platform/window/Screenshot.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class TruckScreenshotTest : public engine::test::PlatformTest {
+class TruckScreenshotTest : public engine::test::WindowTest {
 protected:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 360;
     static constexpr float kTrailerBeside = 5.0f;  // m from the truck to the trailer, to the right
 
+    TruckScreenshotTest() : WindowTest(kWidth, kHeight) {}
+
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
         Physics::ApplyContentSettings();
         InputSettings::ApplyContentSettings();
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = std::make_unique<GlRenderer>(window_.get());
     }
-
-    void TearDown() override {
-        renderer_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
-    }
-
-    std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<GlRenderer> renderer_;
 };
 
 TEST_F(TruckScreenshotTest, TheDrivingCameraShowsTheTrucksBodyInTheMiddleOfTheFrame) {

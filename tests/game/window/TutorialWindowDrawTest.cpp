@@ -6,44 +6,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "game/screens/TutorialWindow.h"
 #include "game/ui/TutorialData.h"
 #include "game/ui/TutorialManager.h"
 #include "platform/assets/Material.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Transform.h"
-#include "platform/render/Camera.h"
-#include "platform/render/CullingPass.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/window/GlRenderer.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/TutorialFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class TutorialWindowDrawTest : public engine::test::PlatformTest {
+class TutorialWindowDrawTest : public engine::test::WindowTest {
 protected:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 120;
-
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = std::make_unique<GlRenderer>(window_.get());
-        Ref<Camera> camera = GameObject::Create("Camera")->AddComponent<Camera>();
-        camera->clearFlags = CameraClearFlags::SolidColor;
-        camera->backgroundColor = Color::black;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        MakeCamera(Vector3::zero, Color::black);
         // Reference size = screen size: the canvas scale and k are 1.
         Ref<Canvas> canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
         canvas->scaler.referenceResolution = Vector2(kWidth, kHeight);
@@ -53,40 +36,14 @@ protected:
         window = windowObject->AddComponent<TutorialWindow>();
         window->popup = Stretched("Popup", windowObject);
     }
-    void TearDown() override {
-        renderer_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
-    }
-    static Ref<GameObject> Stretched(const char* name, const Ref<GameObject>& parent) {
-        Ref<GameObject> object = GameObject::Create(name);
-        object->transform()->SetParent(parent->transform(), false);
-        Ref<RectTransform> rect = object->AddComponent<RectTransform>();
-        rect->SetAnchorMin({0, 0});
-        rect->SetAnchorMax({1, 1});
-        rect->SetSizeDelta({0, 0});
-        return object;
-    }
-    // Draws a frame; false when it cannot be read back. Rows come from the top.
+    // Draws a frame; false when it cannot be read back.
     bool DrawFrame() {
-        CullingPass::RunAll();
-        UIDrawList::Build();
-        renderer_->DrawFrame();
-        int width = 0, height = 0;
-        return renderer_->ReadFrame(frame_, width, height) && width == kWidth && height == kHeight;
+        Draw();
+        return !HasFatalFailure();
     }
     // A pixel by its position from the bottom left.
-    Color32 At(int x, int y) const {
-        const uint8_t* p = frame_.data() + (size_t(kHeight - 1 - y) * size_t(kWidth) + size_t(x)) * 4;
-        return {p[0], p[1], p[2], p[3]};
-    }
-    static bool Near(Color32 a, Color32 b) {
-        return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
-    }
+    Color32 At(int x, int y) const { return Pixel(x, kHeight - 1 - y); }
 
-    std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<GlRenderer> renderer_;
-    std::vector<uint8_t> frame_;
     Ref<TutorialManager> tutorials;
     Ref<TutorialWindow> window;
 };

@@ -3,65 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/environment/WaterSurface.h"
 #include "platform/assets/Material.h"
-#include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/assets/Shader.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Application.h"
 #include "platform/render/Camera.h"
-#include "platform/render/CullingPass.h"
-#include "platform/render/MeshFilter.h"
-#include "platform/render/MeshRenderer.h"
 #include "platform/window/GlRenderer.h"
-#include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class WaterWavesWindowTest : public engine::test::PlatformTest {
+class WaterWavesWindowTest : public engine::test::WindowTest {
 protected:
-    static constexpr int kWidth = 160;
-    static constexpr int kHeight = 120;
-
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
-        renderer_ = std::make_unique<GlRenderer>(window_.get());
-    }
-    void TearDown() override {
-        renderer_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
     }
 
     // A square of `size` facing -z at `centre`, turned by `euler`.
     static Ref<GameObject> MakeQuad(const char* name, const Vector3& centre, const Vector3& euler, float size,
                                     const Ref<Material>& material) {
-        Ref<Mesh> mesh = Object::Create<Mesh>();
-        const float h = size * 0.5f;
-        mesh->SetVertices({{-h, -h, 0}, {h, -h, 0}, {-h, h, 0}, {h, h, 0}});
-        mesh->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
-        mesh->SetTriangles({0, 2, 1, 1, 2, 3});
-        Ref<GameObject> go = GameObject::Create(name);
-        go->transform()->SetPosition(centre);
+        Ref<GameObject> go = WindowTest::MakeQuad(name, centre, size, material);
         go->transform()->SetEulerAngles(euler);
-        go->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
-        go->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
         return go;
     }
 
@@ -69,14 +42,8 @@ protected:
     // views) and the drawing; the frame read back.
     std::vector<uint8_t> DrawAfterFrames(int frames) {
         Frames(frames);
-        CullingPass::RunAll();
-        renderer_->DrawFrame();
-        std::vector<uint8_t> rgba;
-        int width = 0, height = 0;
-        EXPECT_TRUE(renderer_->ReadFrame(rgba, width, height));
-        EXPECT_EQ(width, kWidth);
-        EXPECT_EQ(height, kHeight);
-        return rgba;
+        Draw();
+        return frame_;
     }
 
     // Pixels whose red differs by more than `tolerance` between two frames.
@@ -90,9 +57,6 @@ protected:
         for (size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] > 96;
         return n;
     }
-
-    std::unique_ptr<SdlWindow> window_;
-    std::unique_ptr<GlRenderer> renderer_;
 };
 
 // The camera 3 m above the lake water looks down at a red board standing on it; the water

@@ -23,35 +23,33 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/window/SdlWindow.h"
-#include "support/DisplayCheck.h"
-#include "support/PlatformFixture.h"
+#include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
 constexpr double kStep = 1.0 / 30.0;
 
 // A window whose events the loop reads at each frame's start; skipped without a display.
-class WindowGesturesTest : public engine::test::PlatformTest {
+class WindowGesturesTest : public engine::test::WindowTest {
 protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    WindowGesturesTest() : WindowTest(kWidth, kHeight, Drawing::WindowOnly) {}
+
     void SetUp() override {
-        PlatformTest::SetUp();
-        if (const std::string missing = engine::test::DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
-        std::string error;
-        window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
-        ASSERT_TRUE(window_) << error;
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         input_ = std::make_unique<SdlInput>(*window_);
         input_->PollEvents();  // what the window system queued on its own
         PlayerLoop::AddHook(LoopPhase::FrameStart, [this] { input_->PollEvents(); });
     }
     void TearDown() override {
         input_.reset();
-        window_.reset();
-        PlatformTest::TearDown();
+        WindowTest::TearDown();
     }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -116,7 +114,6 @@ protected:
         Frame();  // the draw list the pointer hits
     }
 
-    std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SdlInput> input_;
     Ref<OrbitCameraRig> rig;
     Ref<TouchCameraControl> control;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "WindowFixture.h"
+#include "support/window/WindowFixture.h"
 #include "platform/assets/Shader.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"

@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include "WindowFixture.h"
+#include "support/window/WindowFixture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "WindowFixture.h"
+#include "support/window/WindowFixture.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/ui/GUI.h"
 #include "platform/ui/Text.h"

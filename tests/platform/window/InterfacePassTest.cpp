@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "WindowFixture.h"
+#include "support/window/WindowFixture.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Sprite.h"

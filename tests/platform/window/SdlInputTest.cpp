@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "WindowFixture.h"
+#include "support/window/WindowFixture.h"
 #include "platform/input/Input.h"
 #include "platform/io/Application.h"
 #include "platform/io/Screen.h"

@@ -16,11 +16,25 @@
 
 namespace engine::test {
 
-// A small window with its renderer; every test skips without a display.
-class WindowTest : public PlatformTest {
+// Every test skips without a display (none named, or one that cannot be opened).
+class DisplayTest : public PlatformTest {
+protected:
+    void SetUp() override;
+};
+
+// A small window with its renderer; every test skips without a display. A fixture that sets up
+// more returns from its SetUp when this one skipped or failed.
+class WindowTest : public DisplayTest {
 protected:
     static constexpr int kWidth = 160;
     static constexpr int kHeight = 120;
+
+    enum class Drawing { WithRenderer, WindowOnly };
+
+    WindowTest() = default;
+    // Another size, or the window alone (for its events, or for asking its driver).
+    WindowTest(int width, int height, Drawing drawing = Drawing::WithRenderer)
+        : width_(width), height_(height), drawing_(drawing) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -30,6 +44,7 @@ protected:
     // A square of side `size` facing -z (toward the cameras), centred at `centre`.
     static Ref<GameObject> MakeQuad(const char* name, const Vector3& centre, float size, const char* shader,
                                     const Color& color);
+    static Ref<GameObject> MakeQuad(const char* name, const Vector3& centre, float size, const Ref<Material>& material);
 
     // Draws a frame and reads it back (rows from the top).
     void Draw();
@@ -37,6 +52,8 @@ protected:
     // Whether a pixel is within ±tolerance of a colour in red, green and blue.
     static bool Near(Color32 pixel, Color32 expected, int tolerance = 3);
 
+    const int width_ = kWidth, height_ = kHeight;
+    const Drawing drawing_ = Drawing::WithRenderer;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<GlRenderer> renderer_;
     std::vector<uint8_t> frame_;

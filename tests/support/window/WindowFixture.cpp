@@ -17,13 +17,18 @@
 
 namespace engine::test {
 
-void WindowTest::SetUp() {
+void DisplayTest::SetUp() {
     PlatformTest::SetUp();
     if (const std::string missing = DisplayMissing(); !missing.empty()) GTEST_SKIP() << missing;
+}
+
+void WindowTest::SetUp() {
+    DisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string error;
-    window_ = SdlWindow::Open({kWidth, kHeight, false}, error);
+    window_ = SdlWindow::Open({width_, height_, false}, error);
     ASSERT_TRUE(window_) << error;
-    renderer_ = std::make_unique<GlRenderer>(window_.get());
+    if (drawing_ == Drawing::WithRenderer) renderer_ = std::make_unique<GlRenderer>(window_.get());
 }
 
 void WindowTest::TearDown() {
@@ -43,14 +48,18 @@ Ref<Camera> WindowTest::MakeCamera(const Vector3& position, const Color& backgro
 
 Ref<GameObject> WindowTest::MakeQuad(const char* name, const Vector3& centre, float size, const char* shader,
                                      const Color& color) {
+    Ref<Material> material = Object::Create<Material>(Shader::Find(shader));
+    material->SetColor(color);
+    return MakeQuad(name, centre, size, material);
+}
+
+Ref<GameObject> WindowTest::MakeQuad(const char* name, const Vector3& centre, float size, const Ref<Material>& material) {
     Ref<Mesh> mesh = Object::Create<Mesh>();
     mesh->SetName(name);
     const float h = size * 0.5f;
     mesh->SetVertices({{-h, -h, 0}, {h, -h, 0}, {-h, h, 0}, {h, h, 0}});
     mesh->SetNormals({{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}});
     mesh->SetTriangles({0, 2, 1, 1, 2, 3});
-    Ref<Material> material = Object::Create<Material>(Shader::Find(shader));
-    material->SetColor(color);
     Ref<GameObject> go = GameObject::Create(name);
     go->transform()->SetPosition(centre);
     go->AddComponent<MeshFilter>()->SetSharedMesh(mesh);
@@ -65,8 +74,8 @@ void WindowTest::Draw() {
     UIDrawList::Build();
     renderer_->DrawFrame();
     ASSERT_TRUE(renderer_->ReadFrame(frame_, frameWidth_, frameHeight_));
-    ASSERT_EQ(frameWidth_, kWidth);
-    ASSERT_EQ(frameHeight_, kHeight);
+    ASSERT_EQ(frameWidth_, width_);
+    ASSERT_EQ(frameHeight_, height_);
 }
 
 Color32 WindowTest::Pixel(int x, int yFromTop) const {
