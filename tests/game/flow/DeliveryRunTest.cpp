@@ -104,10 +104,16 @@ protected:
             seen.moneyBefore = manager->profile->GetStats()->money;
             seen.penalised = manager->profile->currentJob && manager->profile->currentJob->penalised;
         });
+        bool roadsCleared = false;
         for (int i = 0; i < int(400.0 / dt) && !session_->complete() && !session_->failed(); ++i) {
             PlayerLoop::RunFrame(dt);
             Ref<GameManager> manager = GameManager::GetInstance();
             if (!manager || !manager->profile) continue;
+            // The waypoint drive keeps no watch for traffic.
+            if (!roadsCleared && manager->truckObject) {
+                ClearRoads();
+                roadsCleared = true;
+            }
             if (parkedAt && !manager->profile->GetTrucks().empty()) {
                 manager->profile->GetTrucks()[0]->SetPosition(*parkedAt);
                 parkedAt.reset();
