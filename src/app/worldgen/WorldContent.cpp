@@ -246,7 +246,7 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
         const std::string point = PointAsset(l.name);
         json drops = json::array();
         json children = json::array();
-        children.push_back(json{{"name", "Link"},
+        children.push_back(json{{"name", kLocationLinkName},
                                 {"components", json::array({json{{"type", "JobLocationLink"},
                                                                  {"fields", json{{"trigger", json{{"ref", name}}},
                                                                                  {"point", Asset(point)}}}}})}});
@@ -264,7 +264,7 @@ void WorldContent::AddLocations(std::map<std::string, std::vector<json>>& tiles)
                                                                                      {"size", json::array({F(kBayWidth), F(kBayHeight),
                                                                                                            F(kBayLength)})}}}}})}});
             // A lamp over the bay facing the way in; its flare shows to a viewer near it.
-            children.push_back(json{{"name", drop.name + " Lamp"},
+            children.push_back(json{{"name", DropPointLampName(drop.name)},
                                     {"position", V(local + Vector3(0.0f, kBayLampHeight, 0.0f))},
                                     {"rotation", json::array({0, F(std::fmod(drop.yaw + 180.0f, 360.0f)), 0})},
                                     {"components", json::array({json{{"type", "LensFlare"},

@@ -154,9 +154,9 @@ LocationDesc ParseLocation(const json& entry, const std::string& where, const Wo
             throw EntryError(at + ": \"collider\" is not an object name");
         }
         // The location's other children keep their names unique.
-        bool taken = help.collider == "Link";
+        bool taken = help.collider == kLocationLinkName;
         for (const DropPointDesc& d : l.dropPoints) {
-            taken = taken || d.name == help.collider || d.name + " Lamp" == help.collider;
+            taken = taken || d.name == help.collider || DropPointLampName(d.name) == help.collider;
         }
         if (taken) throw EntryError(at + ": \"collider\" names another child of the location");
         l.helpZone = help;

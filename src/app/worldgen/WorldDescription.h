@@ -3,6 +3,7 @@
 // chains of place names with bend points between them.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -46,6 +47,11 @@ struct DropPointDesc {
     float yaw = 0.0f;
     int kind = 1;
 };
+
+// The names of a location's child objects besides its help zone: the job point link, and each
+// drop point with its lamp. The writer names them so and the reader keeps the help zone's apart.
+inline constexpr std::string_view kLocationLinkName = "Link";
+inline std::string DropPointLampName(const std::string& dropPoint) { return dropPoint + " Lamp"; }
 
 // A help trigger box by a location, set off by the truck collider of its name (its child object
 // of the location is named so).
