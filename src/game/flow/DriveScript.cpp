@@ -660,9 +660,9 @@ private:
         }
         if (!aim) return DriveWaypoint::Controls{0.0f, 0.0f, false};
 
-        const float limit = agent && agent->currentWaypoint ? agent->currentWaypoint->GetSpeedLimit() : 0.0f;
-        float target = limit + route_.speedOffset;
-        if (agent && agent->currentWaypoint && line) {
+        // Without a waypoint the limit counts as 0.
+        float target = route_.speedOffset;
+        if (agent && agent->currentWaypoint) {
             const float reach = speed * speed / (2.0f * DriveRoute::kLimitDecel) + DriveRoute::kLookAhead;
             target = DriveRoute::LimitAhead(*agent->currentWaypoint, DriveRoute::LineAhead(*line, position, reach, towardFront),
                                             reach, route_.speedOffset);
