@@ -15,6 +15,7 @@
 #include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
 #include "support/TutorialFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace longhaul {
 namespace {
@@ -26,9 +27,7 @@ protected:
         // Reference height 1080 on a 2160-pixel-high screen: k = 2, and the canvas scale is 2.
         Screen::SetSize(3840, 2160);
         tutorials = test::CreateTutorials({"one", "two"}, false);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(1920, 1080);
-        canvas->FitToScreen();
+        canvas = engine::test::FittedCanvas(Vector2(1920, 1080));
         Ref<GameObject> windowObject = test::Stretched("TutorialWindow", canvas->gameObject());
         window = windowObject->AddComponent<TutorialWindow>();
         window->popup = test::Stretched("Popup", windowObject);

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "support/window/WindowFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -21,9 +22,7 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         MakeCamera(Vector3::zero, Color::black);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(kWidth, kHeight);
-        canvas->FitToScreen();
+        canvas = engine::test::FittedCanvas(Vector2(kWidth, kHeight));
         manager = GameObject::Create("Windows")->AddComponent<UIWindowManager>();
     }
     // A toggle window whose image fills the screen between two shares of its size, hidden at first.

@@ -15,6 +15,7 @@
 #include "platform/ui/Graphic.h"
 #include "support/TutorialFixture.h"
 #include "support/window/WindowFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -28,9 +29,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         MakeCamera(Vector3::zero, Color::black);
         // Reference size = screen size: the canvas scale and k are 1.
-        Ref<Canvas> canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(kWidth, kHeight);
-        canvas->FitToScreen();
+        Ref<Canvas> canvas = engine::test::FittedCanvas(Vector2(kWidth, kHeight));
         tutorials = GameObject::Create("Tutorials")->AddComponent<TutorialManager>();
         Ref<GameObject> windowObject = Stretched("TutorialWindow", canvas->gameObject());
         window = windowObject->AddComponent<TutorialWindow>();

@@ -13,6 +13,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
 #include "support/PlatformFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace engine {
 namespace {
@@ -87,9 +88,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         Screen::SetSize(1600, 1200);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(800, 600);  // scale 2
-        canvas->FitToScreen();
+        canvas = test::FittedCanvas(Vector2(800, 600));  // scale 2
     }
     // A graphic stretched over its parent (the canvas by default).
     template <class T>

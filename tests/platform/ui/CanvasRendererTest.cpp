@@ -13,6 +13,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Image.h"
 #include "support/PlatformFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace engine {
 namespace {
@@ -22,9 +23,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         Screen::SetSize(1600, 1200);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(800, 600);  // scale 2
-        canvas->FitToScreen();
+        canvas = test::FittedCanvas(Vector2(800, 600));  // scale 2
         material = Object::Create<Material>(Ref<Shader>());
         material->SetColor(Color(0, 0, 1, 0.5f));
         mesh = Object::Create<Mesh>();

@@ -20,6 +20,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
 #include "support/PlatformFixture.h"
+#include "support/CanvasFixture.h"
 
 namespace engine {
 namespace {
@@ -29,9 +30,7 @@ protected:
     void SetUp() override {
         PlatformTest::SetUp();
         Screen::SetSize(800, 600);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(800, 600);
-        canvas->FitToScreen();
+        canvas = test::FittedCanvas(Vector2(800, 600));
         events = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     }
     // A rectangle centred at `centre` (screen pixels) of `size` under `parent` (the canvas).

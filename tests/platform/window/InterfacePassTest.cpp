@@ -24,6 +24,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "support/CanvasFixture.h"
 
 namespace engine::test {
 namespace {
@@ -38,9 +39,7 @@ protected:
         WindowTest::SetUp();
         if (IsSkipped()) return;
         MakeCamera({0, 0, -5}, Color::black);
-        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
-        canvas->scaler.referenceResolution = Vector2(float(kWidth), float(kHeight));
-        canvas->FitToScreen();
+        canvas = test::FittedCanvas(Vector2(float(kWidth), float(kHeight)));
         ASSERT_FLOAT_EQ(canvas->scaleFactor(), 1.0f);
     }
     template <class T>
