@@ -9,6 +9,9 @@
 #include "platform/io/Application.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/time/PlayerLoop.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul {
@@ -74,6 +77,67 @@ TEST_F(TrafficPrefabTest, EveryTrafficVehiclesWheelsReachTheRoadUnderItsOrigin) 
         Ref<BoxCollider> box = car->GetComponent<BoxCollider>();
         ASSERT_TRUE(box);
         EXPECT_GT(box->center().y - box->size().y / 2.0f, 0.0f) << "the body rides above the road";
+    }
+}
+
+// Near the player a vehicle drives on its wheels: on flat ground each prefab, the truck with its
+// trailer on the hitch, settles on its springs, every wheel off its bump stop and every body's box
+// clear of the road. A spring too soft for its load leaves the body dragging on the road, where a
+// car stalls with its wheels spinning.
+TEST_F(TrafficPrefabTest, EveryTrafficVehicleStandsOnItsSpringsInPhysicsMode) {
+    Ref<GameObject> ground = GameObject::Create("Ground");
+    Ref<BoxCollider> slab = ground->AddComponent<BoxCollider>();
+    slab->SetSize(Vector3(400.0f, 1.0f, 400.0f));
+    slab->SetCenter(Vector3(0.0f, -0.5f, 0.0f));
+
+    struct Placed {
+        Ref<GameObject> object;
+        std::vector<Ref<WheelCollider>> wheels;
+    };
+    std::vector<Placed> placed;
+    auto load = [](const char* name) { return Object::Instantiate(Resources::Load<GameObject>(std::string("prefabs/traffic/") + name)); };
+    float x = 0.0f;
+    for (const char* name : {"TrafficCarA", "TrafficCarB", "TrafficTruck", "SpeedCheckCar"}) {
+        Ref<GameObject> car = load(name);
+        ASSERT_TRUE(car) << name;
+        car->transform()->SetPosition(Vector3(x, 0.0f, 0.0f));
+        x += 20.0f;
+        Ref<TrafficVehicle> vehicle = car->GetComponent<TrafficVehicle>();
+        vehicle->SetEnabled(false);  // no lanes here: only the body on its wheels
+        vehicle->driver->EnterPhysicsMode();
+        vehicle->driver->kinematicMode = false;
+        Placed p{car, {}};
+        for (const auto* wheels : {&vehicle->driver->steerWheels, &vehicle->driver->driveWheels})
+            p.wheels.insert(p.wheels.end(), wheels->begin(), wheels->end());
+        placed.push_back(p);
+        if (!vehicle->towsTrailer) continue;
+        Ref<GameObject> towed = load("TrafficTrailerBox");
+        ASSERT_TRUE(towed);
+        Ref<TrafficTrailer> trailer = towed->GetComponent<TrafficTrailer>();
+        trailer->vehicle = vehicle;
+        vehicle->trailer = trailer;
+        trailer->transform()->SetRotation(car->transform()->rotation());
+        trailer->AlignToVehicle();
+        trailer->followedKinematic = false;
+        trailer->body->SetIsKinematic(false);
+        trailer->body->SetUseGravity(true);
+        trailer->joint->SetConnectedBody(vehicle->driver->body);
+        placed.push_back({towed, trailer->wheels});
+    }
+    for (int i = 0; i < 150; ++i) PlayerLoop::RunFrame(0.02);
+
+    for (const Placed& p : placed) {
+        SCOPED_TRACE(p.object->name());
+        for (const Ref<WheelCollider>& wheel : p.wheels) {
+            ASSERT_TRUE(wheel);
+            WheelHit hit;
+            ASSERT_TRUE(wheel->GetGroundHit(hit)) << wheel->gameObject()->name() << " on the road";
+            EXPECT_LT(hit.force, 0.9f * wheel->suspensionSpring.spring * wheel->suspensionDistance)
+                << wheel->gameObject()->name() << " short of its bump stop";
+        }
+        Ref<BoxCollider> box = p.object->GetComponent<BoxCollider>();
+        ASSERT_TRUE(box);
+        EXPECT_GT(box->bounds().min().y, 0.03f) << "the body's box clear of the road";
     }
 }
 
