@@ -390,7 +390,7 @@ bool TrafficCarController::PlayerRigInWay(const Vector3& position, const Vector3
 bool TrafficCarController::InStandOff(const Vector3& position, const Vector3& forward, const Vector3& right, float speed,
                                       const Vector3& playerPosition, const Vector3& playerForward,
                                       const Vector3& playerVelocity, const Vector3* rig, int count) {
-    return speed < 0.1f && playerVelocity.magnitude() < 0.5f && Vector3::Dot(position - playerPosition, playerForward) > 0.0f &&
+    return speed < kStandOffSpeed && playerVelocity.magnitude() < 0.5f && Vector3::Dot(position - playerPosition, playerForward) > 0.0f &&
            PlayerRigInWay(position, forward, right, speed, playerVelocity, rig, count);
 }
 

@@ -59,8 +59,11 @@ public:
     static constexpr float kPlayerRigReach = 5.0f;
     static constexpr float kPlayerRigReachPerClosing = 2.0f;
     static constexpr float kPlayerRigHeight = 3.0f;
-    // Game seconds a car stands in a stand-off with the player's truck before it leaves the road.
+    // Game seconds a car stands in a stand-off with the player's truck before it leaves the road,
+    // and the speed under which it counts as standing: a braked car pushed along by the queue
+    // behind it, or creeping into the truck's frame, stands as well as one at rest.
     static constexpr float kStandOffSeconds = 8.0f;
+    static constexpr float kStandOffSpeed = 0.5f;
 
     // Steering
     float reachDistance = 3.75f;

@@ -203,6 +203,7 @@ TEST(TrafficCarPlayerRig, AStandOffNeedsBothStandingTheCarInFrontOfTheCab) {
         {"nose to nose, both standing", 0.0f, {0, 0, 4}, {0, 0, -1}, {}, true},
         {"nose to nose, the truck moving", 0.0f, {0, 0, 4}, {0, 0, -1}, {0, 0, -1}, false},
         {"nose to nose, the car rolling", 1.0f, {0, 0, 4}, {0, 0, -1}, {}, false},
+        {"nose to nose, the braked car pushed along by the queue", 0.3f, {0, 0, 4}, {0, 0, -1}, {}, true},
         {"behind the standing truck", 0.0f, {0, 0, 4}, {0, 0, 1}, {}, false},
         {"the truck out of its way", 0.0f, {5, 0, 4}, {0, 0, -1}, {}, false},
     };
