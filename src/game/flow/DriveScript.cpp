@@ -60,7 +60,7 @@
 // player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule; a lower
 // limit ahead on its line (in junctions at most 5.5 m/s, plus a positive offset) is met slowing at
 // 1.5 m/s^2. It
-// brakes to a stand (the brake held) while the agent ahead is within 10 m + 2 s x speed, or while
+// brakes to a stand (then held on the handbrake, clutch down, released as it goes on) while the agent ahead is within 10 m + 2 s x speed, or while
 // any traffic vehicle, of the road network or a lane-following car, comes within 2 m of the line
 // it follows or of the chord to its aim point, over the same distance ahead (in junctions too), or
 // while a moving road-network vehicle's next 2 m + 1.5 s x its speed along its path come that
@@ -521,6 +521,9 @@ DriveWaypoint WaypointOf(const json& step, const std::string& at) {
 }
 
 constexpr std::string_view kWaypointOperations[] = {"SetSteer", "SetThrottle", "PressBrake", "ReleaseBrake"};
+// The route drive also holds the truck at a stand, on the handbrake with the clutch down.
+constexpr std::string_view kRouteOperations[] = {"SetSteer",     "SetThrottle",  "PressBrake",
+                                                 "ReleaseBrake", "SetHandbrake", "SetClutch"};
 
 StepApply ReadWaypoint(const json& step, const std::string& at, const StepContext& context) {
     const DriveWaypoint w = WaypointOf(step, at);
@@ -550,7 +553,7 @@ StepApply ReadWaypoint(const json& step, const std::string& at, const StepContex
 
 StepApply ReadRoute(const json& step, const std::string& at, const StepContext& context) {
     if (!Boolean(step.at("route"), at + "route")) throw Refusal{at + "route", "expected true"};
-    for (std::string_view op : kWaypointOperations) {
+    for (std::string_view op : kRouteOperations) {
         if (!context.sources.Find(std::string(op), context.source)) {
             throw Refusal{at + "route", "the " + (context.source ? *context.source : std::string("script's")) +
                                             " source has no operation " + std::string(op)};
@@ -602,7 +605,7 @@ public:
         driven_ += HorizontalMath::DistanceXZ(position, last_);
         last_ = position;
         if (route_.metres ? driven_ >= *route_.metres : (navigation && navigation->arrived && navigation->routeReady))
-            return DriveHold::Done;
+            return ReleaseHold(target, error) ? DriveHold::Done : DriveHold::Failed;
         if (heldFor >= DriveRoute::kArrivalTimeout) {
             error = "not arrived within " + std::to_string(int(DriveRoute::kArrivalTimeout)) + " s of game time";
             return DriveHold::Failed;
@@ -611,10 +614,32 @@ public:
     }
 
 private:
-    static bool Feed(const DriveTarget& target, const DriveWaypoint::Controls& c, std::string& error) {
+    // At a stand the brake pedal selects reverse in the automatic gearbox, and the truck would
+    // back away while it waits: there it is held on the handbrake instead, the clutch down so
+    // that the idling engine does not push it on, and both are released as it goes.
+    bool Feed(const DriveTarget& target, DriveWaypoint::Controls c, std::string& error) {
+        bool hold = false;
+        if (c.brake) {
+            float forward = 0.0f;
+            if (Ref<Rigidbody> body = target.truck->GetComponent<Rigidbody>())
+                forward = target.truck->transform()->InverseTransformDirection(body->velocity()).z;
+            // Twice the gearbox's standstill speed: the input reads the speed a step apart.
+            hold = std::fabs(forward) < 2.0f * VehicleInput::kStandstillSpeed;
+        }
+        if (hold) c.brake = false;
         return CallOperation(target, "SetSteer", json(c.steer), error) &&
                CallOperation(target, "SetThrottle", json(c.throttle), error) &&
-               CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error);
+               CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error) &&
+               (hold == handbrakeHeld_ || SetHold(target, hold, error));
+    }
+    bool SetHold(const DriveTarget& target, bool on, std::string& error) {
+        handbrakeHeld_ = on;
+        return CallOperation(target, "SetHandbrake", json(on ? 1.0 : 0.0), error) &&
+               CallOperation(target, "SetClutch", json(on ? 1.0 : 0.0), error);
+    }
+    // The steps after the route start with the handbrake as they found it before.
+    bool ReleaseHold(const DriveTarget& target, std::string& error) {
+        return !handbrakeHeld_ || SetHold(target, false, error);
     }
 
     // The point `ahead` metres on from the nearest of the points, in list order from `from`.
@@ -669,7 +694,7 @@ private:
         }
         const float gap = DriveRoute::kGap + DriveRoute::kGapPerSpeed * speed;
         bool yield = agent && agent->agentAhead && Vector3::Distance(agent->agentAhead->position(), t->position()) < gap &&
-                     !GivesWay(*agent->agentAhead);
+                     !GivesWay(*agent->agentAhead, agent.get());
         bool pass = false;
         if (!yield && line) {
             Ref<PlayerTruckController> coupling = truck.GetComponent<PlayerTruckController>();
@@ -682,9 +707,9 @@ private:
                 lineAhead.push_back(Vector3::Lerp(position, *aim, along / Vector3::Distance(position, *aim)));
             // A car that waits for the truck would wait for ever while the truck waited for it: the
             // truck creeps past it, unless it stands in front of the cab.
-            const auto givesWay = [](const Collider& c) {
+            const auto givesWay = [&agent](const Collider& c) {
                 Ref<TrafficVehicle> vehicle = c.gameObject()->GetComponentInParent<TrafficVehicle>();
-                return vehicle && GivesWay(*vehicle);
+                return vehicle && GivesWay(*vehicle, agent.get());
             };
             Ref<Collider> waiting;
             yield = DriveRoute::TrafficOnLine(lineAhead, truck, trailer, givesWay, DriveRoute::kClearanceRadius, &waiting) ||
@@ -708,8 +733,12 @@ private:
         return controls;
     }
 
-    // The agent stands still, held because the player's truck or trailer is in its way.
-    static bool GivesWay(const PathFollowerAgent& other) { return other.playerInPath && other.measuredSpeed < 0.5f; }
+    // The agent stands still, held because the player's truck or trailer is in its way, or held
+    // at its stop in a junction where the truck's agent holds a movement: there it waits for the
+    // truck, which would wait for it in turn.
+    static bool GivesWay(const PathFollowerAgent& other, const PathFollowerAgent* truck) {
+        return other.measuredSpeed < 0.5f && (other.playerInPath || other.HeldAtJunctionFor(truck));
+    }
 
     // A moving road-network vehicle whose next metres along its path meet the line ahead: a car
     // turning across the truck's way is met before its body reaches the line. Its stop waypoint
@@ -770,6 +799,7 @@ private:
 
     DriveRoute route_;
     bool ready_ = false;
+    bool handbrakeHeld_ = false;  // set by this drive, so released by it
     float driven_ = 0.0f;
     Vector3 last_;
     const LaneRecord* detourLane_ = nullptr;

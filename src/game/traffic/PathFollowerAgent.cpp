@@ -63,6 +63,7 @@ void PathFollowerAgent::ResetAgent() {
         currentJunction->ReleaseAgent(*this);
     }
     if (currentLane) currentLane->UnregisterVehicle(*this);
+    WaypointBarrier::ForgetAgent(*this);
     lastPlannedWaypoint = nullptr;
     previousWaypoint = nullptr;
     currentWaypoint = nullptr;
@@ -187,6 +188,12 @@ void PathFollowerAgent::AdvanceWaypoint() {
         barrier->RequestPass(MakeRef(this));
     }
     SetLaneEntryWaypoint(head);
+}
+
+bool PathFollowerAgent::HeldAtJunctionFor(const PathFollowerAgent* player) const {
+    if (!stopWaypoint || !player) return false;
+    const Ref<TrafficJunction>& junction = stopWaypoint->junction ? stopWaypoint->junction : currentJunction;
+    return junction && junction->IsRegistered(player);
 }
 
 // Iterates where the plan is "plan one more and look again": a self-linked waypoint or a loop of

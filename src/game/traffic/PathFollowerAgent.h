@@ -138,6 +138,10 @@ public:
     virtual void SignalTurnLeft() {}
     virtual void SignalTurnRight() {}
 
+    // Held at its stop in a junction where `player` (the truck's agent) holds a movement: the
+    // agent waits there for the truck.
+    bool HeldAtJunctionFor(const PathFollowerAgent* player) const;
+
     // The head of the path, null when it is empty.
     Ref<TrafficWaypoint> GetCurrentWaypoint() const { return path.empty() ? Ref<TrafficWaypoint>() : path.front(); }
     void ClearPath() { path.clear(); }

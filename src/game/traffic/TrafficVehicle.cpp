@@ -68,7 +68,9 @@ bool TrafficVehicle::PlayerInPath() const {
 
 bool TrafficVehicle::InStandOff() const {
     CareerState* career = CareerContext::Get();
-    if (!playerInPath || measuredSpeed >= 0.1f || !career || !career->truckObject) return false;
+    if (measuredSpeed >= 0.1f || !career || !career->truckObject) return false;
+    if (!playerInPath && !(stopWaypoint && HeldAtJunctionFor(career->truckObject->GetComponent<PlayerRoadAgent>().get())))
+        return false;
     const Ref<Transform> truck = career->truckObject->transform();
     if (truck->InverseTransformPoint(position()).z <= 0.0f) return false;  // behind the cab: it follows
     Ref<Rigidbody> body = career->truckObject->GetComponent<Rigidbody>();

@@ -65,8 +65,9 @@ public:
     // kYieldHalfWidth to each side, kYieldReach plus kYieldReachPerSpeed x the measured speed
     // beyond the front bumper. Tested while the player is within kYieldRange.
     bool PlayerInPath() const;
-    // It stands held for the player's truck (playerInPath) in front of the truck's cab while the
-    // truck stands too: the two wait for each other, and neither can back away.
+    // It stands held for the player's truck (playerInPath, or at its stop in a junction where the
+    // truck's agent holds a movement) in front of the truck's cab while the truck stands too: the
+    // two wait for each other, and neither can back away.
     bool InStandOff() const;
     static constexpr float kYieldRange = 40.0f;
     static constexpr float kYieldHalfWidth = 3.0f;

@@ -26,6 +26,14 @@ Ref<GameObject> TruckObject() {
     return career ? career->truckObject : Ref<GameObject>();
 }
 
+std::vector<WaypointBarrier*>& EnabledBarriers() {
+    static std::vector<WaypointBarrier*> barriers;
+    static ResetHook hook([] { barriers.clear(); });
+    return barriers;
+}
+
+bool OnRoad(const Ref<PathFollowerAgent>& agent) { return agent && agent->active; }
+
 }  // namespace
 
 void RegisterWaypointBarrierMessages() {
@@ -44,7 +52,22 @@ void WaypointBarrier::Start() {
     GameEvents::AddOnPlayerTruckSpawned(this, &WaypointBarrier::RestartInit);
 }
 
-void WaypointBarrier::OnDisable() { GameEvents::RemoveOnPlayerTruckSpawned(this, &WaypointBarrier::RestartInit); }
+void WaypointBarrier::OnEnable() {
+    std::vector<WaypointBarrier*>& barriers = EnabledBarriers();
+    if (std::find(barriers.begin(), barriers.end(), this) == barriers.end()) barriers.push_back(this);
+}
+
+void WaypointBarrier::OnDisable() {
+    std::erase(EnabledBarriers(), this);
+    GameEvents::RemoveOnPlayerTruckSpawned(this, &WaypointBarrier::RestartInit);
+}
+
+void WaypointBarrier::ForgetAgent(const PathFollowerAgent& agent) {
+    for (WaypointBarrier* barrier : std::vector<WaypointBarrier*>(EnabledBarriers())) {
+        std::erase_if(barrier->waitingAgents, [&](const Ref<PathFollowerAgent>& a) { return a.get() == &agent; });
+        if (!barrier->ready && barrier->currentAgent.get() == &agent) barrier->OnAgentPassed();
+    }
+}
 
 void WaypointBarrier::RestartInit() {
     if (!TruckObject()) return;
@@ -95,6 +118,12 @@ void WaypointBarrier::RequestPass(const Ref<PathFollowerAgent>& agent) {
 
 IEnumerator WaypointBarrier::PassRoutine(Ref<PathFollowerAgent> agent) {
     co_yield WaitForSeconds(waitTime);
+    if (!OnRoad(agent)) {
+        // It left the road while it waited: the next one is served.
+        busy = false;
+        OnAgentPassed();
+        co_return;
+    }
     if (agent && typeid(*agent) == typeid(PlayerRoadAgent)) {
         if (Ref<WorldManager> world = WorldManager::GetInstance()) world->ShiftOrigin(agent->position());
     }
@@ -113,7 +142,11 @@ void WaypointBarrier::PlayOpen() {
 }
 
 void WaypointBarrier::Update() {
-    if (ready || !armed || !currentAgent) return;
+    if (ready || !armed) return;
+    if (!OnRoad(currentAgent)) {
+        OnAgentPassed();
+        return;
+    }
     const Vector3 here = transform()->position();
     const Vector3 there = currentAgent->position();
     const Vector3 dir = (there - here).normalized();
@@ -126,10 +159,12 @@ void WaypointBarrier::OnAgentPassed() {
     if (animator) animator->Play(kCloseState, 0, 0.0f);
     ready = true;
     currentAgent = nullptr;
-    if (!waitingAgents.empty()) {
+    while (!waitingAgents.empty()) {
         Ref<PathFollowerAgent> next = waitingAgents.front();
         waitingAgents.pop_front();
+        if (!OnRoad(next)) continue;
         RequestPass(next);
+        break;
     }
 }
 

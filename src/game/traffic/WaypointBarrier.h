@@ -3,7 +3,8 @@
 // time. An agent waits waitTime, the barrier opens, and once the agent is far enough past it the
 // barrier closes and serves the next in its queue. Releasing the player's truck first moves the
 // floating origin to the truck. A barrier whose lane holds the player's truck at start clears the
-// lane of traffic.
+// lane of traffic. An agent that leaves the road (despawned) leaves the queue, and a barrier open
+// for it closes and serves the next.
 #include <deque>
 #include <string_view>
 
@@ -30,6 +31,7 @@ public:
     bool armed = false;
 
     void Start() override;
+    void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
@@ -42,6 +44,9 @@ public:
     void OnAgentPassed();
     IEnumerator PassRoutine(Ref<PathFollowerAgent> agent);
     IEnumerator InitRoutine();
+
+    // The agent left the road: every enabled barrier forgets it.
+    static void ForgetAgent(const PathFollowerAgent& agent);
 };
 
 ENGINE_REFLECT_DECLARE(WaypointBarrier);

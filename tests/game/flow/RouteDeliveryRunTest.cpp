@@ -37,11 +37,15 @@
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TrailerRig.h"
+#include "game/vehicle/VehicleInput.h"
+#include "game/vehicle/Drivetrain.h"
 #include "game/world/NavLane.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/PlayerTruckTracker.h"
 #include "game/world/WorldManager.h"
 #include "platform/io/Application.h"
+#include "platform/math/LayerMask.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace longhaul::test {
@@ -224,6 +228,83 @@ TEST_F(RouteDeliveryRunTest, AMoveOffTheRoadOnTheWayRespawnsOnceAndTheDeliveryGo
     EXPECT_NEAR(seen.liftAfterRespawn, PlayerTruckTracker::kRespawnLift, 0.05f);
     EXPECT_GE(seen.hitchGap, 0.0f);
     EXPECT_LT(seen.hitchGap, 0.05f);
+    EXPECT_EQ(seen.lines.back(), "Session complete");
+}
+
+// A car standing on the way stops the truck: it waits held on the handbrake and never backs away
+// (at a stand the brake pedal selects reverse), then drives on with the handbrake off once the
+// way is clear, and the delivery goes on.
+TEST_F(RouteDeliveryRunTest, AWaitForACarOnTheWayHoldsTheTruckOnItsHandbrake) {
+    enum class Block { Waiting, Placed, Cleared } block = Block::Waiting;
+    Ref<GameObject> car;
+    double standingSince = -1.0;
+    float slowest = 0.0f, handbrakeHeld = 0.0f, handbrakeDriving = 0.0f;
+    bool reverseSelected = false, roadsCleared = false;
+    const auto frame = [&] {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+        if (!manager || !manager->truckObject || !navigation || !session_->drivePlayer()) return;
+        if (!roadsCleared && TrafficManager::GetInstance()) {
+            ClearRoads();  // the car of this test is the only one
+            roadsCleared = true;
+        }
+        GameObject& truck = *manager->truckObject;
+        const float forward =
+            truck.transform()->InverseTransformDirection(truck.GetComponent<Rigidbody>()->velocity()).z;
+        float handbrake = 0.0f;
+        for (const Ref<VehicleInput>& input : truck.GetComponents<VehicleInput>())
+            if (input) handbrake = std::max(handbrake, input->handbrakeInput);
+        Ref<Drivetrain> drivetrain = truck.GetComponent<Drivetrain>();
+        switch (block) {
+            case Block::Waiting: {
+                const std::vector<Vector3>& points = navigation->routePoints;
+                if (forward < 4.0f || points.size() < 2) break;
+                // 20 m on along the route (toward its goal, the front of the list).
+                const Vector3 at = PlayerTruckTracker::GetPosition();
+                size_t i = 0;
+                for (size_t k = 1; k < points.size(); ++k)
+                    if (HorizontalMath::DistanceXZ(points[k], at) < HorizontalMath::DistanceXZ(points[i], at)) i = k;
+                for (float walked = 0.0f; i > 0 && walked < 20.0f; --i) walked += HorizontalMath::DistanceXZ(points[i], points[i - 1]);
+                car = GameObject::Create("Standing car");
+                car->SetLayer(LayerMask::NameToLayer("Traffic"));
+                car->transform()->SetPosition(WorldManager::ToLocal(points[i] + Vector3(0.0f, 0.75f, 0.0f)));
+                car->AddComponent<BoxCollider>()->SetSize(Vector3(1.8f, 1.5f, 4.5f));
+                slowest = forward;
+                block = Block::Placed;
+                break;
+            }
+            case Block::Placed:
+                slowest = std::min(slowest, forward);
+                reverseSelected = reverseSelected || (drivetrain && drivetrain->gear < drivetrain->neutralGear);
+                if (std::fabs(forward) > 0.05f) {
+                    standingSince = -1.0;
+                } else if (standingSince < 0.0) {
+                    standingSince = Time::timeAsDouble();
+                } else if (Time::timeAsDouble() - standingSince > 6.0) {
+                    handbrakeHeld = handbrake;
+                    GameObject::Destroy(car);
+                    block = Block::Cleared;
+                }
+                break;
+            case Block::Cleared:
+                if (forward > 2.0f) handbrakeDriving = std::max(handbrakeDriving, handbrake);
+                break;
+        }
+    };
+    const Seen seen = Deliver(R"({ "source": "Tilt", "steeringMode": 1, "end": 8.0, "steps": [
+        { "at": 0.00, "raise": "UIEvents.OnEngineStartPressed" },
+        { "at": 1.50, "raise": "UIEvents.OnEngineStartReleased" },
+        { "at": 2.00, "route": true },
+        { "at": 2.00, "call": "ReleaseThrottle" },
+        { "at": 2.00, "call": "PressBrake" },
+        { "at": 6.00, "call": "SetHandbrake", "value": 1.0 } ] })",
+                              frame);
+    ASSERT_EQ(block, Block::Cleared) << "the truck stood still for the car";
+    EXPECT_FALSE(reverseSelected);
+    EXPECT_GT(slowest, -0.1f) << "no backing away";
+    EXPECT_FLOAT_EQ(handbrakeHeld, 1.0f);
+    EXPECT_FLOAT_EQ(handbrakeDriving, 0.0f);
+    ASSERT_TRUE(session_->complete()) << (seen.lines.empty() ? "" : seen.lines.back());
     EXPECT_EQ(seen.lines.back(), "Session complete");
 }
 

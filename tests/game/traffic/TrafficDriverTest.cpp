@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/traffic/PlayerRoadAgent.h"
+#include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficTrailer.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "platform/physics/Rigidbody.h"
@@ -415,6 +417,45 @@ TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
             }
         }
         EXPECT_EQ(!car->active, c.leaves);
+    }
+}
+
+// A car held at its stop in a junction for the truck's agent, which holds a movement there, waits
+// for the truck as one with the truck in its way does: in front of the standing truck's cab it
+// leaves the road after its stand-off time. Held there for anyone else, it stays.
+TEST_F(TrafficDriverTest, ACarHeldInAJunctionForTheStandingTruckLeavesTheRoad) {
+    career.truckObject = GameObject::Create("Truck");
+    career.trailer = nullptr;
+    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    Ref<PlayerRoadAgent> player = career.truckObject->AddComponent<PlayerRoadAgent>();
+    player->active = false;  // placed by hand, moved by nothing
+    Ref<TrafficJunction> junction = GameObject::Create("Junction")->AddComponent<TrafficJunction>();
+    const Ref<TrafficWaypoint> stop = road[0]->waypoints[2];
+    stop->junction = junction;
+    for (const bool truckHoldsAMovement : {false, true}) {
+        SCOPED_TRACE(truckHoldsAMovement ? "the truck's agent holds a movement" : "no movement of the truck's");
+        junction->agentMovements.clear();
+        if (truckHoldsAMovement) junction->agentMovements.push_back({player, {}});
+        if (!car->active) {
+            car = AddVehicle("Car", Vector3(5, 0, 0));
+            PutOnLane(*car, road[0], 1);
+        }
+        car->active = true;
+        car->playerTarget = career.truckObject->transform();
+        car->stopWaypoint = stop;
+        EXPECT_EQ(car->HeldAtJunctionFor(player.get()), truckHoldsAMovement);
+        // The truck stands facing the car 12 m ahead and 4 m aside: out of the car's way.
+        career.truckObject->transform()->SetPositionAndRotation(car->position() + Vector3(12, 0, 4),
+                                                                Quaternion::LookRotation(Vector3(-1, 0, 0)));
+        const int frames = int((TrafficVehicle::kStandOffSeconds + 1.0f) * 30.0f);
+        for (int i = 0; i < frames && car->active; ++i) {
+            Frames(1, 1.0 / 30.0);
+            car->stopWaypoint = stop;
+            car->FollowPath();
+            EXPECT_FALSE(car->playerInPath);
+        }
+        EXPECT_EQ(!car->active, truckHoldsAMovement);
     }
 }
 

@@ -213,6 +213,38 @@ TEST_F(WaypointBarrierTest, ThePlayersAgentAsksTheBarrierAheadOnceAndIsLetThroug
     EXPECT_TRUE(barrier->waitingAgents.empty());
 }
 
+// A car that leaves the road (despawned) while queued, while its pass is under way or while the
+// barrier stands open for it holds no one behind it: each time the next car still on the road is
+// served after its own wait.
+TEST_F(WaypointBarrierTest, ACarThatLeavesTheRoadHoldsNoOneBehindIt) {
+    Ref<GameObject> truck = GameObject::Create("Truck");
+    truck->transform()->SetPosition(Vector3(500, 0, 500));
+    truck->AddComponent<PlayerRoadAgent>();
+    career.truckObject = truck;
+    Frames(1);
+    Ref<TrafficVehicle> open = Arrive("Open", 49);
+    Ref<TrafficVehicle> queued = Arrive("Queued", 44);
+    Ref<TrafficVehicle> waiting = Arrive("Waiting", 39);
+    Ref<TrafficVehicle> last = Arrive("Last", 34);
+    traffic->DespawnVehicle(queued);
+    EXPECT_EQ(barrier->waitingAgents.size(), 2u) << "the despawned car left the queue";
+    Seconds(5.1);
+    ASSERT_FALSE(open->stopWaypoint);
+    EXPECT_EQ(barrier->currentAgent, open);
+    traffic->DespawnVehicle(open);  // while the barrier stands open for it, short of passing
+    Frames(1);
+    EXPECT_TRUE(barrier->busy) << "the next car's pass is under way";
+    Seconds(2.0);
+    traffic->DespawnVehicle(waiting);  // during its wait
+    Seconds(3.1);
+    EXPECT_TRUE(barrier->busy) << "the last car's pass follows the despawned one's wait";
+    EXPECT_NE(barrier->currentAgent, waiting) << "nothing opens for the despawned car";
+    EXPECT_TRUE(last->stopWaypoint) << "its own wait starts after the despawned one's";
+    Seconds(5.1);
+    EXPECT_FALSE(last->stopWaypoint);
+    EXPECT_EQ(barrier->currentAgent, last);
+}
+
 TEST_F(WaypointBarrierTest, ABarrierWhoseLaneHoldsThePlayerAtStartClearsTheLane) {
     Ref<TrafficVehicle> a = AddVehicle("A", Vector3(20, 0, 0));
     PutOnLane(*a, road[0], 3);
