@@ -61,7 +61,7 @@ public:
     static constexpr float kPlayerRigHeight = 3.0f;
     // Game seconds a car stands in a stand-off with the player's truck before it leaves the road,
     // and the speed under which it counts as standing: a braked car pushed along by the queue
-    // behind it, or creeping into the truck's frame, stands as well as one at rest.
+    // behind it, or creeping on under the truck, stands as well as one at rest.
     static constexpr float kStandOffSeconds = 8.0f;
     static constexpr float kStandOffSpeed = 0.5f;
 

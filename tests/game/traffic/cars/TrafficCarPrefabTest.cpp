@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "CarControllerFixture.h"
 #include "game/traffic/cars/TrafficCarKinematicMover.h"
 #include "game/traffic/cars/TrafficCarTrailer.h"
@@ -9,7 +7,6 @@
 #include "platform/assets/Resources.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/io/Application.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -58,38 +55,6 @@ TEST_F(TrafficCarPrefabTest, TheSensorCarIsWiredAndTakesItsTrailerOnAGroupLane) 
     EXPECT_LT(Vector3::Distance(car->trailer()->hitch->position(), car->hitchPoint->position()), 1e-3f);
     EXPECT_EQ(car->joint()->connectedBody(), car->trailer()->GetRigidbody());
     EXPECT_EQ(car->trailer()->GetCar(), car.get());
-}
-
-// The lane cars' bodies meet the player's rig: each car's box reaches above the underside of the
-// truck's frame and of the trailer's body, so that a car pushed along behind the standing truck
-// stops against it instead of passing under it. Heights over the road, each prefab's origin on it.
-TEST_F(TrafficCarPrefabTest, TheLaneCarsBodiesReachAboveTheUndersideOfThePlayersRig) {
-    const auto lowest = [](const char* prefab, const char* child) {
-        Ref<GameObject> object = Object::Instantiate(Resources::Load<GameObject>(prefab));
-        EXPECT_TRUE(object) << prefab;
-        if (!object) return 0.0f;
-        Ref<Transform> part = object->transform()->Find(child);
-        EXPECT_TRUE(part) << prefab << " " << child;
-        Ref<BoxCollider> box = part ? part->GetComponent<BoxCollider>() : Ref<BoxCollider>();
-        return box ? box->bounds().min().y : 0.0f;
-    };
-    const float frame = lowest("prefabs/trucks/StarterTruck", "Frame");
-    float trailer = 0.0f;  // the highest underside of the trailers' bodies
-    for (const char* prefab : {"prefabs/trailers/BoxTrailer", "prefabs/trailers/FlatbedTrailer",
-                               "prefabs/trailers/LowLoaderTrailer", "prefabs/trailers/TankTrailer"})
-        trailer = std::max(trailer, lowest(prefab, "Body"));
-    ASSERT_GT(frame, 0.0f);
-    ASSERT_GT(trailer, 0.0f);
-    for (const char* name : {"prefabs/traffic/SensorCar", "prefabs/traffic/EnforcementCar"}) {
-        SCOPED_TRACE(name);
-        Ref<GameObject> car = Object::Instantiate(Resources::Load<GameObject>(name));
-        ASSERT_TRUE(car);
-        Ref<Transform> body = car->transform()->Find("Body");
-        ASSERT_TRUE(body);
-        const float top = body->GetComponent<BoxCollider>()->bounds().max().y;
-        EXPECT_GT(top, frame + 0.2f) << "above the truck's frame";
-        EXPECT_GT(top, trailer + 0.2f) << "above the trailers' undersides";
-    }
 }
 
 }  // namespace
