@@ -123,16 +123,21 @@ protected:
         return v;
     }
 
+    // The player's truck far off the lanes, so that its agent never gets a waypoint.
+    void TruckOffTheLanes() {
+        Ref<GameObject> truck = GameObject::Create("Truck");
+        truck->transform()->SetPosition(Vector3(500, 0, 500));
+        truck->AddComponent<PlayerRoadAgent>();
+        career.truckObject = truck;
+        Frames(1);
+    }
+
     Ref<Animator> animator;
     Ref<WaypointBarrier> barrier;
 };
 
 TEST_F(WaypointBarrierTest, AgentsPassOneAtATimeEachAfterItsOwnWait) {
-    Ref<GameObject> truck = GameObject::Create("Truck");
-    truck->transform()->SetPosition(Vector3(500, 0, 500));
-    truck->AddComponent<PlayerRoadAgent>();
-    career.truckObject = truck;
-    Frames(1);
+    TruckOffTheLanes();
     Ref<TrafficVehicle> first = Arrive("First", 49);
     Ref<TrafficVehicle> second = Arrive("Second", 42);
     for (int frame = 0; frame < 10; ++frame) barrier->RequestPass(second);
@@ -157,11 +162,7 @@ TEST_F(WaypointBarrierTest, AgentsPassOneAtATimeEachAfterItsOwnWait) {
 // The player's truck is off the lanes, so its agent never gets a waypoint: the barrier is armed all
 // the same and closes behind each car.
 TEST_F(WaypointBarrierTest, WithTheTruckOffTheLanesThreeCarsPassOneAfterAnother) {
-    Ref<GameObject> truck = GameObject::Create("Truck");
-    truck->transform()->SetPosition(Vector3(500, 0, 500));
-    truck->AddComponent<PlayerRoadAgent>();
-    career.truckObject = truck;
-    Frames(1);
+    TruckOffTheLanes();
     EXPECT_TRUE(barrier->armed);
     std::vector<Ref<TrafficVehicle>> cars = {Arrive("A", 49), Arrive("B", 44), Arrive("C", 39)};
     for (const auto& car : cars) {
@@ -217,11 +218,7 @@ TEST_F(WaypointBarrierTest, ThePlayersAgentAsksTheBarrierAheadOnceAndIsLetThroug
 // barrier stands open for it holds no one behind it: each time the next car still on the road is
 // served after its own wait.
 TEST_F(WaypointBarrierTest, ACarThatLeavesTheRoadHoldsNoOneBehindIt) {
-    Ref<GameObject> truck = GameObject::Create("Truck");
-    truck->transform()->SetPosition(Vector3(500, 0, 500));
-    truck->AddComponent<PlayerRoadAgent>();
-    career.truckObject = truck;
-    Frames(1);
+    TruckOffTheLanes();
     Ref<TrafficVehicle> open = Arrive("Open", 49);
     Ref<TrafficVehicle> queued = Arrive("Queued", 44);
     Ref<TrafficVehicle> waiting = Arrive("Waiting", 39);
