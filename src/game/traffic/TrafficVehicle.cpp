@@ -206,7 +206,10 @@ void TrafficVehicle::FollowPath() {
     driveSpeed = Mathf::Clamp(driveSpeed, 0.0f, current->GetMaxSpeed());
     if (driver) measuredSpeed = driver->GetMeasuredSpeed();
 
-    const bool blocked = (inJunction && !stopWaypoint) || (isHeld && agentAhead && agentAhead->isHeld);
+    // Free to go, with no leader, no stop and nothing holding it, and still standing: pinned
+    // against a body its lanes do not link it to (a car beside it changing lanes, a wreck).
+    const bool pinned = !agentAhead && !stopWaypoint && !isHeld && !stopPassed && !playerInPath && driveSpeed >= 1.0f;
+    const bool blocked = (inJunction && !stopWaypoint) || (isHeld && agentAhead && agentAhead->isHeld) || pinned;
     if (measuredSpeed < 0.1f && blocked) {
         stuckTime += Time::deltaTime();
         if (stuckTime >= 25.0f) return Despawn();

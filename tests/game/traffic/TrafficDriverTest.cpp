@@ -420,6 +420,41 @@ TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
     }
 }
 
+// A car free to go (no leader, no stop, nothing holding it) that stands for 25 s is pinned
+// against something its lanes do not link it to, and leaves the road; one that stands for a
+// reason waits on.
+TEST_F(TrafficDriverTest, ACarFreeToGoThatStandsTwentyFiveSecondsLeavesTheRoad) {
+    const struct {
+        const char* what;
+        bool held, stop, leader, leaves;
+    } cases[] = {
+        {"free to go", false, false, false, true},
+        {"held", true, false, false, false},
+        {"at its stop", false, true, false, false},
+        {"behind its leader", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!car->active) {
+            car = AddVehicle("Car", Vector3(5, 0, 0));
+            PutOnLane(*car, road[0], 1);
+            driver = car->driver;
+        }
+        car->active = true;
+        Ref<TrafficVehicle> leader = c.leader ? Leader(8.0f, 0.0f) : Ref<TrafficVehicle>();
+        const int frames = int(26.0f * 30.0f);
+        for (int i = 0; i < frames && car->active; ++i) {
+            Frames(1, 1.0 / 30.0);
+            car->isHeld = c.held;
+            car->stopWaypoint = c.stop ? road[0]->waypoints[2] : Ref<TrafficWaypoint>();
+            car->agentAhead = leader;
+            car->FollowPath();  // the driver never ticks: the car stands
+        }
+        EXPECT_EQ(!car->active, c.leaves);
+        if (leader) traffic->DespawnVehicle(leader);
+    }
+}
+
 // A car held at its stop in a junction for the truck's agent, which holds a movement there, waits
 // for the truck as one with the truck in its way does: in front of the standing truck's cab it
 // leaves the road after its stand-off time. Held there for anyone else, it stays.
