@@ -520,6 +520,12 @@ DriveWaypoint WaypointOf(const json& step, const std::string& at) {
     return w;
 }
 
+// The truck's speed along its heading, m/s (backing reads negative).
+float ForwardSpeed(const GameObject& truck) {
+    Ref<Rigidbody> body = truck.GetComponent<Rigidbody>();
+    return body ? truck.transform()->InverseTransformDirection(body->velocity()).z : 0.0f;
+}
+
 constexpr std::string_view kWaypointOperations[] = {"SetSteer", "SetThrottle", "PressBrake", "ReleaseBrake"};
 // The route drive also holds the truck at a stand, on the handbrake with the clutch down.
 constexpr std::string_view kRouteOperations[] = {"SetSteer",     "SetThrottle",  "PressBrake",
@@ -538,13 +544,8 @@ StepApply ReadWaypoint(const json& step, const std::string& at, const StepContex
             error = "no truck to drive to the waypoint";
             return false;
         }
-        const Ref<Transform> t = target.truck->transform();
-        const Vector3 local = t->InverseTransformPoint(WorldManager::ToLocal(w.point));
-        float kmh = 0.0f;
-        if (Ref<Rigidbody> body = target.truck->GetComponent<Rigidbody>()) {
-            kmh = t->InverseTransformDirection(body->velocity()).z * 3.6f;
-        }
-        const DriveWaypoint::Controls c = w.Rule(local, kmh);
+        const Vector3 local = target.truck->transform()->InverseTransformPoint(WorldManager::ToLocal(w.point));
+        const DriveWaypoint::Controls c = w.Rule(local, ForwardSpeed(*target.truck) * 3.6f);
         return CallOperation(target, "SetSteer", json(c.steer), error) &&
                CallOperation(target, "SetThrottle", json(c.throttle), error) &&
                CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error);
@@ -591,6 +592,7 @@ public:
         }
         Ref<NavigationManager> navigation = NavigationManager::GetInstance();
         const Vector3 position = WorldManager::ToWorld(target.truck->transform()->position());
+        const float forward = ForwardSpeed(*target.truck);
         if (!ready_) {
             if (navigation && navigation->routeReady && !NavigationManager::searchRunning.load(std::memory_order_acquire)) {
                 ready_ = true;
@@ -599,7 +601,8 @@ public:
                 error = "no route within " + std::to_string(int(DriveRoute::kRouteWait)) + " s of game time";
                 return DriveHold::Failed;
             } else {
-                return Feed(target, DriveWaypoint::Controls{0.0f, 0.0f, true}, error) ? DriveHold::Going : DriveHold::Failed;
+                return Feed(target, DriveWaypoint::Controls{0.0f, 0.0f, true}, forward, error) ? DriveHold::Going
+                                                                                               : DriveHold::Failed;
             }
         }
         driven_ += HorizontalMath::DistanceXZ(position, last_);
@@ -610,37 +613,29 @@ public:
             error = "not arrived within " + std::to_string(int(DriveRoute::kArrivalTimeout)) + " s of game time";
             return DriveHold::Failed;
         }
-        return Feed(target, Controls(*target.truck, position), error) ? DriveHold::Going : DriveHold::Failed;
+        return Feed(target, Controls(*target.truck, position, forward), forward, error) ? DriveHold::Going : DriveHold::Failed;
     }
 
 private:
     // At a stand the brake pedal selects reverse in the automatic gearbox, and the truck would
     // back away while it waits: there it is held on the handbrake instead, the clutch down so
     // that the idling engine does not push it on, and both are released as it goes.
-    bool Feed(const DriveTarget& target, DriveWaypoint::Controls c, std::string& error) {
-        bool hold = false;
-        if (c.brake) {
-            float forward = 0.0f;
-            if (Ref<Rigidbody> body = target.truck->GetComponent<Rigidbody>())
-                forward = target.truck->transform()->InverseTransformDirection(body->velocity()).z;
-            // Twice the gearbox's standstill speed: the input reads the speed a step apart.
-            hold = std::fabs(forward) < 2.0f * VehicleInput::kStandstillSpeed;
-        }
+    bool Feed(const DriveTarget& target, DriveWaypoint::Controls c, float forward, std::string& error) {
+        // Twice the gearbox's standstill speed: the input reads the speed a step apart.
+        const bool hold = c.brake && std::fabs(forward) < 2.0f * VehicleInput::kStandstillSpeed;
         if (hold) c.brake = false;
         return CallOperation(target, "SetSteer", json(c.steer), error) &&
                CallOperation(target, "SetThrottle", json(c.throttle), error) &&
                CallOperation(target, c.brake ? "PressBrake" : "ReleaseBrake", std::nullopt, error) &&
-               (hold == handbrakeHeld_ || SetHold(target, hold, error));
+               (hold == holding_ || SetHold(target, hold, error));
     }
     bool SetHold(const DriveTarget& target, bool on, std::string& error) {
-        handbrakeHeld_ = on;
+        holding_ = on;
         return CallOperation(target, "SetHandbrake", json(on ? 1.0 : 0.0), error) &&
                CallOperation(target, "SetClutch", json(on ? 1.0 : 0.0), error);
     }
-    // The steps after the route start with the handbrake as they found it before.
-    bool ReleaseHold(const DriveTarget& target, std::string& error) {
-        return !handbrakeHeld_ || SetHold(target, false, error);
-    }
+    // The steps after the route find the handbrake and the clutch released, as before it.
+    bool ReleaseHold(const DriveTarget& target, std::string& error) { return !holding_ || SetHold(target, false, error); }
 
     // The point `ahead` metres on from the nearest of the points, in list order from `from`.
     static std::optional<Vector3> PointAhead(const std::vector<Vector3>& points, const Vector3& position, float ahead,
@@ -661,10 +656,8 @@ private:
         return points[i];
     }
 
-    DriveWaypoint::Controls Controls(GameObject& truck, const Vector3& position) {
+    DriveWaypoint::Controls Controls(GameObject& truck, const Vector3& position, float forward) {
         const Ref<Transform> t = truck.transform();
-        float forward = 0.0f;
-        if (Ref<Rigidbody> body = truck.GetComponent<Rigidbody>()) forward = t->InverseTransformDirection(body->velocity()).z;
         const float speed = std::max(forward, 0.0f);
         const float ahead = DriveRoute::kLookAhead + DriveRoute::kLookAheadPerSpeed * speed;
         Ref<PlayerRoadAgent> agent = truck.GetComponent<PlayerRoadAgent>();
@@ -799,7 +792,7 @@ private:
 
     DriveRoute route_;
     bool ready_ = false;
-    bool handbrakeHeld_ = false;  // set by this drive, so released by it
+    bool holding_ = false;  // the handbrake and clutch this drive put on, so it releases them
     float driven_ = 0.0f;
     Vector3 last_;
     const LaneRecord* detourLane_ = nullptr;
