@@ -32,8 +32,6 @@ std::vector<WaypointBarrier*>& EnabledBarriers() {
     return barriers;
 }
 
-bool OnRoad(const Ref<PathFollowerAgent>& agent) { return agent && agent->active; }
-
 }  // namespace
 
 void RegisterWaypointBarrierMessages() {
@@ -118,7 +116,7 @@ void WaypointBarrier::RequestPass(const Ref<PathFollowerAgent>& agent) {
 
 IEnumerator WaypointBarrier::PassRoutine(Ref<PathFollowerAgent> agent) {
     co_yield WaitForSeconds(waitTime);
-    if (!OnRoad(agent)) {
+    if (!agent || !agent->active) {
         // It left the road while it waited: the next one is served.
         busy = false;
         OnAgentPassed();
@@ -142,11 +140,7 @@ void WaypointBarrier::PlayOpen() {
 }
 
 void WaypointBarrier::Update() {
-    if (ready || !armed) return;
-    if (!OnRoad(currentAgent)) {
-        OnAgentPassed();
-        return;
-    }
+    if (ready || !armed || !currentAgent) return;
     const Vector3 here = transform()->position();
     const Vector3 there = currentAgent->position();
     const Vector3 dir = (there - here).normalized();
@@ -159,12 +153,10 @@ void WaypointBarrier::OnAgentPassed() {
     if (animator) animator->Play(kCloseState, 0, 0.0f);
     ready = true;
     currentAgent = nullptr;
-    while (!waitingAgents.empty()) {
+    if (!waitingAgents.empty()) {
         Ref<PathFollowerAgent> next = waitingAgents.front();
         waitingAgents.pop_front();
-        if (!OnRoad(next)) continue;
         RequestPass(next);
-        break;
     }
 }
 
