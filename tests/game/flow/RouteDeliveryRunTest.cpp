@@ -257,17 +257,13 @@ TEST_F(RouteDeliveryRunTest, AWaitForACarOnTheWayHoldsTheTruckOnItsHandbrake) {
         Ref<Drivetrain> drivetrain = truck.GetComponent<Drivetrain>();
         switch (block) {
             case Block::Waiting: {
-                const std::vector<Vector3>& points = navigation->routePoints;
-                if (forward < 4.0f || points.size() < 2) break;
+                if (forward < 4.0f || navigation->routePoints.size() < 2) break;
                 // 20 m on along the route (toward its goal, the front of the list).
-                const Vector3 at = PlayerTruckTracker::GetPosition();
-                size_t i = 0;
-                for (size_t k = 1; k < points.size(); ++k)
-                    if (HorizontalMath::DistanceXZ(points[k], at) < HorizontalMath::DistanceXZ(points[i], at)) i = k;
-                for (float walked = 0.0f; i > 0 && walked < 20.0f; --i) walked += HorizontalMath::DistanceXZ(points[i], points[i - 1]);
+                const std::vector<Vector3> ahead =
+                    DriveRoute::LineAhead(navigation->routePoints, PlayerTruckTracker::GetPosition(), 20.0f, true);
                 car = GameObject::Create("Standing car");
                 car->SetLayer(LayerMask::NameToLayer("Traffic"));
-                car->transform()->SetPosition(WorldManager::ToLocal(points[i] + Vector3(0.0f, 0.75f, 0.0f)));
+                car->transform()->SetPosition(WorldManager::ToLocal(ahead.back() + Vector3(0.0f, 0.75f, 0.0f)));
                 car->AddComponent<BoxCollider>()->SetSize(Vector3(1.8f, 1.5f, 4.5f));
                 slowest = forward;
                 block = Block::Placed;
