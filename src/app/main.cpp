@@ -232,8 +232,22 @@ int ShowCareer() {
         std::fputs("longhaul: there is no last career\n", stderr);
         return 1;
     }
-    const longhaul::ProfileLoadResult result =
+    longhaul::ProfileLoadResult result =
         longhaul::SaveStore::TryLoadProfile(id, longhaul::SaveStore::kProfileFileName, false);
+    if (result.status != longhaul::ProfileLoadStatus::Loaded || !result.profile || result.profile->GetId() != id) {
+        // What the next start would do: restore the career from its newest clean backup.
+        longhaul::ProfileLoadResult backup;
+        std::string why;
+        const std::string name = longhaul::SaveStore::FindRepairBackup(id, &backup, &why);
+        if (!name.empty()) {
+            std::printf("The career's file does not load (%s); the next start restores it from the backup %s\n",
+                        why.c_str(), name.c_str());
+            result = std::move(backup);
+        } else if (result.status == longhaul::ProfileLoadStatus::Loaded) {
+            result.status = longhaul::ProfileLoadStatus::Unreadable;
+            result.error = why;
+        }
+    }
     if (result.status != longhaul::ProfileLoadStatus::Loaded || !result.profile) {
         std::fprintf(stderr, "longhaul: the last career (id %s) cannot be read%s%s\n", id.c_str(),
                      result.error.empty() ? "" : ": ", result.error.c_str());

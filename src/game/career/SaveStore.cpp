@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
+#include <tuple>
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
@@ -240,6 +241,7 @@ void SaveStore::ReportSaveFailure(const std::string& message) {
 SaveStore::WriteOutcome SaveStore::WriteProfileFiles(const ProfileWrite& write) {
     WriteOutcome outcome;
     outcome.id = write.id;
+    outcome.saved = write.saved;
     const fs::path target(write.path);
     if (FileStatus made = FileUtil::CreateDirectories(target.parent_path()); !made) {
         outcome.error = made.error();
@@ -258,7 +260,7 @@ SaveStore::WriteOutcome SaveStore::WriteProfileFiles(const ProfileWrite& write) 
         outcome.backupError = "Writing '" + write.backupName + "' failed: " + copied.error();
         return outcome;
     }
-    PruneBackups(write.id, outcome.warnings);
+    PruneBackups(write.id, outcome.warnings, &outcome.notes);
     return outcome;
 }
 
@@ -323,6 +325,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     const SaveSettings settings = SaveApi::SettingsFor(CloudFiles::SaveIdentifier(name, kProfileTag));
     ProfileWrite write;
     write.id = id;
+    write.saved = {id, profile->saveCount, profile->GetStats()->clock, profile->GetStats()->money};
     write.path = settings.identifier.fullPath;
     const auto seconds = static_cast<std::int32_t>(SecondsSince1970(LocalNow()));
     write.backupName = id + std::string(kBackupInfix) + Shortest(seconds) + std::string(kBackupExtension);
@@ -333,7 +336,8 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     // once: the file must be on disk before the list names it, or before the cloud copies it.
     const auto stored = SplitIds(PlayerPrefs::GetString(kIdListKey));
     const bool listed = std::find(stored.begin(), stored.end(), id) != stored.end();
-    if (!background || !listed || CloudPrefs::useCloud) {
+    // So is a save that names the career in a slot: the slot follows the file to the disk.
+    if (!background || !listed || CloudPrefs::useCloud || SlotPendingFor(profile)) {
         engine::BackgroundFileWriter::Shared().WaitFor(FolderKey(id));
         WriteOutcome outcome = WriteProfileFiles(write);
         if (!outcome.error.empty()) {
@@ -341,6 +345,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
             throw SaveIOException(outcome.error);
         }
         profiles.TryAdd(id, profile);
+        BindPendingSlot(profile);
         StoreIdList();
         if (CloudPrefs::useCloud) CloudFiles::MirrorToCloud(name);
         Deliver(std::move(outcome));
@@ -349,6 +354,7 @@ void SaveStore::WriteProfile(const std::shared_ptr<PlayerProfile>& profile, Prof
     profiles.TryAdd(id, profile);
     StoreIdList();
     std::weak_ptr<Outcomes> outcomes = outcomes_;
+    engine::MainThreadQueue::Install();  // the outcome is reported at the next frame
     engine::BackgroundFileWriter::Shared().Post(FolderKey(id), [write = std::move(write), outcomes] {
         WriteOutcome outcome = WriteProfileFiles(write);
         const auto sink = outcomes.lock();
@@ -365,6 +371,8 @@ std::string SaveStore::FolderKey(std::string_view id) { return (DataFolder() / s
 
 void SaveStore::Deliver(WriteOutcome outcome) {
     for (const std::string& warning : outcome.warnings) Debug::LogWarning(warning);
+    // Pruned backups are noted once a session per profile.
+    if (!outcome.notes.empty() && prunedReported_.insert(outcome.id).second) Debug::Log(outcome.notes.front());
     if (!outcome.error.empty()) {
         // The file on disk is the one before this save; later saves carry over from it.
         for (auto it = lastBytes_.begin(); it != lastBytes_.end();) {
@@ -376,6 +384,7 @@ void SaveStore::Deliver(WriteOutcome outcome) {
     if (!outcome.backupError.empty()) {
         Debug::LogError("The backup of profile " + outcome.id + " failed: " + outcome.backupError);
     }
+    lastSaved_ = outcome.saved;
     OnSaved.Raise();
     if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnProfileSaved();
 }
@@ -410,10 +419,44 @@ void SaveStore::StoreIdList(std::string_view dropped) {
     for (const auto& [id, profile] : profiles) add(id);
     std::string text;
     for (const std::string& id : ids) text += (text.empty() ? "" : std::string(1, separator)) + id;
-    // An unchanged list is already on disk.
-    if (text == stored && PlayerPrefs::HasKey(kIdListKey)) return;
+    // An unchanged list is already on disk, unless an earlier write failed or a slot was bound.
+    const bool slotBound = slotBound_;
+    if (text == stored && PlayerPrefs::HasKey(kIdListKey) && !prefsPending_ && !slotBound) return;
     PlayerPrefs::SetString(kIdListKey, text);
-    if (!PlayerPrefs::Save()) throw SaveIOException("The list of profiles could not be stored");
+    prefsPending_ = !PlayerPrefs::Save();
+    if (prefsPending_) {
+        throw SaveIOException(std::string("The list of profiles") + (slotBound ? " and the last career" : "") +
+                              " could not be stored; the next save tries again");
+    }
+    if (slotBound) {
+        slot_ = nullptr;
+        slotProfile_.reset();
+        slotBound_ = false;
+    }
+}
+
+void SaveStore::BindSlotOnSave(const std::shared_ptr<PlayerProfile>& profile, Ref<ProfileSlotAsset> slot) {
+    slotProfile_ = profile;
+    slot_ = std::move(slot);
+    slotBound_ = false;
+}
+
+bool SaveStore::SlotPendingFor(const std::shared_ptr<PlayerProfile>& profile) const {
+    return profile && slot_ && slotProfile_.lock() == profile;
+}
+
+void SaveStore::BindPendingSlot(const std::shared_ptr<PlayerProfile>& profile) {
+    if (!SlotPendingFor(profile) || !IsValidId(profile->GetId())) return;
+    slot_->SetProfileId(profile->GetId());
+    slotBound_ = true;
+}
+
+bool SaveStore::NameInSlot(const std::shared_ptr<PlayerProfile>& profile, const Ref<ProfileSlotAsset>& slot) {
+    if (!profile || !slot || !IsValidId(profile->GetId())) return false;
+    slot->SetProfileId(profile->GetId());
+    prefsPending_ = !PlayerPrefs::Save();
+    if (prefsPending_) Debug::LogError("The last career could not be stored; the next save tries again");
+    return !prefsPending_;
 }
 
 int SaveStore::RemoveStaleTemporaries() {
@@ -441,13 +484,20 @@ std::vector<std::string> SaveStore::FindProfileFolders() {
         std::error_code error;
         // A link is no folder of the store's (it is never followed, as in DeleteProfileFiles).
         if (!IsValidId(id) || fs::is_symlink(folder, error) || error) continue;
-        if (FileUtil::FileExists(folder / std::string(kProfileFileName))) ids.push_back(id);
+        bool career = FileUtil::FileExists(folder / std::string(kProfileFileName));
+        if (!career) {
+            const auto backups = FileUtil::ListFiles(BackupFolder(id), kBackupPattern);
+            career = backups && std::any_of(backups->begin(), backups->end(), [](const fs::path& file) {
+                         return BackupSeconds(file.filename().string()).has_value();
+                     });
+        }
+        if (career) ids.push_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;
 }
 
-void SaveStore::PruneBackups(std::string_view id, std::vector<std::string>& warnings) {
+void SaveStore::PruneBackups(std::string_view id, std::vector<std::string>& warnings, std::vector<std::string>* notes) {
     const auto listed = FileUtil::ListFiles(BackupFolder(id), kBackupPattern);
     if (!listed) {
         warnings.push_back(listed.error());
@@ -468,9 +518,16 @@ void SaveStore::PruneBackups(std::string_view id, std::vector<std::string>& warn
             keep[i] = true;
         }
     }
+    int removed = 0;
     for (std::size_t i = 0; i < backups.size(); ++i) {
         if (keep[i]) continue;
         if (FileStatus status = FileUtil::Delete(backups[i].second); !status) warnings.push_back(status.error());
+        else ++removed;
+    }
+    if (removed > 0 && notes) {
+        notes->push_back("Removed " + Shortest(static_cast<std::int64_t>(removed)) + " older backups of profile " +
+                         std::string(id) + "; the newest " + Shortest(kBackupsKept) +
+                         " and the newest of each of the last " + Shortest(kBackupDaysKept) + " days are kept");
     }
 }
 
@@ -552,8 +609,12 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
         const std::string file =
             std::string(id) + std::string(fromBackup ? kBackupInfix : kPathSeparator) + std::string(fileName);
         WaitForWrites(id);
-        if (!LocalFileExists(file)) {
-            result.error = "There is no file " + file;
+        // Only a file of its own is read: a folder, device, pipe or link in its place is none.
+        std::error_code statError;
+        const fs::file_status status = fs::symlink_status(LocalFile(file), statError);
+        if (!fs::is_regular_file(status)) {
+            result.error = fs::exists(status) ? "In place of the file " + file + " there is something else than a file"
+                                              : "There is no file " + file;
             return result;
         }
         auto bytes = ReadProfileBytes(LocalFile(file).string());
@@ -595,7 +656,9 @@ std::string SaveStore::CheckDigest(SaveReader& reader, const std::vector<std::ui
 }
 
 std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
-    if (profile.saveCount < 0) return "the save count " + Shortest(profile.saveCount);
+    if (profile.saveCount < 0 || profile.saveCount > kMaxSaveCount) {
+        return "the save count " + Shortest(profile.saveCount) + " (0 to " + Shortest(kMaxSaveCount) + ")";
+    }
     const auto stats = profile.GetStats();
     if (!stats) return {};
     const int trucks = static_cast<int>(profile.trucks.size());
@@ -605,6 +668,18 @@ std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
     }
     // Money may be negative (fines are charged past zero) and is held at the ends of its range.
     if (stats->clock < 0) return "the career clock " + Shortest(stats->clock);
+    {
+        // Between two saves the clock runs for at most a day of play and one rest.
+        const GameConfig defaults;
+        const CareerState* state = CareerContext::Get();
+        const GameConfig& config = state ? state->config : defaults;
+        const std::int64_t perSave = kMaxClockTicksPerSave + std::max(0, config.restTime);
+        const std::int64_t reachable = (std::int64_t{std::max(profile.saveCount, 0)} + 1) * perSave;
+        if (stats->clock > reachable) {
+            return "the career clock " + Shortest(stats->clock) + " (" + Shortest(profile.saveCount) +
+                   " saves reach at most " + Shortest(reachable) + ")";
+        }
+    }
     // The meters grow up to their caps and are reset to zero or below the cap.
     const auto meter = [](std::string_view name, float value, float cap) -> std::string {
         if (std::isfinite(value) && value >= 0.0f && value <= cap) return {};
@@ -696,51 +771,106 @@ void SaveStore::LoadAllProfiles() {
     }
 }
 
-ProfileLoadResult SaveStore::LoadOrRepair(std::string_view id) {
-    ProfileLoadResult result = TryLoadProfile(id, kProfileFileName, false);
+namespace {
+
+// The id a loaded profile names, shown safely.
+std::string ShownId(const std::string& id) {
+    std::string named = id.substr(0, 64);
+    std::replace(named.begin(), named.end(), '\0', '?');
+    return named;
+}
+
+}  // namespace
+
+// The profile file as the career `id` reads it: a file naming another career is refused (it is
+// neither damage to repair nor this career).
+static ProfileLoadResult LoadOwnFile(std::string_view id) {
+    ProfileLoadResult result = SaveStore::TryLoadProfile(id, SaveStore::kProfileFileName, false);
     if (result.status == ProfileLoadStatus::Loaded && result.profile->GetId() != id) {
-        // Another career's file (copied into this folder): neither damage to repair nor this career.
-        std::string named = result.profile->GetId().substr(0, 64);
-        std::replace(named.begin(), named.end(), '\0', '?');
         result.status = ProfileLoadStatus::Unreadable;
-        result.error = "the file " + ProfilePath(id) + " names the id '" + named + "'; it is not continued under " +
-                       std::string(id);
-        result.profile = MakeFallback();
-        return result;
+        result.error = "the file " + SaveStore::ProfilePath(id) + " names the id '" + ShownId(result.profile->GetId()) +
+                       "'; it is not continued under " + std::string(id);
+        result.profile = nullptr;
     }
-    if (result.status != ProfileLoadStatus::Unreadable || !IsValidId(id)) return result;
-    // The newest backup that reads cleanly and passes the checks takes the damaged file's place.
+    return result;
+}
+
+std::string SaveStore::FindRepairBackup(std::string_view id, ProfileLoadResult* found, std::string* why) {
+    if (!IsValidId(id)) return {};
+    const ProfileLoadResult own = LoadOwnFile(id);
+    if (why) *why = own.status == ProfileLoadStatus::Missing && own.error.empty() ? "its file is missing" : own.error;
+    if (own.status == ProfileLoadStatus::Loaded) return {};
+    return NewestCleanBackup(id, found);
+}
+
+std::string SaveStore::NewestCleanBackup(std::string_view id, ProfileLoadResult* found) {
+    // The newest backup that reads cleanly, passes the checks and names this career.
     std::vector<std::pair<std::int64_t, std::string>> backups;
-    try {
-        for (const std::string& name : ListSaveFiles(id)) {
-            if (auto seconds = BackupSeconds(name)) backups.emplace_back(*seconds, name);
-        }
-    } catch (const std::exception&) {
-        return result;
+    const auto listed = FileUtil::ListFiles(BackupFolder(id), kBackupPattern);
+    if (!listed) return {};
+    for (const fs::path& file : *listed) {
+        if (auto seconds = BackupSeconds(file.filename().string())) backups.emplace_back(*seconds, file.filename().string());
     }
     std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const std::string file = ProfileFile(id);
     for (const auto& [seconds, name] : backups) {
         ProfileLoadResult backup = TryLoadProfile(id, name, true);
         if (backup.status != ProfileLoadStatus::Loaded || backup.profile->GetId() != id) continue;
-        const std::string backupFile = std::string(id) + std::string(kBackupInfix) + name;
-        auto bytes = ReadProfileBytes(LocalFile(backupFile).string());
-        if (!bytes) continue;
-        auto aside = FileUtil::MoveAside(LocalFile(file), kDamagedTag);
+        if (found) *found = std::move(backup);
+        return name;
+    }
+    return {};
+}
+
+ProfileLoadResult SaveStore::LoadOrRepair(std::string_view id) {
+    ProfileLoadResult result = LoadOwnFile(id);
+    const bool foreign = result.status == ProfileLoadStatus::Unreadable && !result.profile;
+    if (foreign) result.profile = MakeFallback();
+    if (result.status == ProfileLoadStatus::Loaded || !IsValidId(id)) return result;
+    // The newest backup that reads cleanly takes the place of a damaged, missing or foreign file.
+    ProfileLoadResult backup;
+    const std::string name = NewestCleanBackup(id, &backup);
+    if (name.empty()) return result;
+    const std::string backupFile = std::string(id) + std::string(kBackupInfix) + name;
+    auto bytes = ReadProfileBytes(LocalFile(backupFile).string());
+    if (!bytes) return result;
+    const fs::path file = LocalFile(ProfileFile(id));
+    std::string kept;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(file, error))) {
+        // Whatever is in the file's place (a damaged file, another career's, a folder, a link) is kept.
+        auto aside = FileUtil::MoveAside(file, kDamagedTag);
         if (!aside) {
-            result.error += "; the damaged file could not be moved aside for its backup: " + aside.error();
+            result.error += "; what is in its place could not be moved aside for its backup: " + aside.error();
             return result;
         }
-        if (FileStatus written = FileUtil::WriteAllBytes(LocalFile(file), *bytes); !written) {
-            Debug::LogError("The repaired profile " + std::string(id) + " could not be written back: " + written.error());
-        }
-        Debug::LogError(std::string(kLoadErrorText) + " (" + std::string(id) + "): " + result.error +
-                        "; it is restored from the backup " + backupFile + " and the damaged file is kept as " +
-                        aside->string());
-        repaired_.push_back(std::string(id));
-        return backup;
+        kept = " and what was in its place is kept as " + aside->string();
     }
-    return result;
+    if (FileStatus written = FileUtil::WriteAllBytes(file, *bytes); !written) {
+        Debug::LogError("The repaired profile " + std::string(id) + " could not be written back: " + written.error());
+    }
+    const std::string why = result.error.empty() ? std::string("its file is missing") : result.error;
+    Debug::LogError(std::string(kLoadErrorText) + " (" + std::string(id) + "): " + why +
+                    "; it is restored from the backup " + backupFile + kept);
+    repaired_.push_back(std::string(id));
+    return backup;
+}
+
+std::shared_ptr<PlayerProfile> SaveStore::NewestProfile() const {
+    // The save stamp: the whole seconds since 2017 of the save, then the local save time.
+    auto stamp = [](const PlayerProfile& profile) {
+        double seconds = -1.0;
+        const std::string& text = profile.GetStats()->GetLastSaveSeconds();
+        double parsed = 0.0;
+        const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+        if (failed == std::errc() && end == text.data() + text.size() && std::isfinite(parsed)) seconds = parsed;
+        return std::make_tuple(seconds, profile.lastSaveTime, profile.saveCount);
+    };
+    ProfilePtr newest;
+    for (const auto& [id, profile] : profiles) {
+        if (!profile || IsUnreadable(id) || IsLoadFallback(profile) || profile->GetId() != id) continue;
+        if (!newest || stamp(*profile) > stamp(*newest)) newest = profile;
+    }
+    return newest;
 }
 
 void SaveStore::ReloadProfiles() {
@@ -844,11 +974,12 @@ bool SaveStore::RestoreProfileFromCloud() {
         return false;
     }
 
-    if (!SaveProfile(restored, ProfileSaveOrigin::CloudRestore)) return false;
-
+    // The slot being played names the restored career, stored with the id list once its file is
+    // on disk.
     if (CareerState* manager = CareerContext::Get(); manager && manager->profileSlot) {
-        manager->profileSlot->SetProfileId(restored->GetId());
+        BindSlotOnSave(restored, manager->profileSlot);
     }
+    if (!SaveProfile(restored, ProfileSaveOrigin::CloudRestore)) return false;
     ReloadProfiles();
     return true;
 }

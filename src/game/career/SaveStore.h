@@ -6,7 +6,8 @@
 //   <data>/<id>/backups/<seconds>.sav       copies made after successful saves (bounded)
 //
 // The ids of all saved profiles are kept, space separated, in one preference, rebuilt from the
-// profile folders when it is empty or lost. Ids are exactly kIdLength characters of kIdAlphabet;
+// profile folders when it is empty or lost. A preference write that fails (the id list, a slot
+// bound by BindSlotOnSave) is tried again with every later save until it is stored. Ids are exactly kIdLength characters of kIdAlphabet;
 // every id that comes from outside the store (preferences, slot keys, the cloud) is checked before
 // it becomes part of a path.
 //
@@ -33,6 +34,7 @@
 
 #include "game/Platform.h"
 #include "game/career/PlayerProfile.h"
+#include "game/career/ProfileSlotAsset.h"
 #include "game/core/HubEvent.h"
 #include "game/save/SaveSettings.h"
 #include "platform/io/FileUtil.h"
@@ -79,8 +81,17 @@ public:
     static constexpr std::string_view kLoadErrorText = "A career profile could not be loaded";
     // Backups kept after each save: the newest kBackupsKept, plus the newest of each of the
     // kBackupDaysKept most recent days that have backups.
+    // An hour of play adds a backup per autosave (every 30 s) and per career change, about 150
+    // files of one profile's size; the bound keeps a long career's folder at 40 files.
     static constexpr int kBackupsKept = 10;
     static constexpr int kBackupDaysKept = 30;
+    // The largest save count a career reaches: a save every ten seconds of play, day and night,
+    // for three years.
+    static constexpr int kMaxSaveCount = 10'000'000;
+    // The career clock moves at most this many ticks between two saves (a day of play at two
+    // ticks a second; the autosave comes every 30 s), plus one rest's time per save (every rest is
+    // saved at once).
+    static constexpr std::int64_t kMaxClockTicksPerSave = 2 * 86'400;
     // A damaged file is moved aside as "<name>.<kDamagedTag>-<n>" and never deleted by the game.
     static constexpr std::string_view kDamagedTag = "damaged";
     // A profile file above this size is damaged and is not read.
@@ -114,6 +125,23 @@ public:
     // before this returns. Returns false when the save failed before its bytes were handed on.
     bool SaveProfileInBackground(const std::shared_ptr<PlayerProfile>& profile,
                                  ProfileSaveOrigin origin = ProfileSaveOrigin::Normal);
+    // Names the profile in the slot with its first save whose file is on disk, in the same
+    // preference write as the id list (so a career is never on disk, listed and named apart).
+    // Until that write is stored the slot is bound again by every save of the profile.
+    void BindSlotOnSave(const std::shared_ptr<PlayerProfile>& profile, Ref<ProfileSlotAsset> slot);
+    // Names the (saved) profile in the slot and stores the preferences; a failed write is tried
+    // again with every later save. False when the write failed now.
+    bool NameInSlot(const std::shared_ptr<PlayerProfile>& profile, const Ref<ProfileSlotAsset>& slot);
+
+    // The numbers of the save that OnSaved announces (valid in its callbacks): those of the bytes
+    // that were written, not of the profile in memory, which may have moved on since.
+    struct SaveSummary {
+        std::string id;
+        int saveCount = 0;
+        int clock = 0;
+        int money = 0;
+    };
+    const SaveSummary& lastSaved() const { return lastSaved_; }
 
     // Loads every id of the id-list preference into `profiles` under that id; ids already held
     // keep their profile. Ids that are not ids are dropped with an error line. When the list is
@@ -122,17 +150,27 @@ public:
     // list was stored) are added to it, a warning each.
     void LoadAllProfiles();
     // The profile <id>/profile.sav; when that file is damaged (a failed read, a digest mismatch,
-    // a value out of range), the newest backup that loads cleanly replaces it (the damaged file
-    // moved aside as "profile.sav.damaged-<n>", one error line) and is the result. Unreadable
-    // when no copy loads, and when the file names another id (it is left as it is).
+    // a value out of range), missing (or something else than a file is in its place) or names
+    // another career, the newest backup of the folder that loads cleanly replaces it (what was in
+    // its place moved aside as "profile.sav.damaged-<n>", one error line) and is the result.
+    // Unreadable when no copy loads, and when the file names another id and no backup loads (it
+    // is left as it is); Missing when there is neither a file nor a backup.
     ProfileLoadResult LoadOrRepair(std::string_view id);
+    // What LoadOrRepair would restore, read only: the name of the newest backup of <id> that
+    // loads cleanly, when the profile file does not load as that career; empty when the file
+    // loads or no backup does. `why` (when given) tells what is wrong with the file.
+    static std::string FindRepairBackup(std::string_view id, ProfileLoadResult* backup = nullptr,
+                                        std::string* why = nullptr);
+    // The held profile that was saved last (the newest save stamp), among those that loaded;
+    // none when no profile loaded.
+    std::shared_ptr<PlayerProfile> NewestProfile() const;
     // The ids repaired from a backup by loads since the last call; the list is emptied.
     std::vector<std::string> TakeRepairedIds() { return std::exchange(repaired_, {}); }
     // Removes the temporaries that killed writes left (older than this process) in the data
     // folder, the profile folders and their backup folders; one warning when any were removed.
     // Called at start-up, before anything is written.
     static int RemoveStaleTemporaries();
-    // The ids of the folders <data>/<id> (not links) that hold a profile file, sorted.
+    // The ids of the folders <data>/<id> (not links) that hold a profile file or a backup, sorted.
     static std::vector<std::string> FindProfileFolders();
     // Clears `profiles`, then LoadAllProfiles.
     void ReloadProfiles();
@@ -201,8 +239,12 @@ private:
     // A fresh id that names no held profile and no folder.
     std::string NewProfileId() const;
     // Stores the id list: the listed ids in order, then the held ids not listed yet, without
-    // `dropped` and without ids that have no folder.
+    // `dropped` and without ids that have no folder. Written when it changed or an earlier
+    // preference write failed.
     void StoreIdList(std::string_view dropped = {});
+    // Names the profile in the slot bound to it by BindSlotOnSave (in memory).
+    void BindPendingSlot(const std::shared_ptr<PlayerProfile>& profile);
+    bool SlotPendingFor(const std::shared_ptr<PlayerProfile>& profile) const;
 public:
     // Waits for every background write and reports the outcomes. Main thread only; the quit
     // path calls it, and a load of a profile waits for that profile's writes by itself.
@@ -219,7 +261,8 @@ public:
     // retried.
     static engine::FileResult<std::vector<std::uint8_t>> ReadProfileBytes(const std::string& path);
     // A value of the record layouts outside what the game can produce, named; empty when none:
-    // a negative save count or clock, a selected truck outside the truck list, a meter that is
+    // a save count below 0 or above kMaxSaveCount, a clock below 0 or beyond what the save count
+    // allows (kMaxClockTicksPerSave and one rest per save), a selected truck outside the truck list, a meter that is
     // not finite or outside 0 to its cap, a current job whose offer expiry or deadline lies
     // before game time 0 or later after the game time now than an offer is ever made to last.
     // Money is not checked: any int value is one the wallet can hold.
@@ -232,6 +275,7 @@ public:
     // One save's files, as the background writer gets them.
     struct ProfileWrite {
         std::string id;
+        SaveSummary saved;
         std::string path;        // the profile file
         std::string backupName;  // the backup, relative to the data folder
         std::shared_ptr<const std::vector<std::uint8_t>> bytes;
@@ -239,9 +283,11 @@ public:
     // What a background write reports back.
     struct WriteOutcome {
         std::string id;
+        SaveSummary saved;        // the numbers of the bytes written
         std::string error;        // the profile file was not written
         std::string backupError;  // the file was written, its backup was not
         std::vector<std::string> warnings;
+        std::vector<std::string> notes;  // plain log lines
     };
 
 private:
@@ -258,6 +304,8 @@ private:
     // earlier save version has none).
     static std::string CheckDigest(SaveReader& reader, const std::vector<std::uint8_t>& bytes,
                                    const PlayerProfile& profile);
+    // The name of the newest backup of <id> that loads cleanly as that career; empty when none.
+    static std::string NewestCleanBackup(std::string_view id, ProfileLoadResult* found);
     // Moves a damaged file aside with one error line naming it and the offset.
     static void SetAsideDamaged(const std::string& path, std::int64_t offset);
     // The file work of one save; runs on the background writer or, when waited for, here.
@@ -267,9 +315,19 @@ private:
     void Deliver(WriteOutcome outcome);
     void ReportSaveFailure(const std::string& message);
     // Keeps the newest backups of the profile and one per recent day; failures become warnings.
-    static void PruneBackups(std::string_view id, std::vector<std::string>& warnings);
+    static void PruneBackups(std::string_view id, std::vector<std::string>& warnings,
+                             std::vector<std::string>* notes = nullptr);
 
     std::unordered_set<std::string> unreadable_;
+    // A slot to name a profile in once its file is on disk (BindSlotOnSave).
+    std::weak_ptr<PlayerProfile> slotProfile_;
+    Ref<ProfileSlotAsset> slot_;
+    bool slotBound_ = false;  // named in memory, not stored yet
+    // A preference write of the store failed; the next save writes the preferences again.
+    bool prefsPending_ = false;
+    SaveSummary lastSaved_;
+    // The profiles whose pruned backups have been reported in this session.
+    std::unordered_set<std::string> prunedReported_;
     std::vector<std::string> repaired_;
     // Per profile file, the bytes last handed to the writer.
     std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> lastBytes_;

@@ -16,11 +16,26 @@ GameStarter::Outcome GameStarter::StartGame() {
     return outcome;
 }
 
-GameStarter::Outcome GameStarter::ChooseProfile() {
+GameStarter::Outcome GameStarter::ChooseProfile(bool newCareer) {
     if (nameField.empty()) return Outcome::Nothing;
     Ref<GameManager> manager = RequireGameManager("GameStarter.StartGame");
     if (!manager) return Outcome::Nothing;
-    if (!GetLastProfileId().empty()) {
+    // Every career on disk is listed, also one whose first save was cut short before the list.
+    SaveStore& store = SaveStore::GetInstance();
+    store.LoadAllProfiles();
+    if (newCareer) return CreateNewProfile(nameField) ? Outcome::NewCareer : Outcome::Nothing;
+    if (GetLastProfileId().empty()) {
+        // The slot is lost (or was never stored) while careers are on disk: the one saved last
+        // is continued and named in the slot, rather than a new career taking its place.
+        if (std::shared_ptr<PlayerProfile> newest = store.NewestProfile()) {
+            Debug::LogWarning(std::string(kLastProfileLostLogLine) + ": '" + newest->GetName() + "' (id " +
+                                  newest->GetId() + "), saved " + newest->lastSaveTime,
+                              this);
+            if (manager->profileSlot) store.NameInSlot(newest, manager->profileSlot);
+            manager->SetProfile(newest);
+            return Outcome::Continued;
+        }
+    } else {
         bool unreadable = false;
         if (std::shared_ptr<PlayerProfile> profile = FindLastProfile(&unreadable)) {
             manager->SetProfile(profile);
@@ -41,6 +56,10 @@ GameStarter::Outcome GameStarter::ChooseProfile() {
 
 bool GameStarter::LoadGameScene() const {
     return StartupLoad::LoadScene(gameSceneName);  // which destroys this object
+}
+
+bool GameStarter::HasCareerToContinue() {
+    return !GetLastProfileId().empty() || !SaveStore::FindProfileFolders().empty();
 }
 
 std::string GameStarter::GetLastProfileId() {
@@ -76,12 +95,11 @@ std::shared_ptr<PlayerProfile> GameStarter::CreateNewProfile(const std::string& 
     manager->config.ApplyStartingPackage(*profile, false);
     DefaultTruckFactory::CreateDefaultTruck();
     profile->SetName(name);
-    SaveStore::GetInstance().SaveProfile(profile);
-    // The next start continues this career: the slot reaches the disk after the file and the list.
-    if (manager->profileSlot && SaveStore::IsValidId(profile->GetId())) {
-        manager->profileSlot->SetProfileId(profile->GetId());
-        if (!PlayerPrefs::Save()) Debug::LogError("The last career could not be stored; the next start may not continue it");
-    }
+    // The next start continues this career: the slot is stored with the id list, in one write
+    // once the profile file is on disk (or with the first later save that gets that far).
+    SaveStore& store = SaveStore::GetInstance();
+    if (manager->profileSlot) store.BindSlotOnSave(profile, manager->profileSlot);
+    store.SaveProfile(profile);
     return profile;
 }
 

@@ -224,11 +224,10 @@ void HeadlessSession::PressPlay() {
     Ref<GameManager> manager = GameManager::GetInstance();
     if (forceNewCareer && manager && manager->profileSlot) {
         Say("Starting a new career as asked; the last one is kept in its save folder");
-        manager->profileSlot->SetProfileId("");
     }
     starter->nameField = careerName;
     Say("Menu: name '" + careerName + "' typed, play pressed");
-    const GameStarter::Outcome outcome = starter->ChooseProfile();
+    const GameStarter::Outcome outcome = starter->ChooseProfile(forceNewCareer);
     auto profile = CurrentProfile();
     if (outcome == GameStarter::Outcome::Nothing || !profile) {
         Finish(false, "The play button started nothing");
@@ -375,8 +374,11 @@ void HeadlessSession::OnSaved() {
     auto profile = CurrentProfile();
     // A background save whose outcome comes after the verdict leaves the verdict the last line.
     if (!profile || complete_ || failed_) return;
-    Say("Career saved (save " + std::to_string(profile->GetSaveCount()) + "): career clock " +
-        std::to_string(profile->GetStats()->clock) + ", money " + std::to_string(profile->GetStats()->money));
+    // The numbers of the save as written, which the profile in memory may have passed since.
+    const SaveStore::SaveSummary& saved = SaveStore::GetInstance().lastSaved();
+    if (saved.id != profile->GetId()) return;
+    Say("Career saved (save " + std::to_string(saved.saveCount) + "): career clock " + std::to_string(saved.clock) +
+        ", money " + std::to_string(saved.money));
 }
 
 void HeadlessSession::OnSaveFailed(std::string message) { Say("Saving the career failed: " + message); }

@@ -12,7 +12,7 @@ void StartWindow::Start() {
             if (self) self->NewCareer();
         });
     if (continueButton) {
-        continueButton->interactable = !GameStarter::GetLastProfileId().empty();
+        continueButton->interactable = GameStarter::HasCareerToContinue();
         continueButton->onClick.AddListener([self] {
             if (self) self->Continue();
         });
@@ -28,23 +28,21 @@ Ref<GameStarter> StartWindow::FindStarter() {
 GameStarter::Outcome StartWindow::NewCareer() {
     const std::string name = nameField ? nameField->text() : std::string();
     if (name.empty()) return GameStarter::Outcome::Nothing;
-    Ref<GameManager> manager = GameManager::GetInstance();
     // The last career is kept; the slot names the new one once it is saved.
-    if (manager && manager->profileSlot) manager->profileSlot->SetProfileId("");
-    return Play(name);
+    return Play(name, true);
 }
 
 GameStarter::Outcome StartWindow::Continue() {
-    if (GameStarter::GetLastProfileId().empty()) return GameStarter::Outcome::Nothing;
+    if (!GameStarter::HasCareerToContinue()) return GameStarter::Outcome::Nothing;
     const std::string typed = nameField ? nameField->text() : std::string();
     return Play(typed.empty() ? std::string(kDefaultName) : typed);
 }
 
-GameStarter::Outcome StartWindow::Play(std::string name) {
+GameStarter::Outcome StartWindow::Play(std::string name, bool newCareer) {
     Ref<GameStarter> menu = FindStarter();
     if (!menu) return GameStarter::Outcome::Nothing;
     menu->nameField = std::move(name);
-    const GameStarter::Outcome outcome = menu->ChooseProfile();
+    const GameStarter::Outcome outcome = menu->ChooseProfile(newCareer);
     if (outcome != GameStarter::Outcome::Continued && outcome != GameStarter::Outcome::NewCareer) return outcome;
     Ref<RateAppPopup> popup = RateAppPopup::GetInstance();
     if (popup) popup->RegisterLaunch();

@@ -36,7 +36,7 @@ protected:
     void Start() override;
 
 private:
-    GameStarter::Outcome Play(std::string name);
+    GameStarter::Outcome Play(std::string name, bool newCareer = false);
     IEnumerator LoadAfterRatePopup(Ref<RateAppPopup> popup, Ref<GameStarter> menu);
     Ref<GameStarter> FindStarter();
 };

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/io/ReadProbe.h"
+#include "platform/io/WriteProbe.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -142,6 +143,7 @@ fs::path FolderOf(const fs::path& path) {
 
 // Makes a rename in `folder` durable. Best effort: some file systems refuse fsync on folders.
 void SyncFolder(const fs::path& folder) {
+    if (WriteProbe::Fault(folder, WriteProbe::Step::SyncFolder) != 0) return;
     Descriptor dir(OpenRetrying(folder, O_RDONLY | O_DIRECTORY));
     if (dir.valid()) ::fsync(dir.get());
 }
@@ -152,10 +154,14 @@ FileResult<fs::path> WriteTemporary(const fs::path& target, std::span<const std:
     static std::atomic<unsigned> counter{0};
     const fs::path temp = FolderOf(target) / ("." + target.filename().string() + ".tmp-" +
                                                std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    Descriptor file(OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666));
-    if (!file.valid()) return Fail("Could not create a temporary file for", target, errno);
-    int error = WriteFully(file.get(), bytes.data(), bytes.size());
+    int injected = WriteProbe::Fault(temp, WriteProbe::Step::Create);
+    Descriptor file(injected ? -1 : OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (!file.valid()) return Fail("Could not create a temporary file for", target, injected ? injected : errno);
+    int error = WriteProbe::Fault(temp, WriteProbe::Step::Write);
+    if (error == 0) error = WriteFully(file.get(), bytes.data(), bytes.size());
+    if (error == 0) error = WriteProbe::Fault(temp, WriteProbe::Step::Sync);
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (error == 0) error = WriteProbe::Fault(temp, WriteProbe::Step::Close);
     if (const int closeError = file.Close(); error == 0) error = closeError;
     if (error != 0) {
         ::unlink(temp.c_str());
@@ -187,8 +193,10 @@ bool StartsWithDriveLetter(std::string_view path) {
 
 // Puts a finished temporary file in place of `target`.
 FileStatus CommitTemporary(const fs::path& temp, const fs::path& target, bool overwrite) {
-    const int error = overwrite ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno)
-                                : RenameNoReplace(temp, target);
+    int error = WriteProbe::Fault(target, WriteProbe::Step::Rename);
+    if (error == 0) {
+        error = overwrite ? (::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno) : RenameNoReplace(temp, target);
+    }
     if (error != 0) {
         ::unlink(temp.c_str());
         return Fail(error == EEXIST ? "Will not overwrite" : "Could not replace", target, error);
@@ -296,6 +304,9 @@ FileStatus FileUtil::DeleteDirectory(const Path& path, bool recursive) {
 }
 
 FileStatus FileUtil::Move(const Path& from, const Path& to, bool overwrite) {
+    if (const int injected = WriteProbe::Fault(to, WriteProbe::Step::Move); injected != 0) {
+        return FileStatus::Failure("Could not move " + Quoted(from) + " to " + Quoted(to) + ": " + ErrnoText(injected));
+    }
     int error = overwrite ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno) : RenameNoReplace(from, to);
     if (error == EXDEV && FileExists(from)) {
         // Another file system: copy, then remove the source once the copy is in place.
@@ -335,7 +346,8 @@ FileResult<FileUtil::Path> FileUtil::MoveAside(const Path& path, std::string_vie
     for (int n = 1; n <= 10000; ++n) {
         Path aside = path;
         aside += "." + std::string(tag) + "-" + std::to_string(n);
-        const int error = RenameNoReplace(path, aside);
+        int error = WriteProbe::Fault(aside, WriteProbe::Step::Move);
+        if (error == 0) error = RenameNoReplace(path, aside);
         if (error == 0) {
             SyncFolder(FolderOf(path));
             return aside;
@@ -348,6 +360,9 @@ FileResult<FileUtil::Path> FileUtil::MoveAside(const Path& path, std::string_vie
 }
 
 FileStatus FileUtil::CreateDirectories(const Path& path) {
+    if (const int injected = WriteProbe::Fault(path, WriteProbe::Step::MakeFolder); injected != 0) {
+        return Fail("Could not create the folder", path, injected);
+    }
     std::error_code error;
     fs::create_directories(path, error);
     if (error) return Fail("Could not create the folder", path, error);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
@@ -460,6 +461,52 @@ TEST_F(SaveStoreTest, BackupsKeepTheNewestTenAndOnePerRecentDay) {
         for (const auto& name : newestOfDay) daysKept += static_cast<int>(kept.count(name));
         EXPECT_EQ(daysKept, std::min(c.days, SaveStore::kBackupDaysKept));
     }
+}
+
+// What keeping every backup would cost, and what the bound keeps: an hour of play saves every
+// 30 s (the autosave) and at every career change (here every two minutes), each in a second of
+// its own, so each save leaves a backup: 150 files an hour, every hour, without end. With the
+// bound a day's play leaves 10 backups, and weeks of it 40 at most.
+TEST_F(SaveStoreTest, AnHourOfPlayAddsOneHundredAndFiftyBackupsAndTheBoundKeepsForty) {
+    auto p = MakeProfile("Long");
+    for (int truck = 0; truck < 3; ++truck) p->trucks.push_back(std::make_shared<TruckRecord>(Ref<TruckDefinition>()));
+    const auto folderBytes = [&] {
+        std::uintmax_t bytes = 0;
+        for (const auto& name : BackupNames(p->GetId())) bytes += fs::file_size(BackupFolder(p->GetId()) / name);
+        return bytes;
+    };
+    std::int64_t seconds = kMarch2024 + 8 * 3600;
+    int made = 0;
+    std::uintmax_t madeBytes = 0;
+    const auto save = [&](std::int64_t at) {
+        SetClockSeconds(at);
+        ASSERT_TRUE(store().SaveProfile(p));
+        ++made;
+        madeBytes += fs::file_size(ProfilePath(p->GetId()));
+    };
+    // The first hour.
+    for (int half = 0; half < 120; ++half) {
+        save(seconds + half * 30);
+        if (half % 4 == 3) save(seconds + half * 30 + 10);
+    }
+    EXPECT_EQ(made, 150) << "backups an hour of play makes";
+    EXPECT_EQ(BackupNames(p->GetId()).size(), static_cast<std::size_t>(SaveStore::kBackupsKept));
+    std::cout << "[ backups  ] an hour of play: " << made << " backups, " << madeBytes << " bytes; kept "
+              << BackupNames(p->GetId()).size() << " files, " << folderBytes() << " bytes\n";
+    // Then a session on each of the next 35 days.
+    std::size_t most = 0;
+    for (int day = 1; day <= 35; ++day) {
+        for (int half = 0; half < 12; ++half) save(seconds + day * kDay + half * 30);
+        most = std::max(most, BackupNames(p->GetId()).size());
+    }
+    const std::size_t bound = static_cast<std::size_t>(SaveStore::kBackupsKept + SaveStore::kBackupDaysKept);
+    EXPECT_LE(most, bound);
+    EXPECT_EQ(BackupNames(p->GetId()).size(), static_cast<std::size_t>(SaveStore::kBackupsKept + SaveStore::kBackupDaysKept - 1))
+        << "the newest ten (of the last day) and the newest of each of the 29 days before";
+    std::cout << "[ backups  ] 36 days of play: " << made << " backups made, " << madeBytes << " bytes; kept "
+              << BackupNames(p->GetId()).size() << " files, " << folderBytes() << " bytes\n";
+    // The removal is noted once in the session, not at every save.
+    EXPECT_EQ(CountLog(LogType::Log, "older backups of profile " + p->GetId()), 1);
 }
 
 // --- the cloud copy ------------------------------------------------------------------------------

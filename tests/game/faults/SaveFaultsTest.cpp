@@ -207,6 +207,7 @@ TEST_F(SaveFaultsTest, TheRangeChecksAcceptWhatTheGameProducesAndNothingBeyond) 
     p->GetStats()->clock = 5000;
     p->currentJob = std::make_shared<DeliveryJob>();
     const int now = 5000 + manager->config.clockStartOffset;
+    const int rest = manager->config.restTime;
     struct Case {
         const char* name;
         std::function<void(PlayerProfile&)> set;
@@ -225,6 +226,32 @@ TEST_F(SaveFaultsTest, TheRangeChecksAcceptWhatTheGameProducesAndNothingBeyond) 
         {"a truck index below none", [](PlayerProfile& q) { q.GetStats()->selectedTruckIndex = -2; }, "selected truck index -2"},
         {"a negative save count", [](PlayerProfile& q) { q.saveCount = -1; }, "save count -1"},
         {"a negative clock", [](PlayerProfile& q) { q.GetStats()->clock = -1; }, "career clock -1"},
+        {"the most saves", [](PlayerProfile& q) { q.saveCount = SaveStore::kMaxSaveCount; }, nullptr},
+        {"more saves than a career makes", [](PlayerProfile& q) { q.saveCount = 33'554'440; }, "save count 33554440"},
+        {"a day of play and a rest per save",
+         [rest](PlayerProfile& q) {
+             q.saveCount = 6;
+             q.GetStats()->clock = static_cast<int>(7 * (SaveStore::kMaxClockTicksPerSave + rest));
+         },
+         nullptr},
+        {"a clock held at its end after many rests",
+         [](PlayerProfile& q) {
+             q.saveCount = 2'000'000;
+             q.GetStats()->clock = INT_MAX;
+         },
+         nullptr},
+        {"a clock past what its saves reach",
+         [](PlayerProfile& q) {
+             q.saveCount = 6;
+             q.GetStats()->clock = 1'073'742'027;
+         },
+         "career clock 1073742027"},
+        {"a clock just past a day and a rest per save",
+         [rest](PlayerProfile& q) {
+             q.saveCount = 6;
+             q.GetStats()->clock = static_cast<int>(7 * (SaveStore::kMaxClockTicksPerSave + rest) + 1);
+         },
+         "career clock"},
         {"meter A past its cap", [](PlayerProfile& q) { q.GetStats()->meterA = 1800.5f; }, "meter A 1800.5"},
         {"meter A negative", [](PlayerProfile& q) { q.GetStats()->meterA = -1.0f; }, "meter A -1"},
         {"meter B infinite", [](PlayerProfile& q) { q.GetStats()->meterB = INFINITY; }, "meter B inf"},
