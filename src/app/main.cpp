@@ -58,6 +58,7 @@ struct Options {
     bool vsync = true;
     std::string screenshot;  // PNG file of the back buffer after frame screenshotFrame
     std::optional<long long> screenshotFrame;
+    std::optional<long long> drawFrom;  // the window draws no frame before this one
     std::optional<long long> frames;
     std::optional<double> seconds;
     std::optional<double> dt;  // fixed frame delta; kHeadlessDt headless unless paced
@@ -89,7 +90,7 @@ bool ParseNumber(std::string_view text, T& out) {
 void PrintUsage() {
     std::fputs(
         "usage: longhaul [--window | --headless] [--size WxH] [--no-vsync]\n"
-        "                [--screenshot FILE [--screenshot-frame N]]\n"
+        "                [--screenshot FILE [--screenshot-frame N]] [--draw-from N]\n"
         "                [--frames N] [--seconds S] [--dt SECONDS] [--realtime]\n"
         "                [--continue | --new-career] [--name NAME] [--scene NAME] [--drive FILE]\n"
         "                [--session NAME] [--seed N] [--show-career]\n"
@@ -100,6 +101,8 @@ void PrintUsage() {
         "  --no-vsync    do not wait for the display between frames\n"
         "  --screenshot FILE  write the window's picture after frame N (default 1) as PNG and exit\n"
         "  --screenshot-frame N\n"
+        "  --draw-from N the window draws frames from frame N on (and the screenshot's frame); the\n"
+        "                frames before it run as ever, undrawn\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
         "  --dt SECONDS  advance every frame by this fixed delta (default 1/30 headless;\n"
@@ -153,6 +156,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             long long n = 0;
             if (!value(v) || !ParseNumber(v, n) || n < 1) return std::fprintf(stderr, "longhaul: bad --screenshot-frame (1 or more)\n"), false;
             options.screenshotFrame = n;
+        } else if (arg == "--draw-from") {
+            long long n = 0;
+            if (!value(v) || !ParseNumber(v, n) || n < 1) return std::fprintf(stderr, "longhaul: bad --draw-from (1 or more)\n"), false;
+            options.drawFrom = n;
         } else if (arg == "--frames") {
             long long n = 0;
             if (!value(v) || !ParseNumber(v, n) || n < 0) return std::fprintf(stderr, "longhaul: bad --frames\n"), false;
@@ -287,6 +294,10 @@ int main(int argc, char** argv) {
     }
     if (options.screenshotFrame && options.screenshot.empty()) {
         std::fputs("longhaul: --screenshot-frame needs --screenshot\n", stderr);
+        return 2;
+    }
+    if (options.drawFrom && options.headless) {
+        std::fputs("longhaul: --draw-from needs a window\n", stderr);
         return 2;
     }
     if (!options.screenshot.empty() && options.headless) {
@@ -442,15 +453,18 @@ int main(int argc, char** argv) {
         engine::PlayerLoop::RunFrame(dt);
         elapsed += dt;
         ++frame;
-        // Drawing reads the frame's records and changes nothing of the game.
-        engine::BackEnds::render().DrawFrame();
+        // Drawing reads the frame's records and changes nothing of the game, so frames before
+        // --draw-from can go undrawn.
+        const bool shot = !options.screenshot.empty() && frame == screenshotFrame;
+        const bool draw = shot || !options.drawFrom || frame >= *options.drawFrom;
+        if (draw) engine::BackEnds::render().DrawFrame();
         engine::BackEnds::audio().Update();
-        if (!options.screenshot.empty() && frame == screenshotFrame) {
+        if (shot) {
             screenshotWritten = WriteScreenshot(options.screenshot);
             screenshotFailed = !screenshotWritten;
             break;
         }
-        engine::BackEnds::render().Present();
+        if (draw) engine::BackEnds::render().Present();
     }
     // The saves still being written reach the disk, and their outcome the log, before the exit.
     longhaul::SaveStore::GetInstance().FinishWrites();

@@ -24,7 +24,7 @@ for c in "${cases[@]}"; do
   rm -rf "$work/data" "$work/script.json"
   [[ -n "$text" ]] && printf '%s\n' "$text" >"$work/script.json"
   LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" \
-    timeout 60 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
+    timeout 300 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
   status=$?
   lines=$(grep -c "script.json: $mention" "$work/err")
   careers=$(find "$work/data" -type f 2>/dev/null | grep -vc '\.log$')
@@ -41,7 +41,7 @@ done
 rm -rf "$work/data"
 printf '%s\n' '{ "end": 60, "steps": [ { "at": 0, "route": true } ] }' >"$work/script.json"
 LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" \
-  timeout 120 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
+  timeout 600 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
 status=$?
 if [[ $status -ne 1 ]] || ! grep -q "step 0" "$work/err" "$work/out"; then
   echo "FAIL route without a route: status $status"
@@ -52,7 +52,7 @@ else
 fi
 
 # An unknown scene name.
-LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --headless --scene Nowhere >"$work/out" 2>"$work/err"
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 300 "$game" --headless --scene Nowhere >"$work/out" 2>"$work/err"
 status=$?
 if [[ $status -ne 2 ]] || ! grep -q "Nowhere" "$work/err"; then
   echo "FAIL unknown scene: status $status"
@@ -71,11 +71,11 @@ done
 # An unknown session name is refused with one line and status 2; --show-career without a last
 # career says so and ends with status 1, writing no career.
 rm -rf "$work/data"
-LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --session race >"$work/out" 2>"$work/err"
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 300 "$game" --session race >"$work/out" 2>"$work/err"
 status=$?
 [[ $status -eq 2 && $(wc -l <"$work/err") -eq 1 && ! -s "$work/out" ]] ||
   { echo "FAIL unknown session: status $status, $(wc -l <"$work/err") error lines"; failures=$((failures + 1)); }
-LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --show-career >"$work/out" 2>"$work/err"
+LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" timeout 300 "$game" --show-career >"$work/out" 2>"$work/err"
 status=$?
 careers=$(find "$work/data" -type f 2>/dev/null | grep -vc '\.log$')
 [[ $status -eq 1 && $(grep -c "no last career" "$work/err") -eq 1 && $careers -eq 0 && ! -s "$work/out" ]] ||

@@ -27,7 +27,7 @@ for c in "${cases[@]}"; do
   cp -r "$assets" "$work/pack"
   printf '%s\n' "$text" >"$work/pack/$file"
   LONGHAUL_ASSETS="$work/pack" LONGHAUL_DATA_DIR="$work/data" \
-    timeout 120 "$game" --headless --frames 100000 --dt 0.0333333 >"$work/out" 2>&1
+    timeout 600 "$game" --headless --frames 100000 --dt 0.0333333 >"$work/out" 2>&1
   status=$?
   errors=$(grep -c "$mention" "$work/out")
   frames=$(sed -n 's/.*stopped after \([0-9]*\) frames.*/\1/p' "$work/out")

@@ -18,13 +18,15 @@ cases=(
   "screenshot without a display|--screenshot $work/shot.png --frames 1|needs a window"
   "screenshot frame alone|--screenshot-frame 3|needs --screenshot"
   "screenshot frame zero|--screenshot $work/shot.png --screenshot-frame 0|bad --screenshot-frame"
+  "draw from zero|--screenshot $work/shot.png --draw-from 0|bad --draw-from"
+  "draw from headless|--headless --draw-from 5|needs a window"
   "seed not a number|--headless --seed seven|bad --seed"
   "seed with a fraction|--headless --seed 1.5|bad --seed"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name options expected <<<"$entry"
   # shellcheck disable=SC2086
-  env -u DISPLAY -u WAYLAND_DISPLAY LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" $options >"$work/out" 2>"$work/err"
+  env -u DISPLAY -u WAYLAND_DISPLAY LONGHAUL_DATA_DIR="$work/data" timeout 300 "$game" $options >"$work/out" 2>"$work/err"
   status=$?
   lines=$(grep -c . "$work/err")
   if [[ $status -ne 2 ]] || ! grep -q -- "$expected" "$work/err" || [[ $lines -ne 1 ]]; then

@@ -249,16 +249,7 @@ void VehicleAnnounceButton::Press() {
     AudioManager::PlayOneShot(clickClip);
 }
 
-ENGINE_REFLECT_DEFINE(HudLamp, "HudLamp", Base<MonoBehaviour>(), Field("target", &HudLamp::target),
-                      Field("onColor", &HudLamp::onColor), Field("offColor", &HudLamp::offColor));
-ENGINE_REFLECT_DEFINE(CruiseControlButton, "CruiseControlButton", Base<HudLamp>());
-ENGINE_REFLECT_DEFINE(EngineButton, "EngineButton", Base<HudLamp>());
-ENGINE_REFLECT_DEFINE(HornButton, "HornButton", Base<HudLamp>());
-ENGINE_REFLECT_DEFINE(WheelToggleButton, "WheelToggleButton", Base<HudLamp>());
-ENGINE_REFLECT_DEFINE(HeadlightModeIcons, "HeadlightModeIcons", Base<MonoBehaviour>(),
-                      Field("modeZero", &HeadlightModeIcons::modeZero), Field("modeOne", &HeadlightModeIcons::modeOne),
-                      Field("modeTwo", &HeadlightModeIcons::modeTwo));
-ENGINE_REFLECT_DEFINE(LightSwitchIcon, "LightSwitchIcon", Base<MonoBehaviour>(), Field("icon", &LightSwitchIcon::icon));
+// The member lists of the buttons; the lamps have theirs in HudLampTypes.cpp.
 ENGINE_REFLECT_DEFINE(LightButton, "LightButton", Base<MonoBehaviour>());
 ENGINE_REFLECT_DEFINE(CameraButton, "CameraButton", Base<MonoBehaviour>());
 ENGINE_REFLECT_DEFINE(WindowButton, "WindowButton", Base<MonoBehaviour>());

@@ -1,6 +1,6 @@
 #pragma once
 // Registrations of the physics types, so that scenes and prefabs author them. The member lists
-// live in PhysicsTypes.cpp.
+// live in PhysicsTypes.cpp and WheelAndJointTypes.cpp.
 #include "platform/physics/Collider.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicMaterial.h"

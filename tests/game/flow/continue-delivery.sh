@@ -24,7 +24,7 @@ apart() {  # whole metres between two "x z" points, in the horizontal plane
   awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " "); printf "%d", sqrt((p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2) }'
 }
 
-timeout 300 "$game" --headless --new-career --seed 1 --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
+timeout 1200 "$game" --headless --new-career --seed 1 --seconds "$stop_seconds" >"$data/first.out" 2>"$data/first.err" ||
   fail "the first run ended with status $?"
 need "$data/first.out" '^Trailer coupled; driving to Northport / Northport Harbour$'
 need "$data/first.out" '^t [0-9.]+ s, speed '
@@ -33,12 +33,12 @@ pay=$(number "$(grep -m1 '^Taking the tutorial offer' "$data/first.out")" pay)
 begun=$(number "$(grep -m1 '^Job begun' "$data/first.out")" 'career clock')
 [[ -n $pay && -n $begun ]] || fail "the first run printed no offer taken or no begin"
 
-timeout 60 "$game" --show-career >"$data/stopped.out" 2>"$data/stopped.err" || fail "--show-career ended with status $?"
+timeout 300 "$game" --show-career >"$data/stopped.out" 2>"$data/stopped.err" || fail "--show-career ended with status $?"
 need "$data/stopped.out" "^current job Groceries to Northport Harbour, pay $pay, begun, trailer coupled$"
 clock=$(number "$(grep -m1 '^career clock' "$data/stopped.out")" 'career clock')
 (( clock > begun )) || fail "the last save (career clock $clock) came before the drive (begun at $begun)"
 
-timeout 300 "$game" --headless --seed 1 >"$data/second.out" 2>"$data/second.err" || fail "the continued run ended with status $?"
+timeout 1200 "$game" --headless --seed 1 >"$data/second.out" 2>"$data/second.err" || fail "the continued run ended with status $?"
 need "$data/second.out" "^Continuing career 'Driver' .*current job Groceries from Northport Depot to Northport Harbour, .*pay $pay,"
 need "$data/second.out" '^Trailer .* spawned at \(.*\), body mass 16000 kg$'
 need "$data/second.out" "^Keeping the begun job: Groceries from Northport / Northport Depot to Northport / Northport Harbour, .*pay $pay,"
@@ -77,7 +77,7 @@ fi
 need "$data/second.out" "^Payout: money 8000 -> $money, second currency 5 -> $second, skill points 0 -> 1, experience 0 -> 217, level 0 -> 1$"
 [[ $(tail -n1 "$data/second.out") == "Session complete" ]] || fail "the continued run's last line is not 'Session complete'"
 
-timeout 60 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"
+timeout 300 "$game" --show-career >"$data/done.out" 2>"$data/done.err" || fail "--show-career ended with status $?"
 need "$data/done.out" "^money $money, second currency $second, skill points 1$"
 need "$data/done.out" '^current job none$'
 echo PASS

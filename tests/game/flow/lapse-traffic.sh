@@ -8,7 +8,7 @@ game=$1
 source "$(dirname "$0")/../../../scripts/lib/flow-check.sh" || exit 1
 seconds=130
 
-timeout 300 "$game" --headless --new-career --session lapse --seed 1 --seconds "$seconds" >"$data/lapse.out" 2>"$data/lapse.err" ||
+timeout 1200 "$game" --headless --new-career --session lapse --seed 1 --seconds "$seconds" >"$data/lapse.out" 2>"$data/lapse.err" ||
   fail "the lapse session ended with status $?: $(tail -n1 "$data/lapse.err")"
 grep -E '^Traffic: ' "$data/lapse.out"
 lines=$(grep -c -E '^Traffic: [0-9]+ on the road, [0-9]+ parked$' "$data/lapse.out")

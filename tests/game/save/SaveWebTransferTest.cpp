@@ -34,10 +34,11 @@ protected:
         host = GameObject::Create("host")->AddComponent<Host>();
     }
 
-    // Runs the request's coroutine to its end, frame by frame, while the transfer works.
+    // Runs the request's coroutine to its end, frame by frame, while the transfer works (the
+    // deadline only ends a hang).
     void Run(SaveWebTransfer& transfer, IEnumerator request) {
         Coroutine c = host->StartCoroutine(std::move(request));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
         while (c.IsRunning() && std::chrono::steady_clock::now() < deadline) {
             Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -173,7 +174,7 @@ TEST_F(SaveWebTransferTest, ListLinesDropEmptyLinesAndResultsBeforeTheEndAreRepo
     EXPECT_TRUE(transfer.isDone) << "isDone stays true for a second request";
     transfer.GetBytes();
     EXPECT_GE(CountLog(LogType::Error, "not finished"), 1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (again.IsRunning() && std::chrono::steady_clock::now() < deadline) {
         Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

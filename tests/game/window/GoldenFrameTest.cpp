@@ -25,8 +25,10 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 // The run the picture shows: a new career, noon on the career clock, the game's start-up and
-// the first stretch of the drive.
-constexpr const char* kRunOptions = "--window --new-career --seed 7 --size 1280x720 --dt 0.02 --screenshot-frame 1200";
+// the first stretch of the drive. Only the last frames are drawn (the frames before run undrawn):
+// a few, so that the interface's own layout has settled by the picture.
+constexpr const char* kRunOptions =
+    "--window --new-career --seed 7 --size 1280x720 --dt 0.02 --screenshot-frame 1200 --draw-from 1190";
 constexpr int kMaxMeanDifference = 2;       // per channel, over the frame
 constexpr double kMaxFarOffShare = 0.005;   // pixels off by more than kFarOff in some channel
 constexpr int kFarOff = 16;
@@ -86,7 +88,7 @@ protected:
 
     // Draws the run's frame into `path`; the game's exit status.
     int DrawFrame(const fs::path& path) const {
-        const std::string command = "LONGHAUL_DATA_DIR='" + (dataDir() / "game").string() + "' '" LONGHAUL_GAME_BINARY "' " +
+        const std::string command = "LONGHAUL_DATA_DIR='" + (dataDir() / "game").string() + "' '" + std::string(LONGHAUL_GAME_BINARY) + "' " +
                                     kRunOptions + " --screenshot '" + path.string() + "' > '" +
                                     (dataDir() / "game.log").string() + "' 2>&1";
         const int status = std::system(command.c_str());

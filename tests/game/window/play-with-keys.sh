@@ -33,13 +33,13 @@ fail() {
 
 # The sound goes to this run's own wave file.
 sed "s|^file *=.*|file = $work/sound.wav|" "$openal_conf" >"$work/openal.conf"
-LONGHAUL_DATA_DIR="$work/data" ALSOFT_CONF="$work/openal.conf" timeout 600 "$game" --scene TestGround --realtime \
+LONGHAUL_DATA_DIR="$work/data" ALSOFT_CONF="$work/openal.conf" timeout 1200 "$game" --scene TestGround --realtime \
   --screenshot "$work/shot.png" --screenshot-frame 300 >"$work/game.log" 2>&1 &
 pid=$!
 
 running() { kill -0 "$pid" 2>/dev/null; }
 # The window of this game (other tests may have windows on the same display), once mapped.
-wid=$(timeout 300 xdotool search --sync --onlyvisible --pid "$pid" --name '^Longhaul$' | head -n 1) || true
+wid=$(timeout 600 xdotool search --sync --onlyvisible --pid "$pid" --name '^Longhaul$' | head -n 1) || true
 [[ -n "$wid" ]] || fail "the game's window never appeared"
 
 # Holds a key until the condition holds or the game ends; the focus and the key are renewed

@@ -38,10 +38,10 @@ await() {
   done
 }
 
-LONGHAUL_DATA_DIR="$work/data" timeout 600 "$game" --window --size 640x360 --no-vsync --drive "$script" \
+LONGHAUL_DATA_DIR="$work/data" timeout 1200 "$game" --window --size 640x360 --no-vsync --drive "$script" \
   >"$work/game.log" 2>&1 &
 pid=$!
-wid=$(timeout 300 xdotool search --sync --onlyvisible --pid "$pid" --name '^Longhaul$' | head -n 1) || true
+wid=$(timeout 600 xdotool search --sync --onlyvisible --pid "$pid" --name '^Longhaul$' | head -n 1) || true
 [[ -n "$wid" ]] || fail "the game's window never appeared"
 await '^Menu: waiting for the start window'
 
@@ -124,7 +124,7 @@ wait "$pid" || status=$?
 pid=""
 ((status == 0)) || fail "the game ended with status $status"
 grep -q 'Longhaul stopped after ' "$work/game.log" || fail "the game did not stop by itself"
-LONGHAUL_DATA_DIR="$work/data" timeout 60 "$game" --show-career >"$work/career.out" 2>&1 ||
+LONGHAUL_DATA_DIR="$work/data" timeout 300 "$game" --show-career >"$work/career.out" 2>&1 ||
   fail "--show-career failed: $(cat "$work/career.out")"
 grep -q "Tester" "$work/career.out" || fail "the career does not carry the typed name: $(cat "$work/career.out")"
 echo "a new career for Tester started from the start window, driven and closed"

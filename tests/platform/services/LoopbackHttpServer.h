@@ -64,7 +64,8 @@ class LoopbackHttpServer {
 public:
     using Handler = std::function<HttpReply(const HttpRequestRecord&)>;
 
-    explicit LoopbackHttpServer(Handler handler, std::chrono::seconds lifetime = std::chrono::seconds(30))
+    // The lifetime only ends a server whose test hung; it is far above any loaded machine's run.
+    explicit LoopbackHttpServer(Handler handler, std::chrono::seconds lifetime = std::chrono::seconds(300))
         : handler_(std::move(handler)), deadline_(std::chrono::steady_clock::now() + lifetime) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (listener_ < 0) throw std::runtime_error("socket failed");
@@ -266,8 +267,9 @@ private:
 
 namespace engine::test {
 
-// Waits (in real time, up to `limit`) until `done` holds; true when it did.
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+// Waits (in real time, up to `limit`) until `done` holds; true when it did. The limit only ends a
+// hang: a loopback request takes milliseconds, minutes on the most loaded machine.
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(180)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

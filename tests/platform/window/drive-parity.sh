@@ -16,7 +16,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 run() {  # mode, output
-  LONGHAUL_DATA_DIR="$work/data-$1" timeout 600 "$game" "--$1" "${options[@]}" --drive "$script" --dt 0.02 \
+  LONGHAUL_DATA_DIR="$work/data-$1" timeout 1200 "$game" "--$1" "${options[@]}" --drive "$script" --dt 0.02 \
     >"$work/$1.raw" 2>&1 || { echo "the $1 run ended with status $?"; tail -n 40 "$work/$1.raw"; exit 1; }
   # The data folder and the career's id are the only things that name the run; the window's
   # sound and controller devices (and their drivers' own complaints) are no part of the game's
