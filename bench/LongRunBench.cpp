@@ -5,6 +5,8 @@
 // time shows as a growing column:
 //   LONGHAUL_LONG_RUN_SECONDS=1800 LONGHAUL_LONG_RUN_CHUNK=300 build/release/LongRunBench
 // (those are the defaults; the game's draws are seeded, so two runs print the same counts).
+// LONGHAUL_LONG_RUN_CARS=1 adds, per chunk, where the road network's cars stand or drive (100 m
+// cells).
 #include <benchmark/benchmark.h>
 #include <cxxabi.h>
 #include <sys/resource.h>
@@ -94,7 +96,7 @@ Chunk Measure(double cpuSeconds, int frames, uint64_t messagesBefore) {
     if (Ref<longhaul::TrafficManager> traffic = longhaul::TrafficManager::GetInstance()) {
         c.roadCars = traffic->ActiveVehicleCount();
         c.parkedCars = traffic->ParkedVehicleCount();
-        if (std::getenv("LONGHAUL_CAR_DUMP")) {  // TEMP diagnostic
+        if (std::getenv("LONGHAUL_LONG_RUN_CARS")) {
             std::map<std::string, int> where;
             for (const auto& v : traffic->vehicles) {
                 if (!v || !v->active) continue;

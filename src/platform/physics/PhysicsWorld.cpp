@@ -7,10 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
-#include <string>
 
 #include "platform/assets/Mesh.h"
 #include "platform/core/GameObject.h"
@@ -1565,33 +1561,6 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     s.manifolds = dispatcher_->getNumManifolds();
     s.contactPairs = int(lastPairs_.size());
     s.messagesDelivered = messagesDelivered_;
-    if (std::getenv("LONGHAUL_PAIR_DUMP")) {  // TEMP diagnostic
-        std::map<std::string, int> kinds;
-        auto label = [](const Ref<GameObject>& o, const Ref<Collider>& c) {
-            std::string n = o ? o->transform()->root()->gameObject()->name() : std::string("?");
-            while (!n.empty() && (std::isdigit((unsigned char)n.back()) || n.back() == ' ')) n.pop_back();
-            n += c && c->isTrigger() ? "[T]" : "";
-            n += "/" + (o ? o->name() : std::string("?"));
-            return n;
-        };
-        for (const auto& p : lastPairs_) {
-            std::string a = label(p.objA, p.a), b = label(p.objB, p.b);
-            if (b < a) std::swap(a, b);
-            ++kinds[a + " <> " + b];
-        }
-        std::vector<std::pair<int, std::string>> top;
-        for (auto& [k, n] : kinds) top.push_back({n, k});
-        std::sort(top.rbegin(), top.rend());
-        for (size_t i = 0; i < top.size() && i < 25; ++i) std::printf("   pairs %4d  %s\n", top[i].first, top[i].second.c_str());
-        int mk[4] = {0, 0, 0, 0};
-        for (int i = 0; i < s.manifolds; ++i) {
-            btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-            int k = (m->getBody0()->isStaticOrKinematicObject() ? 1 : 0) + (m->getBody1()->isStaticOrKinematicObject() ? 1 : 0);
-            ++mk[k];
-            if (m->getNumContacts() == 0) ++mk[3];
-        }
-        std::printf("   manifolds dyn-dyn %d, dyn-static %d, static-static %d, empty %d\n", mk[0], mk[1], mk[2], mk[3]);
-    }
     return s;
 }
 
