@@ -17,14 +17,16 @@ namespace bench {
 
 // Resets the engine into the temporary folder `dataFolder`, starts a new career from the first
 // scene and runs frames of `frame` seconds, calling `eachFrame` after each, until the game scene
-// is ready; false when it does not become ready or the session fails.
-inline bool EnterNewCareer(const char* dataFolder, double frame, const std::function<void()>& eachFrame = {}) {
+// is ready (the session then plays `run`); false when it does not become ready or the session fails.
+inline bool EnterNewCareer(const char* dataFolder, double frame, const std::function<void()>& eachFrame = {},
+                           longhaul::SessionRun run = longhaul::SessionRun::Delivery) {
     engine::Engine::Reset(std::filesystem::temp_directory_path() / dataFolder);
     longhaul::RegisterGameTypes();
     engine::Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
     engine::Ref<longhaul::HeadlessSession> session =
         engine::GameObject::Create("HeadlessSession")->AddComponent<longhaul::HeadlessSession>();
     session->forceNewCareer = true;
+    session->run = run;
     session->output = [](const std::string&) {};
     bool ready = false;
     const auto token = longhaul::GameEvents::AddOnGameSceneReady([&ready] { ready = true; });

@@ -372,7 +372,12 @@ json WorldContent::WorldScene(const std::vector<std::string>& tileNames) const {
             {"name", name},
             {"position", V(centre)},
             {"layer", kIgnoreRaycastLayer},
-            {"components", json::array({json{{"type", "SphereCollider"}, {"fields", json{{"isTrigger", true}, {"radius", F(radius)}}}},
+            // The sphere only holds the tile's reach, which the world manager tests against the
+            // truck's position; switched off, it stays out of the physics, where every car on
+            // the loaded roads would touch several of these spheres at every step.
+            {"components", json::array({json{{"type", "SphereCollider"},
+                                              {"enabled", false},
+                                              {"fields", json{{"isTrigger", true}, {"radius", F(radius)}}}},
                                         json{{"type", "TriggerTile"},
                                              {"fields", json{{"sceneName", tile}, {"collider", json{{"ref", "World/" + name}}}}}}})}});
     }

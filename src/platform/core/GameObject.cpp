@@ -100,6 +100,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component* raw = component.get();
     raw->Links().gameObject = MakeRef(this);
     components_.push_back(raw);
+    physicsReceiversKnown_ = false;
     detail::ComponentIndex::Add(raw);
     ObjectRegistry::Adopt(std::move(component));
     if (activeInHierarchy_) {
@@ -225,11 +226,25 @@ void GameObject::RetireSubtree() {
         ObjectRegistry::Retire(c);
     }
     components_.clear();
+    physicsReceiversKnown_ = false;
 }
 
 void GameObject::RemoveComponent(Component* component) {
     detail::ComponentIndex::Remove(component);
     components_.erase(component);
+    physicsReceiversKnown_ = false;
+}
+
+unsigned GameObject::physicsMessageReceivers() const {
+    if (!physicsReceiversKnown_) {
+        unsigned mask = 0;
+        for (Component* c : components_) {
+            if (auto* mb = dynamic_cast<MonoBehaviour*>(c)) mask |= mb->physicsMessages();
+        }
+        physicsReceivers_ = static_cast<unsigned char>(mask);
+        physicsReceiversKnown_ = true;
+    }
+    return physicsReceivers_;
 }
 
 // ---- scenes -----------------------------------------------------------------------------

@@ -106,6 +106,10 @@ public:
     // Every component in order (the Transform first).
     std::vector<Ref<Component>> GetAllComponents() const;
     size_t componentCount() const { return components_.size(); }
+    // The physics messages (MonoBehaviour::PhysicsMessage bits) that some behaviour of this
+    // object takes, enabled or not: the physics world builds and sends no message that no
+    // behaviour here takes. Worked out again after a component is added or removed.
+    unsigned physicsMessageReceivers() const;
 
     // Calls the method registered under that name on every behaviour of this object.
     void SendMessage(std::string_view method, SendMessageOptions options = SendMessageOptions::RequireReceiver);
@@ -164,6 +168,8 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
+    mutable bool physicsReceiversKnown_ = false;
+    mutable unsigned char physicsReceivers_ = 0;
     int sceneHandle_ = 0;
     int rootSlot_ = -1;  // slot in the scene's root list while a root
     Ref<Transform> transform_;

@@ -39,6 +39,20 @@ template <class T>
 concept InheritsOnGUI = std::is_same_v<decltype(&T::OnGUI), void (MonoBehaviour::*)()>;
 template <class T>
 concept InheritsOnWillRenderObject = std::is_same_v<decltype(&T::OnWillRenderObject), void (MonoBehaviour::*)()>;
+template <class T>
+concept InheritsOnTriggerEnter =
+    std::is_same_v<decltype(&T::OnTriggerEnter), void (MonoBehaviour::*)(const Ref<Collider>&)>;
+template <class T>
+concept InheritsOnTriggerStay = std::is_same_v<decltype(&T::OnTriggerStay), void (MonoBehaviour::*)(const Ref<Collider>&)>;
+template <class T>
+concept InheritsOnTriggerExit = std::is_same_v<decltype(&T::OnTriggerExit), void (MonoBehaviour::*)(const Ref<Collider>&)>;
+template <class T>
+concept InheritsOnCollisionEnter =
+    std::is_same_v<decltype(&T::OnCollisionEnter), void (MonoBehaviour::*)(const Collision&)>;
+template <class T>
+concept InheritsOnCollisionStay = std::is_same_v<decltype(&T::OnCollisionStay), void (MonoBehaviour::*)(const Collision&)>;
+template <class T>
+concept InheritsOnCollisionExit = std::is_same_v<decltype(&T::OnCollisionExit), void (MonoBehaviour::*)(const Collision&)>;
 }  // namespace detail
 
 // Base of the game's scripts. Override the messages you need; the player loop calls them:
@@ -108,6 +122,31 @@ public:
     // class was known at creation (AddComponent, creation by type); all of them otherwise.
     unsigned loopMessages() const { return loopMessages_; }
 
+    // Physics messages, as bits of physicsMessages().
+    enum PhysicsMessage : unsigned {
+        kTriggerEnter = 1,
+        kTriggerStay = 2,
+        kTriggerExit = 4,
+        kCollisionEnter = 8,
+        kCollisionStay = 16,
+        kCollisionExit = 32,
+        kAllPhysicsMessages = 63
+    };
+    // The physics messages this behaviour takes: those its class overrides, when the class was
+    // known at creation; all of them otherwise. The physics world delivers only these.
+    unsigned physicsMessages() const { return physicsMessages_; }
+    template <class T>
+    static constexpr unsigned PhysicsMessagesOf() {
+        unsigned m = 0;
+        if (!detail::InheritsOnTriggerEnter<T>) m |= kTriggerEnter;
+        if (!detail::InheritsOnTriggerStay<T>) m |= kTriggerStay;
+        if (!detail::InheritsOnTriggerExit<T>) m |= kTriggerExit;
+        if (!detail::InheritsOnCollisionEnter<T>) m |= kCollisionEnter;
+        if (!detail::InheritsOnCollisionStay<T>) m |= kCollisionStay;
+        if (!detail::InheritsOnCollisionExit<T>) m |= kCollisionExit;
+        return m;
+    }
+
     // The per-frame messages class T overrides.
     template <class T>
     static constexpr unsigned LoopMessagesOf() {
@@ -122,6 +161,7 @@ public:
     template <class T>
     static void PrepareInstance(MonoBehaviour& instance) {
         instance.loopMessages_ = LoopMessagesOf<T>() & kAllLoopMessages;
+        instance.physicsMessages_ = PhysicsMessagesOf<T>() & kAllPhysicsMessages;
         if constexpr (!detail::InheritsOnWillRenderObject<T>) instance.ListWillRender();
     }
     // The live behaviours whose class overrides OnWillRenderObject (known at creation), in
@@ -152,6 +192,7 @@ private:
     bool startQueued_ : 1 = false;
     bool inLoop_ : 1 = false;  // registered with the loop (active, enabled, started)
     unsigned char loopMessages_ : 4 = kAllLoopMessages;
+    unsigned char physicsMessages_ : 6 = kAllPhysicsMessages;
     bool willRender_ : 1 = false;  // listed in WillRenderReceivers
 };
 

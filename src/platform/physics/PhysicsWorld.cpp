@@ -1345,19 +1345,28 @@ namespace {
 
 enum class EventKind { Enter, Stay, Exit };
 
+// Sends one message (its MonoBehaviour::PhysicsMessage bit) to the behaviours of the object that
+// take it; the calls made.
 template <class F>
-void DeliverTo(GameObject* go, bool exit, F&& call) {
-    if (!go || !go->IsAlive() || !go->GetComponent<MonoBehaviour>()) return;
+int DeliverTo(GameObject* go, unsigned message, bool exit, F&& call) {
+    if (!go || !go->IsAlive() || !(go->physicsMessageReceivers() & message)) return 0;
+    int calls = 0;
     for (auto& b : go->GetComponents<MonoBehaviour>()) {
         MonoBehaviour* mb = b.get();
-        if (!mb) continue;
+        if (!mb || !(mb->physicsMessages() & message)) continue;
         if (exit ? !mb->enabled() : !mb->isActiveAndEnabled()) continue;
+        ++calls;
         try {
             call(*mb);
         } catch (const std::exception& e) {
             Debug::LogException(e, mb);
         }
     }
+    return calls;
+}
+
+bool TakesMessage(const GameObject* go, unsigned message) {
+    return go && go->IsAlive() && (go->physicsMessageReceivers() & message);
 }
 
 }  // namespace
@@ -1464,9 +1473,17 @@ void PhysicsWorld::Dispatch() {
             events.push_back({EventKind::Exit, lastPairs_[k], {}});
             ++k;
         } else {
-            events.push_back({EventKind::Stay, pairs_[i], {}});
+            // A pair that stays in touch costs nothing more where no behaviour of its objects
+            // takes the stay message.
+            const PairEvent& p = pairs_[i];
             ++i;
             ++k;
+            const unsigned stay = p.trigger ? MonoBehaviour::kTriggerStay : MonoBehaviour::kCollisionStay;
+            if (!TakesMessage(p.objA.get(), stay) && !TakesMessage(p.bodyObjA.get(), stay) &&
+                !TakesMessage(p.objB.get(), stay) && !TakesMessage(p.bodyObjB.get(), stay)) {
+                continue;
+            }
+            events.push_back({EventKind::Stay, p, {}});
         }
         Event& e = events.back();
         if (e.kind != EventKind::Exit && !e.pair.trigger) {
@@ -1485,18 +1502,23 @@ void PhysicsWorld::Dispatch() {
             GameObject* obj = (side == 0 ? e.pair.objA : e.pair.objB).get();
             GameObject* bodyObj = (side == 0 ? e.pair.bodyObjA : e.pair.bodyObjB).get();
             if (e.pair.trigger) {
+                const unsigned message = e.kind == EventKind::Enter  ? MonoBehaviour::kTriggerEnter
+                                         : e.kind == EventKind::Stay ? MonoBehaviour::kTriggerStay
+                                                                     : MonoBehaviour::kTriggerExit;
                 auto call = [&](MonoBehaviour& mb) {
                     if (e.kind == EventKind::Enter) mb.OnTriggerEnter(other);
                     else if (e.kind == EventKind::Stay) mb.OnTriggerStay(other);
                     else mb.OnTriggerExit(other);
                 };
-                DeliverTo(obj, exit, call);
-                if (bodyObj != obj) DeliverTo(bodyObj, exit, call);
+                messagesDelivered_ += DeliverTo(obj, message, exit, call);
+                if (bodyObj != obj) messagesDelivered_ += DeliverTo(bodyObj, message, exit, call);
                 continue;
             }
-            // Objects without behaviours receive nothing: no message is built for them.
-            auto receives = [](GameObject* go) { return go && go->IsAlive() && go->GetComponent<MonoBehaviour>(); };
-            if (!receives(obj) && (bodyObj == obj || !receives(bodyObj))) continue;
+            const unsigned message = e.kind == EventKind::Enter  ? MonoBehaviour::kCollisionEnter
+                                     : e.kind == EventKind::Stay ? MonoBehaviour::kCollisionStay
+                                                                 : MonoBehaviour::kCollisionExit;
+            // No message is built where no behaviour takes it.
+            if (!TakesMessage(obj, message) && (bodyObj == obj || !TakesMessage(bodyObj, message))) continue;
             Collision collision;
             collision.collider = other;
             if (Collider* oc = other.get()) {
@@ -1518,10 +1540,28 @@ void PhysicsWorld::Dispatch() {
                 else if (e.kind == EventKind::Stay) mb.OnCollisionStay(collision);
                 else mb.OnCollisionExit(collision);
             };
-            DeliverTo(obj, exit, call);
-            if (bodyObj != obj) DeliverTo(bodyObj, exit, call);
+            messagesDelivered_ += DeliverTo(obj, message, exit, call);
+            if (bodyObj != obj) messagesDelivered_ += DeliverTo(bodyObj, message, exit, call);
         }
     }
+}
+
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+    Stats s;
+    for (const auto& b : bodies_) {
+        if (!b || !b->inWorld || !b->body) continue;
+        if (b->body->isKinematicObject()) {
+            ++s.kinematic;
+            continue;
+        }
+        ++s.bodies;
+        if (b->body->isActive()) ++s.awake;
+    }
+    for (const auto& c : colliders_) s.colliders += c ? 1 : 0;
+    s.manifolds = dispatcher_->getNumManifolds();
+    s.contactPairs = int(lastPairs_.size());
+    s.messagesDelivered = messagesDelivered_;
+    return s;
 }
 
 }  // namespace engine

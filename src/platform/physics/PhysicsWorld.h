@@ -87,6 +87,18 @@ public:
     int Overlap(const btCollisionShape& shape, const btTransform& pose, int layerMask, bool hitTriggers,
                 std::vector<Ref<Collider>>* all, std::span<Ref<Collider>> buffer, bool stopAtFirst);
 
+    // What the world holds and did, for benchmarks and the long-run checks.
+    struct Stats {
+        int bodies = 0;        // dynamic bodies in the world
+        int awake = 0;         // of those, not sleeping
+        int kinematic = 0;
+        int colliders = 0;
+        int manifolds = 0;     // Bullet's touching-pair caches
+        int contactPairs = 0;  // collider pairs in touch at the last step (triggers included)
+        uint64_t messagesDelivered = 0;  // collision and trigger calls made, since the world began
+    };
+    Stats stats() const;
+
     // Settings.
     Vector3 gravity() const { return gravity_; }
     void SetGravity(const Vector3& value);
@@ -164,6 +176,7 @@ private:
     struct PairEvent;
     std::vector<PairEvent> lastPairs_;
     std::vector<PairEvent> pairs_;
+    uint64_t messagesDelivered_ = 0;
 };
 
 }  // namespace engine

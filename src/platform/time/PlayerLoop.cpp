@@ -835,6 +835,14 @@ size_t PlayerLoop::runningCoroutineCount() {
     return s.coroutines.size() - s.finishedCoroutines;
 }
 
+void PlayerLoop::ForEachRunningCoroutine(const std::function<void(const MonoBehaviour*, const std::string&)>& visit) {
+    static const std::string kNoName;
+    for (const CoroutineRecord* r : L().coroutines) {
+        if (r->finished) continue;
+        visit(r->owner.get(), r->extra ? r->extra->name : kNoName);
+    }
+}
+
 void PlayerLoop::Reset() {
     auto& s = L();
     for (MonoBehaviour* b : s.lists[kAllList].items) {

@@ -45,6 +45,9 @@ public:
     static size_t runningCoroutineCount();
     // Behaviours the loop calls for Update (those that override it).
     static size_t updatingBehaviourCount();
+    // Calls `visit` with the owner and the name (empty when started without one) of every running
+    // coroutine.
+    static void ForEachRunningCoroutine(const std::function<void(const MonoBehaviour*, const std::string&)>& visit);
 
     // Drops every behaviour, coroutine, invoke and hook and puts the clock at zero (Engine::Reset).
     static void Reset();

@@ -27,6 +27,7 @@
 #include "game/world/RoadGraphTables.h"
 #include "game/world/TriggerTile.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/scene/SceneManager.h"
 #include "support/PlatformFixture.h"
@@ -378,6 +379,28 @@ TEST_F(DefaultWorldTest, TheTileUnderTheTruckStreamsAlongTheLongestRoute) {
         carried = d - length;
     }
     EXPECT_GT(reports, 200);
+}
+
+// A tile's sphere is read by the world manager only: it is switched off, so that the cars and the
+// truck on the loaded roads touch none of them, and the tile still holds the points inside it.
+TEST_F(DefaultWorldTest, TheTileSpheresStayOutOfThePhysics) {
+    std::string error;
+    engine::Scene scene = engine::SceneManager::CreateScene("World");
+    ASSERT_TRUE(engine::SceneFile::LoadInto(kAssets / "scenes" / "World.scene.json", scene.handle(), error)) << error;
+    int tiles = 0;
+    for (const Ref<GameObject>& root : scene.GetRootGameObjects()) {
+        for (const auto& tile : root->GetComponentsInChildren<TriggerTile>(true)) {
+            ++tiles;
+            ASSERT_TRUE(tile->collider) << tile->sceneName;
+            EXPECT_FALSE(tile->collider->enabled()) << tile->sceneName;
+            EXPECT_TRUE(tile->Contains(tile->collider->transform()->position())) << tile->sceneName;
+            const auto touched = engine::Physics::OverlapSphere(tile->collider->transform()->position(), 1.0f, ~0,
+                                                                engine::QueryTriggerInteraction::Collide);
+            EXPECT_EQ(std::count(touched.begin(), touched.end(), Ref<engine::Collider>(tile->collider)), 0)
+                << tile->sceneName;
+        }
+    }
+    EXPECT_GT(tiles, 10);
 }
 
 // The stored tables read back by the game are the tables the tool built.

@@ -4,6 +4,7 @@
 #include "platform/io/Debug.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/PhysicsFixture.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace engine::test {
 namespace {
@@ -164,3 +165,69 @@ TEST_F(ContactTest, SettingsFile) {
 
 }  // namespace
 }  // namespace engine::test
+
+// Takes only the trigger's enter and exit: the stays of a resting pair are never built for it.
+class EnterExitOnly : public MonoBehaviour {
+public:
+    int enters = 0, exits = 0;
+    void OnTriggerEnter(const Ref<Collider>&) override { ++enters; }
+    void OnTriggerExit(const Ref<Collider>&) override { ++exits; }
+};
+// Takes no physics message at all.
+class NoPhysicsMessages : public MonoBehaviour {
+public:
+    void Update() override {}
+};
+
+TEST_F(ContactTest, MessagesGoOnlyToTheBehavioursThatTakeThem) {
+    struct Case {
+        const char* what;
+        bool stayReceiver;  // a behaviour that takes the stay message joins the zone
+        int staysPerStep;   // calls a step makes while the box rests inside
+    };
+    const Case cases[] = {
+        {"enter and exit only: resting in the zone costs no call", false, 0},
+        {"a stay receiver gets one call a step, and no other behaviour does", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto zone = Box({0, 0, 0}, {2, 2, 2});
+        zone->GetComponent<BoxCollider>()->SetIsTrigger(true);
+        auto edges = zone->AddComponent<EnterExitOnly>();
+        zone->AddComponent<NoPhysicsMessages>();
+        auto box = Box({0, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
+        box->GetComponent<Rigidbody>()->SetUseGravity(false);
+        box->AddComponent<NoPhysicsMessages>();
+        Steps(1);
+        EXPECT_EQ(edges->enters, 1);
+        // A receiver that joins while the pair is in touch gets the stays from then on.
+        Ref<PhysicsProbe> probe = c.stayReceiver ? zone->AddComponent<PhysicsProbe>() : Ref<PhysicsProbe>();
+        const uint64_t before = PhysicsWorld::Get().stats().messagesDelivered;
+        Steps(10);
+        EXPECT_EQ(PhysicsWorld::Get().stats().messagesDelivered - before, uint64_t(10 * c.staysPerStep));
+        if (probe) EXPECT_EQ(probe->Count("TriggerStay"), 10);
+        // The exit still comes to the behaviour that takes it.
+        box->transform()->SetPosition({10, 0, 0});
+        Steps(1);
+        EXPECT_EQ(edges->exits, 1);
+        if (probe) EXPECT_EQ(probe->Count("TriggerExit"), 1);
+        Object::DestroyImmediate(zone);
+        Object::DestroyImmediate(box);
+    }
+}
+
+TEST_F(ContactTest, EachClassTakesThePhysicsMessagesItOverrides) {
+    // A class takes the messages it overrides; an object, those of all its behaviours, worked out
+    // again as behaviours come and go.
+    EXPECT_EQ(MonoBehaviour::PhysicsMessagesOf<NoPhysicsMessages>(), 0u);
+    EXPECT_EQ(MonoBehaviour::PhysicsMessagesOf<EnterExitOnly>(),
+              unsigned(MonoBehaviour::kTriggerEnter | MonoBehaviour::kTriggerExit));
+    EXPECT_EQ(MonoBehaviour::PhysicsMessagesOf<PhysicsProbe>(), unsigned(MonoBehaviour::kAllPhysicsMessages));
+    auto go = GameObject::Create("Holder");
+    go->AddComponent<NoPhysicsMessages>();
+    EXPECT_EQ(go->physicsMessageReceivers(), 0u);
+    go->AddComponent<EnterExitOnly>();
+    EXPECT_EQ(go->physicsMessageReceivers(), unsigned(MonoBehaviour::kTriggerEnter | MonoBehaviour::kTriggerExit));
+    Object::DestroyImmediate(go->GetComponent<EnterExitOnly>());
+    EXPECT_EQ(go->physicsMessageReceivers(), 0u);
+}
