@@ -1,7 +1,10 @@
 #include "app/worldgen/WorldDescription.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -37,16 +40,30 @@ std::string RequireName(const json& entry, const std::string& where) {
     return name.get<std::string>();
 }
 
-float RequireNumber(const json& value, const std::string& where, const char* what) {
+// A number of the description: finite, and at most `bound` either side of zero.
+float RequireNumber(const json& value, const std::string& where, const char* what,
+                    double bound = std::numeric_limits<float>::max()) {
     if (!value.is_number()) throw EntryError(where + ": \"" + what + "\" is not a number");
-    return value.get<float>();
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+        throw EntryError(where + ": \"" + what + "\" is not a finite number");
+    }
+    if (std::fabs(number) > bound) {
+        throw EntryError(where + ": \"" + what + "\" is beyond " + std::to_string(static_cast<long>(bound)) + " m");
+    }
+    return static_cast<float>(number);
+}
+
+// A position or a length of the description, within the world's bounds.
+float RequireCoordinate(const json& value, const std::string& where, const char* what) {
+    return RequireNumber(value, where, what, kMaxCoordinate);
 }
 
 PlaceXZ RequirePoint(const json& value, const std::string& where, const char* what) {
     if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) {
         throw EntryError(where + ": \"" + what + "\" is not a point [x, z]");
     }
-    return PlaceXZ{value[0].get<float>(), value[1].get<float>()};
+    return PlaceXZ{RequireCoordinate(value[0], where, what), RequireCoordinate(value[1], where, what)};
 }
 
 Point3 RequirePoint3(const json& value, const std::string& where, const char* what) {
@@ -54,12 +71,69 @@ Point3 RequirePoint3(const json& value, const std::string& where, const char* wh
         !value[2].is_number()) {
         throw EntryError(where + ": \"" + what + "\" is not a point [x, y, z]");
     }
-    return Point3{value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+    return Point3{RequireCoordinate(value[0], where, what), RequireCoordinate(value[1], where, what),
+                  RequireCoordinate(value[2], where, what)};
 }
 
 float OptionalNumber(const json& entry, const char* key, float fallback, const std::string& where) {
     if (!entry.contains(key)) return fallback;
     return RequireNumber(entry[key], where, key);
+}
+
+float OptionalCoordinate(const json& entry, const char* key, float fallback, const std::string& where) {
+    if (!entry.contains(key)) return fallback;
+    return RequireCoordinate(entry[key], where, key);
+}
+
+// Everything the world places lies within kMaxCoordinate of the origin, spans at most
+// kMaxWorldSize and covers at most kMaxTileCells tile cells: checked before any work, so that
+// a slip of the exponent is refused instead of building a world the size of a continent.
+void CheckExtent(const WorldDescription& world) {
+    struct Placed {
+        std::string where;
+        float x, z;
+    };
+    std::vector<Placed> placed;
+    for (size_t i = 0; i < world.cities.size(); ++i)
+        placed.push_back({"cities[" + std::to_string(i) + "] (" + world.cities[i].name + ")", world.cities[i].position.x,
+                          world.cities[i].position.z});
+    for (size_t i = 0; i < world.junctions.size(); ++i)
+        placed.push_back({"junctions[" + std::to_string(i) + "] (" + world.junctions[i].name + ")",
+                          world.junctions[i].position.x, world.junctions[i].position.z});
+    for (size_t i = 0; i < world.locations.size(); ++i) {
+        const LocationDesc& l = world.locations[i];
+        const std::string where = "locations[" + std::to_string(i) + "] (" + l.name + ")";
+        placed.push_back({where, l.yard.x, l.yard.z});
+        placed.push_back({where + " parking", l.parking.x, l.parking.z});
+        for (const DropPointDesc& d : l.dropPoints) placed.push_back({where + " drop point", d.position.x, d.position.z});
+    }
+    for (size_t i = 0; i < world.roads.size(); ++i) {
+        for (const ChainEntry& entry : world.roads[i].chain) {
+            if (entry.place.empty()) {
+                placed.push_back({"roads[" + std::to_string(i) + "] (" + world.roads[i].name + ")", entry.bend.x, entry.bend.z});
+            }
+        }
+    }
+    if (placed.empty()) return;
+    float minX = placed[0].x, maxX = placed[0].x, minZ = placed[0].z, maxZ = placed[0].z;
+    for (const Placed& p : placed) {
+        if (std::fabs(p.x) > kMaxCoordinate || std::fabs(p.z) > kMaxCoordinate) {
+            throw EntryError(p.where + ": lies beyond " + std::to_string(static_cast<long>(kMaxCoordinate)) + " m of the origin");
+        }
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+        if (maxX - minX > kMaxWorldSize || maxZ - minZ > kMaxWorldSize) {
+            throw EntryError(p.where + ": the world grows wider than " + std::to_string(static_cast<long>(kMaxWorldSize)) + " m");
+        }
+    }
+    const double columns = std::floor(maxX / world.tileSize) - std::floor(minX / world.tileSize) + 1.0;
+    const double rows = std::floor(maxZ / world.tileSize) - std::floor(minZ / world.tileSize) + 1.0;
+    if (columns * rows > static_cast<double>(kMaxTileCells)) {
+        throw EntryError("tileSize: the world covers " + std::to_string(static_cast<long>(columns * rows)) +
+                         " tile cells, more than " + std::to_string(kMaxTileCells));
+    }
 }
 
 int OptionalCount(const json& entry, const char* key, int fallback, int low, int high, const std::string& where) {
@@ -174,7 +248,7 @@ void ParseKept(const json& entry, KeptParts& kept) {
     if (entry.contains("loadSharedScenes")) kept.loadSharedScenes = entry["loadSharedScenes"].is_boolean() && entry["loadSharedScenes"].get<bool>();
     if (entry.contains("templateJob")) kept.templateJob = entry["templateJob"];
     kept.start = OptionalText(entry, "start", "", where);
-    kept.startBack = OptionalNumber(entry, "startBack", 30.0f, where);
+    kept.startBack = OptionalCoordinate(entry, "startBack", 30.0f, where);
     if (entry.contains("scenes")) {
         const json& scenes = entry["scenes"];
         if (!scenes.is_array()) throw EntryError("world: \"scenes\" is not a list");
@@ -206,7 +280,7 @@ void ParseKept(const json& entry, KeptParts& kept) {
         const json& drive = entry["drive"];
         kept.driveFile = OptionalText(drive, "file", "", "world.drive");
         kept.driveSpeed = OptionalNumber(drive, "speed", 40.0f, "world.drive");
-        kept.driveSpacing = OptionalNumber(drive, "spacing", 60.0f, "world.drive");
+        kept.driveSpacing = OptionalCoordinate(drive, "spacing", 60.0f, "world.drive");
     }
 }
 
@@ -266,13 +340,20 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
     result.folder = out.folder;
     try {
         if (!document.is_object()) throw EntryError("the description is not an object");
-        if (document.contains("seed")) result.seed = static_cast<int>(RequireNumber(document["seed"], "seed", "seed"));
+        if (document.contains("seed")) {
+            const double seed = RequireNumber(document["seed"], "seed", "seed");
+            if (seed < std::numeric_limits<int>::min() || seed > std::numeric_limits<int>::max()) {
+                throw EntryError("seed: outside the range of whole numbers it may take");
+            }
+            result.seed = static_cast<int>(seed);
+        }
         if (document.contains("tileSize")) {
             result.tileSize = RequireNumber(document["tileSize"], "tileSize", "tileSize");
-            if (!(result.tileSize >= 100.0f)) throw EntryError("tileSize: below 100 m");
+            if (!(result.tileSize >= kMinTileSize)) throw EntryError("tileSize: below 100 m");
+            if (result.tileSize > kMaxTileSize) throw EntryError("tileSize: above 10000 m");
         }
         result.contentFolder = OptionalText(document, "contentFolder", result.contentFolder, "contentFolder");
-        result.sectionLength = OptionalNumber(document, "sectionLength", 0.0f, "sectionLength");
+        result.sectionLength = OptionalCoordinate(document, "sectionLength", 0.0f, "sectionLength");
         if (result.sectionLength != 0.0f && result.sectionLength < 100.0f) throw EntryError("sectionLength: below 100 m");
         auto list = [&](const char* key) -> const json& {
             static const json empty = json::array();
@@ -302,7 +383,7 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             for (const CountryDesc& c : result.countries) known = known || c.name == city.country;
             if (!known) throw EntryError(where + ": unknown country \"" + city.country + "\"");
             city.position = RequirePoint(Require(cities[i], "position", where), where, "position");
-            city.height = OptionalNumber(cities[i], "height", 0.0f, where);
+            city.height = OptionalCoordinate(cities[i], "height", 0.0f, where);
             if (!places.insert(city.name).second) throw EntryError(where + ": a second place of that name");
             result.cities.push_back(city);
         }
@@ -312,7 +393,7 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             JunctionDesc junction;
             junction.name = RequireName(junctions[i], where);
             junction.position = RequirePoint(Require(junctions[i], "position", where), where, "position");
-            junction.height = OptionalNumber(junctions[i], "height", 0.0f, where);
+            junction.height = OptionalCoordinate(junctions[i], "height", 0.0f, where);
             const json& control = Require(junctions[i], "control", where);
             if (control == "signals") {
                 junction.signals = true;
@@ -377,6 +458,7 @@ bool ParseWorldDescription(const json& document, const std::string& fileName, Wo
             }
             result.roads.push_back(road);
         }
+        CheckExtent(result);
     } catch (const EntryError& e) {
         error = fileName + ": " + e.what();
         return false;

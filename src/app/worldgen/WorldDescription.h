@@ -10,6 +10,15 @@
 
 namespace longhaul::worldgen {
 
+// The bounds of a world: every position and length within kMaxCoordinate of zero, the places
+// spanning at most kMaxWorldSize either way, tiles kMinTileSize to kMaxTileSize wide and at most
+// kMaxTileCells tile cells under the places (metres).
+inline constexpr float kMaxCoordinate = 100000.0f;
+inline constexpr float kMaxWorldSize = 100000.0f;
+inline constexpr float kMinTileSize = 100.0f;
+inline constexpr float kMaxTileSize = 10000.0f;
+inline constexpr long kMaxTileCells = 40000;
+
 struct PlaceXZ {
     float x = 0.0f;
     float z = 0.0f;

@@ -468,6 +468,12 @@ bool Generator::BuildNavigation(std::string& error) {
         }
     }
     for (const Ref<NavLane>& nav : w_.navLanes) nav->BuildRecord();
+    // A junction's densely sampled lanes lie in its graph node: the route costs count their
+    // point steps as the 1 m they are, where a lane outside a node counts 10 m a step.
+    for (const Ref<NavLane>& nav : w_.navLanes) {
+        const auto* junction = dynamic_cast<const JunctionArea*>(nav->container.get());
+        if (nav->densePoints && junction && junction->graphNode) nav->record->nodeIndex = junction->graphNodeId;
+    }
     for (const Ref<NavLane>& nav : w_.navLanes) {
         nav->BuildMapPoints();
         if (nav->HasBrokenLinks()) {

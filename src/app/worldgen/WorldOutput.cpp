@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "app/worldgen/AmbienceContent.h"
 #include "app/worldgen/CarLaneContent.h"
@@ -56,8 +58,10 @@ bool RenderWorldFiles(GeneratedWorld& world, float tileSize, std::map<std::strin
     return true;
 }
 
-int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
-                 const std::string& overviewPath, const std::string& plainFolder) {
+namespace {
+
+int GenerateAndWrite(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
+                     const std::string& overviewPath, const std::string& plainFolder) {
     WorldDescription description;
     if (!LoadWorldDescription(descriptionPath, description, errorLine)) return 2;
     GeneratedWorld world;
@@ -101,6 +105,9 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
     if (!overviewPath.empty()) overview = EncodeOverview(DrawOverview(world, description.tileSize, 2048, &description));
     namespace fs = std::filesystem;
     if (!overviewPath.empty()) {
+        // The picture's folder may be the output folder, which does not exist yet.
+        std::error_code code;
+        if (const fs::path folder = fs::path(overviewPath).parent_path(); !folder.empty()) fs::create_directories(folder, code);
         std::ofstream out(overviewPath, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(overview.data()), static_cast<std::streamsize>(overview.size()));
         if (!out) {
@@ -122,6 +129,21 @@ int RunWorldTool(const std::string& descriptionPath, const std::string& outputFo
         }
     }
     return 0;
+}
+
+}  // namespace
+
+int RunWorldTool(const std::string& descriptionPath, const std::string& outputFolder, std::string& errorLine,
+                 const std::string& overviewPath, const std::string& plainFolder) {
+    // A failure the checks did not foresee still ends in one line naming the file.
+    try {
+        return GenerateAndWrite(descriptionPath, outputFolder, errorLine, overviewPath, plainFolder);
+    } catch (const std::bad_alloc&) {
+        errorLine = descriptionPath + ": out of memory";
+    } catch (const std::exception& e) {
+        errorLine = descriptionPath + ": " + e.what();
+    }
+    return 2;
 }
 
 }  // namespace longhaul::worldgen

@@ -83,11 +83,12 @@ OverviewPicture DrawOverview(const GeneratedWorld& world, float tileSize, int ma
             maxZ = std::max(maxZ, v.z);
         }
     }
-    if (lines.empty()) return p;
+    // A world with nothing to draw shows the one tile at the origin.
+    if (lines.empty()) minX = minZ = maxX = maxZ = 0.0f;
     minX = std::floor(minX / tileSize) * tileSize;
     minZ = std::floor(minZ / tileSize) * tileSize;
-    maxX = std::ceil(maxX / tileSize) * tileSize;
-    maxZ = std::ceil(maxZ / tileSize) * tileSize;
+    maxX = std::max(std::ceil(maxX / tileSize) * tileSize, minX + tileSize);
+    maxZ = std::max(std::ceil(maxZ / tileSize) * tileSize, minZ + tileSize);
     p.minX = minX;
     p.minZ = minZ;
     p.metresPerPixel = std::max(maxX - minX, maxZ - minZ) / static_cast<float>(maxSize);

@@ -5,6 +5,7 @@
 //   longhaul-worldgen --combine-materials PREFAB FOLDER
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "app/worldgen/MeshCombineTool.h"
@@ -46,7 +47,9 @@ int RunMeshCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     if (const int status = RunMeshCommand(argc, argv); status >= 0) return status;
     std::string overview;
     std::string plain;
@@ -72,4 +75,21 @@ int main(int argc, char** argv) {
     const int status = longhaul::worldgen::RunWorldTool(argv[1], argv[2], error, overview, plain);
     if (status != 0) std::fprintf(stderr, "%s\n", error.c_str());
     return status;
+}
+
+}  // namespace
+
+// Whatever fails on the way ends in one line naming the file, never in an abort.
+int main(int argc, char** argv) {
+    const std::string file = argc >= 2 ? argv[1] : "longhaul-worldgen";
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", file.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: failed\n", file.c_str());
+    }
+    return 2;
 }

@@ -49,6 +49,31 @@ bool LaneClearNear(const TrafficLane& lane, const Vector3& point, float clearanc
     return true;
 }
 
+// Junction lanes cross: a car put on one keeps this far from the cars on the lanes that cross its
+// way, so that no two stand on top of each other where the lanes meet.
+constexpr float kCrossingClearance = 6.0f;
+
+// No car on a lane that crosses a way through the waypoint (a lane of a movement in conflict with
+// a movement through it) stands within the clearance of the point. Only the crossing lanes: the
+// lanes a car merely shares or leaves beside are its own lane's business.
+bool ClearOfCrossingLanes(TrafficJunction& junction, const TrafficWaypoint& waypoint, const Vector3& point, float clearance) {
+    std::vector<const TrafficLane*> checked{waypoint.lane.get()};
+    const TrafficJunction::MovementList through = junction.FindMovementsContaining(&waypoint);
+    for (const auto& movement : through) {
+        for (const MovementConflict& conflict : movement->conflicts) {
+            const std::shared_ptr<JunctionMovement> other = junction.FindMovement(conflict.from.get(), conflict.to.get());
+            if (!other) continue;
+            for (const Ref<TrafficWaypoint>& w : other->waypoints) {
+                const TrafficLane* lane = w ? w->lane.get() : nullptr;
+                if (!lane || Contains(checked, lane)) continue;
+                checked.push_back(lane);
+                if (!LaneClearNear(*lane, point, clearance)) return false;
+            }
+        }
+    }
+    return true;
+}
+
 Ref<GameObject> TruckObject() {
     CareerState* career = CareerContext::Get();
     return career ? career->truckObject : Ref<GameObject>();
@@ -471,6 +496,7 @@ void TrafficManager::FillArea(const Ref<TrafficArea>& area) {
                     if (playerTruck && !(Vector3::Distance(a->position(), playerTruck->transform()->position()) > 30.0f)) continue;
                     if (NearPlayer(a->position())) continue;
                     if (!lane->IsFreeAt(a->distance, 20.0f) || !LaneClearNear(*lane, a->position(), 20.0f)) continue;
+                    if (!ClearOfCrossingLanes(*junction, *a, a->position(), kCrossingClearance)) continue;
                     PlaceOnPair(lane, a, b, a->position(), false);
                 }
             }

@@ -1,5 +1,6 @@
 #include "game/world/RoadGraphTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -56,6 +57,34 @@ std::vector<int> Ids(const json& value, size_t count, bool allowNone, const std:
     return ids;
 }
 
+// The world tool stores each lane's end directions normalised.
+void CheckDirection(const Vector3& direction, const std::string& where) {
+    if (std::fabs(direction.magnitude() - 1.0f) > 0.01f) Refuse(where, "not a unit direction");
+}
+
+// The highest point index a lane's polyline can have: its points lie a point step apart along
+// the longest of its traffic lanes, which in a bend runs somewhat longer than their mean length.
+int HighestPointIndex(const LaneRecord& lane) {
+    return int(std::min(1e9, std::ceil(double(lane.length) * 1.5 / double(lane.PointSpacing())) + 2.0));
+}
+
+// How far a link may reach from the point it leaves to the point it enters.
+constexpr float kLinkReach = 100.0f;
+
+// A link leaves a point of its lane and enters a point of the target lane close by: both points
+// exist, and the two lanes lie within reach of each other.
+void CheckLink(const LaneRecord& lane, const LaneRecord& target, const LaneConnection& link, const std::string& where) {
+    // A negative exit index means "anywhere on the lane"; -1 is how the tables write it.
+    if (link.exitPointIndex < -1 || link.exitPointIndex > HighestPointIndex(lane))
+        Refuse(where, "exit point " + std::to_string(link.exitPointIndex) + " is not a point of the lane");
+    if (link.entryPointIndex < 0 || link.entryPointIndex > HighestPointIndex(target))
+        Refuse(where, "entry point " + std::to_string(link.entryPointIndex) + " is not a point of lane " +
+                          std::to_string(target.id));
+    const float apart = Vector3::Distance(lane.startPoint, target.startPoint);
+    if (apart > lane.length + target.length + kLinkReach)
+        Refuse(where, "lane " + std::to_string(target.id) + " lies " + std::to_string(int(apart)) + " m away");
+}
+
 const json& List(const json& object, const char* name, const std::string& where) {
     const json& value = Member(object, name, where);
     if (!value.is_array()) Refuse(where + "." + name, "not a list");
@@ -85,6 +114,9 @@ bool RoadGraphTables::Read(std::string_view text, RoadGraph& out, std::string& e
             lane.startDirection = Vec(Member(l, "startDirection", at), at + ".startDirection");
             lane.endDirection = Vec(Member(l, "endDirection", at), at + ".endDirection");
             lane.length = Float(Member(l, "length", at), at + ".length");
+            if (lane.length < 0.0f) Refuse(at + ".length", "negative");
+            CheckDirection(lane.startDirection, at + ".startDirection");
+            CheckDirection(lane.endDirection, at + ".endDirection");
             lane.nodeIndex = Int(Member(l, "nodeIndex", at), at + ".nodeIndex");
             if (lane.nodeIndex < -1 || (lane.nodeIndex >= 0 && size_t(lane.nodeIndex) >= nodes.size()))
                 Refuse(at + ".nodeIndex", "node " + std::to_string(lane.nodeIndex) + " is outside the table");
@@ -101,11 +133,21 @@ bool RoadGraphTables::Read(std::string_view text, RoadGraph& out, std::string& e
                 connection.targetLaneId = Int(Member(cj, "targetLaneId", cat), cat);
                 if (connection.targetLaneId < 0 || size_t(connection.targetLaneId) >= lanes.size())
                     Refuse(cat, "lane " + std::to_string(connection.targetLaneId) + " is outside the table");
+                if (connection.targetLaneId == lane.id) Refuse(cat, "leads the lane into itself");
                 connection.exitPointIndex = Int(Member(cj, "exitPointIndex", cat), cat);
                 connection.entryPointIndex = Int(Member(cj, "entryPointIndex", cat), cat);
                 lane.connections.push_back(connection);
             }
             graph.lanes.push_back(std::move(lane));
+        }
+        // The links against the lanes at both of their ends.
+        for (const LaneRecord& lane : graph.lanes) {
+            for (size_t c = 0; c < lane.connections.size(); ++c) {
+                const std::string cat = "lanes[" + std::to_string(lane.id) + "].connections[" + std::to_string(c) + "]";
+                const LaneConnection& connection = lane.connections[c];
+                const LaneRecord& target = graph.lanes[size_t(connection.targetLaneId)];
+                CheckLink(lane, target, connection, cat);
+            }
         }
         graph.nodes.reserve(nodes.size());
         for (size_t i = 0; i < nodes.size(); ++i) {
@@ -116,6 +158,7 @@ bool RoadGraphTables::Read(std::string_view text, RoadGraph& out, std::string& e
             if (node.id != int(i)) Refuse(at, "id " + std::to_string(node.id) + " is not its index");
             node.position = Vec(Member(n, "position", at), at + ".position");
             node.radius = Float(Member(n, "radius", at), at + ".radius");
+            if (node.radius < 0.0f) Refuse(at + ".radius", "negative");
             node.laneIds = Ids(Member(n, "laneIds", at), lanes.size(), false, at + ".laneIds");
             node.laneIdList = Ids(Member(n, "laneIdList", at), lanes.size(), false, at + ".laneIdList");
             node.exits = Ids(Member(n, "exits", at), lanes.size(), false, at + ".exits");
@@ -127,6 +170,9 @@ bool RoadGraphTables::Read(std::string_view text, RoadGraph& out, std::string& e
                 transition.fromLaneId = Ids(json::array({Member(tj, "fromLaneId", tat)}), lanes.size(), false, tat + ".fromLaneId")[0];
                 transition.toLaneId = Ids(json::array({Member(tj, "toLaneId", tat)}), lanes.size(), false, tat + ".toLaneId")[0];
                 transition.viaLaneIds = Ids(Member(tj, "viaLaneIds", tat), lanes.size(), true, tat + ".viaLaneIds");
+                // A transition runs from its lane on through the links: that lane leads somewhere.
+                if (graph.lanes[size_t(transition.fromLaneId)].connections.empty())
+                    Refuse(tat + ".fromLaneId", "lane " + std::to_string(transition.fromLaneId) + " leads to no lane");
                 node.transitions.push_back(std::move(transition));
             }
             graph.nodes.push_back(std::move(node));

@@ -12,8 +12,11 @@ namespace longhaul {
 
 struct RoadGraphTables {
     // Fills `out` from the text. Refused with `error` naming the entry (and `out` untouched) when
-    // the text is not such an object, an id is not its index, or a lane, node or connection names
-    // an entry outside its table.
+    // the text is not such an object, an id is not its index, a lane, node or connection names
+    // an entry outside its table, a number is not finite, a length or radius is negative, a
+    // direction is not a unit vector, or a link is plainly broken: it leads a lane into itself,
+    // leaves or enters at a point the lane cannot have, joins lanes that lie far apart, or a
+    // node's transition starts on a lane that leads nowhere.
     static bool Read(std::string_view text, RoadGraph& out, std::string& error);
 };
 

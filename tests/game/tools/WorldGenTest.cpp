@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <utility>
 #include <set>
@@ -31,6 +32,7 @@
 #include "game/world/NavLane.h"
 #include "game/world/RoadGraph.h"
 #include "game/world/RoadSurface.h"
+#include "platform/assets/PngCodec.h"
 #include "platform/core/Engine.h"
 #include "platform/io/Application.h"
 #include "platform/render/MeshFilter.h"
@@ -258,6 +260,21 @@ TEST_F(WorldGenTest, IdsAreUniqueBordersResolveAndNavigationIsBuilt) {
     }
 }
 
+// What the route search counts for driving a lane from its first point to its last is the lane's
+// length, to within one point step (and the little the lanes of a group differ in a bend), for a
+// junction's densely sampled lanes as for the road lanes.
+TEST_F(WorldGenTest, ALanesSearchCostIsItsLength) {
+    int dense = 0;
+    for (const auto& nav : world.navLanes) {
+        const LaneRecord& lane = *nav->record;
+        const int last = static_cast<int>(nav->points().size()) - 1;
+        ASSERT_GT(lane.length, 0.0f) << nav->gameObject()->name();
+        EXPECT_NEAR(lane.LaneSpanCost(0, last), lane.length, nav->GetPointSpacing() + 2.0f) << nav->gameObject()->name();
+        if (nav->densePoints) ++dense;
+    }
+    EXPECT_GT(dense, 0) << "the junctions' lanes are among them";
+}
+
 // Whether a triangle of the mesh, placed by the transform, holds the point seen from above.
 bool Covers(const Mesh& mesh, const Transform& transform, const Vector3& point) {
     const std::vector<int> t = mesh.triangles();
@@ -472,6 +489,74 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
     EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_FALSE(fs::exists(base / "c"));
+    fs::remove_all(base);
+}
+
+// Descriptions beyond the world's bounds, each one change of the tiny world: refused with one
+// line naming the file and the entry, status 2, before any work and with nothing written.
+TEST(WorldToolTest, DescriptionsBeyondTheBoundsAreRefusedBeforeAnyWork) {
+    using json = nlohmann::json;
+    const fs::path base = fs::temp_directory_path() / ("worldgen-bounds-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    const json tiny = json::parse(std::ifstream(kTiny));
+    struct Case {
+        const char* what;
+        std::function<void(json&)> change;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a tile size past any float", [](json& d) { d["tileSize"] = 1e308; }, "tileSize"},
+        {"a tile size of 1000 km", [](json& d) { d["tileSize"] = 1e6; }, "tileSize: above"},
+        {"a city at 1e9 m", [](json& d) { d["cities"][0]["position"] = json::array({1e9, 200}); }, "cities[0] (Westford)"},
+        {"a city at 1000 km", [](json& d) { d["cities"][0]["position"] = json::array({1e6, 200}); }, "cities[0] (Westford)"},
+        {"a city 1e308 m high", [](json& d) { d["cities"][0]["height"] = 1e308; }, "cities[0] (Westford): \"height\""},
+        {"a bend that makes the world 100 km wide",
+         [](json& d) { d["roads"][0]["chain"][2] = json::array({-99000, 0}); }, "roads[0] (M1): the world grows wider"},
+        {"small tiles under a wide world",
+         [](json& d) {
+             d["tileSize"] = 100;
+             d["cities"][1]["position"] = json::array({30000, 200});
+             d["junctions"][1]["position"] = json::array({900, 30000});
+         },
+         "tileSize: the world covers"},
+        {"a seed past any int", [](json& d) { d["seed"] = 1e308; }, "seed"},
+    };
+    for (const Case& c : cases) {
+        json description = tiny;
+        c.change(description);
+        const fs::path file = base / "bad.json";
+        std::ofstream(file) << description.dump();
+        const fs::path out = base / "out";
+        std::string error;
+        engine::Engine::Reset();
+        EXPECT_EQ(RunWorldTool(file.string(), out.string(), error, (out / "overview.png").string()), 2) << c.what;
+        EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        EXPECT_FALSE(fs::exists(out)) << c.what << ": nothing written";
+    }
+    fs::remove_all(base);
+}
+
+// The overview's folder is made when it is missing (it may be the output folder itself), and a
+// world with nothing to draw still gets its picture: the one tile at the origin.
+TEST(WorldToolTest, TheOverviewIsWrittenIntoANewFolderAndForAnEmptyWorld) {
+    const fs::path base = fs::temp_directory_path() / ("worldgen-overview-" + std::to_string(::getpid()));
+    fs::create_directories(base);
+    const fs::path empty = base / "empty.json";
+    std::ofstream(empty) << "{}";
+    for (const std::string& description : {kTiny, empty.string()}) {
+        const fs::path out = base / "world";
+        std::string error;
+        engine::Engine::Reset();
+        ASSERT_EQ(RunWorldTool(description, out.string(), error, (out / "overview.png").string()), 0) << description << ": " << error;
+        std::ifstream png(out / "overview.png", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+        engine::PngCodec::Image picture;
+        EXPECT_TRUE(engine::PngCodec::Decode(bytes, picture, error)) << description << ": " << error;
+        EXPECT_GT(picture.width, 0) << description;
+        fs::remove_all(out);
+    }
     fs::remove_all(base);
 }
 

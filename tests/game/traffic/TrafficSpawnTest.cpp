@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "game/core/SettingsStore.h"
+#include "game/traffic/JunctionArea.h"
+#include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficTrailer.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/vehicle/PlayerTruckController.h"
@@ -206,6 +208,35 @@ TEST_F(TrafficSpawnTest, OnlyRoadAreasAreFilled) {
     LaneAt({1000, 1300, 1600, 1900, 2200, 2500, 2800, 3100});
     traffic->FillArea(fillArea);
     EXPECT_FALSE(OnRoad().empty());
+}
+
+// Junction lanes cross: a car put on one keeps clear of the car on a lane that crosses its way,
+// which the lane's own occupants do not show; a lane that crosses nothing still gets its car.
+TEST_F(TrafficSpawnTest, TheJunctionFillKeepsCarsOnCrossingLanesApart) {
+    Ref<JunctionArea> area = LaneNetworkBuilder::AddArea<JunctionArea>("Junction");
+    Ref<TrafficJunction> junction = area->gameObject()->AddComponent<TrafficJunction>();
+    area->junctions.push_back(junction);
+    Ref<TrafficLaneGroup> group = LaneNetworkBuilder::AddGroup(*area, "Junction lanes");
+    // Two-point lanes, so that the fill's pair is always the first: the first two cross 1 m from
+    // their starts, which lie 1.4 m apart; the third lies 40 m away and crosses neither.
+    const std::vector<Ref<TrafficLane>> lanes{
+        LaneNetworkBuilder::AddLane(*group, 0, {Vector3(1000, 0, 0), Vector3(1020, 0, 0)}),
+        LaneNetworkBuilder::AddLane(*group, 1, {Vector3(1001, 0, -1), Vector3(1001, 0, 19)}),
+        LaneNetworkBuilder::AddLane(*group, 2, {Vector3(1000, 0, 40), Vector3(1020, 0, 40)}),
+    };
+    for (const Ref<TrafficLane>& lane : lanes) {
+        auto movement = std::make_shared<JunctionMovement>();
+        movement->waypoints = lane->waypoints;
+        movement->Refresh();
+        junction->AddMovement(movement);
+    }
+    junction->ComputeConflicts();
+    ASSERT_EQ(junction->movements[0]->conflicts.size(), 1u) << "the first two movements cross";
+    ASSERT_TRUE(junction->movements[2]->conflicts.empty());
+    traffic->FillArea(area);
+    const auto placed = OnRoad();
+    ASSERT_EQ(placed.size(), 2u) << "one of the two crossing lanes and the lane 40 m away";
+    EXPECT_GT(Vector3::Distance(placed[0]->position(), placed[1]->position()), 20.0f);
 }
 
 TEST_F(TrafficSpawnTest, RepeatedFillsPlaceNoVehicleOnTopOfAnother) {

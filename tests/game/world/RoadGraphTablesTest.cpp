@@ -3,7 +3,12 @@
 // and junctions already loaded.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
@@ -64,6 +69,68 @@ TEST(RoadGraphTablesTest, TablesThatDoNotHoldTogetherAreRefusedNamingTheEntry) {
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         ASSERT_EQ(graph.lanes.size(), 1u) << "a refused text leaves the tables as they were";
         EXPECT_EQ(graph.lanes[0].id, 42);
+    }
+}
+
+// The committed world's tables, damaged one way at a time: each damage is refused with a line
+// naming the entry, where the undamaged tables read.
+TEST(RoadGraphTablesTest, DamagedLinksOfTheWorldsTablesAreRefusedNamingTheEntry) {
+    using json = nlohmann::json;
+    std::ifstream in(std::string(LONGHAUL_ASSETS_DIR) + "/world/Navigation.tables.json", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const json world = json::parse(text.str());
+    {
+        RoadGraph graph;
+        std::string error;
+        ASSERT_TRUE(RoadGraphTables::Read(text.str(), graph, error)) << error;
+    }
+    const auto everyLink = [](const std::function<void(json& lane, json& link)>& change) {
+        return [change](json& tables) {
+            for (json& lane : tables["lanes"])
+                for (json& link : lane["connections"]) change(lane, link);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(json&)> damage;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"every lane linked to itself", everyLink([](json& lane, json& link) { link["targetLaneId"] = lane["id"]; }),
+         "lanes[0].connections[0]: leads the lane into itself"},
+        {"every link to lane 0",
+         everyLink([](json& lane, json& link) {
+             if (lane["id"] != 0) link["targetLaneId"] = 0;
+         }),
+         "m away"},
+        {"every link emptied", [](json& t) { for (json& lane : t["lanes"]) lane["connections"] = json::array(); },
+         "leads to no lane"},
+        {"a negative lane length", [](json& t) { t["lanes"][5]["length"] = -750.0; }, "lanes[5].length: negative"},
+        {"a negative node radius", [](json& t) { t["nodes"][3]["radius"] = -26.0; }, "nodes[3].radius: negative"},
+        {"an exit point past the lane's end", [](json& t) { t["lanes"][0]["connections"][0]["exitPointIndex"] = 100000; },
+         "lanes[0].connections[0]: exit point 100000"},
+        {"an exit point below any", [](json& t) { t["lanes"][0]["connections"][0]["exitPointIndex"] = -7; },
+         "lanes[0].connections[0]: exit point -7"},
+        {"an entry point past the target's end", [](json& t) { t["lanes"][0]["connections"][0]["entryPointIndex"] = 100000; },
+         "lanes[0].connections[0]: entry point 100000"},
+        {"a negative entry point", [](json& t) { t["lanes"][0]["connections"][0]["entryPointIndex"] = -1; },
+         "lanes[0].connections[0]: entry point -1"},
+        {"a zero start direction", [](json& t) { t["lanes"][2]["startDirection"] = json::array({0, 0, 0}); },
+         "lanes[2].startDirection"},
+        {"a zero end direction", [](json& t) { t["lanes"][2]["endDirection"] = json::array({0, 0, 0}); },
+         "lanes[2].endDirection"},
+    };
+    for (const Case& c : cases) {
+        json damaged = world;
+        c.damage(damaged);
+        RoadGraph graph;
+        graph.lanes.emplace_back(42);
+        std::string error;
+        EXPECT_FALSE(RoadGraphTables::Read(damaged.dump(), graph, error)) << c.what;
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        EXPECT_EQ(graph.lanes.size(), 1u) << c.what << ": a refused text leaves the tables as they were";
     }
 }
 
