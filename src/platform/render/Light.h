@@ -15,6 +15,8 @@ public:
     float intensity = 1.0f;
     // How far a point or spot light reaches (metres); it fades to nothing there.
     float range = 10.0f;
+    // A spot light's cone: the whole angle across it, in degrees.
+    float spotAngle = 30.0f;
 };
 
 // A reflection probe: its enabled switch and the intensity of its reflections.

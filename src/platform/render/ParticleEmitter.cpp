@@ -28,6 +28,8 @@ ENGINE_REFLECT_DEFINE(ParticleEmitter, EngineType("ParticleEmitter"), Base<Compo
                       Field("maxSize", &ParticleEmitter::maxSize), Field("minEnergy", &ParticleEmitter::minEnergy),
                       Field("maxEnergy", &ParticleEmitter::maxEnergy),
                       Field("localVelocity", &ParticleEmitter::localVelocity),
-                      Field("worldVelocity", &ParticleEmitter::worldVelocity));
+                      Field("worldVelocity", &ParticleEmitter::worldVelocity),
+                      Field("colorOverLifetime", &ParticleEmitter::colorOverLifetime),
+                      Field("sizeOverLifetime", &ParticleEmitter::sizeOverLifetime));
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Transform.h"
+#include "platform/math/Random.h"
 
 namespace engine {
 
@@ -37,7 +38,22 @@ void ParticleSystem::EmitOverTime(float deltaTime) {
     pending_ += emission.rateOverTime * deltaTime;
     const float whole = std::floor(pending_);
     pending_ -= whole;
-    Emit(int(whole));
+    if (!shape.enabled) {
+        Emit(int(whole));
+        return;
+    }
+    // Each particle at its own place in the box.
+    const Ref<Transform>& t = transform();
+    const Vector3 centre = t->position(), right = t->right(), up = t->up(), forward = t->forward();
+    EmitParams params;
+    for (int i = 0; i < int(whole); ++i) {
+        params.position = centre + right * (shape.scale.x * Random::Range(-0.5f, 0.5f)) +
+                          up * (shape.scale.y * Random::Range(-0.5f, 0.5f)) +
+                          forward * (shape.scale.z * Random::Range(-0.5f, 0.5f));
+        const int before = particleCount();
+        Emit(params, 1);
+        if (particleCount() == before) break;  // full
+    }
 }
 
 ENGINE_REFLECT_DEFINE(ParticleSystem::MainModule, "ParticleSystem+MainModule",
@@ -49,8 +65,13 @@ ENGINE_REFLECT_DEFINE(ParticleSystem::MainModule, "ParticleSystem+MainModule",
 ENGINE_REFLECT_DEFINE(ParticleSystem::EmissionModule, "ParticleSystem+EmissionModule",
                       Field("enabled", &ParticleSystem::EmissionModule::enabled),
                       Field("rateOverTime", &ParticleSystem::EmissionModule::rateOverTime));
+ENGINE_REFLECT_DEFINE(ParticleSystem::ShapeModule, "ParticleSystem+ShapeModule",
+                      Field("enabled", &ParticleSystem::ShapeModule::enabled),
+                      Field("scale", &ParticleSystem::ShapeModule::scale));
 ENGINE_REFLECT_DEFINE(ParticleSystem, EngineType("ParticleSystem"), Base<Component>(),
                       Field("maxParticles", &ParticleSystem::maxParticles), Field("main", &ParticleSystem::main),
-                      Field("emission", &ParticleSystem::emission));
+                      Field("emission", &ParticleSystem::emission), Field("shape", &ParticleSystem::shape),
+                      Field("colorOverLifetime", &ParticleSystem::colorOverLifetime),
+                      Field("sizeOverLifetime", &ParticleSystem::sizeOverLifetime));
 
 }  // namespace engine

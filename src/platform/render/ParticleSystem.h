@@ -31,6 +31,12 @@ public:
         float rateOverTimeMultiplier() const { return rateOverTime; }
         void SetRateOverTimeMultiplier(float multiplier) { rateOverTime = multiplier < 0.0f ? 0.0f : multiplier; }
     };
+    // Where the system's own particles start: anywhere in a box of this size about the object's
+    // position, along its axes (a point while off or of size zero).
+    struct ShapeModule {
+        bool enabled = false;
+        Vector3 scale = Vector3::one;
+    };
     // Values of Emit; an unset value takes the system's own.
     struct EmitParams {
         std::optional<Vector3> position;
@@ -42,6 +48,7 @@ public:
 
     MainModule main;
     EmissionModule emission;
+    ShapeModule shape;
 
     bool isPlaying() const { return playing_; }
     bool isStopped() const { return !playing_ && particleCount() == 0; }
@@ -66,6 +73,7 @@ private:
 
 ENGINE_REFLECT_DECLARE(ParticleSystem::MainModule);
 ENGINE_REFLECT_DECLARE(ParticleSystem::EmissionModule);
+ENGINE_REFLECT_DECLARE(ParticleSystem::ShapeModule);
 ENGINE_REFLECT_DECLARE(ParticleSystem);
 
 }  // namespace engine

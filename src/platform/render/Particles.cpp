@@ -51,6 +51,23 @@ ResetHook resetHook([] {
 });
 }  // namespace
 
+float ParticleSource::AgeOf(const Particle& particle) {
+    if (!(particle.startLifetime > 0.0f)) return 1.0f;
+    return std::clamp(1.0f - particle.remainingLifetime / particle.startLifetime, 0.0f, 1.0f);
+}
+
+Color ParticleSource::CurrentColor(const Particle& particle) const {
+    const Color start(particle.startColor);
+    if (!colorOverLifetime.enabled) return start;
+    const Color over = colorOverLifetime.color.Evaluate(AgeOf(particle));
+    return {start.r * over.r, start.g * over.g, start.b * over.b, start.a * over.a};
+}
+
+float ParticleSource::CurrentSize(const Particle& particle) const {
+    if (!sizeOverLifetime.enabled || sizeOverLifetime.size.length() == 0) return particle.startSize;
+    return particle.startSize * std::max(sizeOverLifetime.size.Evaluate(AgeOf(particle)), 0.0f);
+}
+
 bool ParticleSource::AddParticle(const Particle& particle) {
     if (!(particle.remainingLifetime > 0.0f) || particleCount() >= maxParticles) return false;
     particles_.push_back(particle);
@@ -69,5 +86,10 @@ void ParticleSource::Advance(float deltaTime) {
 void ParticleSource::OnComponentEnable() { ParticleTicker::Get().Add(*this); }
 void ParticleSource::OnComponentDisable() { ParticleTicker::Get().Remove(*this); }
 void ParticleSource::OnComponentDestroy() { ParticleTicker::Get().Remove(*this); }
+
+ENGINE_REFLECT_DEFINE(ParticleColorOverLifetime, "ParticleColorOverLifetime",
+                      Field("enabled", &ParticleColorOverLifetime::enabled), Field("color", &ParticleColorOverLifetime::color));
+ENGINE_REFLECT_DEFINE(ParticleSizeOverLifetime, "ParticleSizeOverLifetime",
+                      Field("enabled", &ParticleSizeOverLifetime::enabled), Field("size", &ParticleSizeOverLifetime::size));
 
 }  // namespace engine

@@ -1,10 +1,14 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/math/AnimationCurve.h"
 #include "platform/math/Color.h"
+#include "platform/math/Gradient.h"
 #include "platform/math/Vector3.h"
+#include "platform/reflect/Reflect.h"
 
 namespace engine {
 
@@ -16,6 +20,23 @@ struct Particle {
     float startLifetime = 1.0f;
     float remainingLifetime = 1.0f;
     Color32 startColor{255, 255, 255, 255};
+    // Turn of the particle's sprite about the view axis, degrees.
+    float rotation = 0.0f;
+    // Per-particle seed for whatever varies from particle to particle when drawn.
+    std::uint32_t randomSeed = 0;
+};
+
+// A particle's colour over its life: its start colour times the gradient at its age (0 when
+// emitted, 1 when its lifetime runs out), alpha included.
+struct ParticleColorOverLifetime {
+    bool enabled = false;
+    Gradient color;
+};
+
+// A particle's size over its life: its start size times the curve at its age (0..1).
+struct ParticleSizeOverLifetime {
+    bool enabled = false;
+    AnimationCurve size;
 };
 
 // What the particle components share: the record of their live particles, advanced once per
@@ -25,6 +46,14 @@ struct Particle {
 class ParticleSource : public Component {
 public:
     int maxParticles = 1000;
+    ParticleColorOverLifetime colorOverLifetime;
+    ParticleSizeOverLifetime sizeOverLifetime;
+
+    // A particle's age: 0 when emitted, 1 at the end of its lifetime.
+    static float AgeOf(const Particle& particle);
+    // The colour and size it shows now, by the over-life modules where they are on.
+    Color CurrentColor(const Particle& particle) const;
+    float CurrentSize(const Particle& particle) const;
 
     int particleCount() const { return int(particles_.size()); }
     std::span<const Particle> particles() const { return particles_; }
@@ -47,5 +76,8 @@ private:
     std::vector<Particle> particles_;
     bool ticking_ = false;
 };
+
+ENGINE_REFLECT_DECLARE(ParticleColorOverLifetime);
+ENGINE_REFLECT_DECLARE(ParticleSizeOverLifetime);
 
 }  // namespace engine

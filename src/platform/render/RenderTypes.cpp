@@ -11,6 +11,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleEmitter.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/render/ParticleSystemRenderer.h"
 #include "platform/render/RenderTexture.h"
 #include "platform/render/Skybox.h"
 #include "platform/render/Renderer.h"
@@ -24,6 +25,8 @@ void RegisterRenderTypes() {
                           CameraClearFlags, DepthTextureMode, Camera, RenderTexture, ParticleSystem::MainModule,
                           ParticleSystem::EmissionModule, ParticleSystem, ParticleEmitter, LensFlare, Animator>();
     engine::RegisterTypes<AnimatorState, AnimatorTransition>();
+    engine::RegisterTypes<ParticleColorOverLifetime, ParticleSizeOverLifetime, ParticleSystem::ShapeModule,
+                          ParticleRenderMode, ParticleSystemRenderer>();
     engine::RegisterTypes<LightType, Light, ReflectionProbe>();
     engine::RegisterTypes<TextAlignment, TextMesh>();
     engine::RegisterTypes<Skybox, ColorGradingEffect>();

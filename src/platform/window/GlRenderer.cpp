@@ -21,6 +21,8 @@
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Vector4.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ColorGradingEffect.h"
+#include "platform/render/ComputeBuffer.h"
 #include "platform/render/CullingPass.h"
 #include "platform/render/GL.h"
 #include "platform/render/LensFlare.h"
@@ -28,6 +30,7 @@
 #include "platform/render/LineRenderer.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystemRenderer.h"
 #include "platform/render/Particles.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderTexture.h"
@@ -102,6 +105,8 @@ uniform int uPointCount;
 uniform vec3 uPointPosition[4];
 uniform vec3 uPointColor[4];
 uniform float uPointRange[4];
+uniform vec3 uPointDirection[4];
+uniform vec2 uPointCone[4];
 in vec3 vNormal;
 vec3 Lighting() {
     vec3 n = length(vNormal) > 0.0 ? normalize(vNormal) : vec3(0.0);
@@ -114,20 +119,76 @@ vec3 Lighting() {
         float d = length(toLight);
         if (d <= 0.0 || d >= uPointRange[i]) continue;
         float fade = 1.0 - d / uPointRange[i];
-        light += uPointColor[i] * max(dot(n, toLight / d), 0.0) * fade * fade;
+        // A spot light (a direction given) lights its cone only, its rim softened inwards.
+        float cone = 1.0;
+        if (dot(uPointDirection[i], uPointDirection[i]) > 0.0)
+            cone = smoothstep(uPointCone[i].x, uPointCone[i].y, dot(-toLight / d, uPointDirection[i]));
+        light += uPointColor[i] * max(dot(n, toLight / d), 0.0) * fade * fade * cone;
     }
     return light;
 }
 )";
 
+// Lit surfaces may be glossy and wet. Wetness darkens the colour (times the wet tint) by up to
+// uWetDarkening and raises the gloss towards uWetGloss. Gloss shows what the reflection probe
+// holds, at its intensity: the sky's gradient seen along the reflected view (more of it at
+// grazing angles) and the sun's highlight, stronger and sharper the glossier the surface.
 constexpr const char* kLitFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uMainTex;
+uniform float uGloss;
+uniform float uWetness;
+uniform vec3 uWetTint;
+uniform float uWetDarkening;
+uniform float uWetGloss;
+uniform float uProbe;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyBottom;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uMainTex, vUv);
-    fragColor = vec4(ApplyFog(base.rgb * Lighting()), base.a);
+    float wet = clamp(uWetness, 0.0, 1.0);
+    vec3 albedo = base.rgb * mix(vec3(1.0), uWetTint, wet) * (1.0 - uWetDarkening * wet);
+    vec3 color = albedo * Lighting();
+    float gloss = mix(clamp(uGloss, 0.0, 1.0), uWetGloss, wet);
+    if (uProbe > 0.0 && gloss > 0.0 && length(vNormal) > 0.0) {
+        vec3 n = normalize(vNormal);
+        vec3 v = normalize(uEye - vWorld);
+        vec3 r = reflect(-v, n);
+        float fresnel = 0.04 + 0.96 * pow(1.0 - max(dot(n, v), 0.0), 5.0);
+        vec3 sky = mix(uSkyBottom, uSkyTop, clamp(r.y, 0.0, 1.0));
+        float highlight = pow(max(dot(r, -uSunDirection), 0.0), mix(16.0, 512.0, gloss)) * gloss;
+        color += uProbe * gloss * (sky * fresnel + uSunColor * highlight);
+    }
+    fragColor = vec4(ApplyFog(color), base.a);
+}
+)";
+
+// Zone layout: each zone an ellipse with a Gaussian falloff over the world's x and z (its right
+// and forward directions, centre and extents from the zone buffer), shown in the point colour
+// of its index; where zones meet their colours mix by weight, and it fades out where none reaches.
+constexpr const char* kZoneFragment = R"(
+uniform vec4 uColor;
+uniform int uZoneCount;
+uniform vec4 uZones[64];      // per zone: (forward x, z, right x, z), (centre x, z, extent x, z)
+uniform vec4 uZoneColors[32];
+uniform float uZoneOpacity;
+out vec4 fragColor;
+void main() {
+    vec3 sum = vec3(0.0);
+    float total = 0.0;
+    for (int i = 0; i < uZoneCount; ++i) {
+        vec4 axes = uZones[i * 2], place = uZones[i * 2 + 1];
+        vec2 d = vWorld.xz - place.xy;
+        float u = dot(d, axes.zw) / max(place.z, 1e-4), v = dot(d, axes.xy) / max(place.w, 1e-4);
+        float w = exp(-0.5 * (u * u + v * v));
+        if (w <= 0.001) continue;
+        sum += uZoneColors[i].rgb * w;
+        total += w;
+    }
+    if (total <= 1e-4) discard;
+    fragColor = vec4(ApplyFog(uColor.rgb * sum / total), uColor.a * clamp(total, 0.0, 1.0) * clamp(uZoneOpacity, 0.0, 1.0));
 }
 )";
 
@@ -273,6 +334,45 @@ out vec4 fragColor;
 void main() { fragColor = vec4(mix(uBottomColor, uTopColor, clamp(vHeight, 0.0, 1.0)), 1.0); }
 )";
 
+// Colour grading: the camera's picture looked up in a lookup texture of n slices of n x n side by
+// side (red across a slice, blue from slice to slice, green down the rows from the top), and in a
+// second one, blended by the amount. Without a first texture the picture is its own look.
+constexpr const char* kGradeVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    vUv = corner * 0.5 + 0.5;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kGradeFragment = R"(#version 330 core
+uniform sampler2D uSource;
+uniform sampler2D uLut;
+uniform sampler2D uBlendLut;
+uniform int uHasLut;
+uniform int uHasBlendLut;
+uniform float uBlend;
+uniform vec2 uLutSizes;  // slices of the first and of the second
+in vec2 vUv;
+out vec4 fragColor;
+vec3 Look(sampler2D lut, float n, vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    float b = c.b * (n - 1.0);
+    float s0 = floor(b), s1 = min(s0 + 1.0, n - 1.0);
+    float x = c.r * (n - 1.0) + 0.5, y = c.g * (n - 1.0) + 0.5;
+    vec3 a = texture(lut, vec2((s0 * n + x) / (n * n), 1.0 - y / n)).rgb;
+    vec3 d = texture(lut, vec2((s1 * n + x) / (n * n), 1.0 - y / n)).rgb;
+    return mix(a, d, b - s0);
+}
+void main() {
+    vec3 c = texture(uSource, vUv).rgb;
+    vec3 base = uHasLut == 1 ? Look(uLut, uLutSizes.x, c) : c;
+    vec3 graded = uHasBlendLut == 1 ? Look(uBlendLut, uLutSizes.y, c) : base;
+    fragColor = vec4(mix(base, graded, clamp(uBlend, 0.0, 1.0)), 1.0);
+}
+)";
+
 constexpr int kSpriteFloats = 9;  // x y z, r g b a, u v
 // A material in this queue or later is transparent, as a shader named "...Transparent..." is.
 constexpr int kTransparentQueue = 2500;
@@ -394,7 +494,8 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
                                            {"Sprite", kSpriteVertex, kSpriteFragment},
                                            {"Water", kMeshVertex, kWaterFragment},
                                            {"Clouds", kMeshVertex, kCloudFragment},
-                                           {"Lamp", kMeshVertex, kLampFragment}};
+                                           {"Lamp", kMeshVertex, kLampFragment},
+                                           {"Zones", kMeshVertex, kZoneFragment}};
     for (int i = 0; i < kProgramCount; ++i) {
         Program& program = programs_[i];
         const bool lit = i == kLit || i == kLamp;
@@ -433,12 +534,26 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         program.cloudOffset = glGetUniformLocation(program.id, "uCloudOffset");
         program.emission = glGetUniformLocation(program.id, "uEmission");
         program.coverage = glGetUniformLocation(program.id, "uCoverage");
+        program.pointDirection = glGetUniformLocation(program.id, "uPointDirection");
+        program.pointCone = glGetUniformLocation(program.id, "uPointCone");
+        program.gloss = glGetUniformLocation(program.id, "uGloss");
+        program.wetness = glGetUniformLocation(program.id, "uWetness");
+        program.wetTint = glGetUniformLocation(program.id, "uWetTint");
+        program.probe = glGetUniformLocation(program.id, "uProbe");
+        program.skyTop = glGetUniformLocation(program.id, "uSkyTop");
+        program.skyBottom = glGetUniformLocation(program.id, "uSkyBottom");
+        program.zoneCount = glGetUniformLocation(program.id, "uZoneCount");
+        program.zones = glGetUniformLocation(program.id, "uZones");
+        program.zoneColors = glGetUniformLocation(program.id, "uZoneColors");
+        program.zoneOpacity = glGetUniformLocation(program.id, "uZoneOpacity");
         // Constants of the built-in shaders, set once.
         glUseProgram(program.id);
         if (const int at = glGetUniformLocation(program.id, "uReflectionShare"); at >= 0) glUniform1f(at, kWaterReflectionShare);
         if (const int at = glGetUniformLocation(program.id, "uTint"); at >= 0) glUniform1f(at, kWaterTint);
         if (const int at = glGetUniformLocation(program.id, "uEdgeFade"); at >= 0) glUniform1f(at, kWaterEdgeFade);
         if (const int at = glGetUniformLocation(program.id, "uCloudScale"); at >= 0) glUniform1f(at, kCloudScale);
+        if (const int at = glGetUniformLocation(program.id, "uWetDarkening"); at >= 0) glUniform1f(at, kWetDarkening);
+        if (const int at = glGetUniformLocation(program.id, "uWetGloss"); at >= 0) glUniform1f(at, kWetGloss);
         if (program.reflection >= 0) glUniform1i(program.reflection, 1);
         if (program.refraction >= 0) glUniform1i(program.refraction, 2);
         if (program.depth >= 0) glUniform1i(program.depth, 3);
@@ -450,6 +565,18 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         skyBottom_ = glGetUniformLocation(skyProgram_, "uBottomColor");
     }
     glGenVertexArrays(1, &skyVao_);
+    gradeProgram_ = Link("Grading", kGradeVertex, kGradeFragment);
+    if (gradeProgram_) {
+        glUseProgram(gradeProgram_);
+        glUniform1i(glGetUniformLocation(gradeProgram_, "uSource"), 0);
+        glUniform1i(glGetUniformLocation(gradeProgram_, "uLut"), 1);
+        glUniform1i(glGetUniformLocation(gradeProgram_, "uBlendLut"), 2);
+        gradeHasLut_ = glGetUniformLocation(gradeProgram_, "uHasLut");
+        gradeHasBlendLut_ = glGetUniformLocation(gradeProgram_, "uHasBlendLut");
+        gradeBlend_ = glGetUniformLocation(gradeProgram_, "uBlend");
+        gradeLutSizes_ = glGetUniformLocation(gradeProgram_, "uLutSizes");
+        glUseProgram(0);
+    }
     // The texture of untextured materials, and the flares' round glow.
     auto makeTexture = [](int size, const std::vector<uint8_t>& rgba) {
         GLuint id = 0;
@@ -476,6 +603,15 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
         }
     }
     flareTexture_ = makeTexture(kGlow, glow);
+    // Particles without a texture of their own: a round spot, solid in the middle, its rim soft.
+    for (int y = 0; y < kGlow; ++y) {
+        for (int x = 0; x < kGlow; ++x) {
+            const float dx = (float(x) + 0.5f) / kGlow * 2.0f - 1.0f, dy = (float(y) + 0.5f) / kGlow * 2.0f - 1.0f;
+            const float r2 = std::min(dx * dx + dy * dy, 1.0f);
+            glow[(size_t(y) * kGlow + size_t(x)) * 4 + 3] = uint8_t(std::lround((1.0f - r2) * (1.0f - r2) * 255.0f));
+        }
+    }
+    particleTexture_ = makeTexture(kGlow, glow);
     glBindTexture(GL_TEXTURE_2D, 0);
     glGenBuffers(1, &instanceBuffer_);
     MakeVertexArray(spriteVao_, spriteBuffer_, {3, 4, 2});  // position, colour, uv
@@ -502,6 +638,9 @@ GlRenderer::~GlRenderer() {
     for (auto& [id, depth] : depthTextures_) glDeleteTextures(1, &depth.id);
     glDeleteTextures(1, &white_);
     glDeleteTextures(1, &flareTexture_);
+    glDeleteTextures(1, &particleTexture_);
+    if (gradeTexture_) glDeleteTextures(1, &gradeTexture_);
+    if (gradeProgram_) glDeleteProgram(gradeProgram_);
     glDeleteBuffers(1, &instanceBuffer_);
     glDeleteBuffers(1, &spriteBuffer_);
     glDeleteVertexArrays(1, &spriteVao_);
@@ -521,6 +660,7 @@ void GlRenderer::DrawFrame() {
                      [](const Ref<Camera>& a, const Ref<Camera>& b) { return a->depth < b->depth; });
     // Cameras drawing into textures first, so that the window's cameras see this frame's pixels.
     std::stable_partition(cameras.begin(), cameras.end(), [](const Ref<Camera>& camera) { return bool(camera->targetTexture); });
+    GatherCloudLayers();
     for (const Ref<Camera>& camera : cameras) DrawCamera(*camera, CullingPass::Visible(*camera));
     // The interface over the scene.
     DrawInterface();
@@ -609,6 +749,7 @@ void GlRenderer::DrawCamera(Camera& camera, const std::vector<Renderer*>& visibl
     (onDemand_ ? stats_.onDemandSeconds : stats_.sceneSeconds) +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Submit();
+    ApplyGrading(camera);
     glDisable(GL_SCISSOR_TEST);
     if (texture) {
         const int w = texture->width(), h = texture->height();
@@ -625,9 +766,25 @@ void GlRenderer::CollectPointLights() {
     for (const Ref<Light>& light : Object::FindObjectsOfType<Light>()) {
         if (light->type == LightType::Directional || !light->isActiveAndEnabled()) continue;
         if (!(light->intensity > 0.0f) || !(light->range > 0.0f)) continue;
-        pointLights_.push_back({light->transform()->position(), light->color * light->intensity, light->range,
-                                light->intensity});
+        PointLight point{light->transform()->position(), light->color * light->intensity, light->range,
+                         light->intensity};
+        if (light->type == LightType::Spot) {
+            const float half = std::clamp(light->spotAngle * 0.5f, 0.5f, 89.5f) * Mathf::Deg2Rad;
+            point.direction = light->transform()->forward().normalized();
+            point.coneOuter = std::cos(half);
+            point.coneInner = std::cos(half * kSpotInnerShare);
+        }
+        pointLights_.push_back(point);
     }
+    probeIntensity_ = ReflectionStrength();
+}
+
+float GlRenderer::ReflectionStrength() {
+    float strongest = 0.0f;
+    for (const Ref<ReflectionProbe>& probe : Object::FindObjectsOfType<ReflectionProbe>()) {
+        if (probe->isActiveAndEnabled() && std::isfinite(probe->intensity)) strongest = std::max(strongest, probe->intensity);
+    }
+    return strongest;
 }
 
 void GlRenderer::ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const {
@@ -650,6 +807,7 @@ void GlRenderer::ChoosePointLights(const Vector3& centre, PointLightSet& chosen)
 
 void GlRenderer::SetPointLights(const Program& program, const PointLightSet& lights) const {
     float positions[kMaxPointLights * 3] = {}, colors[kMaxPointLights * 3] = {}, ranges[kMaxPointLights] = {};
+    float directions[kMaxPointLights * 3] = {}, cones[kMaxPointLights * 2] = {};
     int count = 0;
     for (int8_t index : lights) {
         if (index < 0 || size_t(index) >= pointLights_.size()) break;
@@ -658,6 +816,9 @@ void GlRenderer::SetPointLights(const Program& program, const PointLightSet& lig
         positions[count * 3 + 2] = light.position.z;
         colors[count * 3] = light.color.r, colors[count * 3 + 1] = light.color.g, colors[count * 3 + 2] = light.color.b;
         ranges[count] = light.range;
+        directions[count * 3] = light.direction.x, directions[count * 3 + 1] = light.direction.y,
+        directions[count * 3 + 2] = light.direction.z;
+        cones[count * 2] = light.coneOuter, cones[count * 2 + 1] = light.coneInner;
         ++count;
     }
     glUniform1i(program.pointCount, count);
@@ -665,6 +826,8 @@ void GlRenderer::SetPointLights(const Program& program, const PointLightSet& lig
     glUniform3fv(program.pointPosition, count, positions);
     glUniform3fv(program.pointColor, count, colors);
     glUniform1fv(program.pointRange, count, ranges);
+    if (program.pointDirection >= 0) glUniform3fv(program.pointDirection, count, directions);
+    if (program.pointCone >= 0) glUniform2fv(program.pointCone, count, cones);
 }
 
 bool GlRenderer::Occluded(const Vector3& point) const {
@@ -711,7 +874,32 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect) {
     BuildDrawList(camera, aspect, CullingPass::Visible(camera));
 }
 
-void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::vector<Renderer*>& visible) {
+void GlRenderer::GatherCloudLayers() {
+    cloudLayers_.clear();
+    for (const Ref<MeshRenderer>& renderer : Object::FindObjectsOfType<MeshRenderer>()) {
+        if (!renderer->isActiveAndEnabled()) continue;
+        for (const Ref<Material>& material : renderer->sharedMaterials()) {
+            bool magenta = false;
+            if (material && ProgramFor(material.get(), magenta) == kClouds && !magenta) {
+                cloudLayers_.push_back(renderer);
+                break;
+            }
+        }
+    }
+}
+
+void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::vector<Renderer*>& culled) {
+    // A cloud layer is part of the sky: drawn whatever the frustum's far plane left out.
+    const std::vector<Renderer*>* list = &culled;
+    if (!cloudLayers_.empty()) {
+        withSky_.assign(culled.begin(), culled.end());
+        for (const Ref<MeshRenderer>& layer : cloudLayers_) {
+            if (!layer || !layer->isActiveAndEnabled() || !Sees(camera, *layer->gameObject())) continue;
+            if (std::find(culled.begin(), culled.end(), layer.get()) == culled.end()) withSky_.push_back(layer.get());
+        }
+        list = &withSky_;
+    }
+    const std::vector<Renderer*>& visible = *list;
     opaque_.clear();
     transparent_.clear();
     batches_.clear();
@@ -770,7 +958,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
                 item.lights = lights;
             }
             // Water and clouds blend over the opaque scene (and water reads its depth).
-            if (Transparent(material) || item.program == kWater || item.program == kClouds) {
+            if (Transparent(material) || item.program == kWater || item.program == kClouds || item.program == kZones) {
                 if (std::isnan(distance)) distance = Vector3::Dot(renderer->bounds().center() - eye_, forward_);
                 item.distance = distance;
                 item.blend = Blend::Alpha;
@@ -801,7 +989,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
             Batch& last = batches_.back();
             const bool same = last.program == item.program && last.material == item.material &&
                               last.blend == item.blend && last.magenta == item.magenta && last.overlay == item.overlay &&
-                              last.mirrored == item.mirrored && last.text == item.text;
+                              last.mirrored == item.mirrored && last.text == item.text && last.soft == item.soft;
             if (same && !sprite && last.mesh == item.mesh && last.submesh == item.submesh && last.lights == item.lights) {
                 ++last.instanceCount;
                 sortedInstances_.insert(sortedInstances_.end(), instances_.begin() + item.instance * 16,
@@ -824,6 +1012,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
         batch.overlay = item.overlay;
         batch.mirrored = item.mirrored;
         batch.text = item.text;
+        batch.soft = item.soft;
         batch.probe = item.probe;
         batch.lights = item.lights;
         if (sprite) {
@@ -966,24 +1155,52 @@ void GlRenderer::AddLines(const Camera& camera) {
 void GlRenderer::AddParticles(const Camera& camera) {
     for (const Ref<ParticleSource>& source : Object::FindObjectsOfType<ParticleSource>()) {
         if (!Sees(camera, *source->gameObject()) || source->particleCount() == 0) continue;
+        const Ref<ParticleSystemRenderer> look = source->gameObject()->GetComponent<ParticleSystemRenderer>();
+        if (look && !look->enabled()) continue;  // a renderer switched off draws nothing
+        const Material* material = look ? look->material.get() : nullptr;
+        const bool stretched = look && look->renderMode == ParticleRenderMode::Stretch;
         const int firstVertex = int(sprites_.size() / kSpriteFloats);
         Vector3 sum = Vector3::zero;
         for (const Particle& particle : source->particles()) {
             sum += particle.position;
-            const float h = particle.startSize * 0.5f;
-            const Vector3 r = right_ * h, u = up_ * h, p = particle.position;
+            const float size = source->CurrentSize(particle);
+            const Color k = source->CurrentColor(particle);
+            if (!(size > 0.0f) || !(k.a > 0.0f)) continue;
+            const Vector3 p = particle.position;
+            // Billboards span the view's right and up; stretched particles lie along their
+            // velocity, as wide as their size across it and the view.
+            Vector3 r = right_ * (size * 0.5f), u = up_ * (size * 0.5f);
+            if (particle.rotation != 0.0f && std::isfinite(particle.rotation)) {
+                // Turned clockwise on the screen by its rotation.
+                const float turn = particle.rotation * Mathf::Deg2Rad, c = std::cos(turn), s = std::sin(turn);
+                const Vector3 turnedRight = r * c - u * s, turnedUp = r * s + u * c;
+                r = turnedRight;
+                u = turnedUp;
+            }
+            const float speed = particle.velocity.magnitude();
+            if (stretched && speed > 1e-4f) {
+                const Vector3 along = particle.velocity / speed;
+                const Vector3 toEye = orthographic_ ? -forward_ : eye_ - p;
+                Vector3 side = Vector3::Cross(along, toEye);
+                side = side.sqrMagnitude() > 1e-12f ? side.normalized() : right_;
+                const float length = std::max(size * look->lengthScale + speed * look->velocityScale, size);
+                r = side * (size * 0.5f);
+                u = along * (length * 0.5f);
+            }
             const Vector3 c[4] = {p - r - u, p + r - u, p - r + u, p + r + u};
             const float corners[4][3] = {{c[0].x, c[0].y, c[0].z}, {c[1].x, c[1].y, c[1].z},
                                          {c[2].x, c[2].y, c[2].z}, {c[3].x, c[3].y, c[3].z}};
-            const Color32 k = particle.startColor;
-            const float color[4] = {k.r / 255.0f, k.g / 255.0f, k.b / 255.0f, k.a / 255.0f};
+            const float color[4] = {k.r, k.g, k.b, std::min(k.a, 1.0f)};
             AddSpriteQuad(corners, color);
         }
         Item item;
+        item.material = material;
         item.program = kSprite;
         item.blend = Blend::Alpha;
+        item.soft = true;
         item.firstVertex = firstVertex;
         item.vertexCount = int(sprites_.size() / kSpriteFloats) - firstVertex;
+        if (item.vertexCount == 0) continue;
         // Sorted among the transparent objects where its particles are, wherever the source stands.
         const Vector3 centre = sum / float(source->particleCount());
         item.distance = Vector3::Dot(centre - eye_, forward_);
@@ -1040,6 +1257,11 @@ void GlRenderer::Submit() {
     const Color& fogColor = RenderSettings::fogColor;
     const float fogDensity = RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f;
     const int fogMode = RenderSettings::fogMode == FogMode::Exponential ? 1 : 0;
+    // What glossy surfaces reflect: the scene's sky gradient.
+    const Material* skyMaterial = RenderSettings::skybox.get();
+    const Color skyTop = skyMaterial && skyMaterial->HasProperty(kSkyTopColor) ? skyMaterial->GetColor(kSkyTopColor) : kDefaultSkyTop;
+    const Color skyBottom =
+        skyMaterial && skyMaterial->HasProperty(kSkyBottomColor) ? skyMaterial->GetColor(kSkyBottomColor) : kDefaultSkyBottom;
     // Meshes show their front faces only: those wound clockwise on the screen, or anticlockwise
     // while the culling is inverted (a mirrored view) or for a mirrored object. Sprites face the
     // eye and are drawn both ways.
@@ -1083,8 +1305,12 @@ void GlRenderer::Submit() {
             if (program.ambientGround >= 0) glUniform3f(program.ambientGround, ground.r, ground.g, ground.b);
             if (program.eye >= 0) glUniform3f(program.eye, eye_.x, eye_.y, eye_.z);
             if (program.fogColor >= 0) glUniform3f(program.fogColor, fogColor.r, fogColor.g, fogColor.b);
-            if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay ? 0.0f : fogDensity);
+            // The cloud layer belongs to the sky: the scene's fog does not cover it.
+            if (program.fogDensity >= 0) glUniform1f(program.fogDensity, overlay || kind == kClouds ? 0.0f : fogDensity);
             if (program.fogMode >= 0) glUniform1i(program.fogMode, fogMode);
+            if (program.probe >= 0) glUniform1f(program.probe, probeIntensity_);
+            if (program.skyTop >= 0) glUniform3f(program.skyTop, skyTop.r, skyTop.g, skyTop.b);
+            if (program.skyBottom >= 0) glUniform3f(program.skyBottom, skyBottom.r, skyBottom.g, skyBottom.b);
             if (program.mainTex >= 0) glUniform1i(program.mainTex, 0);
             if (program.viewport >= 0)
                 glUniform4f(program.viewport, float(viewport_[0]), float(viewport_[1]), float(viewport_[2]),
@@ -1115,7 +1341,7 @@ void GlRenderer::Submit() {
         const Color c = material ? material->color() : Color::white;
         const float color[4] = {c.r, c.g, c.b, c.a};
         glUniform4fv(program.color, 1, batch.magenta ? kMagenta : color);
-        uint32_t texture = batch.text ? atlasTexture_ : batch.overlay ? flareTexture_ : white_;
+        uint32_t texture = batch.text ? atlasTexture_ : batch.overlay ? flareTexture_ : batch.soft ? particleTexture_ : white_;
         if (program.coverage >= 0) glUniform1i(program.coverage, batch.text ? 1 : 0);
         Vector2 scale = Vector2::one, offset = Vector2::zero;
         if (material && !batch.magenta) {
@@ -1142,8 +1368,10 @@ void GlRenderer::Submit() {
         const auto [first, count] = buffers->submeshes[size_t(batch.submesh)];
         if (count == 0) continue;
         if (!batch.magenta) SetMaterialValues(program, kind, material);
-        // Clouds are seen from below as from above.
+        // Clouds are seen from below as from above, and however far they reach: beyond the far
+        // plane they are drawn at its depth, behind everything else.
         cull(kind == kClouds ? kNone : inverted != batch.mirrored ? kAnticlockwise : kClockwise);
+        kind == kClouds ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
         glBindVertexArray(buffers->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         for (int column = 0; column < 4; ++column) {
@@ -1157,6 +1385,7 @@ void GlRenderer::Submit() {
         stats_.triangles += (long long)(count / 3) * batch.instanceCount;
     }
     if (depthCamera_ && opaqueBatches_ == int(batches_.size())) CopyDepth();
+    glDisable(GL_DEPTH_CLAMP);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
@@ -1176,7 +1405,18 @@ bool KeywordOn(const Material& material, std::string_view keyword) {
 
 void GlRenderer::SetMaterialValues(const Program& program, ProgramKind kind, const Material* material) {
     if (!material) return;
-    if (kind == kWater) {
+    auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    if (kind == kLit) {
+        const float gloss = material->HasProperty(kGlossiness) ? material->GetFloat(kGlossiness) : 0.0f;
+        const float wetness = material->HasProperty(kWetness) ? material->GetFloat(kWetness)
+                                                              : kGlobalWetShare * Shader::GetGlobalFloat(kGlobalWetness);
+        const Vector4 tint = material->HasProperty(kWetTint) ? material->GetVector(kWetTint) : Vector4(1, 1, 1, 1);
+        glUniform1f(program.gloss, finite(gloss));
+        glUniform1f(program.wetness, finite(wetness));
+        glUniform3f(program.wetTint, finite(tint.x), finite(tint.y), finite(tint.z));
+    } else if (kind == kZones) {
+        SetZoneValues(program, *material);
+    } else if (kind == kWater) {
         // The mode the keywords ask for, as far as its textures have been drawn.
         const uint32_t reflection = TextureFor(material->GetTexture(kWaterReflectionTexture).get());
         const uint32_t refraction = TextureFor(material->GetTexture(kWaterRefractionTexture).get());
@@ -1228,6 +1468,94 @@ void GlRenderer::SetMaterialValues(const Program& program, ProgramKind kind, con
     }
 }
 
+void GlRenderer::SetZoneValues(const Program& program, const Material& material) {
+    // The records as the zone buffer holds them; a buffer of another stride draws nothing.
+    struct Record {
+        float forwardX, forwardZ, rightX, rightZ, centreX, centreZ, extentX, extentZ;
+        int32_t index;
+    };
+    static_assert(sizeof(Record) == 36);
+    const Ref<ComputeBuffer> zones = material.GetBuffer(kZoneBuffer);
+    const Ref<ComputeBuffer> points = material.GetBuffer(kZonePoints);
+    int count = zones && zones->IsValid() && zones->stride() == int(sizeof(Record)) ? zones->count() : 0;
+    if (material.HasProperty(kZoneCount)) count = std::min(count, material.GetInt(kZoneCount));
+    count = std::clamp(count, 0, kMaxZones);
+    float values[kMaxZones * 8] = {}, colors[kMaxZones * 4] = {};
+    const bool hasPoints = points && points->IsValid() && points->stride() == int(sizeof(Color));
+    for (int i = 0; i < count; ++i) {
+        const Record r = zones->GetElement<Record>(i);
+        const float record[8] = {r.forwardX, r.forwardZ, r.rightX, r.rightZ, r.centreX, r.centreZ, r.extentX, r.extentZ};
+        for (int k = 0; k < 8; ++k) values[i * 8 + k] = std::isfinite(record[k]) ? record[k] : 0.0f;
+        Color c(1.0f, 0.0f, 1.0f, 1.0f);  // an index the points do not cover
+        if (hasPoints && r.index >= 0 && r.index < points->count()) c = points->GetElement<Color>(r.index);
+        colors[i * 4] = c.r, colors[i * 4 + 1] = c.g, colors[i * 4 + 2] = c.b, colors[i * 4 + 3] = c.a;
+    }
+    glUniform1i(program.zoneCount, count);
+    if (count > 0) {
+        glUniform4fv(program.zones, count * 2, values);
+        glUniform4fv(program.zoneColors, count, colors);
+    }
+    const float opacity = material.HasProperty(kZoneParameter) ? material.GetFloat(kZoneParameter) : 1.0f;
+    glUniform1f(program.zoneOpacity, std::isfinite(opacity) ? opacity : 0.0f);
+}
+
+void GlRenderer::ApplyGrading(const Camera& camera) {
+    const Ref<ColorGradingEffect> effect = camera.gameObject()->GetComponent<ColorGradingEffect>();
+    if (!effect || !effect->enabled() || !gradeProgram_) return;
+    // A lookup texture is n slices of n x n side by side; any other shape is not read.
+    auto lut = [this](const Ref<Texture>& texture, float& slices) -> uint32_t {
+        const auto* image = dynamic_cast<const Texture2D*>(texture.get());
+        if (!image || image->height() < 2 || image->width() != image->height() * image->height()) return 0;
+        slices = float(image->height());
+        return TextureFor(image);
+    };
+    float sizes[2] = {2.0f, 2.0f};
+    const uint32_t first = lut(effect->lookupTexture, sizes[0]);
+    const uint32_t second = lut(effect->blendLookupTexture, sizes[1]);
+    const float blend = std::isfinite(effect->blendAmount) ? std::clamp(effect->blendAmount, 0.0f, 1.0f) : 0.0f;
+    if (!first && (!second || blend <= 0.0f)) return;  // the picture as it is
+    const int width = viewport_[2], height = viewport_[3];
+    if (!gradeTexture_) glGenTextures(1, &gradeTexture_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gradeTexture_);
+    if (gradeWidth_ != width || gradeHeight_ != height) {
+        gradeWidth_ = width;
+        gradeHeight_ = height;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, viewport_[0], viewport_[1], width, height);
+    auto clampedLinear = [](uint32_t id) {
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    };
+    glActiveTexture(GL_TEXTURE1);
+    first ? clampedLinear(first) : glBindTexture(GL_TEXTURE_2D, white_);
+    glActiveTexture(GL_TEXTURE2);
+    second ? clampedLinear(second) : glBindTexture(GL_TEXTURE_2D, white_);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(gradeProgram_);
+    glUniform1i(gradeHasLut_, first ? 1 : 0);
+    glUniform1i(gradeHasBlendLut_, second ? 1 : 0);
+    glUniform1f(gradeBlend_, second ? blend : 0.0f);
+    glUniform2f(gradeLutSizes_, sizes[0], sizes[1]);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_DEPTH_TEST);
+}
+
 void GlRenderer::CopyDepth() {
     DepthTexture& depth = depthTextures_[depthCamera_->GetInstanceID()];
     if (!depth.camera) depth.camera = MakeRef(depthCamera_);
@@ -1257,6 +1585,7 @@ GlRenderer::ProgramKind GlRenderer::ProgramFor(const Material* material, bool& m
     const ProgramKind kind = name.find("Water") != std::string_view::npos   ? kWater
                              : name.find("Cloud") != std::string_view::npos ? kClouds
                              : name.find("Lamp") != std::string_view::npos  ? kLamp
+                             : name.find("Zone") != std::string_view::npos  ? kZones
                              : name.starts_with("Unlit")                    ? kUnlit
                                                                             : kLit;
     // A program that failed to build falls back to unlit, drawn magenta.

@@ -19,6 +19,7 @@ namespace engine {
 class Camera;
 class Material;
 class Mesh;
+class MeshRenderer;
 class RenderTexture;
 class Renderer;
 class SdlWindow;
@@ -135,6 +136,31 @@ public:
     static constexpr const char* kDarkShading = "_GlobalDarkShading";
     static constexpr float kDarkGlow = 1.5f;
 
+    // Lit materials: their glossiness, and how wet they are: the material's own wetness where it
+    // has one, else kGlobalWetShare of the global wetness. A wet surface is darker by up to
+    // kWetDarkening (and tinted by its wet tint, where set), and its gloss rises towards
+    // kWetGloss. Gloss reflects the sky's gradient and the sun at the strength of the strongest
+    // enabled reflection probe; with none, nothing.
+    static constexpr const char* kGlossiness = "_Glossiness";
+    static constexpr const char* kWetness = "_Wetness";
+    static constexpr const char* kWetTint = "_WetTint";
+    static constexpr const char* kGlobalWetness = "_GlobalWetness";
+    static constexpr float kGlobalWetShare = 0.5f;
+    static constexpr float kWetDarkening = 0.45f;
+    static constexpr float kWetGloss = 0.85f;
+    // A spot light is at full strength within this share of its cone's half angle, fading to
+    // nothing at its rim.
+    static constexpr float kSpotInnerShare = 0.75f;
+    // The zone layout ("...Zone..."): the zone buffer (records of 36 bytes: forward x, z, right
+    // x, z, centre x, z, extents x, z as floats, then the index as an int) and its count, each
+    // zone in the colour of the point buffer's entry at its index (16-byte colours; magenta past
+    // them), at the parameter's opacity. At most kMaxZones zones, and indices below kMaxZones.
+    static constexpr const char* kZoneBuffer = "_FeedZones";
+    static constexpr const char* kZoneCount = "_FeedZoneCount";
+    static constexpr const char* kZonePoints = "_FeedPoints";
+    static constexpr const char* kZoneParameter = "_FeedParameter";
+    static constexpr int kMaxZones = 32;
+
     // Text meshes face the camera, in glyphs of the interface's face at their font size (this one
     // for 0), kTextMeshPixelScale x characterSize metres to a glyph pixel (times the object's scale).
     static constexpr int kTextMeshFontSize = 13;
@@ -219,9 +245,11 @@ private:
             ambientGround = -1, texST = -1, mainTex = -1, eye = -1, fogColor = -1, fogDensity = -1, fogMode = -1,
             pointCount = -1, pointPosition = -1, pointColor = -1, pointRange = -1, reflection = -1, refraction = -1,
             depth = -1, waterMode = -1, viewport = -1, edgeBlend = -1, depthParams = -1, cloud = -1, cloudOffset = -1,
-            emission = -1, coverage = -1, waveScales = -1, waveOffsets = -1, waveDistortion = -1;
+            emission = -1, coverage = -1, waveScales = -1, waveOffsets = -1, waveDistortion = -1, pointDirection = -1,
+            pointCone = -1, gloss = -1, wetness = -1, wetTint = -1, probe = -1, skyTop = -1, skyBottom = -1,
+            zoneCount = -1, zones = -1, zoneColors = -1, zoneOpacity = -1;
     };
-    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kProgramCount };
+    enum ProgramKind : uint8_t { kUnlit, kLit, kSprite, kWater, kClouds, kLamp, kZones, kProgramCount };
     // The point lights a lit object takes: indices into the frame's list, strongest first, -1
     // for none.
     using PointLightSet = std::array<int8_t, 4>;
@@ -230,6 +258,8 @@ private:
         Color color;  // times the intensity
         float range = 0.0f;
         float intensity = 0.0f;
+        Vector3 direction;                    // a spot light's; zero for a point light
+        float coneOuter = -1.0f, coneInner = -1.0f;  // cosines of the cone's rim and of its full-light part
     };
     enum class Blend : uint8_t { Opaque, Alpha, Additive };
     // One object's share of the list: a submesh with its material, or a run of sprite vertices.
@@ -247,6 +277,7 @@ private:
         bool overlay = false;     // drawn over everything (flares)
         bool mirrored = false;    // the object's matrix turns its faces inside out (a negative scale)
         bool text = false;        // glyphs: the atlas's coverage
+        bool soft = false;        // particles: the soft spot unless their material has a texture
         Vector3 probe{0, 0, -2};  // a flare's light in device coordinates, tested against the depth
         PointLightSet lights{-1, -1, -1, -1};
     };
@@ -258,16 +289,23 @@ private:
         int firstVertex = 0, vertexCount = 0;
         ProgramKind program = kUnlit;
         Blend blend = Blend::Opaque;
-        bool magenta = false, overlay = false, mirrored = false, text = false;
+        bool magenta = false, overlay = false, mirrored = false, text = false, soft = false;
         Vector3 probe{0, 0, -2};  // a flare's light (device coordinates); z -2: no test
         PointLightSet lights{-1, -1, -1, -1};
     };
 
+    // The frame's cloud layers: renderers drawing with the cloud shader, whatever the cameras cull.
+    void GatherCloudLayers();
     void CollectPointLights();
+    // The strongest enabled reflection probe's intensity, 0 without one.
+    static float ReflectionStrength();
+    // Grades the camera's picture in the bound framebuffer by its colour-grading effect, if any.
+    void ApplyGrading(const Camera& camera);
     void ChoosePointLights(const Vector3& centre, PointLightSet& chosen) const;
     void SetPointLights(const Program& program, const PointLightSet& lights) const;
     // The built-in water, cloud and lamp-glass shaders' values of a material.
     void SetMaterialValues(const Program& program, ProgramKind kind, const Material* material);
+    void SetZoneValues(const Program& program, const Material& material);
     const MeshBuffers* Upload(const Mesh& mesh);
     Target& TargetFor(const RenderTexture& texture);
     static void DeleteTarget(Target& target);
@@ -290,7 +328,12 @@ private:
     Camera* depthCamera_ = nullptr;  // the camera of the draw list, when it asks for depth
     int opaqueBatches_ = 0;          // the draw list's batches before the transparent ones
     float depthParams_[2] = {0, 0};  // the projection's m22 and m23 (perspective), else zeros
-    uint32_t white_ = 0, flareTexture_ = 0;
+    uint32_t white_ = 0, flareTexture_ = 0, particleTexture_ = 0;
+    // The colour-grading pass: a copy of the camera's picture, read through the lookup textures.
+    uint32_t gradeProgram_ = 0, gradeTexture_ = 0;
+    int gradeWidth_ = 0, gradeHeight_ = 0;
+    int gradeHasLut_ = -1, gradeHasBlendLut_ = -1, gradeBlend_ = -1, gradeLutSizes_ = -1;
+    float probeIntensity_ = 0.0f;  // this camera's frame: the reflections' strength
     uint32_t instanceBuffer_ = 0, spriteVao_ = 0, spriteBuffer_ = 0;
     std::vector<PointLight> pointLights_;  // this camera's frame
     int viewport_[4] = {0, 0, 0, 0};  // the camera's rectangle in the bound framebuffer
@@ -306,6 +349,8 @@ private:
     uint32_t skyProgram_ = 0, skyVao_ = 0;
     int skyTop_ = -1, skyBottom_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view
+    std::vector<Ref<MeshRenderer>> cloudLayers_;
+    std::vector<Renderer*> withSky_;  // a camera's view with the cloud layers it lacked
     std::vector<uint8_t> readBack_;
     std::vector<uint8_t> upload_;
     // The draw list, kept between frames so that a steady scene allocates nothing new.

@@ -6,7 +6,11 @@
 #include "game/environment/TruckLights.h"
 #include "game/environment/WaterSurface.h"
 #include "game/environment/WaterTiles.h"
+#include "game/environment/WeatherEffect.h"
 #include "game/environment/WeatherManager.h"
+#include "game/environment/ZoneBufferFeeder.h"
+#include "platform/assets/Resources.h"
+#include "platform/io/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/window/GlRenderer.h"
 #include "support/PlatformFixture.h"
@@ -42,8 +46,26 @@ TEST_F(BuiltinShaderNamesTest, TheWindowsShadersReadTheNamesTheGameWrites) {
         {weather.cloudSizeProperty, GlRenderer::kCloudSize},
         {weather.cloudOffsetXProperty, GlRenderer::kCloudOffsetX},
         {weather.cloudOffsetZProperty, GlRenderer::kCloudOffsetZ},
+        {PointBufferFeeder::kZoneBufferProperty, GlRenderer::kZoneBuffer},
+        {PointBufferFeeder::kZoneCountProperty, GlRenderer::kZoneCount},
+        {PointBufferFeeder::kPointBufferProperty, GlRenderer::kZonePoints},
+        {PointBufferFeeder::kParameterProperty, GlRenderer::kZoneParameter},
     };
     for (const auto& pair : pairs) EXPECT_EQ(pair.game, pair.shader);
+}
+
+// The rain's material and global changes name values the lit shader reads: the road's wetness,
+// the markings' wet tint and the global wetness.
+TEST_F(BuiltinShaderNamesTest, TheRainWetsWhatTheLitShaderReads) {
+    engine::Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
+    const Ref<WeatherEffect> rain = engine::Resources::Load<WeatherEffect>("definitions/weather/Rain");
+    ASSERT_TRUE(rain);
+    ASSERT_FALSE(rain->materialEffects.empty());
+    for (const MaterialEffects& change : rain->materialEffects) {
+        EXPECT_TRUE(change.property == GlRenderer::kWetness || change.property == GlRenderer::kWetTint) << change.property;
+    }
+    ASSERT_FALSE(rain->globalChanges.empty());
+    for (const GlobalShaderChanges& change : rain->globalChanges) EXPECT_EQ(change.property, GlRenderer::kGlobalWetness);
 }
 
 }  // namespace

@@ -424,7 +424,7 @@ TEST_F(GlRendererTest, ALineIsAsWideAsItsProjectionGives) {
     EXPECT_LT(Pixel(2, kHeight / 2).r, 10);
 }
 
-TEST_F(GlRendererTest, ParticlesAreCameraFacingQuadsOfTheirColourAndSize) {
+TEST_F(GlRendererTest, ParticlesAreCameraFacingRoundSpotsOfTheirColourAndSize) {
     Ref<Camera> camera = MakeCamera({0, 0, -5}, Color::black);
     camera->orthographic = true;
     camera->orthographicSize = 1.0f;
@@ -439,9 +439,14 @@ TEST_F(GlRendererTest, ParticlesAreCameraFacingQuadsOfTheirColourAndSize) {
     system->Emit(params, 1);
     ASSERT_EQ(system->particleCount(), 1);
     Draw();
-    // The view is 2 high: the particle covers 30 pixels around (110, 60).
-    EXPECT_TRUE(Near(Pixel(110, 60), Color32(255, 128, 0, 255)));
-    EXPECT_TRUE(Near(Pixel(97, 48), Color32(255, 128, 0, 255)));
+    // The view is 2 high: the particle is a round spot 30 pixels across around (110, 60), solid
+    // in the middle and soft to its rim: its cover at a share r of its radius is (1 - r²)².
+    EXPECT_TRUE(Near(Pixel(110, 60), Color32(255, 128, 0, 255), 6));
+    const float r2 = (5.5f * 5.5f + 5.5f * 5.5f) / (15.0f * 15.0f);  // pixel 104's middle is 5.5 from 110
+    const float cover = (1.0f - r2) * (1.0f - r2);
+    EXPECT_TRUE(Near(Pixel(104, 54), Color32(uint8_t(255 * cover), uint8_t(128 * cover), 0, 255), 12))
+        << int(Pixel(104, 54).r);
+    EXPECT_TRUE(Near(Pixel(97, 48), Color32(0, 0, 0, 255))) << "the square's corner is outside the spot";
     EXPECT_TRUE(Near(Pixel(92, 60), Color32(0, 0, 0, 255)));
     EXPECT_TRUE(Near(Pixel(110, 42), Color32(0, 0, 0, 255)));
 }
