@@ -13,6 +13,7 @@
 #include "game/flow/DrivePlayer.h"
 #include "game/flow/DriveScript.h"
 #include "game/flow/HeadlessSession.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/InputSettings.h"
@@ -67,7 +68,6 @@ TEST_F(CabViewWindowTest, TheCabViewsHorizonIsLevelWithTheSkyAboveAndTheRoadBelo
         R"({ "source": "Tilt", "steeringMode": 1, "end": 2.0, "steps": [
               { "at": 0.0, "raise": "UIEvents.OnEngineStartPressed" },
               { "at": 1.5, "raise": "UIEvents.OnEngineStartReleased" },
-              { "at": 2.0, "raise": "UIEvents.OnCameraButtonPressed" },
               { "at": 2.0, "waypoint": [0, 0, 700], "speed": 20, "radius": 5, "timeout": 600 } ] })",
         "cab.json", error);
     ASSERT_TRUE(script) << error;
@@ -81,6 +81,7 @@ TEST_F(CabViewWindowTest, TheCabViewsHorizonIsLevelWithTheSkyAboveAndTheRoadBelo
     road->transform()->SetRotation(Quaternion::Euler(90.0f, 0.0f, 0.0f));
 
     double taken = -1.0;
+    bool switched = false;
     Ref<GameObject> truck;
     for (int i = 0; i < int((kSwitchAt + kDriveInCab + 30.0) / kStep) && !session->failed(); ++i) {
         PlayerLoop::RunFrame(kStep);
@@ -88,6 +89,16 @@ TEST_F(CabViewWindowTest, TheCabViewsHorizonIsLevelWithTheSkyAboveAndTheRoadBelo
         if (!player || !player->truck()) continue;
         truck = player->truck();
         if (taken < 0.0) taken = Time::timeAsDouble();
+        // The camera button, with the test ground's truck as the driving truck (no career holds it).
+        if (Time::timeAsDouble() - taken >= kSwitchAt && !switched) {
+            switched = true;
+            Ref<CameraModeSwitcher> switcher = Object::FindObjectOfType<CameraModeSwitcher>();
+            ASSERT_TRUE(switcher);
+            switcher->truckObject = truck;
+            switcher->cabinAnchor = truck->GetComponent<PlayerTruckController>()->cabinCameraPoint;
+            ASSERT_TRUE(switcher->cabinAnchor);
+            switcher->CycleMode();
+        }
         if (Time::timeAsDouble() - taken >= kSwitchAt + kDriveInCab) break;
     }
     ASSERT_TRUE(truck) << "the drive never took the truck";
