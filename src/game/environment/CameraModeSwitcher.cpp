@@ -75,10 +75,7 @@ bool CameraModeSwitcher::SetMode(int value) {
             Debug::LogWarning("CameraModeSwitcher: no cabin camera point yet; the cabin view waits for a truck", this);
             return false;
         }
-        if (own->parent() != cabinAnchor) {
-            own->SetPosition(cabinAnchor->position());
-            own->SetParent(cabinAnchor, true);
-        }
+        SitAtCabinAnchor();
     } else if (mode == kCabinMode && own->parent()) {
         // Out of the cabin the camera is nobody's child: the outside camera places it in the world.
         own->SetParent(nullptr, true);
@@ -116,11 +113,17 @@ void CameraModeSwitcher::RefreshTruckObject() {
     cabinAnchor = truck ? truck->cabinCameraPoint : Ref<Transform>();
     LeaveStaleParent();
     // A truck going away (deactivated by its destruction) is not sat in again.
-    if (mode == kCabinMode && cabinAnchor && cabinAnchor->gameObject()->activeInHierarchy() &&
-        transform()->parent() != cabinAnchor) {
-        transform()->SetPosition(cabinAnchor->position());
-        transform()->SetParent(cabinAnchor, true);
-    }
+    if (mode == kCabinMode && cabinAnchor && cabinAnchor->gameObject()->activeInHierarchy()) SitAtCabinAnchor();
+}
+
+void CameraModeSwitcher::SitAtCabinAnchor() {
+    // The cabin view is the anchor's own view: its place and its rotation, as a fixed camera takes
+    // them. The rotation the outside camera left (pitched down at the truck, turned off its heading)
+    // would tilt the horizon as the cab pitches and rolls, and point the view into the road.
+    const Ref<Transform> own = transform();
+    if (own->parent() != cabinAnchor) own->SetParent(cabinAnchor, false);
+    own->SetLocalPosition(Vector3::zero);
+    own->SetLocalRotation(Quaternion::identity);
 }
 
 void CameraModeSwitcher::LeaveStaleParent() {

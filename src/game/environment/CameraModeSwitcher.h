@@ -107,6 +107,8 @@ private:
     // Off the parent, keeping the world pose, when the parent lies under a truck that is not the
     // held one (or under any truck when none is held).
     void LeaveStaleParent();
+    // Under the cabin anchor with its position and rotation.
+    void SitAtCabinAnchor();
 
     bool lookingBack_ = false;
 };

@@ -57,7 +57,8 @@
 // A route step holds the script clock too. It waits for a ready route (the navigation manager's
 // routeReady, no search running), then each frame steers toward the route point 12 m + 0.5 s x
 // speed ahead (toward the goal) of the truck's nearest route point, at the speed limit of the
-// player's agent's current waypoint plus "speedOffset" (m/s), by the waypoint step's rule; a lower
+// player's agent's current waypoint plus "speedOffset" (m/s; without a waypoint, off the traffic
+// lanes, at the junction speed of 5.5 m/s plus the offset), by the waypoint step's rule; a lower
 // limit ahead on its line (in junctions at most 5.5 m/s, plus a positive offset) is met slowing at
 // 1.5 m/s^2. It
 // brakes to a stand (then held on the handbrake, clutch down, released as it goes on) while the agent ahead is within 10 m + 2 s x speed, or while
@@ -678,8 +679,10 @@ private:
         }
         if (!aim) return DriveWaypoint::Controls{0.0f, 0.0f, false};
 
-        // Without a waypoint the limit counts as 0.
-        float target = route_.speedOffset;
+        // Off the traffic lanes (a yard, or where a saved truck was left) there is no waypoint and
+        // no limit: the truck goes on at the junction crawl until its agent takes a waypoint, rather
+        // than standing at a limit of 0 for ever.
+        float target = std::max(DriveRoute::kJunctionSpeed + route_.speedOffset, 0.0f);
         if (agent && agent->currentWaypoint) {
             const float reach = speed * speed / (2.0f * DriveRoute::kLimitDecel) + DriveRoute::kLookAhead;
             target = DriveRoute::LimitAhead(*agent->currentWaypoint, DriveRoute::LineAhead(*line, position, reach, towardFront),

@@ -15,6 +15,7 @@
 #include "game/flow/SceneTransition.h"
 #include "game/core/CareerClock.h"
 #include "game/core/GamePause.h"
+#include "game/core/MenuExit.h"
 #include "game/flow/StartWindow.h"
 #include "platform/reflect/Reflect.h"
 
@@ -40,6 +41,24 @@ void RegisterFlowTypes() {
     GamePause::SetQuery([] {
         Ref<GameManager> manager = GameManager::GetInstance();
         return manager && manager->IsPaused();
+    });
+    GamePause::SetSwitch([](bool hold) {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (!manager) return false;
+        if (hold) {
+            manager->Pause();
+        } else {
+            manager->Resume();
+        }
+        return true;
+    });
+    MenuExit::SetAction([] {
+        Ref<GameManager> manager = GameManager::GetInstance();
+        if (!manager) return false;
+        // The menu runs in time: a game left paused is let go first.
+        if (manager->IsPaused()) manager->Resume();
+        manager->ExitToMenu();
+        return true;
     });
 }
 

@@ -38,6 +38,11 @@ constexpr double kSettleSeconds = 0.5;
 constexpr int kDeliveryChoiceToggle = 1;
 // Metres within which a route's goal counts as a job's point (in the horizontal plane).
 constexpr float kGoalMatch = 1.0f;
+// km/h of the approach's last metres, from the route's end onto the pickup marker.
+constexpr float kApproachCrawl = 10.0f;
+// Metres between the approach route's points, as the job routes space theirs.
+constexpr float kApproachSpacing = 5.0f;
+constexpr float kApproachArrival = 5.0f;
 
 std::shared_ptr<PlayerProfile> Profile() {
     Ref<GameManager> manager = GameManager::GetInstance();
@@ -57,15 +62,18 @@ Ref<DeliveryPoint> PointNamed(std::string_view displayName) {
     return {};
 }
 
-// The drive that takes the truck into a pickup zone it does not stand in.
+// The drive that takes the truck into a pickup zone it does not stand in: along the navigation's
+// route to the pickup, as the delivery drives (a straight line to the marker leaves the roads),
+// then at a crawl onto the marker, which the zone surrounds.
 std::string ApproachScript(const Vector3& marker, double timeout) {
-    char text[512];
+    char text[640];
     std::snprintf(text, sizeof text,
                   R"({ "source": "Tilt", "steeringMode": 1, "end": 2.0, "steps": [
                        { "at": 0.0, "raise": "UIEvents.OnEngineStartPressed" },
                        { "at": 1.5, "raise": "UIEvents.OnEngineStartReleased" },
-                       { "at": 2.0, "waypoint": [%.2f, %.2f, %.2f], "speed": 30, "radius": 4, "timeout": %.0f } ] })",
-                  double(marker.x), double(marker.y), double(marker.z), timeout);
+                       { "at": 2.0, "route": true },
+                       { "at": 2.0, "waypoint": [%.2f, %.2f, %.2f], "speed": %.0f, "radius": 4, "timeout": %.0f } ] })",
+                  double(marker.x), double(marker.y), double(marker.z), double(kApproachCrawl), timeout);
     return text;
 }
 
@@ -97,8 +105,12 @@ std::string_view HeadlessSession::RouteStageName(RouteStage stage) {
 HeadlessSession::RouteStage HeadlessSession::StageOfGoal(const Vector3& goal) const {
     auto profile = Profile();
     std::shared_ptr<DeliveryJob> job = profile ? profile->currentJob : nullptr;
-    if (DeliveryJob::IsEmpty(job)) return RouteStage::Other;
     auto at = [&goal](const Vector3& point) { return HorizontalMath::DistanceXZ(goal, point) <= kGoalMatch; };
+    if (DeliveryJob::IsEmpty(job)) {
+        // Without a job the one route is the approach's, to the pickup the delivery starts from.
+        Ref<DeliveryPoint> pickup = PointNamed(deliveryPickup);
+        return pickup && at(pickup->markerPosition) ? RouteStage::Pickup : RouteStage::Other;
+    }
     if (job->destination && at(job->destination->markerPosition)) return RouteStage::Destination;
     if (job->begun && !job->trailerCoupled() && at(job->spawnPosition)) return RouteStage::Trailer;
     if (job->pickup && at(job->pickup->markerPosition)) return RouteStage::Pickup;
@@ -287,6 +299,12 @@ void HeadlessSession::UpdateDelivery() {
             if (!drive_) {
                 Ref<DeliveryPoint> point = zone->location->GetPoint();
                 Say("The truck stands outside the pickup zone; driving to " + PointName(point) + " first");
+                // The route the approach follows, as a job's route to its pickup is searched.
+                if (manager->truckObject) {
+                    NavigationManager::StartRouteSearch(0, nullptr, true,
+                                                        WorldManager::ToWorld(manager->truckObject->transform()->position()),
+                                                        point->markerPosition, kApproachSpacing, kApproachArrival);
+                }
                 std::string error;
                 std::optional<DriveScript> approach =
                     DriveScriptReader::Parse(ApproachScript(point->markerPosition, stepSeconds), "(approach)", error);

@@ -5,6 +5,8 @@
 #include "game/career/PlayerProfile.h"
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckRecord.h"
+#include "game/core/GamePause.h"
+#include "game/core/MenuExit.h"
 #include "game/core/SettingsStore.h"
 #include "game/environment/AudioManager.h"
 #include "game/events/GameEvents.h"
@@ -137,7 +139,20 @@ void FollowTargetHeight::Update() {
 }
 
 void PauseButton::Press() {
-    if (Ref<GameEvents> hub = GameEvents::GetInstance()) hub->RaiseOnGamePaused();
+    // Without a game to hold, every press announces a pause, as the menus' own pause does.
+    const bool resume = GamePause::IsHeldByGame();
+    GamePause::Hold(!resume);
+    Ref<GameEvents> hub = GameEvents::GetInstance();
+    if (!hub) return;
+    if (resume) {
+        hub->RaiseOnGameResumed();
+    } else {
+        hub->RaiseOnGamePaused();
+    }
+}
+
+void MenuButton::Press() {
+    if (!MenuExit::Leave()) Debug::LogWarning("MenuButton: there is no game to leave for the menu", this);
 }
 
 void ActiveToggle::Press() {
@@ -188,6 +203,7 @@ ENGINE_REFLECT_DEFINE(AudioAuxSwitch, "AudioAuxSwitch", Base<MonoBehaviour>());
 ENGINE_REFLECT_DEFINE(LookAtTarget, "LookAtTarget", Base<MonoBehaviour>(), Field("target", &LookAtTarget::target));
 ENGINE_REFLECT_DEFINE(FollowTargetHeight, "FollowTargetHeight", Base<MonoBehaviour>(), Field("target", &FollowTargetHeight::target));
 ENGINE_REFLECT_DEFINE(PauseButton, "PauseButton", Base<MonoBehaviour>());
+ENGINE_REFLECT_DEFINE(MenuButton, "MenuButton", Base<MonoBehaviour>());
 ENGINE_REFLECT_DEFINE(ActiveToggle, "ActiveToggle", Base<MonoBehaviour>(), Field("target", &ActiveToggle::target));
 ENGINE_REFLECT_DEFINE(SelfDestruct, "SelfDestruct", Base<MonoBehaviour>(), Field("lifetime", &SelfDestruct::lifetime));
 ENGINE_REFLECT_DEFINE(KeepAcrossScenes, "KeepAcrossScenes", Base<MonoBehaviour>());

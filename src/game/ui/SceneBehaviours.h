@@ -130,9 +130,16 @@ private:
     bool warned_ = false;
 };
 
+// The HUD's pause button: a first press holds the game (time stands, the career clock with it)
+// and raises the game-paused event, the next lets it go on and raises the game-resumed event.
 class PauseButton : public MonoBehaviour {
 public:
-    // Raises the game-paused event.
+    void Press();
+};
+
+// The HUD's menu button: leaves the drive for the menu scene through the game's own exit.
+class MenuButton : public MonoBehaviour {
+public:
     void Press();
 };
 
@@ -185,6 +192,7 @@ ENGINE_REFLECT_DECLARE(AudioAuxSwitch);
 ENGINE_REFLECT_DECLARE(LookAtTarget);
 ENGINE_REFLECT_DECLARE(FollowTargetHeight);
 ENGINE_REFLECT_DECLARE(PauseButton);
+ENGINE_REFLECT_DECLARE(MenuButton);
 ENGINE_REFLECT_DECLARE(ActiveToggle);
 ENGINE_REFLECT_DECLARE(SelfDestruct);
 ENGINE_REFLECT_DECLARE(KeepAcrossScenes);

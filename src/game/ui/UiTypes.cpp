@@ -88,9 +88,11 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<ExtraButtonB>("ExtraButtonB", "Press", &ExtraButtonB::Press);
     engine::UIEventOperations::Register<VehicleAnnounceButton>("VehicleAnnounceButton", "Press", &VehicleAnnounceButton::Press);
     engine::RegisterTypes<TimeOfDayGrading, FadeOnTruckSpawn, SocialLoginButton, OptionHighlight, AudioAuxSwitch, LookAtTarget>();
+    engine::RegisterTypes<MenuButton>();
     engine::RegisterTypes<FollowTargetHeight, PauseButton, ActiveToggle, SelfDestruct, KeepAcrossScenes, DebugOnlyObject, DebugRepair>();
     engine::UIEventOperations::Register<SocialLoginButton>("SocialLoginButton", "Press", &SocialLoginButton::Press);
     engine::UIEventOperations::Register<PauseButton>("PauseButton", "Press", &PauseButton::Press);
+    engine::UIEventOperations::Register<MenuButton>("MenuButton", "Press", &MenuButton::Press);
     engine::UIEventOperations::Register<ActiveToggle>("ActiveToggle", "Press", &ActiveToggle::Press);
     engine::UIEventOperations::Register<DebugOnlyObject>("DebugOnlyObject", "AddCurrency", &DebugOnlyObject::AddCurrency);
     engine::UIEventOperations::Register<DebugRepair>("DebugRepair", "RepairSelectedTruck", &DebugRepair::RepairSelectedTruck);

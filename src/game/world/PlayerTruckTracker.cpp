@@ -21,6 +21,7 @@
 #include "platform/assets/Shader.h"
 #include "platform/core/Reset.h"
 #include "platform/input/Input.h"
+#include "platform/io/NumberFormat.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace longhaul {
@@ -32,6 +33,13 @@ Ref<PlayerTruckTracker>& CachedTracker() {
 }
 
 const ResetHook kResetTracker([] { CachedTracker() = nullptr; PlayerTruckTracker::ClearPublished(); });
+
+std::string FormatMetres(double value) { return engine::NumberFormat::Fixed(value, 1).value_or("?"); }
+
+// "(x, y, z)", absolute, with one decimal.
+std::string FormatPoint(const Vector3& v) {
+    return "(" + FormatMetres(v.x) + ", " + FormatMetres(v.y) + ", " + FormatMetres(v.z) + ")";
+}
 
 NavLane* LiveNavLane(const LaneRecord* lane) { return lane && lane->component ? lane->component.get() : nullptr; }
 
@@ -100,7 +108,7 @@ void PlayerTruckTracker::Update() {
     PublishState();
     NavigationManager::UpdateGuidance(this);
     SetShaderGlobals();
-    if (IsOffRoad()) StartRespawn();
+    if (IsOffRoad()) StartRespawnFor(OffRoadReason());
     DebugKeys();
 }
 
@@ -149,7 +157,7 @@ bool PlayerTruckTracker::IsOffRoad() const {
 void PlayerTruckTracker::DebugKeys() {
     const bool modifier = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl) ||
                           Input::GetKey(KeyCode::LeftAlt) || Input::GetKey(KeyCode::RightAlt);
-    if (modifier && Input::GetKeyDown(KeyCode::R)) StartRespawn();
+    if (modifier && Input::GetKeyDown(KeyCode::R)) StartRespawnFor("the developer key asked for it");
     if (!Input::GetKeyDown(KeyCode::Return)) return;
     if (debugRouteTarget) {
         // The target is a scene object: its absolute position is the route's end.
@@ -162,9 +170,21 @@ void PlayerTruckTracker::DebugKeys() {
 
 // Respawn.
 
-void PlayerTruckTracker::StartRespawn() {
+std::string PlayerTruckTracker::OffRoadReason() const {
+    NavLane* lane = LiveNavLane(currentLane);
+    if (!IsOffRoad() || !lane) return {};
+    const int i = lane->GetNearestPoint(1, AbsolutePosition());
+    const float apart = Vector3::Distance(WorldManager::ToLocal(lane->points()[size_t(i)]), transform()->position());
+    return "it left the road: " + FormatMetres(apart) + " m from the nearest point of lane " +
+           std::to_string(currentLane->id) + ", beyond its snap distance of " + FormatMetres(lane->snapDistance) + " m";
+}
+
+void PlayerTruckTracker::StartRespawn() { StartRespawnFor("a respawn was asked for"); }
+
+void PlayerTruckTracker::StartRespawnFor(std::string reason) {
     if (respawning_) return;
     respawning_ = true;
+    respawnReason_ = std::move(reason);
     if (Ref<GameEvents> events = GameEvents::GetInstance())
         events->RaiseOnTruckRespawnStarted();
     else
@@ -175,7 +195,7 @@ void PlayerTruckTracker::StartRespawn() {
 }
 
 void PlayerTruckTracker::RespawnAfterCover() {
-    RespawnOnRoad();
+    RespawnOnRoad(respawnReason_.empty() ? std::string_view("a respawn was asked for") : std::string_view(respawnReason_));
     PanelTransitions::Hide([self = MakeRef(this)] {
         if (!self) return;
         self->respawning_ = false;
@@ -186,12 +206,20 @@ void PlayerTruckTracker::RespawnAfterCover() {
     });
 }
 
-void PlayerTruckTracker::RespawnOnRoad() {
+void PlayerTruckTracker::RespawnOnRoad() { RespawnOnRoad("a respawn was asked for"); }
+
+void PlayerTruckTracker::RespawnOnRoad(std::string_view reason) {
+    const Vector3 from = AbsolutePosition();
     if (!LiveNavLane(currentLane)) {
         if (Ref<NavigationManager> navigation = NavigationManager::GetInstance())
             currentLane = navigation->FindNearestLane(nullptr, 1, 1, nullptr, AbsolutePosition());
     }
-    if (!LiveNavLane(currentLane)) return;
+    if (!LiveNavLane(currentLane)) {
+        Debug::LogWarning("PlayerTruckTracker: no lane near the truck at " + FormatPoint(from) +
+                              " to put it back on; it stays (" + std::string(reason) + ")",
+                          this);
+        return;
+    }
 
     Ref<GameObject> trailer = coupling ? coupling->trailer : Ref<GameObject>();
     Ref<Rigidbody> trailerBody = trailer ? trailer->GetComponent<Rigidbody>() : Ref<Rigidbody>();
@@ -212,6 +240,9 @@ void PlayerTruckTracker::RespawnOnRoad() {
     PlaceTrailerBehind(trailer);
     if (body) body->SetIsKinematic(false);
     if (trailerBody) trailerBody->SetIsKinematic(false);
+    Debug::Log("PlayerTruckTracker: the truck was put back on the road at " + FormatPoint(AbsolutePosition()) +
+                   " (lane " + std::to_string(currentLane->id) + ") from " + FormatPoint(from) + ": " + std::string(reason),
+               this);
 }
 
 void PlayerTruckTracker::FreezeBody(Rigidbody& rigidbody) {
@@ -294,7 +325,7 @@ void PlayerTruckTracker::OnTeleportRequested(Ref<GameObject> target) {
     const Vector3 shift = target->transform()->position() - transform()->position();
     transform()->SetPosition(transform()->position() + shift);
     if (trailer) trailer->transform()->SetPosition(trailer->transform()->position() + shift);
-    RespawnOnRoad();
+    RespawnOnRoad("a teleport to '" + target->name() + "' was asked for");
 }
 
 void PlayerTruckTracker::RestoreJobRoute() {

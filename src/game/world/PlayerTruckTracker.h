@@ -8,6 +8,7 @@
 // A respawn runs once at a time: while one covers, places and uncovers, further requests (the
 // off-road check of every frame, the developer key, a respawn request) are ignored.
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -73,10 +74,16 @@ public:
     bool IsOffRoad() const;
     void DebugKeys();
 
-    // Respawn on the road.
+    // Respawn on the road. Every placement writes one log line saying where the truck was, where
+    // it was put and why (`reason`, "a respawn was asked for" unless given).
     void StartRespawn();
+    void StartRespawnFor(std::string reason);
     void RespawnAfterCover();
     void RespawnOnRoad();
+    void RespawnOnRoad(std::string_view reason);
+    // Why the off-road check holds now: the distance to the lane's nearest point against its snap
+    // distance, and the lane; empty while the truck is on the road.
+    std::string OffRoadReason() const;
     bool IsRespawning() const { return respawning_; }
     static void FreezeBody(Rigidbody& rigidbody);
     // (scene position lifted, direction) on the nearest traffic lane of the current lane.
@@ -105,6 +112,7 @@ private:
     Vector3 AbsolutePosition() const;
 
     bool respawning_ = false;
+    std::string respawnReason_;
 
     static inline Vector3 position_;
     static inline Vector3 forward_;
