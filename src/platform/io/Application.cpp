@@ -79,6 +79,13 @@ std::string Application::persistentDataPath() {
     return path;
 }
 
+std::string Application::persistentDataPathUncreated() {
+    std::lock_guard lock(Mutex());
+    ApplicationState& state = State();
+    if (!state.dataPath) state.dataPath = DefaultDataPath();
+    return *state.dataPath;
+}
+
 void Application::SetPersistentDataPath(std::string path) {
     std::lock_guard lock(Mutex());
     State().dataPath = std::move(path);
