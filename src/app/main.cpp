@@ -38,10 +38,12 @@
 #include "platform/core/Reset.h"
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
+#include "platform/io/DataFolder.h"
 #include "platform/io/Debug.h"
 #include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/ApplicationQuit.h"
 #include "platform/time/FramePacer.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
@@ -451,7 +453,7 @@ int main(int argc, char** argv) {
         if (!ScriptFitsScene(*delivery, options.scene)) return 2;
     }
     // A data folder that cannot hold the saves is found now, not after a session of failed saves.
-    if (const std::string problem = DataFolderProblem(engine::Application::persistentDataPathUncreated()); !problem.empty()) {
+    if (const std::string problem = DataFolderProblem(engine::PersistentDataPathUncreated()); !problem.empty()) {
         std::fprintf(stderr, "longhaul: %s\n", problem.c_str());
         return 2;
     }
@@ -532,7 +534,7 @@ int main(int argc, char** argv) {
     }
     // The game answers the end of the loop (a quit asked for saves the career), then the saves
     // still being written reach the disk, and their outcome the log, before the exit.
-    engine::PlayerLoop::SendApplicationQuit();
+    engine::SendApplicationQuit();
     longhaul::SaveStore::GetInstance().FinishWrites();
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
     // Worker threads end while the objects they were started from still exist.

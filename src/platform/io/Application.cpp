@@ -1,4 +1,5 @@
 #include "platform/io/Application.h"
+#include "platform/io/DataFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -79,7 +80,7 @@ std::string Application::persistentDataPath() {
     return path;
 }
 
-std::string Application::persistentDataPathUncreated() {
+std::string PersistentDataPathUncreated() {
     std::lock_guard lock(Mutex());
     ApplicationState& state = State();
     if (!state.dataPath) state.dataPath = DefaultDataPath();

@@ -42,8 +42,6 @@ public:
     // The folder for the player's data: LONGHAUL_DATA_DIR if set, else $XDG_DATA_HOME/longhaul,
     // else $HOME/.local/share/longhaul. Created on first use.
     static std::string persistentDataPath();
-    // The same folder's path, without creating it.
-    static std::string persistentDataPathUncreated();
     static void SetPersistentDataPath(std::string path);
 
     // The content pack folder: LONGHAUL_ASSETS if set, else the folder given at build time.

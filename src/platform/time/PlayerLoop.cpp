@@ -1,5 +1,6 @@
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/GuiPassHooks.h"
+#include "platform/time/ApplicationQuit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -821,7 +822,7 @@ void PlayerLoop::RemoveHook(int id) {
     if (s.hookDepth == 0 && s.hooksRemoved) EraseRemovedHooks();
 }
 
-void PlayerLoop::SendApplicationQuit() {
+void SendApplicationQuit() {
     // A copy: a handler may enable, disable or destroy behaviours.
     std::vector<Ref<MonoBehaviour>> receivers;
     for (MonoBehaviour* b : L().lists[kAllList].items)

@@ -40,12 +40,6 @@ public:
     // Runs pending Start messages now (the loop does this at the start of every frame).
     static void RunPendingStarts();
 
-    // When the frame loop ends (a quit asked for, the window closed, a signal, a frame or time
-    // limit): sends the message "OnApplicationQuit" to every active and enabled behaviour that
-    // registered it, in enabling order, before the saves are finished and the scenes cleared.
-    static constexpr const char* kApplicationQuitMessage = "OnApplicationQuit";
-    static void SendApplicationQuit();
-
     // Counts for tests and benchmarks.
     static size_t activeBehaviourCount();
     static size_t runningCoroutineCount();

@@ -5,7 +5,7 @@
 
 #include "support/GameFixture.h"
 #include "platform/io/Application.h"
-#include "platform/time/PlayerLoop.h"
+#include "platform/time/ApplicationQuit.h"
 
 namespace longhaul::test {
 namespace {
@@ -26,8 +26,8 @@ TEST_P(QuitSaveTest, AQuitAskedForSavesTheCareerOnceAsTheLoopEnds) {
     if (c.quitAsked) Application::Quit(0);
     const int before = saves;
     const int count = profile->GetSaveCount();
-    PlayerLoop::SendApplicationQuit();
-    PlayerLoop::SendApplicationQuit();  // a second end of the loop saves nothing more
+    engine::SendApplicationQuit();
+    engine::SendApplicationQuit();  // a second end of the loop saves nothing more
     SaveStore::GetInstance().FinishWrites();
     EXPECT_EQ(saves - before, c.saves);
     EXPECT_EQ(profile->GetSaveCount() - count, c.saves);
