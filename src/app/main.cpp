@@ -4,15 +4,20 @@
 // HeadlessSession) and the program ends when the session does.
 #include <charconv>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "game/career/CargoDefinition.h"
 #include "game/career/DeliveryJob.h"
@@ -26,16 +31,19 @@
 #include "game/flow/GameTypes.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
+#include "game/flow/PlayerNameRule.h"
 #include "platform/assets/Resources.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reset.h"
 #include "platform/input/InputSettings.h"
 #include "platform/io/Application.h"
+#include "platform/io/DataFolder.h"
 #include "platform/io/Debug.h"
 #include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/time/ApplicationQuit.h"
 #include "platform/time/FramePacer.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/BackEnds.h"
@@ -80,6 +88,9 @@ constexpr const char* kLastProfileSlot = "config/LastProfileSlot";
 
 // The frame delta of a headless run that is not paced to the wall clock.
 constexpr double kHeadlessDt = 1.0 / 30.0;
+// The shortest fixed frame delta: one a display could have (10 000 frames a second). Below it a
+// run of a few game seconds would take billions of frames.
+constexpr double kMinDt = 1e-4;
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
@@ -105,13 +116,14 @@ void PrintUsage() {
         "                frames before it run as ever, undrawn\n"
         "  --frames N    stop after N frames\n"
         "  --seconds S   stop after S seconds of game time\n"
-        "  --dt SECONDS  advance every frame by this fixed delta (default 1/30 headless;\n"
-        "                measured deltas in the window; deterministic)\n"
+        "  --dt SECONDS  advance every frame by this fixed delta, 0.0001 to 1 (default 1/30\n"
+        "                headless; measured deltas in the window; deterministic)\n"
         "  --realtime    pace frames to the wall clock (30 per second) with measured deltas\n"
         "  --continue    continue the last career (the default when there is one); in the\n"
         "                window without this, --new-career or --name the menu's start window asks\n"
         "  --new-career  start a new career even when a last one exists\n"
-        "  --name NAME   the player name of a new career (default Driver)\n"
+        "  --name NAME   the player name of a new career (default Driver): 1 to 64 characters\n"
+        "                of UTF-8, no control characters\n"
         "  --scene NAME  load this scene of the build list first and play no career\n"
         "                (for example TestGround)\n"
         "  --drive FILE  drive the scene's truck by this script (JSON; see assets/drive/) and\n"
@@ -170,7 +182,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.seconds = s;
         } else if (arg == "--dt") {
             double d = 0;
-            if (!value(v) || !ParseNumber(v, d) || !(d > 0 && d <= 1)) return std::fprintf(stderr, "longhaul: bad --dt (0 < dt <= 1)\n"), false;
+            if (!value(v) || !ParseNumber(v, d) || !(d >= kMinDt && d <= 1))
+                return std::fprintf(stderr, "longhaul: bad --dt (0.0001 to 1 seconds a frame)\n"), false;
             options.dt = d;
         } else if (arg == "--realtime") {
             options.realtime = true;
@@ -182,7 +195,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.careerChosen = true;
         } else if (arg == "--name") {
             options.careerChosen = true;
-            if (!value(v) || v.empty() || v.size() > 64) return std::fprintf(stderr, "longhaul: bad --name (1 to 64 characters)\n"), false;
+            if (!value(v)) return false;
+            // The name itself is not echoed: it may hold what breaks a line.
+            if (const std::optional<std::string> problem = longhaul::PlayerNameRule::Problem(v)) {
+                return std::fprintf(stderr, "longhaul: bad --name: %s (1 to 64 characters of UTF-8, no control characters)\n",
+                                    problem->c_str()),
+                       false;
+            }
             options.name = std::string(v);
         } else if (arg == "--scene") {
             if (!value(v) || v.empty() || v.size() > 256) return std::fprintf(stderr, "longhaul: bad --scene\n"), false;
@@ -210,6 +229,65 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         }
     }
     return true;
+}
+
+// Why no file can be made in `folder`: a file is created there and removed again (a look at the
+// permissions alone would pass a read-only mount, or any folder for root). Empty when it can.
+std::string FolderWriteProblem(const std::filesystem::path& folder) {
+    const std::string probe = (folder / (".write-check-" + std::to_string(::getpid()))).string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    const bool written = ::write(fd, "1", 1) == 1;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    const int closeError = errno;
+    ::unlink(probe.c_str());
+    if (!written) return std::strerror(writeError);
+    if (!closed) return std::strerror(closeError);
+    return {};
+}
+
+// Why the screenshot cannot be written at `path`, checked before any frame runs: the picture is
+// written by a temporary file renamed over the path, which would replace whatever stands there.
+// Empty when it can be written.
+std::string ScreenshotPathProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status))
+        return "--screenshot " + path + ": exists and is not a regular file";
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec))
+        return "--screenshot " + path + ": the folder " + folder.string() + " does not exist or is not a folder";
+    if (const std::string problem = FolderWriteProblem(folder); !problem.empty())
+        return "--screenshot " + path + ": the folder " + folder.string() + " cannot be written: " + problem;
+    return {};
+}
+
+// Why the player's data folder cannot hold the saves: it is created when missing and a file is
+// written and removed in it. Empty when it can.
+std::string DataFolderProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    if (ec) return "the data folder " + path + " cannot be created: " + ec.message();
+    if (!fs::is_directory(path, ec)) return "the data folder " + path + " is not a folder";
+    if (const std::string problem = FolderWriteProblem(path); !problem.empty())
+        return "the data folder " + path + " cannot be written: " + problem;
+    return {};
+}
+
+// A script written for one scene is refused, after one line, in a run of another: the scene
+// given by --scene, or the career's game scene without it.
+bool ScriptFitsScene(const longhaul::DriveScript& script, const std::string& scene) {
+    const std::string runs = scene.empty() ? std::string(longhaul::DriveScriptReader::kCareerScene) : scene;
+    if (!script.scene || *script.scene == runs) return true;
+    std::fprintf(stderr, "longhaul: %s: scene: written for the scene %s, and this run plays %s%s\n", script.file.c_str(),
+                 script.scene->c_str(), runs.c_str(),
+                 *script.scene == longhaul::DriveScriptReader::kCareerScene ? " (run it without --scene)"
+                                                                           : (" (run it with --scene " + *script.scene + ")").c_str());
+    return false;
 }
 
 // Writes the drawn frame as PNG; false after one error line.
@@ -304,6 +382,12 @@ int main(int argc, char** argv) {
         std::fputs("longhaul: --screenshot needs a window\n", stderr);
         return 2;
     }
+    if (!options.screenshot.empty()) {
+        if (const std::string problem = ScreenshotPathProblem(options.screenshot); !problem.empty()) {
+            std::fprintf(stderr, "longhaul: %s\n", problem.c_str());
+            return 2;
+        }
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -380,6 +464,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "longhaul: %s\n", error.c_str());
             return 2;
         }
+        if (!ScriptFitsScene(*drive, options.scene)) return 2;
     }
     // The delivery run's own script, refused like a given one.
     std::optional<longhaul::DriveScript> delivery;
@@ -390,6 +475,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "longhaul: %s\n", error.c_str());
             return 2;
         }
+        if (!ScriptFitsScene(*delivery, options.scene)) return 2;
+    }
+    // A data folder that cannot hold the saves is found now, not after a session of failed saves.
+    if (const std::string problem = DataFolderProblem(engine::PersistentDataPathUncreated()); !problem.empty()) {
+        std::fprintf(stderr, "longhaul: %s\n", problem.c_str());
+        return 2;
     }
     engine::Debug::Log("Longhaul " + std::string(engine::Application::version()) + " started; data folder " +
                        engine::Application::persistentDataPath());
@@ -428,7 +519,10 @@ int main(int argc, char** argv) {
     long long frame = 0;
     double elapsed = 0;
     bool screenshotFailed = false, screenshotWritten = false;
-    while (!g_stop && !engine::Application::quitRequested()) {
+    for (;;) {
+        // A signal quits as the window's close button does: the game answers the quit.
+        if (g_stop && !engine::Application::quitRequested()) engine::Application::Quit(0);
+        if (engine::Application::quitRequested()) break;
         if (options.frames && frame >= *options.frames) break;
         if (options.seconds && elapsed >= *options.seconds - 1e-9) break;
         double dt = 0;
@@ -466,7 +560,9 @@ int main(int argc, char** argv) {
         }
         if (draw) engine::BackEnds::render().Present();
     }
-    // The saves still being written reach the disk, and their outcome the log, before the exit.
+    // The game answers the end of the loop (a quit asked for saves the career), then the saves
+    // still being written reach the disk, and their outcome the log, before the exit.
+    engine::SendApplicationQuit();
     longhaul::SaveStore::GetInstance().FinishWrites();
     engine::Debug::Log("Longhaul stopped after " + std::to_string(frame) + " frames");
     // Worker threads end while the objects they were started from still exist.

@@ -15,14 +15,14 @@ New career 'Driver' (id abc): money 8000, second currency 5, skill points 0, tru
 Taking the tutorial offer: Groceries from Northport / Northport Depot to Northport / Northport Harbour, distance 35, pay 36, deadline 640
 Trailer 'BoxTrailer (Clone)' spawned at (1310.0, 12.5, -3389.0), body mass 16000 kg
 Pickup zone entered
-Route to the pickup: 25 m
+Route to the pickup: 25 m, 2.0 km at the job scale
 Job begun at career clock 2, start time 482
 Trailer coupled; driving to Northport / Northport Harbour
 t 0.00 s, speed 0.0 km/h
-Route to the destination: 370 m
-Route remaining 521 m, speed limit 30 km/h
-Re-route to the destination: 650 m
-Route remaining 281 m, speed limit 80 km/h
+Route to the destination: 370 m, 29.7 km at the job scale
+Route remaining 521 m, 41.8 km at the job scale, speed limit 30 km/h
+Re-route to the destination: 650 m, 52.1 km at the job scale
+Route remaining 281 m, 22.5 km at the job scale, speed limit 80 km/h
 Drop-off zone entered at Northport / Northport Harbour after 86.7 s of game time
 Delivery choice confirmed: drop point 'Berth 1' (kind 1) at (980.0, 4.0, -3720.0)
   Delivery: money 36, experience 201
@@ -64,6 +64,8 @@ cases=(
   "route too long|s/destination: 370 m/destination: 900 m/||900 m"
   "drive too slow|s/after 86.7 s/after 125.0 s/||125 s"
   "no re-route|/^Re-route/d||0 re-routes"
+  "route kilometres off the content scale|s/370 m, 29.7 km/370 m, 35.0 km/||scale"
+  "route line without the job scale|s/370 m, 29.7 km at the job scale/370 m/||route to the destination"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r what play show mention <<<"$c"

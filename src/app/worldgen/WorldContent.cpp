@@ -548,7 +548,7 @@ bool WorldContent::DriveScript(std::map<std::string, std::string>& files, std::s
     }
     std::ostringstream out;
     auto number = [](float x) { return F(x).dump(); };
-    out << "{\n  \"source\": \"Tilt\",\n  \"steeringMode\": 1,\n  \"end\": 8.0,\n  \"steps\": [\n"
+    out << "{\n  \"scene\": \"Game\",\n  \"source\": \"Tilt\",\n  \"steeringMode\": 1,\n  \"end\": 8.0,\n  \"steps\": [\n"
         << "    { \"at\": 0.00, \"raise\": \"UIEvents.OnEngineStartPressed\" },\n"
         << "    { \"at\": 1.50, \"raise\": \"UIEvents.OnEngineStartReleased\" },\n";
     for (const Vector3& p : steps) {

@@ -185,7 +185,9 @@ void CameraModeSwitcher::SetLookBack(float yaw) {
 
 void CameraModeSwitcher::OnGearboxStateChanged(int gear) {
     if (!truckObject) {
-        Debug::LogError("CameraModeSwitcher: a gear change without a player truck", this);
+        // In a scene without a career (the test ground) no player truck is followed: the gear
+        // change of the truck driven there is none of the switcher's business.
+        if (CareerContext::Get()) Debug::LogError("CameraModeSwitcher: a gear change without a player truck", this);
         return;
     }
     const bool lookBackOption = SettingsStore::GetCameraOption() == 1;

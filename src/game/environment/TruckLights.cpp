@@ -1,6 +1,7 @@
 #include "game/environment/TruckLights.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
@@ -21,7 +22,12 @@ std::vector<LightPreset>& Presets() {
     return presets;
 }
 
-engine::ResetHook g_reset([] { Presets().clear(); });
+bool g_saidNoTable = false;  // the missing lamp table is said once
+
+engine::ResetHook g_reset([] {
+    Presets().clear();
+    g_saidNoTable = false;
+});
 
 }  // namespace
 
@@ -39,6 +45,13 @@ int PlayerHeadlightMode() {
 // ---- lamp objects -----------------------------------------------------------------------------
 
 Ref<GameObject> TruckLightObject::FindLightPrefab(int kind, int variant) {
+    // The game manager hands the lamp table over as it wakes; a scene without one (the test
+    // ground) has no table, and its trucks' lamps stay dark, said once.
+    if (LightPresetTable::Get().empty()) {
+        if (!std::exchange(g_saidNoTable, true))
+            Debug::Log("TruckLightObject: no lamp table is loaded (no game manager); the truck lamps stay dark");
+        return {};
+    }
     for (const LightPreset& preset : LightPresetTable::Get()) {
         if (preset.kind == kind && preset.variant == variant) return preset.lightPrefab;
     }

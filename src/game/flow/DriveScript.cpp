@@ -2,7 +2,10 @@
 //
 // A script is one JSON object:
 //
-//   { "source": "Tilt",        optional: the input source selected on the truck (a name of
+//   { "scene": "TestGround",   optional: the scene the script is written for: a scene of the
+//                              build list given by --scene, or "Game", the career's game scene
+//                              (a run without --scene); a run in another scene refuses it
+//     "source": "Tilt",        optional: the input source selected on the truck (a name of
 //                              InputSourceKind); without it the truck's own source stays
 //     "vehicle": "Car",        optional: the name of the object to drive; without it the first
 //                              truck (an object with a VehicleChassis and a Drivetrain)
@@ -73,12 +76,16 @@
 // arrival at the goal of the route it follows; a re-route replaces the points it follows. No ready
 // route within 30 s of game time, or no end within 900 s, ends the run as failed, naming the step.
 // Anything else is refused: unknown fields, kinds, keys, axes,
-// operations, events or names; values of the wrong type; bad times.
+// operations, events or names; values of the wrong type; bad times; a key given twice; numbers
+// out of their range (coordinates and moves within 100 km, mouse and touch positions within
+// 100000 pixels, gyroscope angles within 3600 degrees, operation values and event arguments
+// within 10000).
 #include "game/flow/DriveScript.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +128,13 @@ using json = nlohmann::json;
 
 constexpr std::size_t kMaxScriptBytes = 4u << 20;
 
+// Sane ranges of the numbers a script gives, so that a typing slip cannot put the truck at
+// infinity or feed a source a value no control has. The world spans a few kilometres.
+constexpr double kMaxCoordinate = 1e5;   // m: waypoints and moves, each axis
+constexpr double kMaxPixel = 1e5;        // pixels: mouse and touch positions, each axis
+constexpr double kMaxDegrees = 3600.0;   // the gyroscope's Euler angles
+constexpr double kMaxValue = 1e4;        // operation values and event arguments
+
 // A refusal: the field (with the step's place when in a step) and what is wrong with it.
 struct Refusal {
     std::string field;
@@ -161,14 +175,26 @@ int Integer(const json& j, const std::string& field) {
     return int(v);
 }
 
-Vector3 Vec(const json& j, const std::string& field, std::size_t minCount) {
+// A number within -limit..limit; `unit` names what it counts in the refusal.
+double Bounded(const json& j, const std::string& field, double limit, std::string_view unit) {
+    const double v = Number(j, field);
+    if (std::fabs(v) > limit) {
+        std::ostringstream range;
+        range << "outside -" << limit << ".." << limit << (unit.empty() ? "" : " ") << unit;
+        throw Refusal{field, range.str()};
+    }
+    return v;
+}
+
+Vector3 Vec(const json& j, const std::string& field, std::size_t minCount, double limit, std::string_view unit) {
     if (!j.is_array() || j.size() < minCount || j.size() > 3) {
         throw Refusal{field, "expected an array of " + std::to_string(minCount) + (minCount < 3 ? " or 3" : "") +
                                  " numbers"};
     }
     Vector3 v;
     float* parts[] = {&v.x, &v.y, &v.z};
-    for (std::size_t i = 0; i < j.size(); ++i) *parts[i] = float(Number(j[i], field + "[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < j.size(); ++i)
+        *parts[i] = float(Bounded(j[i], field + "[" + std::to_string(i) + "]", limit, unit));
     return v;
 }
 
@@ -379,7 +405,7 @@ StepApply ReadMouse(const json& step, const std::string& at, const StepContext&)
     std::vector<std::pair<int, bool>> buttons;
     for (const auto& [key, value] : mouse.items()) {
         if (key == "position") {
-            position = Vec(value, at + "mouse.position", 2);
+            position = Vec(value, at + "mouse.position", 2, kMaxPixel, "pixels");
         } else if (key == "buttons") {
             if (!value.is_object()) throw Refusal{at + "mouse.buttons", "expected an object of button numbers"};
             for (const auto& [b, held] : value.items()) {
@@ -410,7 +436,7 @@ StepApply ReadTouches(const json& step, const std::string& at, const StepContext
             if (key == "id") {
                 touch.fingerId = Integer(value, f + ".id");
             } else if (key == "position") {
-                const Vector3 p = Vec(value, f + ".position", 2);
+                const Vector3 p = Vec(value, f + ".position", 2, kMaxPixel, "pixels");
                 touch.position = Vector2(p.x, p.y);
             } else if (key == "phase") {
                 touch.phase = EnumByName<engine::TouchPhase>(value, f + ".phase",
@@ -432,7 +458,7 @@ StepApply ReadTouches(const json& step, const std::string& at, const StepContext
 }
 
 StepApply ReadGyro(const json& step, const std::string& at, const StepContext&) {
-    const Quaternion attitude = Quaternion::Euler(Vec(step.at("gyro"), at + "gyro", 3));
+    const Quaternion attitude = Quaternion::Euler(Vec(step.at("gyro"), at + "gyro", 3, kMaxDegrees, "degrees"));
     return [attitude](const DriveTarget&, std::string&) {
         Input::SetGyroAttitude(attitude);
         return true;
@@ -465,7 +491,7 @@ StepApply ReadCall(const json& step, const std::string& at, const StepContext& c
     if (step.contains("value")) {
         const json& v = step.at("value");
         if (!v.is_number() && !v.is_boolean()) throw Refusal{at + "value", "expected a number or a boolean, found " + TypeName(v)};
-        if (v.is_number()) (void)Number(v, at + "value");
+        if (v.is_number()) (void)Bounded(v, at + "value", kMaxValue, "");
         value = v;
     }
     if (entry->takesArgument && !value) throw Refusal{at + "value", "the operation " + op + " needs a value"};
@@ -492,7 +518,7 @@ StepApply ReadRaise(const json& step, const std::string& at, const StepContext&)
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string f = at + "args[" + std::to_string(i) + "]";
         if (row->args[i] == 'i') (void)Integer(args[i], f);
-        if (row->args[i] == 'f') (void)Number(args[i], f);
+        if (row->args[i] == 'f') (void)Bounded(args[i], f, kMaxValue, "");
         if (row->args[i] == 'b') (void)Boolean(args[i], f);
     }
     const auto raise = row->raise;
@@ -505,7 +531,7 @@ StepApply ReadRaise(const json& step, const std::string& at, const StepContext&)
 
 DriveWaypoint WaypointOf(const json& step, const std::string& at) {
     DriveWaypoint w;
-    w.point = Vec(step.at("waypoint"), at + "waypoint", 3);
+    w.point = Vec(step.at("waypoint"), at + "waypoint", 3, kMaxCoordinate, "m");
     if (!step.contains("speed")) throw Refusal{at + "speed", "missing"};
     const double speed = Number(step.at("speed"), at + "speed");
     if (speed <= 0.0 || speed > 1000.0) throw Refusal{at + "speed", "not a positive speed up to 1000 km/h"};
@@ -802,7 +828,7 @@ private:
 };
 
 StepApply ReadMove(const json& step, const std::string& at, const StepContext&) {
-    const Vector3 by = Vec(step.at("move"), at + "move", 3);
+    const Vector3 by = Vec(step.at("move"), at + "move", 3, kMaxCoordinate, "m");
     return [by](const DriveTarget& target, std::string& error) {
         if (!target.truck) {
             error = "no truck to move";
@@ -862,6 +888,11 @@ const std::vector<ScriptField>& ScriptFieldTable() {
          [](const json& v, DriveScript& s) {
              s.vehicle = Text(v, "vehicle");
              if (s.vehicle->empty()) throw Refusal{"vehicle", "an empty object name"};
+         }},
+        {"scene",
+         [](const json& v, DriveScript& s) {
+             s.scene = Text(v, "scene");
+             if (s.scene->empty()) throw Refusal{"scene", "an empty scene name"};
          }},
         {"trailer", [](const json& v, DriveScript& s) { s.trailer = Boolean(v, "trailer"); }},
         {"steeringMode",
@@ -1090,11 +1121,76 @@ int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition) {
     return int(passed);
 }
 
+namespace {
+
+// Refuses a key given twice in one object, which the JSON reader would otherwise settle silently
+// by keeping the last; the refusal names the place as the others do ("step 3: keys.W").
+class DuplicateKeyCheck {
+public:
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        switch (event) {
+            case json::parse_event_t::object_start: levels_.push_back({true}); break;
+            case json::parse_event_t::array_start: levels_.push_back({false}); break;
+            case json::parse_event_t::key: {
+                Level& top = levels_.back();
+                std::string key = parsed.get<std::string>();
+                if (!top.keys.insert(key).second) throw Refusal{Where(key), "a key given twice"};
+                top.key = std::move(key);
+                break;
+            }
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                levels_.pop_back();
+                ValueDone();
+                break;
+            case json::parse_event_t::value: ValueDone(); break;
+        }
+        return true;
+    }
+
+private:
+    struct Level {
+        bool object = true;
+        std::set<std::string> keys;
+        std::string key;        // an object's current key
+        std::size_t index = 0;  // an array's current element
+    };
+
+    void ValueDone() {
+        if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+    }
+
+    std::string Where(const std::string& key) const {
+        std::string where;
+        std::size_t from = 0;
+        if (levels_.size() >= 3 && levels_[0].key == "steps" && !levels_[1].object) {
+            where = "step " + std::to_string(levels_[1].index) + ": ";
+            from = 2;
+        }
+        std::string path;
+        for (std::size_t i = from; i + 1 < levels_.size(); ++i) {
+            if (levels_[i].object) {
+                path += (path.empty() ? "" : ".") + levels_[i].key;
+            } else {
+                path += "[" + std::to_string(levels_[i].index) + "]";
+            }
+        }
+        return where + path + (path.empty() ? "" : ".") + key;
+    }
+
+    std::vector<Level> levels_;
+};
+
+}  // namespace
+
 std::optional<DriveScript> DriveScriptReader::Parse(std::string_view text, const std::string& file,
                                                     std::string& error, double fixedStep) {
     json j;
     try {
-        j = json::parse(text.begin(), text.end());
+        j = json::parse(text.begin(), text.end(), DuplicateKeyCheck());
+    } catch (const Refusal& r) {
+        error = file + ": " + r.field + ": " + r.problem;
+        return std::nullopt;
     } catch (const json::parse_error& e) {
         error = file + ": (file): malformed JSON at byte " + std::to_string(e.byte);
         return std::nullopt;

@@ -132,6 +132,7 @@ struct DriveStep {
 
 struct DriveScript {
     std::string file;
+    std::optional<std::string> scene;   // the scene it is written for; none runs in any
     std::optional<std::string> source;  // a name of InputSourceKind; none keeps the truck's own
     std::optional<std::string> vehicle; // the name of the object to drive; none takes the first truck
     bool trailer = false;               // join the scene's trailer behind the truck
@@ -151,6 +152,8 @@ int DropPassedWaypoints(DriveScript& script, const Vector3& absolutePosition);
 class DriveScriptReader {
 public:
     static constexpr double kDefaultFixedStep = 0.02;
+    // The scene a script names for a run in the career's game scene (a run without --scene).
+    static constexpr std::string_view kCareerScene = "Game";
 
     // Reads and checks a script whose times are multiples of `fixedStep`. On a refusal returns
     // nothing and sets `error` to one line naming the file, the step's index and the field.

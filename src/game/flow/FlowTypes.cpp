@@ -25,7 +25,7 @@ void RegisterFlowTypes() {
     engine::RegisterTypes<AdditiveSceneLoader, BootstrapSceneLoader, SceneLoadEntry, SceneListLoader, SceneTransition, EditorAwareStarter, FrameRateKeeper, GameClock, GameManager, GameSceneLoader, GameStarter, HeadlessSession, IntroVideoPlayer, LowFpsDetector>();
     engine::RegisterTypes<StartWindow>();
     // Message tables only grow: the methods are added once per run.
-    static const bool messages = (RegisterGameClockMessages(), true);
+    static const bool messages = (RegisterGameClockMessages(), RegisterGameManagerMessages(), true);
     (void)messages;
     // The clock switch for the screens below the flow (the rest overlay).
     CareerClock::SetSwitch([](bool run) {

@@ -9,5 +9,6 @@ void RegisterFlowTypes();
 
 // Parts of the registration that live next to their code.
 void RegisterGameClockMessages();  // GameClock.cpp
+void RegisterGameManagerMessages();  // GameManager.cpp
 
 }  // namespace longhaul

@@ -10,6 +10,7 @@
 #include "game/career/DeliveryJob.h"
 #include "game/career/GameServices.h"
 #include "game/environment/CameraModeSwitcher.h"
+#include "game/flow/FlowTypes.h"
 #include "game/flow/JobCompletion.h"
 #include "game/career/SaveStore.h"
 #include "game/core/MeterEvents.h"
@@ -25,6 +26,8 @@
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckSpawner.h"
 #include "game/world/NavigationManager.h"
+#include "platform/core/Messages.h"
+#include "platform/io/Application.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/io/Screen.h"
 #include "platform/math/Random.h"
@@ -58,6 +61,16 @@ void GameManager::Awake() {
         if (Ref<GameManager> manager = GameManager::GetInstance()) manager->ClearTripFlag();
     };
     if (CareerContext::Get() == this) LightPresetTable::Set(lightPresets);
+}
+
+void RegisterGameManagerMessages() {
+    Messages<GameManager>::Method("OnApplicationQuit", &GameManager::OnApplicationQuit);
+}
+
+void GameManager::OnApplicationQuit() {
+    if (!saveOnQuit || !Application::quitRequested() || CareerContext::Get() != this || !profile) return;
+    saveOnQuit = false;  // once
+    SaveStore::GetInstance().SaveProfile(profile);
 }
 
 void GameManager::OnDestroy() {

@@ -66,6 +66,12 @@ public:
     // Raises GameEvents::OnExitingToMenu, loads the menu scene in single mode and ends the trip.
     void ExitToMenu();
 
+    // Reached by name as "OnApplicationQuit" when the frame loop ends: after a quit asked for
+    // (a signal, the window closed, Ctrl+C) the current career is saved once, at once, unless
+    // saveOnQuit was cleared (a scripted run that ended on its own last save).
+    void OnApplicationQuit();
+    bool saveOnQuit = true;
+
     // Time scale 0.
     void Pause();
     // Time scale 1, except while the rate-app popup shows: then only the paused flag is cleared.

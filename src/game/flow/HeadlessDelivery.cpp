@@ -18,6 +18,7 @@
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"
+#include "game/ui/RouteInfoView.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
@@ -118,6 +119,20 @@ HeadlessSession::RouteStage HeadlessSession::StageOfGoal(const Vector3& goal) co
     return RouteStage::Other;
 }
 
+namespace {
+
+// The generated world is drawn smaller than the distances the job model prices: the offers, the
+// deadlines and the HUD count its metres / 1000 / the game config's distanceScale as kilometres.
+// The route lines give that figure beside the world's metres, as the HUD shows it.
+std::string AtJobScale(float metres) {
+    Ref<GameManager> manager = GameManager::GetInstance();
+    if (!manager || manager->config.distanceScale <= 0.0f) return {};
+    return ", " + FormatFixed(RouteInfoView::DistanceValue(metres, manager->config.distanceScale, false), 1) +
+           " km at the job scale";
+}
+
+}  // namespace
+
 void HeadlessSession::OnRouteAnnounced(int metres) {
     if (!playsCareer || run != SessionRun::Delivery) return;
     if (metres <= 0) {
@@ -129,7 +144,7 @@ void HeadlessSession::OnRouteAnnounced(int metres) {
     const bool reroute = stage == announcedStage_;
     announcedStage_ = stage;
     Say(std::string(reroute ? "Re-route to " : "Route to ") + std::string(RouteStageName(stage)) + ": " +
-        std::to_string(metres) + " m");
+        std::to_string(metres) + " m" + AtJobScale(float(metres)));
 }
 
 // While the delivery drives: the distance still to drive and the limit the HUD shows.
@@ -140,7 +155,8 @@ void HeadlessSession::ReportRemaining() {
     Ref<PlayerTruckTracker> tracker = PlayerTruckTracker::GetInstance();
     Ref<PlayerRoadAgent> agent = tracker ? tracker->GetComponent<PlayerRoadAgent>() : nullptr;
     const std::string unit = SettingsStore::GetDistanceUnit() != 0 ? "mph" : "km/h";
-    Say("Route remaining " + std::to_string(int(NavigationManager::GetRemainingDistance())) + " m, speed limit " +
+    const float remaining = NavigationManager::GetRemainingDistance();
+    Say("Route remaining " + std::to_string(int(remaining)) + " m" + AtJobScale(remaining) + ", speed limit " +
         (agent ? FormatFixed(agent->GetSpeedLimitForDisplay(), 0) + " " + unit : std::string("-")));
 }
 

@@ -400,6 +400,8 @@ void HeadlessSession::Finish(bool success, const std::string& line) {
     if (complete_ || failed_) return;
     (success ? complete_ : failed_) = true;
     if (!line.empty()) Say(line);
+    // The verdict follows the session's own last save: the quit that it asks for saves nothing more.
+    if (Ref<GameManager> manager = GameManager::GetInstance()) manager->saveOnQuit = false;
     Application::Quit(success ? 0 : 1);
 }
 

@@ -1,6 +1,7 @@
 #include "game/flow/StartWindow.h"
 
 #include "game/flow/GameManager.h"
+#include "game/flow/PlayerNameRule.h"
 #include "game/ui/RateAppPopup.h"
 
 namespace longhaul {
@@ -27,7 +28,7 @@ Ref<GameStarter> StartWindow::FindStarter() {
 
 GameStarter::Outcome StartWindow::NewCareer() {
     const std::string name = nameField ? nameField->text() : std::string();
-    if (name.empty()) return GameStarter::Outcome::Nothing;
+    if (name.empty() || !NameAccepted(name)) return GameStarter::Outcome::Nothing;
     // The last career is kept; the slot names the new one once it is saved.
     return Play(name, true);
 }
@@ -35,7 +36,14 @@ GameStarter::Outcome StartWindow::NewCareer() {
 GameStarter::Outcome StartWindow::Continue() {
     if (!GameStarter::HasCareerToContinue()) return GameStarter::Outcome::Nothing;
     const std::string typed = nameField ? nameField->text() : std::string();
+    if (!typed.empty() && !NameAccepted(typed)) return GameStarter::Outcome::Nothing;
     return Play(typed.empty() ? std::string(kDefaultName) : typed);
+}
+
+bool StartWindow::NameAccepted(const std::string& name) const {
+    const std::optional<std::string> problem = PlayerNameRule::Problem(name);
+    if (problem) Debug::LogError("The start window refuses the typed name: " + *problem, this);
+    return !problem;
 }
 
 GameStarter::Outcome StartWindow::Play(std::string name, bool newCareer) {

@@ -2,7 +2,8 @@
 // The menu's start window: a name field with New career and Continue over the menu's GameStarter.
 // New career starts a career under the typed name even when a last one exists (that one stays in
 // its save folder); with no name typed it does nothing. Continue takes up the last career, and is
-// not interactable without one. Either loads the game scene once a career is current.
+// not interactable without one. A typed name that PlayerNameRule refuses starts nothing: one
+// error line says why. Either loads the game scene once a career is current.
 // Closing the window that way counts a launch for the rate popup; while the popup then shows a
 // panel, the game scene waits for the player's answer (the menu, popup included, is replaced).
 #include <string_view>
@@ -37,6 +38,7 @@ protected:
 
 private:
     GameStarter::Outcome Play(std::string name, bool newCareer = false);
+    bool NameAccepted(const std::string& name) const;
     IEnumerator LoadAfterRatePopup(Ref<RateAppPopup> popup, Ref<GameStarter> menu);
     Ref<GameStarter> FindStarter();
 };

@@ -12,10 +12,8 @@ namespace longhaul {
 
 void TruckPoseRecorder::Start() {
     CareerState* career = CareerContext::Get();
-    if (!career) {
-        Debug::LogError("TruckPoseRecorder: no game manager is loaded; the truck's pose is not recorded", this);
-        return;
-    }
+    // A scene without a career (the test ground) has no record to keep.
+    if (!career) return;
     if (!WorldManager::GetInstance()) {
         Debug::LogError("TruckPoseRecorder: no world manager is loaded; the truck's pose is not recorded", this);
         return;

@@ -16,7 +16,8 @@ public:
     // The selected truck of the current profile, taken at start; none while no truck is selected.
     std::shared_ptr<TruckRecord> truckRecord;
 
-    // Without a game manager or a world manager: one error line, and nothing is recorded.
+    // Without a career (a scene with no game manager, as the test ground) nothing is recorded;
+    // with one but without a world manager, one error line says so.
     void Start() override;
     // While the game manager's player truck is set and keeps its pose-tracking flag.
     void Update() override;

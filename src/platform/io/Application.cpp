@@ -1,4 +1,5 @@
 #include "platform/io/Application.h"
+#include "platform/io/DataFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,13 @@ std::string Application::persistentDataPath() {
     lock.unlock();
     if (error) Debug::LogError("Could not create the data folder " + path + ": " + error.message());
     return path;
+}
+
+std::string PersistentDataPathUncreated() {
+    std::lock_guard lock(Mutex());
+    ApplicationState& state = State();
+    if (!state.dataPath) state.dataPath = DefaultDataPath();
+    return *state.dataPath;
 }
 
 void Application::SetPersistentDataPath(std::string path) {

@@ -1,11 +1,13 @@
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/GuiPassHooks.h"
+#include "platform/time/ApplicationQuit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/Messages.h"
 #include "platform/core/MonoBehaviour.h"
 #include "platform/core/ObjectRegistry.h"
 #include "platform/core/Reset.h"
@@ -818,6 +820,19 @@ void PlayerLoop::RemoveHook(int id) {
         }
     }
     if (s.hookDepth == 0 && s.hooksRemoved) EraseRemovedHooks();
+}
+
+void SendApplicationQuit() {
+    // A copy: a handler may enable, disable or destroy behaviours.
+    std::vector<Ref<MonoBehaviour>> receivers;
+    for (MonoBehaviour* b : L().lists[kAllList].items)
+        if (b) receivers.push_back(MakeRef(b));
+    for (const Ref<MonoBehaviour>& b : receivers) {
+        if (!b || !b->isActiveAndEnabled()) continue;
+        const MessageEntry* entry = MessageTable::Find(kApplicationQuitMessage, *b, false);
+        if (!entry || entry->takesArgument) continue;
+        Guarded(b.get(), [&] { entry->call(*b, nullptr); });
+    }
 }
 
 size_t PlayerLoop::activeBehaviourCount() {

@@ -125,6 +125,8 @@ void SdlInput::PollEvents() {
                     const SDL_Keycode sym = event.key.keysym.sym;
                     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) Input::AddInputString("\n");
                     else if (sym == SDLK_BACKSPACE) Input::AddInputString("\b");
+                    // Ctrl+C in the window quits as it does in the terminal.
+                    if (sym == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0) Application::Quit(0);
                 }
                 if (event.key.repeat) break;
                 if (const KeyCode key = KeyFromSdl(event.key.keysym.sym); key != KeyCode::None)

@@ -44,8 +44,8 @@ private:
 };
 
 // Keyboard, mouse and window events from SDL's queue into the input state: keys by the key
-// table, the mouse in pixels from the bottom-left, a resize into Screen, the close button into
-// Application::Quit.
+// table, the mouse in pixels from the bottom-left, a resize into Screen, the close button and
+// Ctrl+C into Application::Quit.
 class SdlInput final : public InputBackEnd {
 public:
     explicit SdlInput(SdlWindow& window) : window_(window) {}

@@ -35,6 +35,33 @@ TEST_F(DriveScriptTest, TheExampleScriptsAreReadWithEveryStep) {
     EXPECT_FLOAT_EQ(loaded->trailerCargo, 24500.0f);
 }
 
+// Every shipped script names the scene it is written for: the test ground's by its name, the
+// career's by the game scene's.
+TEST_F(DriveScriptTest, EveryShippedScriptNamesItsScene) {
+    int scripts = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Asset("drive"))) {
+        if (entry.path().extension() != ".json") continue;
+        ++scripts;
+        std::string error;
+        std::optional<DriveScript> script = DriveScriptReader::Read(entry.path(), error);
+        ASSERT_TRUE(script) << error;
+        ASSERT_TRUE(script->scene) << entry.path();
+        EXPECT_TRUE(*script->scene == "TestGround" || *script->scene == DriveScriptReader::kCareerScene)
+            << entry.path() << ": " << *script->scene;
+    }
+    EXPECT_GE(scripts, 8);
+}
+
+// The largest numbers of the range are taken as they stand.
+TEST_F(DriveScriptTest, NumbersAtTheEdgeOfTheirRangeAreTaken) {
+    const DriveScript script = Script(R"({ "source": "Tilt", "end": 1, "steps": [
+        { "at": 0, "move": [100000, -100000, 0] },
+        { "at": 0, "call": "SetSteer", "value": -10000 },
+        { "at": 0, "waypoint": [-100000, 0, 100000], "speed": 20, "radius": 5 } ] })");
+    ASSERT_EQ(script.steps.size(), 3u);
+    EXPECT_FLOAT_EQ(script.steps[2].waypoint->point.x, -100000.0f);
+}
+
 TEST_F(DriveScriptTest, TheVehicleFieldNamesTheObjectToDrive) {
     EXPECT_EQ(Script(R"({ "vehicle": "Car", "end": 1 })").vehicle, std::optional<std::string>("Car"));
     EXPECT_FALSE(Script(R"({ "end": 1 })").vehicle);
@@ -180,6 +207,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"waypoint on a source without pedals",
                   R"({ "source": "Keyboard", "end": 10, "steps": [ { "at": 0, "waypoint": [0, 0, 50], "speed": 20, "radius": 5 } ] })",
                   "step 0: waypoint"},
+        // Numbers that read as finite doubles but put the truck at infinity or feed no control.
+        BadScript{"move to the end of the range", R"({ "end": 10, "steps": [ { "at": 0, "move": [1e308, 0, 0] } ] })",
+                  "step 0: move[0]"},
+        BadScript{"move of 200 km", R"({ "end": 10, "steps": [ { "at": 0, "move": [0, 0, -2e5] } ] })", "step 0: move[2]"},
+        BadScript{"waypoint at the end of the range",
+                  R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "waypoint": [0, 1e308, 0], "speed": 20, "radius": 5 } ] })",
+                  "step 0: waypoint[1]"},
+        BadScript{"call value at the top of the range",
+                  R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetSteer", "value": 1e308 } ] })",
+                  "step 0: value"},
+        BadScript{"call value at the bottom of the range",
+                  R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "SetThrottle", "value": -1e308 } ] })",
+                  "step 0: value"},
+        BadScript{"event argument out of range",
+                  R"({ "end": 10, "steps": [ { "at": 0, "raise": "UIEvents.OnSpeedHoldSet", "args": [1e300] } ] })",
+                  "step 0: args[0]"},
+        BadScript{"mouse far off the screen",
+                  R"({ "end": 10, "steps": [ { "at": 0, "mouse": { "position": [1e30, 0] } } ] })", "step 0: mouse.position[0]"},
+        BadScript{"touch far off the screen",
+                  R"({ "end": 10, "steps": [ { "at": 0, "touches": [ { "id": 0, "position": [0, -1e9], "phase": "Began" } ] } ] })",
+                  "step 0: touches[0].position[1]"},
+        BadScript{"gyro angle out of range", R"({ "end": 10, "steps": [ { "at": 0, "gyro": [0, 1e40, 0] } ] })", "step 0: gyro[1]"},
+        // A key given twice would be settled silently by keeping the last.
+        BadScript{"top field given twice", R"({ "end": 10, "end": 20 })", "end: a key given twice"},
+        BadScript{"step time given twice",
+                  R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true } }, { "at": 0, "at": 1, "keys": { "W": false } } ] })",
+                  "step 1: at: a key given twice"},
+        BadScript{"key name given twice", R"({ "end": 10, "steps": [ { "at": 0, "keys": { "W": true, "W": false } } ] })",
+                  "step 0: keys.W: a key given twice"},
+        BadScript{"touch field given twice",
+                  R"({ "end": 10, "steps": [ { "at": 0, "touches": [ { "id": 0 }, { "id": 1, "id": 2 } ] } ] })",
+                  "step 0: touches[1].id: a key given twice"},
+        BadScript{"empty scene name", R"({ "scene": "", "end": 10 })", "scene"},
         BadScript{"wrong type in a later step",
                   R"({ "source": "Tilt", "end": 10, "steps": [ { "at": 0, "call": "PressThrottle" },
                       { "at": 0.5, "call": "SetSteer", "value": [1] } ] })",

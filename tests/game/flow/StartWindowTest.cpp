@@ -92,6 +92,25 @@ TEST_F(StartWindowTest, ContinueTakesUpTheLastCareerAndNewCareerLeavesItSaved) {
     }
 }
 
+// A typed name that would break the game's lines starts nothing, with New career or Continue,
+// and one error line says why.
+TEST_F(StartWindowTest, ANameWithAControlCharacterOrBadUtf8StartsNothing) {
+    for (const bool clickNew : {true, false}) {
+        for (const char* typed : {"Ann\x01", "Ann\nB", "\xff" "Ann"}) {
+            SCOPED_TRACE(std::string(clickNew ? "New career" : "Continue") + " typed '" + typed + "'");
+            if (!clickNew) SaveLastCareer("Bea");
+            OpenWindow();
+            const Scene before = SceneManager::GetActiveScene();
+            const int errors = CountLog(LogType::Error, "refuses the typed name");
+            window->nameField->SetText(typed);
+            Click(clickNew ? window->newCareerButton : window->continueButton);
+            EXPECT_FALSE(currentProfile());
+            EXPECT_EQ(SceneManager::GetActiveScene(), before);
+            EXPECT_EQ(CountLog(LogType::Error, "refuses the typed name") - errors, 1);
+        }
+    }
+}
+
 // Starting a career counts a launch; the rating asked for on the second one holds the game scene
 // until the player answers.
 TEST_F(StartWindowTest, StartingACareerCountsALaunchAndTheRatingHoldsTheGameSceneUntilAnswered) {

@@ -178,5 +178,25 @@ TEST_F(SdlInputTest, TheCloseButtonQuitsTheGame) {
     EXPECT_TRUE(Application::quitRequested());
 }
 
+// The C key alone is the clutch; with Ctrl held it quits, as Ctrl+C does in the terminal.
+TEST_F(SdlInputTest, CtrlCQuitsTheGameAndCAloneDoesNot) {
+    const auto pushC = [](Uint16 mod) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.sym = SDLK_c;
+        key.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+    };
+    pushC(KMOD_NONE);
+    input_->PollEvents();
+    EXPECT_TRUE(Input::GetKey(KeyCode::C));
+    EXPECT_FALSE(Application::quitRequested());
+    PushKey(SDLK_c, false);
+    pushC(KMOD_LCTRL);
+    input_->PollEvents();
+    EXPECT_TRUE(Application::quitRequested());
+}
+
 }  // namespace
 }  // namespace engine::test
