@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct Particle {
     float startLifetime = 1.0f;
     float remainingLifetime = 1.0f;
     Color32 startColor{255, 255, 255, 255};
+    // Turn of the particle's sprite about the view axis, degrees.
+    float rotation = 0.0f;
+    // Per-particle seed for whatever varies from particle to particle when drawn.
+    std::uint32_t randomSeed = 0;
 };
 
 // What the particle components share: the record of their live particles, advanced once per
