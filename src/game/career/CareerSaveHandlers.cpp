@@ -210,8 +210,6 @@ public:
         asset = LoadNamedAsset<T>(folder, Take<std::string>(reader_), field);
     }
     void Part(Ref<PartDefinition>& definition) { definition = TakePartDefinition(reader_); }
-    // Whether the record's bytes go on past what has been read.
-    bool More() const { return reader_.BytesLeft() > 0; }
     // Every loaded record has a position.
     void Placed(PlacedRecord& record) {
         record.SetPosition(Take<Vector3>(reader_));
@@ -321,38 +319,6 @@ void Layout(TruckRecord& truck, IO& io) {
     io.List(truck.parts);
 }
 
-// The trucks' conditions, one per truck in list order, end the profile, and only while some truck
-// is below new: a career whose trucks are all as new keeps the bytes it had before trucks had a
-// condition, and a profile that ends after the hints has every truck as new.
-template <class IO>
-void TruckConditions(PlayerProfile& profile, IO& io) {
-    std::vector<float> conditions;
-    bool worn = false;
-    for (const auto& truck : profile.trucks) {
-        conditions.push_back(truck ? truck->condition : TruckRecord::kNewCondition);
-        worn = worn || conditions.back() != TruckRecord::kNewCondition;
-    }
-    if constexpr (IO::kWriting) {
-        if (worn) io.List(conditions);
-    } else {
-        if (!io.More()) return;
-        io.List(conditions);
-        if (conditions.size() != profile.trucks.size()) {
-            throw SaveFormatException("The profile holds " + engine::NumberFormat::Shortest(int(conditions.size())) +
-                                      " truck conditions for " +
-                                      engine::NumberFormat::Shortest(int(profile.trucks.size())) + " trucks");
-        }
-        for (std::size_t i = 0; i < conditions.size(); ++i) {
-            const float value = conditions[i];
-            if (!(value >= 0.0f && value <= TruckRecord::kNewCondition)) {
-                throw SaveFormatException("The condition of truck " + engine::NumberFormat::Shortest(int(i)) + " is " +
-                                          engine::NumberFormat::Shortest(value) + " (0 to 100)");
-            }
-            if (profile.trucks[i]) profile.trucks[i]->condition = value;
-        }
-    }
-}
-
 template <class IO>
 void Layout(PlayerProfile& profile, IO& io) {
     if constexpr (IO::kWriting) {
@@ -385,7 +351,6 @@ void Layout(PlayerProfile& profile, IO& io) {
     std::shared_ptr<ShownHintsRecord> hints = profile.GetShownHints();
     io.Value(hints);
     profile.SetShownHints(std::move(hints));
-    TruckConditions(profile, io);
 }
 
 template <class IO>

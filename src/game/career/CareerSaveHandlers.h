@@ -136,9 +136,7 @@ protected:
 // saveOrigin, lastSaveTime, currentJob, shownHints. Writing first sets saveVersion to the
 // configured save version and creates the stats, job and hints when missing. Reading replaces
 // the skill levels by exactly the saved ones, and reads the hints only when saveVersion is a
-// non-zero number (an empty record otherwise). After the hints, only while some truck's condition
-// is below 100, comes the list of the trucks' conditions (one per truck); a profile that ends
-// before it has every truck at 100.
+// non-zero number (an empty record otherwise).
 class PlayerProfileSaveHandler final : public CareerRecordSaveHandler<PlayerProfile> {
 public:
     // saveVersion as a decimal int32; 0 when it is not one.

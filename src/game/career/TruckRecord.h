@@ -46,8 +46,7 @@ public:
     std::vector<std::shared_ptr<TruckPartRecord>> parts;
     float fuel = 0.0f;  // litres
     // How well the truck holds up, in percent (100 as new); below 100 every impact does more
-    // damage. Saved after the profile's other fields, and only while some truck is below 100
-    // (see the profile's save handler).
+    // damage. Not saved yet: a loaded truck is as new.
     float condition = kNewCondition;
 
     void SetDefinition(Ref<TruckDefinition> value) { definition = std::move(value); }

@@ -2,7 +2,6 @@
 // profile's save version, and saved asset names that no longer (or must not) resolve.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -497,24 +496,6 @@ TEST_F(CareerSaveTest, ATruncatedProfileIsAFormatError) {
     }
 }
 
-// A saved condition outside 0 to 100 is damaged data, not a truck to drive.
-TEST_F(CareerSaveTest, ATruckConditionOutsideItsRangeIsAFormatError) {
-    FillProfile();
-    for (const float bad : {150.0f, -1.0f, std::nanf("")}) {
-        SCOPED_TRACE(bad);
-        profile->trucks[0]->condition = bad;
-        SaveWriter writer(SaveSettings(SaveLocation::Memory));
-        PlayerProfileSaveHandler().Write(*profile, writer);
-        SaveReader reader(writer.storage().ReadAllBytes(), SaveSettings(SaveLocation::Memory));
-        EXPECT_THROW(PlayerProfileSaveHandler().Create(reader), SaveFormatException);
-    }
-    profile->trucks[0]->condition = 0.0f;
-    SaveWriter writer(SaveSettings(SaveLocation::Memory));
-    PlayerProfileSaveHandler().Write(*profile, writer);
-    SaveReader reader(writer.storage().ReadAllBytes(), SaveSettings(SaveLocation::Memory));
-    EXPECT_EQ(PlayerProfileSaveHandler().Create(reader)->trucks[0]->condition, 0.0f);
-}
-
 TEST_F(CareerSaveTest, TheAssistantsListIsAnObjectFileOfItsRecords) {
     FillProfile();
     const fs::path file = dataDir() / "slots" / "assistants.bin";
@@ -647,38 +628,6 @@ TEST_P(CareerGoldenTest, AStoredCareerLoadsFieldByField) {
     ASSERT_TRUE(loaded->currentJob);
     ExpectSameJob(*loaded->currentJob, *profile->currentJob);
     EXPECT_EQ(loaded->GetShownHints()->pageIds, profile->GetShownHints()->pageIds);
-}
-
-// A career written before trucks had a condition loads with every truck as new and saves back to
-// the very bytes it was read from; a worn truck's condition is saved after the rest and read back.
-TEST_P(CareerGoldenTest, AStoredCareerSavesBackUnchangedAndKeepsAWornTrucksCondition) {
-    const char* dir = std::getenv("LONGHAUL_TEST_DATA");
-    const fs::path golden = fs::path(dir ? dir : "tests/data") / "save" / GetParam().file;
-    auto bytes = FileUtil::ReadAllBytes(golden);
-    ASSERT_TRUE(bytes) << bytes.error();
-    fs::create_directories(dataDir() / "careers");
-    const fs::path file = dataDir() / "careers" / "career.sav";
-    ASSERT_TRUE(FileUtil::WriteAllBytes(file, *bytes));
-    manager->config.saveVersion = std::stoi(GetParam().saveVersion);
-
-    auto loaded = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
-    ASSERT_TRUE(loaded);
-    ASSERT_EQ(loaded->trucks.size(), 2u);
-    for (const auto& truck : loaded->trucks) EXPECT_EQ(truck->condition, 100.0f);
-    fs::remove(file);
-    SaveApi::Save(loaded, kProfileFile);
-    auto again = FileUtil::ReadAllBytes(file);
-    ASSERT_TRUE(again) << again.error();
-    EXPECT_EQ(HexOf(*again), HexOf(*bytes));
-
-    loaded->trucks[1]->condition = 62.5f;
-    SaveApi::Save(loaded, kProfileFile);
-    auto worn = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
-    ASSERT_TRUE(worn);
-    ASSERT_EQ(worn->trucks.size(), 2u);
-    EXPECT_EQ(worn->trucks[0]->condition, 100.0f);
-    EXPECT_EQ(worn->trucks[1]->condition, 62.5f);
-    EXPECT_EQ(worn->GetShownHints()->pageIds, loaded->GetShownHints()->pageIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveVersions, CareerGoldenTest,
