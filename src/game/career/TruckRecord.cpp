@@ -126,6 +126,6 @@ ENGINE_REFLECT_DEFINE_CLASS(TruckRecord, "TruckRecord", Base<PlacedRecord>(), Fi
                             Field("cachedParameter4", &TruckRecord::cachedParameter4),
                             Field("available", &TruckRecord::available), Field("thumbnail", &TruckRecord::thumbnail),
                             Field("sprite", &TruckRecord::sprite), Field("parts", &TruckRecord::parts),
-                            Field("fuel", &TruckRecord::fuel));
+                            Field("fuel", &TruckRecord::fuel), Field("condition", &TruckRecord::condition));
 
 }  // namespace longhaul

@@ -22,6 +22,8 @@ public:
     static constexpr int kThumbnailHeight = 128;
     // km/h of a truck whose speed limiter is on.
     static constexpr float kLimitedTopSpeed = 90.0f;
+    // The condition of a truck as new, in percent.
+    static constexpr float kNewCondition = 100.0f;
 
     // The loader's constructor: available, no parts, everything else empty.
     TruckRecord() = default;
@@ -43,6 +45,9 @@ public:
     Ref<Sprite> sprite;  // the last sprite built from the thumbnail
     std::vector<std::shared_ptr<TruckPartRecord>> parts;
     float fuel = 0.0f;  // litres
+    // How well the truck holds up, in percent (100 as new); below 100 every impact does more
+    // damage. Not saved yet: a loaded truck is as new.
+    float condition = kNewCondition;
 
     void SetDefinition(Ref<TruckDefinition> value) { definition = std::move(value); }
     const Ref<TruckDefinition>& GetDefinition() const { return definition; }

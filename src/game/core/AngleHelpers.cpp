@@ -14,9 +14,11 @@ std::string FormatAngle(float value) { return engine::NumberFormat::Shortest(val
 }  // namespace
 
 float AngleHelpers::Wrap360(float angle) {
-    if (angle < 0.0f) return angle + std::ceil(-angle / 360.0f) * 360.0f;
-    if (angle > 360.0f) return angle - std::floor(angle / 360.0f) * 360.0f;
-    return angle;
+    // Into [0, 360): a full turn is 0, and so is a tiny negative angle that rounds up to 360.
+    float wrapped = angle;
+    if (angle < 0.0f) wrapped = angle + std::ceil(-angle / 360.0f) * 360.0f;
+    else if (angle >= 360.0f) wrapped = angle - std::floor(angle / 360.0f) * 360.0f;
+    return wrapped >= 360.0f ? 0.0f : wrapped;
 }
 
 bool AngleHelpers::IsBetween(float value, float min, float max) {

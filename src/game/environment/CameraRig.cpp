@@ -422,6 +422,26 @@ void FollowOrbitCamera::StepInertia(float dt) {
     tilt = std::clamp(offset.y * 20.0f - offset.z * 20.0f, -5.0f, 5.0f);
 }
 
+// ---- TouchDragMover ----
+
+void TouchDragMover::Update() { Step(Time::deltaTime()); }
+
+void TouchDragMover::Step(float dt) {
+    const Ref<Transform> own = transform();
+    const float half = float(Screen::width()) * 0.5f;
+    for (int i = 0; i < Input::touchCount(); ++i) {
+        const Touch touch = Input::GetTouch(i);
+        const Vector2 d = touch.deltaPosition;
+        if (touch.position.x > half) {
+            own->Rotate(Vector3(-d.y * rotateSpeed * dt, 0.0f, 0.0f), Space::Self);
+            own->Rotate(Vector3(0.0f, d.x * rotateSpeed * dt, 0.0f), Space::World);
+        } else {
+            own->SetPosition(own->position() + own->right() * (d.x * moveSpeed * dt));
+            own->SetPosition(own->position() + own->forward() * (d.y * moveSpeed * dt));
+        }
+    }
+}
+
 ENGINE_REFLECT_DEFINE(FollowOrbitCamera, "FollowOrbitCamera", Base<MonoBehaviour>(), Field("mode", &FollowOrbitCamera::mode),
                       Field("target", &FollowOrbitCamera::target), Field("targetCopy", &FollowOrbitCamera::targetCopy),
                       Field("distance", &FollowOrbitCamera::distance), Field("height", &FollowOrbitCamera::height),
@@ -449,5 +469,7 @@ ENGINE_REFLECT_DEFINE(TouchCameraControl, "TouchCameraControl", Base<MonoBehavio
                       Field("gesturesEnabled", &TouchCameraControl::gesturesEnabled),
                       Field("zoomSpeed", &TouchCameraControl::zoomSpeed),
                       Field("cameraControl", &TouchCameraControl::cameraControl));
+ENGINE_REFLECT_DEFINE(TouchDragMover, "TouchDragMover", Base<MonoBehaviour>(),
+                      Field("rotateSpeed", &TouchDragMover::rotateSpeed), Field("moveSpeed", &TouchDragMover::moveSpeed));
 
 }  // namespace longhaul

@@ -37,12 +37,12 @@ public:
     // The root the selector remembers for its views.
     Ref<Transform> targetCopy;
     float distance = 10.0f;
-    float height = 5.0f;
+    float height = 2.5f;
     float yawOffset = 0.0f;  // degrees
     // Mode 0: metres added to the look-at height; mode 2: degrees added to the pitch.
-    float pitchOffset = 0.0f;
+    float pitchOffset = -2.5f;
     float rotationDamping = 3.0f;  // per second
-    float heightDamping = 100.0f;
+    float heightDamping = 2.0f;
     bool orbitInCabinMode = false;  // mode 2: the input axes add an orbit
     bool useInertia = false;        // mode 2: tilts and lags with the accelerations
     bool thirdOption = false;
@@ -50,7 +50,7 @@ public:
     float orbitSpeedY = 10.0f;
     float orbitMinY = -20.0f;
     float orbitMaxY = 80.0f;
-    float minDistance = 3.0f;
+    float minDistance = 4.0f;
     float maxDistance = 30.0f;
     float orbitDamping = 10.0f;
     float orbitX = 0.0f;
@@ -220,11 +220,25 @@ private:
     void FindControl();
 };
 
+// Flies its own object with the touches of a frame: a touch on the right half of the screen
+// turns it (vertical drag pitches about its own x axis, horizontal drag yaws about the world's
+// up), one on the left half moves it along its right and forward axes.
+class TouchDragMover : public MonoBehaviour {
+public:
+    float rotateSpeed = 10.0f;
+    float moveSpeed = 10.0f;
+
+    void Update() override;
+    // One frame of every current touch over dt seconds.
+    void Step(float dt);
+};
+
 ENGINE_REFLECT_DECLARE(FollowOrbitCamera);
 ENGINE_REFLECT_DECLARE(SmoothFollower);
 ENGINE_REFLECT_DECLARE(QuadTapTrigger);
 ENGINE_REFLECT_DECLARE(CameraTargetSelector);
 ENGINE_REFLECT_DECLARE(CameraGestureAdapter);
 ENGINE_REFLECT_DECLARE(TouchCameraControl);
+ENGINE_REFLECT_DECLARE(TouchDragMover);
 
 }  // namespace longhaul

@@ -33,7 +33,7 @@ namespace longhaul {
 void RegisterEnvironmentTypes() {
     engine::RegisterTypes<AudioManager, DayNightManager, MovingPlatform, CameraModeSwitcher>();
     engine::RegisterTypes<FollowOrbitCamera, SmoothFollower, QuadTapTrigger, CameraTargetSelector, CameraGestureAdapter,
-                          TouchCameraControl>();
+                          TouchCameraControl, TouchDragMover>();
     engine::RegisterTypes<CabinCameraBehaviour, CameraClipSettings, CameraCullDistances, FreeLookCamera>();
     engine::RegisterTypes<TruckRootMarker, LightPreset, TruckLightObject, TruckLightState, HeadlightFlareFader>();
     engine::RegisterTypes<OverheadFollowCamera, HoverAboveParent, ChaseCamera>();

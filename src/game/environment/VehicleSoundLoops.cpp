@@ -1,9 +1,12 @@
 #include "game/environment/VehicleSoundLoops.h"
 
+#include <vector>
+
 namespace longhaul {
 
 void VehicleSoundLoops::Start() {
     sources = GetComponentsInChildren<AudioSource>();
+    if (impactSource) std::erase(sources, impactSource);
     if (sources.size() < kLoopCount)
         Debug::LogError("VehicleSoundLoops: needs four sources (engine, skid, rolling, surface) under its object, found " +
                             std::to_string(sources.size()),
@@ -57,6 +60,13 @@ void VehicleSoundLoops::Update() {
             surface->pitch = wheel->surfaceLevel;
             if (!surface->isPlaying()) surface->Play();
         }
+
+        for (const Ref<WheelEffects>& wheel : wheels) {
+            if (!impactSource || !wheel || !wheel->impactTriggered) continue;
+            impactSource->volume = wheel->impactVolume;
+            impactSource->pitch = wheel->impactStrength;
+            if (!impactSource->isPlaying()) impactSource->Play();
+        }
     }
     if (!on && wasOn) {
         for (size_t i = 0; i < kLoopCount; ++i) sources[i]->Stop();
@@ -68,6 +78,7 @@ void VehicleSoundLoops::Update() {
 
 ENGINE_REFLECT_DEFINE(VehicleSoundLoops, "VehicleSoundLoops", Base<MonoBehaviour>(),
                       Field("enableSource", &VehicleSoundLoops::enableSource), Field("drive", &VehicleSoundLoops::drive),
-                      Field("wheels", &VehicleSoundLoops::wheels), Field("pitchAt100", &VehicleSoundLoops::pitchAt100));
+                      Field("wheels", &VehicleSoundLoops::wheels), Field("pitchAt100", &VehicleSoundLoops::pitchAt100),
+                      Field("impactSource", &VehicleSoundLoops::impactSource));
 
 }  // namespace longhaul

@@ -1,7 +1,8 @@
 #pragma once
 // The looping sounds of a simple vehicle: four sources under this object, in hierarchy order
 // engine, skid, rolling and surface, driven from the vehicle's drive state and wheels and
-// started and stopped with its on switch.
+// started and stopped with its on switch. While it is on, a wheel that reports an impact (a
+// sudden drop of its load) plays the impact source at the wheel's impact volume and strength.
 #include <vector>
 
 #include "game/Platform.h"
@@ -24,6 +25,9 @@ public:
     float pitchAt100 = 2.4f;
     float pitchPerSpeedUnit = 0.0f;
     std::vector<Ref<AudioSource>> sources;
+    // The one-shot of the wheel impacts; none plays without it. It is not one of the loops, even
+    // when it sits under this object.
+    Ref<AudioSource> impactSource;
     bool anySkidding = false;
     bool wasOn = false;
 
@@ -32,6 +36,9 @@ public:
 
     bool IsOn() const { return enableSource && enableSource->on; }
 };
+
+// The sound component of the wheel-collider vehicles goes by this name too.
+using WheelVehicleSound = VehicleSoundLoops;
 
 ENGINE_REFLECT_DECLARE(VehicleSoundLoops);
 

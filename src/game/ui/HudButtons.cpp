@@ -7,6 +7,8 @@
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
+#include "game/ui/GearShiftControls.h"
+#include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Graphic.h"
@@ -58,7 +60,15 @@ void CruiseControlButton::OnSpeedReported(int speed) { fastEnough = speed >= kMi
 
 // ---- EngineButton ----
 
-void EngineButton::OnEnable() { TruckEvents::AddOnEngineStateChanged(this, &EngineButton::OnEngineStateChanged); }
+void EngineButton::OnEnable() {
+    TruckEvents::AddOnEngineStateChanged(this, &EngineButton::OnEngineStateChanged);
+    // A lamp shown after the engine's last report takes the state the drivetrain holds now.
+    if (const Ref<Drivetrain> drivetrain = PlayerTruckDrivetrain()) {
+        const int state = drivetrain->engineState;
+        if (state == EngineState::kStarted || state == EngineState::kRunning || state == EngineState::kStopped)
+            OnEngineStateChanged(state);
+    }
+}
 
 void EngineButton::OnDisable() { TruckEvents::RemoveOnEngineStateChanged(this, &EngineButton::OnEngineStateChanged); }
 
@@ -78,7 +88,8 @@ void EngineButton::PressSecond() {
 
 void EngineButton::OnEngineStateChanged(int state) {
     engineState = state;
-    ShowState(state == kRunning);
+    // Started, or announced as running when the truck spawns with its engine on.
+    ShowState(state == EngineState::kStarted || state == EngineState::kRunning);
 }
 
 // ---- HornButton ----

@@ -56,9 +56,10 @@ public:
     void OnSpeedReported(int speed);
 };
 
-// Lit while the engine runs (state 1). Its first button asks for a start while the last reported
-// state is "stopped" (3, also before any report) and for a stop otherwise; the second button
-// raises UIEvents::OnSteeringModeB.
+// Lit while the engine runs (state 1, or 2 as announced when the truck spawns running); on enable it
+// takes the player truck's present engine state, so a lamp shown late is not left stale. Its first
+// button asks for a start while the last reported state is "stopped" (3, also before any report)
+// and for a stop otherwise; the second button raises UIEvents::OnSteeringModeB.
 class EngineButton : public HudLamp {
 public:
     static constexpr int kRunning = 1;

@@ -42,7 +42,7 @@ void DashboardGauge::Update() {
 }
 
 void DashboardGaugeDriver::OnEnable() {
-    if (gearGauge) TruckEvents::AddOnGearChanged(this, &DashboardGaugeDriver::OnGearChanged);
+    if (gearGauge) TruckEvents::AddOnGearEngaged(this, &DashboardGaugeDriver::OnGearChanged);
     else Debug::LogError("DashboardGaugeDriver: no gear gauge", this);
     if (rpmGauge) TruckEvents::AddOnEngineRpmChanged(this, &DashboardGaugeDriver::OnEngineRpmChanged);
     if (!steeringGauges.empty() && steeringGauges.front()) UIEvents::AddOnSteeringInput(this, &DashboardGaugeDriver::OnSteeringInput);
@@ -55,7 +55,7 @@ void DashboardGaugeDriver::OnEnable() {
 }
 
 void DashboardGaugeDriver::OnDisable() {
-    if (gearGauge) TruckEvents::RemoveOnGearChanged(this, &DashboardGaugeDriver::OnGearChanged);
+    if (gearGauge) TruckEvents::RemoveOnGearEngaged(this, &DashboardGaugeDriver::OnGearChanged);
     if (rpmGauge) TruckEvents::RemoveOnEngineRpmChanged(this, &DashboardGaugeDriver::OnEngineRpmChanged);
     if (!steeringGauges.empty() && steeringGauges.front()) {
         UIEvents::RemoveOnSteeringInput(this, &DashboardGaugeDriver::OnSteeringInput);
@@ -83,7 +83,10 @@ void DashboardGaugeDriver::OnSteeringInput(float value, float range) {
     }
 }
 
-void DashboardGaugeDriver::OnEngineStateChanged(int state) { engineRunning = state == EngineState::kStarted; }
+// The spawn announcement (state 2) is sent only for a running engine.
+void DashboardGaugeDriver::OnEngineStateChanged(int state) {
+    engineRunning = state == EngineState::kStarted || state == EngineState::kRunning;
+}
 
 void DashboardGaugeDriver::TemperatureStep() {
     const float throttle = vehicleInput ? vehicleInput->throttle : 0.0f;

@@ -46,12 +46,13 @@ public:
     float temperature = 20.0f;
     Ref<VehicleInput> vehicleInput;
     bool engineRunning = false;
-    // Divides the value received on the gear slot (which carries the display speed).
+    // Divides the index of the engaged gear (from the drivetrain's gear event) for the gear needle.
     int gearCount = 1;
 
     void OnEnable() override;
     void OnDisable() override;
 
+    // A gear engaged: the gear needle shows g / gearCount.
     void OnGearChanged(int g);
     void OnEngineRpmChanged(float rpm, float maxRpm);
     void OnSteeringInput(float value, float range);

@@ -537,6 +537,7 @@ ENGINE_REFLECT_DEFINE(
     Field("signalCancelSource", &PlayerTruckController::signalCancelSource),
     Field("cameraTarget", &PlayerTruckController::cameraTarget), Field("lookTarget", &PlayerTruckController::lookTarget),
     Field("cabinCameraPoint", &PlayerTruckController::cabinCameraPoint),
+    Field("effectPoint", &PlayerTruckController::effectPoint),
     Field("layerSwapObjectsB", &PlayerTruckController::layerSwapObjectsB),
     Field("layerSwapObjectsA", &PlayerTruckController::layerSwapObjectsA),
     Field("twistLimit", &PlayerTruckController::twistLimit), Field("swingLimit", &PlayerTruckController::swingLimit));

@@ -87,6 +87,9 @@ public:
     Ref<Transform> lookTarget;
     // Where the main camera sits in the cabin view.
     Ref<Transform> cabinCameraPoint;
+    // Where the effects of the truck itself play (the puff when it spawns with the engine
+    // running); the truck's root when none is set.
+    Ref<Transform> effectPoint;
     Ref<TruckAudio> truckAudio;
     Ref<Rigidbody> body;
     std::vector<Ref<GameObject>> layerSwapObjectsB;

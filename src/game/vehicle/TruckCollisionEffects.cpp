@@ -14,6 +14,7 @@
 #include "game/services/AnalyticsManager.h"
 #include "game/ui/TutorialManager.h"
 #include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collision.h"
 
@@ -126,7 +127,8 @@ void TruckCollisionEffects::OnTruckImpact(int kind, std::shared_ptr<const Collis
     if (kind == 0) {
         std::shared_ptr<TruckRecord> truck = career ? career->currentTruck : nullptr;
         const Quaternion rotation = career && career->truckObject ? career->truckObject->transform()->rotation() : Quaternion::identity;
-        damage = ImpactDamage(*collision, 100.0f, truckSpeedThreshold, truckDamageFactor, skill, rotation, truckFullAngle,
+        const float condition = truck ? truck->condition : TruckRecord::kNewCondition;
+        damage = ImpactDamage(*collision, condition, truckSpeedThreshold, truckDamageFactor, skill, rotation, truckFullAngle,
                               truckMinAngleFactor);
         if (truck) {
             if (truck->damage <= 99 && truck->damage + damage >= 101) {
@@ -156,7 +158,7 @@ void TruckCollisionEffects::OnTruckImpact(int kind, std::shared_ptr<const Collis
     } else if (kind == 1) {
         if (!DeliveryJob::IsEmpty(job)) {
             const Quaternion rotation = career && career->trailer ? career->trailer->transform()->rotation() : Quaternion::identity;
-            damage = ImpactDamage(*collision, 100.0f, cargoSpeedThreshold, cargoDamageFactor, skill, rotation, cargoFullAngle,
+            damage = ImpactDamage(*collision, TruckRecord::kNewCondition, cargoSpeedThreshold, cargoDamageFactor, skill, rotation, cargoFullAngle,
                                   cargoMinAngleFactor);
             job->cargoDamage = std::min(100, job->cargoDamage + damage);
             hub->RaiseOnDamageChanged(1, static_cast<float>(job->cargoDamage));
@@ -174,7 +176,10 @@ void TruckCollisionEffects::OnPlayerTruckSpawned() {
         TruckEvents::GetInstance()->RaiseOnEngineStateChanged(EngineState::kRunning);
         AudioManager::PlayOneShot(sound->extraClip);
     }
-    if (effect) effect->PlayAt(career->truckObject->transform());
+    if (effect) {
+        const Ref<PlayerTruckController>& truck = career->playerTruck;
+        effect->PlayAt(truck && truck->effectPoint ? truck->effectPoint : career->truckObject->transform());
+    }
 }
 
 ENGINE_REFLECT_DEFINE(ImpactSoundPlayer, "ImpactSoundPlayer", Base<MonoBehaviour>(), Field("sourcePrefab", &ImpactSoundPlayer::sourcePrefab),

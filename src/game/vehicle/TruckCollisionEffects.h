@@ -6,8 +6,8 @@
 // announcement, a clip and an attached particle effect.
 //
 // Each impact reads the current truck record (GameManager::currentTruck) and the truck object's
-// live rotation, so a truck change is followed. The record holds no condition value yet, so the
-// condition is 100 (adds nothing). A trailer impact without a current job is ignored.
+// live rotation, so a truck change is followed; a truck below its new condition takes more damage
+// from the same impact. A trailer impact without a current job is ignored.
 #include <memory>
 #include <string_view>
 #include <vector>

@@ -30,6 +30,7 @@
 #include "game/vehicle/VehicleChassis.h"
 #include "game/vehicle/VehicleInput.h"
 #include "game/vehicle/WheelModelSwapper.h"
+#include "game/world/NavigationManager.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Rigidbody.h"
@@ -236,6 +237,9 @@ Ref<GameObject> TruckSpawner::SpawnDrivingTruck(const std::shared_ptr<TruckRecor
     Debug::Log(std::string(kOperation) + ": '" + modelName + "'" +
                (truck->IsVariantInstalled() ? " with its body variant" : " with the standard body"));
 
+    // The route learns the road node nearest to where the truck stands (the speed read-out's limit
+    // depends on it); the stored pose itself is kept.
+    NavigationManager::SnapPoseToRoute(*truck);
     const Vector3 position = WorldManager::ToLocal(truck->GetPosition());
     const Quaternion rotation = truck->GetRotation();
     Ref<GameObject> object;

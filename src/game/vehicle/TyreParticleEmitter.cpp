@@ -1,6 +1,7 @@
 #include "game/vehicle/TyreParticleEmitter.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "platform/math/Random.h"
 
@@ -37,10 +38,10 @@ float TyreParticleEmitter::Emit(Vector3 position, Vector3 firstVelocity, Vector3
         const float lifetime = amount * Random::Range(0.6f, 1.4f);
         params_.startLifetime = lifetime;
         params_.startSize = lifetime / maxParticleLifetime * Random::Range(0.8f, 1.4f);
-        (void)Random::Range(0.0f, 360.0f);  // rotation: the particle record does not carry it
+        params_.rotation = Random::Range(0.0f, 360.0f);
         const Color c = randomColour ? Color::Lerp(firstColour, secondColour, Random::value()) : firstColour;
         params_.startColor = Color32(c);
-        (void)Random::Range(0, 20000);  // random seed: not carried either
+        params_.randomSeed = std::uint32_t(Random::Range(0, 20000));
         particles_->Emit(params_, 1);
     }
     return now + Random::Range(-emissionJitter, emissionJitter) / emissionRate;

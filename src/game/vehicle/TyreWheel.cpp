@@ -389,8 +389,7 @@ namespace {
 struct LoadShareBasis {
     float f = 0.5f;
     int front = 0;  // front-axle wheels
-    int back = 0;   // rear- and extra-axle wheels
-    float sum() const { return float(front) * f + float(back) * (1.0f - f); }
+    int back = 0;   // the wheels behind them: rear- and extra-axle wheels
 };
 
 LoadShareBasis ShareBasis(const VehicleChassis* chassis, const VehicleAxleSetup* axleSetup) {
@@ -409,9 +408,11 @@ LoadShareBasis ShareBasis(const VehicleChassis* chassis, const VehicleAxleSetup*
 
 float TyreWheel::StaticLoadShare() const {
     const LoadShareBasis b = ShareBasis(chassis.get(), axleSetup.get());
-    // Normalised over all wheels so that the shares sum to 1 with any number of axles.
-    const float sum = b.sum();
-    const float share = sum > 0.0f ? (wheelIndex > 1 ? 1.0f - b.f : b.f) / sum : 0.0f;
+    // The front wheels split the measured front share f between them and the wheels behind
+    // split the rest, so a front tyre of a three-axle truck holds as much as on two axles.
+    const bool rear = wheelIndex > 1;
+    const int count = rear ? b.back : b.front;
+    const float share = count > 0 ? (rear ? 1.0f - b.f : b.f) / float(count) : 0.0f;
     return share * (body ? body->mass() : 0.0f);
 }
 

@@ -166,6 +166,9 @@ void VehicleChassis::HandInput(const Ref<VehicleInput>& input) {
 
 void VehicleChassis::StopSource(const Ref<VehicleInput>& source) {
     if (!source) return;
+    // A disabled source no longer writes the drivetrain, so the throttle it left there is
+    // released here too; otherwise the truck would drive on with the pedal it last saw.
+    if (Ref<Drivetrain> drivetrain = GetComponent<Drivetrain>()) drivetrain->throttle = 0.0f;
     source->throttle = 0.0f;
     source->SetEnabled(false);
 }

@@ -660,7 +660,8 @@ void NavigationManager::RelocateTruckToRoute() {
 }
 
 void NavigationManager::SnapPoseToRoute(PlacedRecord& record) {
-    Debug::LogError("Snapping a stored pose to the route: no route pose is kept; the pose stays as stored");
+    // Said at every spawn of the player truck, so it is a note and not an error.
+    Debug::Log("Snapping a stored pose to the route: no route pose is kept; the pose stays as stored");
     Ref<NavigationManager> manager = GetInstance();
     if (!manager) return;
     manager->snappedNode = FindNearestNode(record.GetPosition());

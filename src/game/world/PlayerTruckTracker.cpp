@@ -103,7 +103,8 @@ void PlayerTruckTracker::OnDisable() {
 }
 
 void PlayerTruckTracker::Update() {
-    if (!WorldManager::GetInstance()) return;
+    // Only the lane search needs the world manager (it checks itself); the truck's pose, the
+    // guidance, the shader values and the off-road check go on without one.
     UpdateCurrentLane();
     PublishState();
     NavigationManager::UpdateGuidance(this);

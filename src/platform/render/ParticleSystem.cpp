@@ -28,6 +28,8 @@ void ParticleSystem::Emit(const EmitParams& params, int count) {
     particle.startLifetime = params.startLifetime.value_or(main.startLifetime);
     particle.remainingLifetime = particle.startLifetime;
     particle.startColor = params.startColor.value_or(Color32(main.startColor));
+    particle.rotation = params.rotation.value_or(0.0f);
+    particle.randomSeed = params.randomSeed.value_or(0u);
     for (int i = 0; i < count; ++i) {
         if (!AddParticle(particle)) break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "platform/reflect/Reflect.h"
@@ -44,6 +45,8 @@ public:
         std::optional<float> startSize;
         std::optional<float> startLifetime;
         std::optional<Color32> startColor;
+        std::optional<float> rotation;  // degrees
+        std::optional<std::uint32_t> randomSeed;
     };
 
     MainModule main;

@@ -98,7 +98,7 @@ struct Walk {
                     record.uvRect = raw->uvRect;
                 } else if (auto* text = dynamic_cast<Text*>(graphic.get())) {
                     record.kind = UIDrawKind::Text;
-                    record.text = &text->text;
+                    record.text = &text->shownTextForDraw();
                 } else if (line) {
                     record.kind = UIDrawKind::Line;
                     record.linePoints = &line->ScreenPoints(record.rect.min(), scale);

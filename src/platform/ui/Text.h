@@ -32,6 +32,12 @@ public:
     virtual void SetText(std::string_view value);
     // The text shown and measured.
     virtual std::string textToShow() const { return text; }
+    // textToShow(), kept with the component so that the draw list's record can point at it
+    // until the next build.
+    const std::string& shownTextForDraw() const {
+        shownForDraw_ = textToShow();
+        return shownForDraw_;
+    }
 
     // The text generator's preferred size of the shown text (lines split at '\n'), in pixels
     // divided by pixelsPerUnit; 0 when the font cannot be read.
@@ -47,6 +53,7 @@ public:
 private:
     // The latest measurement and what it was made for.
     void Measure() const;
+    mutable std::string shownForDraw_;
     mutable std::string measuredText_;
     mutable std::string measuredFont_;
     mutable int measuredSize_ = -1;

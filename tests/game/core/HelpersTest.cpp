@@ -23,13 +23,14 @@ namespace {
 
 class HelpersTest : public engine::test::PlatformTest {};
 
-TEST_F(HelpersTest, Wrap360KeepsAnglesWithinZeroTo360Inclusive) {
+TEST_F(HelpersTest, Wrap360KeepsAnglesWithinZeroUpToAFullTurn) {
     struct Case {
         float angle;
         float wrapped;
     };
     for (const Case& c : {Case{-1, 359}, Case{361, 1}, Case{0, 0}, Case{-90, 270}, Case{-360, 0}, Case{720, 0},
-                          Case{360, 360}, Case{-721, 359}, Case{45.5f, 45.5f}}) {
+                          Case{360, 0}, Case{-721, 359}, Case{45.5f, 45.5f}, Case{1080, 0},
+                          Case{-1e-6f, 0}, Case{359.5f, 359.5f}}) {
         EXPECT_FLOAT_EQ(AngleHelpers::Wrap360(c.angle), c.wrapped) << c.angle;
     }
 }
@@ -44,7 +45,8 @@ TEST_F(HelpersTest, IsWithinHalfTurnAheadOnItsEdges) {
         {350, 10, true},  // 20 degrees ahead across north
         {10, 350, false}, {0, 180, true},   {270, 90, false}, {90, 270, true},  // 180 ahead with from <= to
         {200, 20, false},                                                     // 180 ahead with from > to
-        {30, 30, true},   {-10, 10, true},  {10, -10, false}, {0, 360, false},
+        {30, 30, true},   {-10, 10, true},  {10, -10, false},
+        {0, 360, true},  // a full turn ahead is the same heading
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AngleHelpers::IsWithinHalfTurnAhead(c.from, c.to), c.ahead) << c.from << " -> " << c.to;

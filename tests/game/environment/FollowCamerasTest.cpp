@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game/environment/CameraRig.h"
 #include "game/environment/ChaseCamera.h"
+#include "platform/input/Input.h"
+#include "platform/io/Screen.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -87,6 +90,58 @@ TEST_F(FollowCamerasTest, TheOrbitKeepsItsPitchAndZoomLimits) {
     EXPECT_FLOAT_EQ(orbit->orbitY, -20.0f);
     EXPECT_FLOAT_EQ(orbit->distance, 30.0f);
     EXPECT_FLOAT_EQ(FollowOrbitCamera::ClampAngle(-370.0f, -20.0f, 80.0f), -10.0f);
+}
+
+// As it comes, the smooth follow rises to 2.5 m over the vehicle at 2 per second and looks down
+// at the vehicle's own origin, and the orbit zooms in no closer than 4 m.
+TEST_F(FollowCamerasTest, TheFollowCameraAsItComesFollowsLowAndLooksAtTheVehicle) {
+    vehicle->transform()->SetPosition({0, 1, 0});
+    Ref<FollowOrbitCamera> follow = GameObject::Create("Follow")->AddComponent<FollowOrbitCamera>();
+    follow->SetEnabled(false);
+    follow->target = vehicle->transform();
+    follow->Place(0.0f, 0.0f, 0.0f, 0.25f);
+    EXPECT_NEAR(follow->transform()->position().y, 0.5f * 3.5f, 1e-4f) << "half way from 0 to 1 + 2.5 m";
+    follow->Place(0.0f, 0.0f, 0.0f, 0.5f);
+    const Vector3 eye = follow->transform()->position();
+    EXPECT_NEAR(eye.y, 3.5f, 1e-4f);
+    const Vector3 toVehicle = (Vector3(0, 1, 0) - eye).normalized();
+    EXPECT_LT(Vector3::Distance(follow->transform()->forward(), toVehicle), 1e-4f);
+
+    Ref<FollowOrbitCamera> orbit = GameObject::Create("Orbit")->AddComponent<FollowOrbitCamera>();
+    orbit->SetEnabled(false);
+    orbit->target = vehicle->transform();
+    orbit->mode = FollowOrbitCamera::kOrbit;
+    orbit->Place(0.0f, 0.0f, 10.0f, 0.02f);
+    EXPECT_FLOAT_EQ(orbit->distance, 4.0f);
+}
+
+// A drag on the right half of the screen turns the flown object, one on the left half (the middle
+// included) moves it along its own axes; speeds are per pixel of drag per second.
+TEST_F(FollowCamerasTest, TheTouchDragMoverTurnsOnTheRightHalfAndMovesOnTheLeft) {
+    Screen::SetSize(800, 600);
+    struct Case {
+        float x;
+        Vector2 delta;
+        Vector3 position;  // after half a second at the default speeds
+        Vector3 angles;
+    };
+    for (const Case& c : {Case{600, {2, 0}, {0, 0, 0}, {0, 10, 0}}, Case{600, {0, -1}, {0, 0, 0}, {5, 0, 0}},
+                          Case{100, {1, 2}, {5, 0, 10}, {0, 0, 0}}, Case{400, {0, 1}, {0, 0, 5}, {0, 0, 0}}}) {
+        SCOPED_TRACE(::testing::Message() << "x " << c.x << " delta " << c.delta.x << ", " << c.delta.y);
+        Ref<TouchDragMover> mover = GameObject::Create("Flyer")->AddComponent<TouchDragMover>();
+        mover->SetEnabled(false);
+        Touch touch;
+        touch.position = Vector2(c.x, 300);
+        touch.deltaPosition = c.delta;
+        touch.phase = TouchPhase::Moved;
+        Input::SetTouches({touch});
+        mover->Step(0.5f);
+        EXPECT_LT(Vector3::Distance(mover->transform()->position(), c.position), 1e-4f);
+        const Quaternion expected = Quaternion::Euler(c.angles.x, c.angles.y, c.angles.z);
+        EXPECT_GT(std::abs(Quaternion::Dot(mover->transform()->rotation(), expected)), 1.0f - 1e-6f);
+        Input::SetTouches({});
+        Object::DestroyImmediate(mover->gameObject());
+    }
 }
 
 TEST_F(FollowCamerasTest, AHardBrakeWithInertiaLagsAndTiltsWithinLimits) {

@@ -110,6 +110,32 @@ TEST_F(VehicleSoundLoopsTest, TheSkidAndSurfaceLoopsFollowTheWheels) {
     EXPECT_FLOAT_EQ(float(Loop(VehicleSoundLoops::kSurface)->volume), 0.3f);
 }
 
+// A wheel's impact plays the impact source at that wheel's volume and strength; it is not cut off
+// by the next impact, and it is no loop (the switch leaves it alone).
+TEST_F(VehicleSoundLoopsTest, AWheelImpactPlaysTheImpactSourceAtItsVolumeAndPitch) {
+    Ref<GameObject> child = GameObject::Create("Impact");
+    child->transform()->SetParent(loops->transform(), false);
+    Ref<AudioSource> impact = child->AddComponent<AudioSource>();
+    impact->clip = AudioClip::Create("Impact", 1000, 1, 1000, false);
+    loops->impactSource = impact;
+    loops->Start();
+    ASSERT_EQ(loops->sources.size(), 4u) << "the impact source is not a loop";
+    PlayerLoop::RunFrame(0.02);
+    EXPECT_FALSE(impact->isPlaying()) << "no wheel reports an impact";
+
+    wheels[1]->UpdateImpact(11000.0f);  // half way between the low and high load drops
+    ASSERT_TRUE(wheels[1]->impactTriggered);
+    PlayerLoop::RunFrame(0.02);
+    EXPECT_TRUE(impact->isPlaying());
+    EXPECT_NEAR(float(impact->volume), 0.4f, 1e-5f);
+    EXPECT_NEAR(impact->pitch, 0.5f, 1e-5f);
+
+    wheels[1]->UpdateImpact(0.0f);
+    PlayerLoop::RunFrame(0.02);
+    EXPECT_FALSE(wheels[1]->impactTriggered);
+    EXPECT_NEAR(impact->pitch, 0.5f, 1e-5f) << "kept until the next impact";
+}
+
 TEST_F(VehicleSoundLoopsTest, TheSwitchStopsAndStartsAllFourInTheSameFrame) {
     PlayerLoop::RunFrame(0.02);  // the skid loop stops: no wheel skids
     toggle->SetEnabled(false);

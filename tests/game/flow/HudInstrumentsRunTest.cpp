@@ -12,6 +12,7 @@
 #include "DriveHarnessFixture.h"
 #include "game/core/SettingsStore.h"
 #include "game/ui/GearShiftControls.h"
+#include "game/ui/HudButtons.h"
 #include "game/vehicle/Drivetrain.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/scene/SceneFile.h"
@@ -40,6 +41,8 @@ std::string PathOf(const Ref<Transform>& t, const Ref<Transform>& root) {
 struct Snapshot {
     double at = 0.0;
     int gear = 0;
+    int engineState = 0;   // the drivetrain's last report
+    bool lampLit = false;  // the engine lamp of the test's own HUD buttons
     std::vector<std::string> lines;  // texts, needle angles and GUI records
     std::string Find(const std::string& prefix) const {
         for (const std::string& line : lines) {
@@ -105,7 +108,15 @@ protected:
     Snapshot Take(const Ref<GameObject>& truck, double at) const {
         Snapshot s;
         s.at = at;
-        if (Ref<Drivetrain> d = truck->GetComponent<Drivetrain>()) s.gear = d->gear;
+        if (Ref<Drivetrain> d = truck->GetComponent<Drivetrain>()) {
+            s.gear = d->gear;
+            s.engineState = d->engineState;
+        }
+        if (buttons_) {
+            if (Ref<EngineButton> lamp = buttons_->GetComponentInChildren<EngineButton>(true); lamp && lamp->target) {
+                s.lampLit = Color32(lamp->target->color) == Color32(lamp->onColor);
+            }
+        }
         char line[256];
         std::vector<Ref<GameObject>> roots;
         for (const Ref<GearShiftPanel>& panel : Object::FindObjectsOfType<GearShiftPanel>(true)) {
@@ -187,7 +198,13 @@ TEST_F(HudInstrumentsRunTest, TheHudTextsAndNeedlesFollowTheDriveAndRepeat) {
             }
         }
     }
-    // The engine lamp follows the stop; moving in miles, the read-out shows the speed in mph.
+    // The engine lamp of the HUD buttons, shown after the engine first reported, shows at every
+    // mark what the drivetrain last reported; it follows the stop; moving in miles, the read-out
+    // shows the speed in mph.
+    for (const Snapshot& s : run) {
+        EXPECT_EQ(s.lampLit, s.engineState == 1 || s.engineState == 2)
+            << "at " << s.at << " s the drivetrain's last report is " << s.engineState;
+    }
     EXPECT_NE(run[8].Find("HudButtons (Clone)/Engine colour "), run[9].Find("HudButtons (Clone)/Engine colour "));
     EXPECT_NE(run[13].Find("HudInstruments/Readouts/Speed/Value text "), "0");
 

@@ -14,6 +14,7 @@
 #include "game/flow/DriveScript.h"
 #include "game/vehicle/TrailerRig.h"
 #include "game/vehicle/TruckSpawner.h"
+#include "game/world/NavigationManager.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/Resources.h"
 #include "platform/physics/Collider.h"
@@ -98,6 +99,25 @@ TEST_F(TruckInWorldTest, AContinuedCareersTruckStandsAtItsSavedAbsolutePose) {
     EXPECT_FALSE(truck->GetComponent<Rigidbody>()->isKinematic());
     // The merged body and the shown body part are on the driving truck.
     EXPECT_TRUE(truck->transform()->Find("LODs"));
+}
+
+// Spawning the truck tells the route which road node it stands at, so the speed read-out gets its
+// limit (50 m/s in the shown unit) in play; the saved pose stays as it was.
+TEST_F(TruckInWorldTest, TheSpawnedTrucksPoseGivesTheRouteItsNode) {
+    Ref<NavigationManager> navigation = GameObject::Create("Navigation")->AddComponent<NavigationManager>();
+    RoadGraphNode far, near;
+    far.position = Vector3(0.0f, 0.0f, 0.0f);
+    near.position = Vector3(5010.0f, 0.0f, 3000.0f);
+    navigation->graph->nodes = {far, near};
+    ASSERT_EQ(NavigationManager::ScaleByRouteFlag(3.6f), 0);
+    const Vector3 saved(5000.0f, 0.0f, 3000.0f);
+    const Quaternion rotation = Quaternion::Euler(0.0f, 90.0f, 0.0f);
+    Ref<GameObject> truck = EnterWorld(saved, rotation);
+    ASSERT_TRUE(truck);
+    EXPECT_EQ(navigation->snappedNode, &navigation->graph->nodes[1]);
+    EXPECT_EQ(NavigationManager::ScaleByRouteFlag(3.6f), 180);
+    EXPECT_LT(Vector3::Distance(record->GetPosition(), saved), 1e-3f);
+    EXPECT_LT(Quaternion::Angle(record->GetRotation(), rotation), 0.01f);
 }
 
 TEST_F(TruckInWorldTest, CouplingAtTheJobStartSettlesWithinASecond) {

@@ -157,6 +157,32 @@ TEST_F(HudButtonsTest, TheEngineButtonAsksForAStartUntilTheEngineReportsAndThenF
     EXPECT_EQ(Take(), Lines({"start", "second"}));
 }
 
+// The engine lamp shows what the drivetrain reports even when it is shown after the report (a HUD
+// shown late, or shown again), and the running announcement of a truck spawned running lights it.
+TEST_F(HudButtonsTest, TheEngineLampShowsTheDrivetrainsStateWhenShownLateAndOnTheSpawnAnnouncement) {
+    Ref<EngineButton> button = Make<EngineButton>("Engine");
+    Ref<Image> image = TargetOf(button);
+    Ref<TruckEvents> hub = TruckEvents::GetInstance();
+    struct Case {
+        int held;  // the drivetrain's last report before the lamp is shown
+        bool lit;
+    };
+    for (const Case c : {Case{1, true}, Case{3, false}, Case{1, true}, Case{4, true}}) {
+        SCOPED_TRACE(c.held);
+        button->SetEnabled(false);
+        drivetrain->engineState = c.held;
+        button->SetEnabled(true);
+        EXPECT_EQ(SameColor(image->color, kOrange), c.lit) << "a drivetrain that has reported nothing changes nothing";
+    }
+    hub->RaiseOnEngineStateChanged(3);
+    EXPECT_TRUE(SameColor(image->color, Color::white));
+    hub->RaiseOnEngineStateChanged(2);
+    EXPECT_TRUE(SameColor(image->color, kOrange));
+    Take();
+    button->Press();
+    EXPECT_EQ(Take(), Lines({"stop"})) << "a running engine is stopped";
+}
+
 TEST_F(HudButtonsTest, TheHornRaisesOneOnPressAndZeroOnReleaseAndNoGiveWay) {
     Ref<HornButton> horn = Make<HornButton>("Horn");
     horn->OnPointerDown({});

@@ -4,7 +4,10 @@
 #include "game/ui/LayoutHelpers.h"
 #include "game/ui/RectTransformExtensions.h"
 #include "game/ui/UppercaseText.h"
+#include "platform/io/Screen.h"
+#include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutRebuilder.h"
+#include "support/CanvasFixture.h"
 #include "support/PlatformFixture.h"
 
 namespace longhaul {
@@ -111,6 +114,25 @@ TEST_F(LayoutHelpersTest, TheFillGroupGivesFixedChildrenTheirWidthAndSharesTheRe
         }
         Object::DestroyImmediate(object);
     }
+}
+
+// The window draws what the layout measured: the capitals, not the stored text.
+TEST_F(LayoutHelpersTest, TheDrawListHandsOnTheTextAsShown) {
+    Screen::SetSize(800, 600);
+    Ref<Canvas> canvas = engine::test::FittedCanvas(Vector2(800, 600));
+    Ref<GameObject> label = GameObject::Create("Label");
+    label->transform()->SetParent(canvas->transform(), false);
+    label->AddComponent<RectTransform>()->SetSizeDelta(Vector2(200, 40));
+    Ref<UppercaseText> text = label->AddComponent<UppercaseText>();
+    text->SetText("Northport");
+    text->SetUppercase(true);
+    UIDrawList::Build();
+    ASSERT_EQ(UIDrawList::records().size(), 1u);
+    ASSERT_TRUE(UIDrawList::records()[0].text);
+    EXPECT_EQ(*UIDrawList::records()[0].text, "NORTHPORT");
+    text->SetUppercase(false);
+    UIDrawList::Build();
+    EXPECT_EQ(*UIDrawList::records()[0].text, "Northport");
 }
 
 TEST_F(LayoutHelpersTest, UppercaseTextShowsCapitalsAndKeepsTheStoredText) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "support/GameFixture.h"
+#include "game/vehicle/Drivetrain.h"
+#include "game/vehicle/PlayerTruckController.h"
 #include "game/vehicle/TruckCollisionEffects.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collision.h"
+#include "platform/render/ParticleSystem.h"
 
 namespace longhaul::test {
 namespace {
@@ -146,6 +149,102 @@ TEST_F(CollisionEffectsTest, AnEventWithoutACollisionDoesNothing) {
     Impact(0, nullptr);
     EXPECT_TRUE(announced.empty());
     EXPECT_FALSE(sound->source);
+}
+
+// A worn truck takes more from the same knock: at a condition of 50 the damage is one and a half
+// times that of a truck as new.
+TEST_F(CollisionEffectsTest, AWornTruckTakesMoreDamageFromTheSameImpact) {
+    struct Case {
+        float condition;
+        int damage;
+    };
+    for (const Case c : {Case{100.0f, 50}, Case{50.0f, 75}, Case{0.0f, 100}}) {
+        SCOPED_TRACE(c.condition);
+        truck->damage = 0;
+        truck->condition = c.condition;
+        Impact(0, Hit(27.78f));
+        EXPECT_EQ(truck->damage, c.damage);
+    }
+    // The trailer's cargo does not wear with the truck.
+    job->cargoDamage = 0;
+    truck->condition = 50.0f;
+    Impact(1, Hit(27.78f));
+    EXPECT_EQ(job->cargoDamage, 40);
+}
+
+// A particle-system object standing in for a prefab: no emission of its own.
+Ref<GameObject> EffectPrefab(const char* name) {
+    Ref<GameObject> prefab = GameObject::Create(name);
+    Ref<ParticleSystem> system = prefab->AddComponent<ParticleSystem>();
+    system->emission.enabled = false;
+    system->Stop();
+    return prefab;
+}
+
+// A truck spawned with its engine running announces it (state 2), and the attached effect plays
+// at the truck's effect point, not at its root; it is made once and moved on the next spawn.
+TEST_F(CollisionEffectsTest, ASpawnWithTheEngineRunningPlaysTheEffectAtTheTrucksEffectPoint) {
+    Ref<GameObject> engine = GameObject::Create("Engine");
+    engine->SetActive(false);
+    engine->transform()->SetParent(truckObject->transform(), false);
+    Ref<Drivetrain> drivetrain = engine->AddComponent<Drivetrain>();
+    drivetrain->SetEnabled(false);
+    engine->SetActive(true);
+    Ref<GameObject> point = GameObject::Create("ExhaustPoint");
+    point->transform()->SetParent(truckObject->transform(), false);
+    point->transform()->SetLocalPosition(Vector3(1.0f, 3.4f, 0.7f));
+    manager->playerTruck->effectPoint = point->transform();
+    Ref<AttachedParticleEffect> effect = effects->gameObject()->AddComponent<AttachedParticleEffect>();
+    effect->prefab = EffectPrefab("Puff");
+    effects->Start();
+    std::vector<int> states;
+    TruckEvents::AddOnEngineStateChanged([&](int state) { states.push_back(state); });
+
+    drivetrain->engineRunning = false;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    EXPECT_TRUE(states.empty());
+    EXPECT_FALSE(effect->instance) << "nothing for a truck spawned with its engine off";
+
+    drivetrain->engineRunning = true;
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    EXPECT_EQ(states, std::vector<int>{2});
+    ASSERT_TRUE(effect->instance);
+    EXPECT_EQ(effect->instance->transform()->parent(), point->transform());
+    EXPECT_LT(Vector3::Distance(effect->instance->transform()->position(), point->transform()->position()), 1e-5f);
+    EXPECT_TRUE(effect->instance->isPlaying());
+
+    // Without an effect point the root takes it; the same instance moves there.
+    const Ref<ParticleSystem> first = effect->instance;
+    manager->playerTruck->effectPoint = {};
+    GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
+    EXPECT_EQ(effect->instance, first);
+    EXPECT_EQ(effect->instance->transform()->parent(), truckObject->transform());
+    EXPECT_EQ(effect->instance->transform()->localPosition(), Vector3());
+}
+
+// The pool plays a free system at the point looking along the direction, grows when all are busy,
+// and takes back the systems that have run out; levels up to the minimum spawn nothing.
+TEST_F(CollisionEffectsTest, TheEffectPoolReusesSystemsThatHaveRunOut) {
+    Ref<ParticleEffectPool> pool = GameObject::Create("Pool")->AddComponent<ParticleEffectPool>();
+    pool->prefab = EffectPrefab("Spark");
+    pool->Spawn(4, Vector3(1, 0, 0), Vector3::forward);
+    EXPECT_TRUE(pool->pool.empty()) << "level 4 is not above the minimum";
+    pool->Spawn(5, Vector3(1, 0, 0), Vector3::forward);
+    pool->Spawn(5, Vector3(2, 0, 0), Vector3::forward);
+    ASSERT_EQ(pool->pool.size(), 2u) << "both busy: the pool grows";
+    for (const auto& system : pool->pool) EXPECT_TRUE(system->isPlaying());
+    EXPECT_EQ(pool->pool[1]->transform()->position(), Vector3(2, 0, 0));
+
+    pool->pool[0]->Stop(true);
+    Frames(1);
+    EXPECT_FALSE(pool->pool[0]->gameObject()->activeSelf()) << "run out: taken back";
+    EXPECT_TRUE(pool->pool[1]->gameObject()->activeSelf());
+    pool->Spawn(6, Vector3(3, 0, 0), Vector3::right);
+    ASSERT_EQ(pool->pool.size(), 2u);
+    EXPECT_TRUE(pool->pool[0]->gameObject()->activeSelf());
+    EXPECT_TRUE(pool->pool[0]->isPlaying());
+    EXPECT_EQ(pool->pool[0]->transform()->position(), Vector3(3, 0, 0));
+    EXPECT_LT(Vector3::Distance(pool->pool[0]->transform()->forward(), Vector3::right), 1e-5f);
 }
 
 }  // namespace

@@ -53,11 +53,17 @@ protected:
     Ref<DashboardGaugeDriver> driver;
 };
 
-TEST_F(DashboardGaugeTest, TheGearSlotIsDividedByTheGearCount) {
-    Truck().RaiseOnGearChanged(0);
+// The gear needle shows the engaged gear over the gear count; the speed read-out, which other
+// listeners take from its own event, leaves it where it is.
+TEST_F(DashboardGaugeTest, TheGearNeedleShowsTheEngagedGearAndNotTheSpeed) {
+    Truck().RaiseOnGearEngaged(0);
     EXPECT_EQ(gear->targetValue, 0.0f);
-    Truck().RaiseOnGearChanged(7);
+    Truck().RaiseOnGearEngaged(7);
     EXPECT_EQ(gear->targetValue, 1.0f);
+    Truck().RaiseOnGearEngaged(3);
+    EXPECT_FLOAT_EQ(gear->targetValue, 3.0f / 7.0f);
+    Truck().RaiseOnSpeedShown(60);
+    EXPECT_FLOAT_EQ(gear->targetValue, 3.0f / 7.0f) << "a speed of 60 is no gear";
     UIEvents::GetInstance()->RaiseOnSteeringInput(-0.5f, 2.0f);
     EXPECT_EQ(steering->targetValue, -0.25f);
 }

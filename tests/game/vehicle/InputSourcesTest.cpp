@@ -247,6 +247,25 @@ TEST_F(InputSourcesTest, TouchBrakesOnControlOneOfTheHudEventsWhileEnabled) {
     EXPECT_FLOAT_EQ(touch->brakeValue, 0.0f);
 }
 
+// Switching the keyboard off while its throttle is held lets go of the drivetrain's pedal too:
+// the disabled source writes nothing more, so a throttle left there would keep the truck driving.
+TEST_F(InputSourcesTest, SwitchingTheSourceOffReleasesTheDrivetrainsThrottle) {
+    for (const char* next : {"None", "Touch"}) {
+        truck.chassis->SetInputSource("Keyboard");
+        Standing(2);
+        Input::SetKey(KeyCode::W, true);
+        keyboard->ReadInput();
+        StepAt(*keyboard, 5.0f);
+        ASSERT_GT(drivetrain->throttle, 0.0f) << next;
+        ASSERT_GT(keyboard->throttle, 0.0f) << next;
+
+        truck.chassis->SetInputSource(next);
+        EXPECT_FLOAT_EQ(keyboard->throttle, 0.0f) << next;
+        EXPECT_FLOAT_EQ(drivetrain->throttle, 0.0f) << next;
+        Input::SetKey(KeyCode::W, false);
+    }
+}
+
 // The touch source reports the drivetrain's own gear, so the base asks for no shift: a truck
 // shifted out of reverse stays out of it.
 TEST_F(InputSourcesTest, TouchSourceLeavesTheGearWhereTheDrivetrainPutIt) {

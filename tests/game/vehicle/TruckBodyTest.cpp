@@ -76,6 +76,33 @@ TEST_F(TruckOnGround, ParksOnATenPercentSlope) {
     }
 }
 
+// The holding forces give each front wheel its half of the measured front share and spread the
+// rest over the wheels behind: on the three-axle truck a front wheel still holds 0.325 of the
+// weight at a 0.65 front share, and the shares of all wheels add up to the whole body.
+TEST_F(TruckOnGround, HoldingSharesSplitTheFrontShareOverTheFrontWheels) {
+    struct Row {
+        bool extra;
+        float f, front, rear;  // front share; each front and each rear wheel's share of the mass
+    };
+    for (const Row row : {Row{true, 0.65f, 0.325f, 0.0875f}, Row{false, 0.65f, 0.325f, 0.175f},
+                          Row{true, 1.0f, 0.25f, 0.125f}}) {
+        SetUp();
+        Ground();
+        const float mass = 6000.0f;
+        TruckBody t = Truck(mass, row.extra);
+        Steps(1);
+        t.chassis->frontWeightShare = row.f;
+        float sum = 0.0f;
+        for (const auto& w : t.wheels) {
+            const float expected = (w->wheelIndex > 1 ? row.rear : row.front) * mass;
+            EXPECT_NEAR(w->StaticLoadShare(), expected, 0.01f) << "wheel " << w->wheelIndex << " extra " << row.extra;
+            sum += w->StaticLoadShare();
+        }
+        EXPECT_NEAR(sum, mass, 0.05f) << row.extra;
+        TearDown();
+    }
+}
+
 // Pulls the body with a constant force each step, as a coupled trailer on a slope would.
 class ConstantPull : public MonoBehaviour {
 public:

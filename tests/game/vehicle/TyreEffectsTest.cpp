@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "game/vehicle/TyreMarks.h"
 #include "game/vehicle/TyreParticleEmitter.h"
 #include "platform/assets/Mesh.h"
+#include "platform/math/Random.h"
 #include "platform/render/MeshFilter.h"
 #include "platform/render/MeshRenderer.h"
 #include "support/PlatformFixture.h"
@@ -149,6 +154,40 @@ TEST_F(TyreParticlesTest, CountsLifetimesAndNothing) {
     EXPECT_EQ(ps->particleCount(), 0);
     EXPECT_GT(e->Emit(Vector3::zero, Vector3(0, 0, 8), Vector3::zero, 1.0f, 1.0f, -1.0f), 0.0f);
     EXPECT_EQ(ps->particleCount(), 1);  // a negative time starts now: one particle's worth
+}
+
+// Each smoke particle carries its own turn and seed from the draws, so the puffs do not all face
+// one way; the draws of a seeded run repeat.
+TEST_F(TyreParticlesTest, EachParticleCarriesItsRotationAndSeed) {
+    auto e = Emitter();
+    auto ps = e->GetComponent<ParticleSystem>();
+    const auto run = [&] {
+        Random::InitState(7);
+        ps->Clear();
+        e->Emit(Vector3::zero, Vector3(0, 0, 10), Vector3::zero, 0.5f, 1.0f, Time::time() - 1.0f);
+        std::vector<std::pair<float, std::uint32_t>> out;
+        for (const Particle& p : ps->particles()) out.emplace_back(p.rotation, p.randomSeed);
+        return out;
+    };
+    const auto first = run();
+    ASSERT_EQ(first.size(), 10u);
+    bool turned = false, seeded = false;
+    for (const auto& [rotation, seed] : first) {
+        EXPECT_GE(rotation, 0.0f);
+        EXPECT_LE(rotation, 360.0f);
+        EXPECT_LT(seed, 20000u);
+        turned = turned || rotation != first.front().first;
+        seeded = seeded || seed != first.front().second;
+    }
+    EXPECT_TRUE(turned);
+    EXPECT_TRUE(seeded);
+    EXPECT_EQ(run(), first);
+
+    // The system's own emission and an emission that sets neither keep 0.
+    ps->Clear();
+    ps->Emit(1);
+    EXPECT_EQ(ps->particles()[0].rotation, 0.0f);
+    EXPECT_EQ(ps->particles()[0].randomSeed, 0u);
 }
 
 }  // namespace

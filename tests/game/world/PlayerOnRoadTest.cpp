@@ -595,7 +595,8 @@ TEST_F(PlayerOnRoadTest, SnappingAPoseRecordsTheNodeAndLeavesThePose) {
     EXPECT_EQ(record.position, before.position);
     EXPECT_EQ(record.rotation, before.rotation);
     EXPECT_EQ(NavigationManager::ScaleByRouteFlag(1.25f), 62);
-    EXPECT_EQ(CountLog(LogType::Error, "Snapping"), 1);
+    EXPECT_EQ(CountLog(LogType::Log, "Snapping"), 1);
+    EXPECT_EQ(CountLog(LogType::Error, "Snapping"), 0) << "the truck spawner snaps every spawn: no error";
 }
 
 }  // namespace
