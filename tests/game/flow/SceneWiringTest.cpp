@@ -188,7 +188,7 @@ TEST_F(SceneWiringTest, TheTrucksOverheadViewHoversAboveItWithTheTrucksHeadingAt
 TEST_F(SceneWiringTest, ThePatrolCarCarriesItsGeneratedOffenceSound) {
     const Ref<GameObject> prefab = Resources::Load<GameObject>("prefabs/traffic/EnforcementCar");
     ASSERT_TRUE(prefab);
-    const Ref<EnforcementCar> car = prefab->GetComponent<EnforcementCar>();
+    const Ref<cars::EnforcementCar> car = prefab->GetComponent<cars::EnforcementCar>();
     ASSERT_TRUE(car);
     ASSERT_TRUE(car->offenceSound);
     EXPECT_GT(car->offenceSound->length(), 0.5f);
