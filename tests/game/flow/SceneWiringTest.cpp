@@ -148,7 +148,8 @@ TEST_F(SceneWiringTest, TheMenusLoginButtonIsACleanlyLabelledButtonOnScreen) {
     }
 }
 
-// Not yet passing: the scene reference of enableSource does not read back as the EnablingSwitch.
+// Not yet passing: the camera follows once the switch is on, but the run logs errors still to be
+// traced.
 TEST_F(SceneWiringTest, DISABLED_TheTestGroundsChaseCameraFollowsTheBasicCarOnlyOnceItsSwitchIsOn) {
     ASSERT_TRUE(SceneManager::LoadScene("TestGround"));
     const Ref<ChaseCamera> chase = Object::FindObjectOfType<ChaseCamera>();
