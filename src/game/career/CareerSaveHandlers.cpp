@@ -345,11 +345,18 @@ void Layout(PlayerProfile& profile, IO& io) {
         // Profiles of save version 0 hold no hints that are read back.
         if (PlayerProfileSaveHandler::ParseSaveVersion(profile.saveVersion) == 0) {
             profile.SetShownHints(std::make_shared<ShownHintsRecord>());
+            // Either way the record takes in the pages the cloud preferences remember, and they
+            // learn the ones it holds.
+            profile.GetShownHints()->SyncWithPrefs();
             return;
         }
     }
     std::shared_ptr<ShownHintsRecord> hints = profile.GetShownHints();
     io.Value(hints);
+    if constexpr (!IO::kWriting) {
+        if (!hints) hints = std::make_shared<ShownHintsRecord>();
+        hints->SyncWithPrefs();
+    }
     profile.SetShownHints(std::move(hints));
 }
 

@@ -3,6 +3,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/career/PlayerProfile.h"
+#include "game/career/TutorialProgress.h"
 #include "game/save/CloudPrefs.h"
 
 namespace longhaul {
@@ -13,10 +14,10 @@ ShownHintsRecord* ShownHintsRecord::GetForCurrentProfile() {
 }
 
 void ShownHintsRecord::SyncWithPrefs() {
-    const CareerState* game = CareerContext::Get();
-    if (!game) return;
+    const std::vector<std::string> pages = TutorialProgress::PageIds();
+    if (pages.empty()) return;
     CloudScope cloud;
-    for (const std::string& page : game->config.tutorialPages) {
+    for (const std::string& page : pages) {
         if (page.empty()) continue;
         if (CloudPrefs::HasKey(page, true)) {
             if (!Contains(page)) pageIds.push_back(page);

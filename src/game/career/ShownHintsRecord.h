@@ -28,9 +28,9 @@ public:
     // The record of the current profile; none without a profile.
     static ShownHintsRecord* GetForCurrentProfile();
 
-    // For each of the configuration's tutorial pages (GameConfig::tutorialPages): adds it here when
-    // the cloud preferences mark it shown, and marks it there when it is here. Nothing without a
-    // career state.
+    // For each page of the tutorial manager (TutorialProgress::PageIds): adds it here when the
+    // cloud preferences mark it shown, and marks it there when it is here. Nothing while no
+    // tutorial manager has woken.
     void SyncWithPrefs();
 };
 

@@ -13,6 +13,11 @@ PageRequest& Request() {
     return request;
 }
 
+PageIdsQuery& Pages() {
+    static PageIdsQuery query = nullptr;
+    return query;
+}
+
 }  // namespace
 
 void SetRoutesUnlockedQuery(RoutesUnlockedQuery query) { Query() = query; }
@@ -22,5 +27,9 @@ bool AreRoutesUnlocked() { return Query() ? Query()() : true; }
 void SetPageRequest(PageRequest request) { Request() = request; }
 
 bool ShowPage(std::string_view pageKey) { return Request() ? Request()(pageKey) : false; }
+
+void SetPageIdsQuery(PageIdsQuery query) { Pages() = query; }
+
+std::vector<std::string> PageIds() { return Pages() ? Pages()() : std::vector<std::string>{}; }
 
 }  // namespace longhaul::TutorialProgress

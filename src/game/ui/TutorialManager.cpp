@@ -50,6 +50,7 @@ void TutorialManager::Awake() {
     Object::DontDestroyOnLoad(gameObject());
     TutorialProgress::SetRoutesUnlockedQuery(&TutorialManager::AreRoutesUnlocked);
     TutorialProgress::SetPageRequest(&TutorialManager::ShowTutorial);
+    TutorialProgress::SetPageIdsQuery(&TutorialManager::PageIds);
     if (resetOnStart) ResetAll();
 }
 
@@ -137,6 +138,15 @@ bool TutorialManager::AreRoutesUnlocked() {
         if (CloudPrefs::HasKey(id, true) && CloudPrefs::GetInt(id, true) > 0) return true;
     }
     return false;
+}
+
+std::vector<std::string> TutorialManager::PageIds() {
+    std::vector<std::string> ids;
+    Ref<TutorialManager> manager = GetInstance();
+    if (!manager) return ids;
+    for (const Ref<TutorialData>& page : manager->pages)
+        if (page && !page->id.empty()) ids.push_back(page->id);
+    return ids;
 }
 
 void TutorialManager::ResetAll() {

@@ -52,7 +52,8 @@ public:
     static Ref<TutorialManager> GetInstance();
 
     // Refreshes the screen size; the first manager to wake becomes the instance and survives
-    // scene loads, a later one destroys its own object. Hands the route query to the career.
+    // scene loads, a later one destroys its own object. Hands its queries and its page request to
+    // the career.
     void Awake() override;
     // While enabled, an activated job (GameEvents::OnCurrentJobChanged) starts the first
     // tutorial.
@@ -72,6 +73,9 @@ public:
     static bool IsUnseenStartPage(const Ref<TutorialData>& page);
     // True without an enabled manager, or once any of the configured unlock pages was shown.
     static bool AreRoutesUnlocked();
+    // The ids of the manager's pages (missing pages and empty ids left out); none without a
+    // manager.
+    static std::vector<std::string> PageIds();
     // Deletes the local key of every page of the list (the cloud copies stay) and clears the
     // current profile's record.
     static void ResetAll();

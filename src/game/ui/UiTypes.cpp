@@ -71,6 +71,8 @@ void RegisterUiTypes() {
     engine::UIEventOperations::Register<HudController>("HudController", "ToggleSideMenu", &HudController::ToggleSideMenu);
     engine::UIEventOperations::Register<HudController>("HudController", "ConfirmRelocation", &HudController::ConfirmRelocation);
     engine::UIEventOperations::Register<HudController>("HudController", "CloseOfferPanel", &HudController::CloseOfferPanel);
+    engine::UIEventOperations::Register<HudController>("HudController", "TeleportAndCloseOffer",
+                                                     &HudController::TeleportAndCloseOffer);
     engine::UIEventOperations::Register<HudController>("HudController", "PayAndRest", &HudController::PayAndRest);
     engine::RegisterTypes<HudLamp, CruiseControlButton, EngineButton, HornButton, WheelToggleButton, HeadlightModeIcons>();
     engine::RegisterTypes<LightSwitchIcon, LightButton, CameraButton, WindowButton, ExtraButton, ExtraButtonB>();

@@ -45,6 +45,7 @@ void CameraParking::Setup() {
     targetYaw = 0.0f;
     targetPitch = pitch;
     currentYaw = 0.0f;
+    viewSettings = GetComponent<CameraViewSettings>();
     if (!cameraCollider) cameraCollider = GetComponent<Collider>();
     if (pivot) return;
     pivot = GameObject::Create(std::string(kPivotName))->transform();
@@ -55,6 +56,7 @@ void CameraParking::Setup() {
     arm->SetParent(pivot, false);
     arm->SetLocalRotation(Quaternion::identity);
     arm->SetLocalPosition(Vector3(0.0f, 0.0f, -distance));
+    if (viewSettings) viewSettings->arm = arm;
     ParkCamera();
 }
 
@@ -98,12 +100,15 @@ void CameraParking::LateStep() {
     main->transform()->LookAt(*pivot);
 }
 
+ENGINE_REFLECT_DEFINE(CameraViewSettings, "CameraViewSettings", Base<MonoBehaviour>(), Field("arm", &CameraViewSettings::arm),
+                      Field("reverseView", &CameraViewSettings::reverseView));
+
 #define CP_FIELD(name) Field(#name, &CameraParking::name)
 ENGINE_REFLECT_DEFINE(CameraParking, "CameraParking", Base<MonoBehaviour>(), CP_FIELD(pivotHeight), CP_FIELD(yawSpeed),
                       CP_FIELD(yawDamping), CP_FIELD(currentYaw), CP_FIELD(pitchSpeed), CP_FIELD(pitchDamping),
                       CP_FIELD(minPitch), CP_FIELD(maxPitch), CP_FIELD(pitch), CP_FIELD(minDistance),
                       CP_FIELD(maxDistance), CP_FIELD(distance), CP_FIELD(targetYaw), CP_FIELD(targetPitch),
-                      CP_FIELD(truck), CP_FIELD(pivot), CP_FIELD(arm), CP_FIELD(reverseView), CP_FIELD(cameraCollider));
+                      CP_FIELD(truck), CP_FIELD(pivot), CP_FIELD(arm), CP_FIELD(viewSettings), CP_FIELD(cameraCollider));
 #undef CP_FIELD
 
 }  // namespace longhaul

@@ -11,6 +11,15 @@ class Collider;
 
 namespace longhaul {
 
+// The view settings beside the parking camera: the arm the camera hangs from, handed over when
+// the arm is built, and whether the view looks back at the truck from the front.
+class CameraViewSettings : public MonoBehaviour {
+public:
+    Ref<Transform> arm;
+    // The yaw reset turns to the rear view while this is set.
+    bool reverseView = false;
+};
+
 class CameraParking : public MonoBehaviour {
 public:
     static constexpr std::string_view kPivotName = "CameraPivot";
@@ -35,8 +44,8 @@ public:
     Ref<Transform> arm;
     float lastTruckYaw = 0.0f;
     float yawRate = 0.0f;  // deg/s, smoothed
-    // Set while the truck reverses: the yaw reset turns to the rear view.
-    bool reverseView = false;
+    // The view settings on the same object, taken at set-up; they receive the arm.
+    Ref<CameraViewSettings> viewSettings;
     // Metres by which an obstruction shortens the arm.
     float armShortening = 0.0f;
     Ref<Collider> cameraCollider;
@@ -57,13 +66,14 @@ public:
     void Setup();
     void ParkCamera();
     void SetControlsEnabled(bool on);
-    void ResetYaw() { targetYaw = reverseView ? 180.0f : 0.0f; }
+    void ResetYaw() { targetYaw = viewSettings && viewSettings->reverseView ? 180.0f : 0.0f; }
     // The truck's yaw rate (deg/s, changing by at most 2 per call), divided by 5.
     float SampleYawRate();
     static float GetDeltaTime() { return Time::unscaledDeltaTime(); }
     void LateStep();
 };
 
+ENGINE_REFLECT_DECLARE(CameraViewSettings);
 ENGINE_REFLECT_DECLARE(CameraParking);
 
 }  // namespace longhaul

@@ -67,7 +67,7 @@ void RegisterVehicleTypes() {
                           TruckPoseRecorder>();
     engine::RegisterTypes<PartAnchor, TruckPartsView, TruckPartVisualSwitch, WheelModelSwapper, ModelMarker,
                           TruckSnapshotCamera>();
-    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraParking, VehicleCameraSettings, VehicleCameraController,
+    engine::RegisterTypes<DrivingCamera, HeadingFollower, CameraViewSettings, CameraParking, VehicleCameraSettings, VehicleCameraController,
                           DashboardGauge, DashboardGaugeDriver, PlayerTruckMonitor, VehicleTelemetry, ForceFeedbackWheel, TruckPitchIndicator, DriverIK>();
     engine::RegisterTypes<permaVertsColl, DamageDeformIgnore, VehicleDamageDeformer, PaintSwitcher>();
     // Message tables only grow: the routines are added once per run.

@@ -45,7 +45,7 @@ namespace detail {
 bool RunAuthoredCall(const UIEventCall& call, const UIEventOperations::Call& operation, const std::string* argument) {
     if (!call.target) return false;
     for (const Ref<Component>& component : call.target->GetComponents<Component>()) {
-        if (component && operation(*component, argument)) return true;
+        if (component && operation(*component, argument, call.objectArgument)) return true;
     }
     return false;
 }
@@ -70,6 +70,6 @@ std::string ArgumentText(bool value) { return value ? "true" : "false"; }
 
 ENGINE_REFLECT_DEFINE(UIEventCall, "UIEventCall", Field("target", &UIEventCall::target), Field("type", &UIEventCall::type),
                       Field("operation", &UIEventCall::operation), Field("hasArgument", &UIEventCall::hasArgument),
-                      Field("argument", &UIEventCall::argument));
+                      Field("argument", &UIEventCall::argument), Field("objectArgument", &UIEventCall::objectArgument));
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 // The serializable event behind the widgets' onClick, onValueChanged and onEndEdit, with no
 // argument or one. It holds two lists of listeners:
 //   authored listeners (from scene content): a target object, a component type, an operation
-//     name and an optional constant argument; they run first, in list order. The operation is
+//     name and an optional constant argument, which for an operation taking an engine object is
+//     an object reference of the same scene file (resolved when the scene loads); they run
+//     first, in list order. The operation is
 //     looked up when the listener is added (at scene load); an unknown type or operation is one
 //     error line and the listener is skipped. A listener whose target was destroyed is skipped.
 //   run-time listeners, in AddListener order. RemoveListener takes out the registration of that
@@ -27,29 +29,67 @@
 
 namespace engine {
 
+namespace detail {
+template <class A>
+struct IsObjectRef : std::false_type {};
+template <class U>
+struct IsObjectRef<Ref<U>> : std::true_type {
+    using Element = U;
+};
+}  // namespace detail
+
 // The operations authored listeners can call: (component type name, operation name) -> a call
-// on a component of the target object with the listener's constant argument (or the event's).
+// on a component of the target object with the listener's constant argument (or the event's),
+// or, for an operation taking an engine object, the listener's object argument.
 class UIEventOperations {
 public:
     // Returns false when the component is not of the registered type.
-    using Call = std::function<bool(Component& component, const std::string* argument)>;
+    class Call {
+    public:
+        using Function =
+            std::function<bool(Component& component, const std::string* argument, const Ref<Object>& object)>;
+        Call() = default;
+        explicit Call(Function function) : function_(std::move(function)) {}
+        bool operator()(Component& component, const std::string* argument, const Ref<Object>& object = {}) const {
+            return function_(component, argument, object);
+        }
+
+    private:
+        Function function_;
+    };
 
     template <class T>
     static void Register(std::string_view typeName, std::string_view operation, void (T::*member)()) {
-        Table()[Key(typeName, operation)] = [member](Component& c, const std::string*) {
+        Table()[Key(typeName, operation)] = Call([member](Component& c, const std::string*, const Ref<Object>&) {
             auto* target = dynamic_cast<T*>(&c);
             if (target) (target->*member)();
             return target != nullptr;
-        };
+        });
     }
     template <class T, class A>
     static void Register(std::string_view typeName, std::string_view operation, void (T::*member)(A)) {
         using Arg = std::remove_cvref_t<A>;
-        Table()[Key(typeName, operation)] = [member](Component& c, const std::string* argument) {
-            auto* target = dynamic_cast<T*>(&c);
-            if (target) (target->*member)(Parse<Arg>(argument));
-            return target != nullptr;
-        };
+        Table()[Key(typeName, operation)] =
+            Call([member](Component& c, const std::string* argument, const Ref<Object>& object) {
+                auto* target = dynamic_cast<T*>(&c);
+                if (!target) return false;
+                if constexpr (detail::IsObjectRef<Arg>::value) {
+                    (target->*member)(ObjectArgument<typename detail::IsObjectRef<Arg>::Element>(object));
+                } else {
+                    (target->*member)(Parse<Arg>(argument));
+                }
+                return true;
+            });
+    }
+    // The object argument as the operation's type: the object itself when it is one, else (for a
+    // component type) that component on the given game object; none otherwise.
+    template <class U>
+    static Ref<U> ObjectArgument(const Ref<Object>& object) {
+        if (Ref<U> direct = RefCast<U>(object)) return direct;
+        if constexpr (std::is_base_of_v<Component, U>) {
+            if (Ref<GameObject> holder = RefCast<GameObject>(object)) return holder->template GetComponent<U>();
+        }
+        return {};
     }
     static const Call* Find(std::string_view typeName, std::string_view operation);
     // Forgets every registration (tests).
@@ -82,6 +122,9 @@ struct UIEventCall {
     // The constant argument when hasArgument; otherwise the event's own argument (if any).
     bool hasArgument = false;
     std::string argument;
+    // The argument of an operation that takes an engine object (the event's own argument is never
+    // one); none leaves the operation an empty handle.
+    Ref<Object> objectArgument;
 };
 
 ENGINE_REFLECT_DECLARE(UIEventCall);

@@ -18,6 +18,9 @@
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/career/ShownHintsRecord.h"
+#include "game/career/TutorialProgress.h"
+#include "game/save/CloudPrefs.h"
+#include "platform/services/CloudStore.h"
 #include "platform/assets/Resources.h"
 #include "platform/io/FileUtil.h"
 #include "platform/core/ObjectRegistry.h"
@@ -433,6 +436,38 @@ TEST_F(CareerSaveTest, UnderAConfiguredSaveVersionOfZeroTheHintsAreWrittenButNot
     auto loaded = SaveAndLoad();
     EXPECT_EQ(loaded->saveVersion, "0");
     EXPECT_TRUE(loaded->GetShownHints()->pageIds.empty());
+}
+
+// Stands in for the tutorial manager's page list, which lives on a higher floor.
+std::vector<std::string> ThreeTutorialPages() { return {"first_job", "routes_explained", "fuel_stop"}; }
+
+TEST_F(CareerSaveTest, ALoadedProfileSharesItsHintsWithTheCloudPreferencesWhateverItsVersion) {
+    engine::CloudStore::UseFolder(dataDir() / "cloud");
+    TutorialProgress::SetPageIdsQuery(&ThreeTutorialPages);
+    struct Case {
+        int configuredVersion;
+        std::vector<std::string> loaded;  // the saved record's ids come first when they are read
+    };
+    const Case cases[] = {{3, {"first_job", "other", "fuel_stop"}}, {0, {"fuel_stop"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configuredVersion);
+        manager->config.saveVersion = c.configuredVersion;
+        PlayerPrefs::DeleteAll();
+        engine::CloudStore::RemoveAll();
+        profile->GetShownHints()->pageIds = {"first_job", "other"};
+        SaveApi::Save(profile, kProfileFile);
+        {
+            CloudScope cloud;
+            CloudPrefs::SetInt("fuel_stop", 1);  // shown on another device
+        }
+        auto loaded = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->GetShownHints()->pageIds, c.loaded);
+        EXPECT_EQ(CloudPrefs::HasKey("first_job", true), c.configuredVersion != 0) << "a read id reaches the cloud";
+        EXPECT_FALSE(CloudPrefs::HasKey("other", true)) << "not a tutorial page";
+    }
+    TutorialProgress::SetPageIdsQuery(nullptr);
+    engine::CloudStore::UseFolder({});
 }
 
 TEST_F(CareerSaveTest, SavedAssetNamesThatNoLongerResolveLeaveTheFieldsEmpty) {

@@ -8,6 +8,7 @@
 #include "game/career/AssistantRecord.h"
 #include "game/core/MeterEvents.h"
 #include "game/career/ShownHintsRecord.h"
+#include "game/career/TutorialProgress.h"
 #include "game/save/CloudPrefs.h"
 #include "platform/services/CloudStore.h"
 
@@ -197,9 +198,12 @@ TEST_F(PlayerProfileTest, ResettingMeterBAnnouncesTheEmptyMeterWithoutSaving) {
     EXPECT_EQ(saves, 0);
 }
 
-TEST_F(PlayerProfileTest, ShownHintsAndTheCloudPreferencesShareTheConfiguredPages) {
+// The tutorial manager's page list as the career floor hears it.
+std::vector<std::string> IntroFuelRoutes() { return {"intro", "fuel", "routes"}; }
+
+TEST_F(PlayerProfileTest, ShownHintsAndTheCloudPreferencesShareTheTutorialPages) {
     engine::CloudStore::UseFolder(dataDir() / "cloud");
-    manager->config.tutorialPages = {"intro", "fuel", "routes"};
+    TutorialProgress::SetPageIdsQuery(&IntroFuelRoutes);
     {
         CloudScope cloud;
         CloudPrefs::SetInt("fuel", 1);
@@ -211,11 +215,12 @@ TEST_F(PlayerProfileTest, ShownHintsAndTheCloudPreferencesShareTheConfiguredPage
     EXPECT_EQ(hints.pageIds, (std::vector<std::string>{"routes", "other", "fuel"}));
     EXPECT_EQ(CloudPrefs::GetInt("routes", true), 1) << "marked in the cloud too";
     EXPECT_FALSE(CloudPrefs::HasKey("intro", true));
-    EXPECT_FALSE(CloudPrefs::HasKey("other", true)) << "not a configured page";
+    EXPECT_FALSE(CloudPrefs::HasKey("other", true)) << "not a tutorial page";
     EXPECT_FALSE(CloudPrefs::useCloud);
 
     hints.SyncWithPrefs();  // nothing more to share
     EXPECT_EQ(hints.pageIds.size(), 3u);
+    TutorialProgress::SetPageIdsQuery(nullptr);
 }
 
 }  // namespace

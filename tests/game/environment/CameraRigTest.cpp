@@ -385,6 +385,22 @@ TEST_F(CameraParkingTest, SetUpTwiceBuildsOnePivotAndArm) {
     EXPECT_EQ(pivot->childCount(), 1);
 }
 
+TEST_F(CameraParkingTest, TheViewSettingsBesideItReceiveTheArmAndTheirReverseFlagPicksTheYawReset) {
+    Ref<GameObject> object = GameObject::Create("ParkingWithSettings");
+    const Ref<CameraViewSettings> view = object->AddComponent<CameraViewSettings>();
+    const Ref<CameraParking> withSettings = object->AddComponent<CameraParking>();
+    withSettings->distance = 8.0f;
+    Frames(1, kFrame);
+    ASSERT_TRUE(withSettings->arm);
+    EXPECT_EQ(withSettings->viewSettings, view);
+    EXPECT_EQ(view->arm, withSettings->arm);
+    for (bool reverse : {true, false}) {
+        view->reverseView = reverse;
+        withSettings->ResetYaw();
+        EXPECT_FLOAT_EQ(withSettings->targetYaw, reverse ? 180.0f : 0.0f) << reverse;
+    }
+}
+
 // ---- InputRotationFollower ----
 
 TEST_F(CameraRigTest, TheRotationFollowerTurnsItsPartByRangeTimesValue) {

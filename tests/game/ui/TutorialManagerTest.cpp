@@ -162,6 +162,20 @@ TEST_F(TutorialManagerTest, SyncWithPrefsMergesTheRecordAndBothStores) {
     EXPECT_TRUE(engine::CloudStore::HasKey("start")) << "an id only in the record reaches both stores";
 }
 
+TEST_F(TutorialManagerTest, SyncWithPrefsWalksEveryPageOfTheManagerNotOnlyTheRouteUnlockPages) {
+    UseCloud();
+    manager->config.tutorialPages = {"start"};
+    record().Add("next");
+    {
+        CloudScope cloud;
+        CloudPrefs::SetInt("intro", 1);
+    }
+    record().SyncWithPrefs();
+    EXPECT_TRUE(record().Contains("intro"));
+    EXPECT_TRUE(engine::CloudStore::HasKey("next"));
+    EXPECT_FALSE(record().Contains("start")) << "a page shown nowhere stays unshown";
+}
+
 TEST_F(TutorialManagerTest, RoutesUnlockOnceAnyConfiguredPageWasShownAndNeverForAnEmptyList) {
     manager->config.tutorialPages = {};
     EXPECT_FALSE(TutorialManager::AreRoutesUnlocked());

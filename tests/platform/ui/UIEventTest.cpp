@@ -17,6 +17,8 @@ public:
     void Mark() { *log += 'A'; }
     void Say(std::string word) { *log += word; }
     void OnEvent(int value) { *log += std::to_string(value); }
+    void Visit(Ref<GameObject> place) { *log += place ? place->name() : std::string("-"); }
+    void Aim(Ref<Transform> place) { *log += place ? "@" + place->gameObject()->name() : std::string("@-"); }
 };
 
 class UIEventTest : public test::PlatformTest {
@@ -25,6 +27,8 @@ protected:
         PlatformTest::SetUp();
         UIEventOperations::Register<Recorder>("Recorder", "Mark", &Recorder::Mark);
         UIEventOperations::Register<Recorder>("Recorder", "Say", &Recorder::Say);
+        UIEventOperations::Register<Recorder>("Recorder", "Visit", &Recorder::Visit);
+        UIEventOperations::Register<Recorder>("Recorder", "Aim", &Recorder::Aim);
         target = GameObject::Create("Target")->AddComponent<Recorder>();
         target->log = &log;
     }
@@ -91,6 +95,32 @@ TEST_F(UIEventTest, AnAuthoredListenerNamingAnUnknownOperationIsOneErrorLineAndS
     EXPECT_EQ(event.authoredListenerCount(), 0);
     event.Invoke();
     EXPECT_EQ(log, "");
+}
+
+TEST_F(UIEventTest, AnAuthoredListenerHandsItsObjectArgumentToAnOperationTakingAnObject) {
+    const Ref<GameObject> depot = GameObject::Create("Depot");
+    struct Case {
+        const char* operation;
+        Ref<Object> argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Visit", depot, "Depot"},
+        {"Aim", depot, "@Depot"},  // a game object stands for its component of the wanted type
+        {"Aim", depot->transform(), "@Depot"},
+        {"Visit", {}, "-"},
+        {"Visit", target, "-"},  // a component is not a game object
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        UIEvent<> event;
+        UIEventCall call = Call(c.operation);
+        call.objectArgument = c.argument;
+        ASSERT_TRUE(event.AddAuthoredListener(call));
+        log.clear();
+        event.Invoke();
+        EXPECT_EQ(log, c.expected);
+    }
 }
 
 }  // namespace
