@@ -163,9 +163,6 @@ TEST_F(ContactTest, SettingsFile) {
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(8, 9));
 }
 
-}  // namespace
-}  // namespace engine::test
-
 // Takes only the trigger's enter and exit: the stays of a resting pair are never built for it.
 class EnterExitOnly : public MonoBehaviour {
 public:
@@ -231,3 +228,6 @@ TEST_F(ContactTest, EachClassTakesThePhysicsMessagesItOverrides) {
     Object::DestroyImmediate(go->GetComponent<EnterExitOnly>());
     EXPECT_EQ(go->physicsMessageReceivers(), 0u);
 }
+
+}  // namespace
+}  // namespace engine::test
