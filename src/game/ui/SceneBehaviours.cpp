@@ -139,9 +139,16 @@ void FollowTargetHeight::Update() {
 }
 
 void PauseButton::Press() {
-    // Without a game to hold, every press announces a pause, as the menus' own pause does.
-    const bool resume = GamePause::IsHeldByGame();
-    GamePause::Hold(!resume);
+    // Without a game to hold, every press announces a pause, as the menus' own pause does. The
+    // second press lets go of the hold the first one took; a pause that something else holds (a
+    // rest, a window) is not this button's to end, so a press then holds the game too.
+    const bool resume = holding_ && GamePause::IsHeldByGame();
+    if (resume) {
+        GamePause::Hold(false);
+        holding_ = false;
+    } else {
+        holding_ = GamePause::Hold(true);
+    }
     Ref<GameEvents> hub = GameEvents::GetInstance();
     if (!hub) return;
     if (resume) {

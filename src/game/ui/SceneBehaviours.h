@@ -135,6 +135,9 @@ private:
 class PauseButton : public MonoBehaviour {
 public:
     void Press();
+
+private:
+    bool holding_ = false;  // this button's press holds the game
 };
 
 // The HUD's menu button: leaves the drive for the menu scene through the game's own exit.

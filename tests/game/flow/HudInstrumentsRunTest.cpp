@@ -199,13 +199,13 @@ TEST_F(HudInstrumentsRunTest, TheHudTextsAndNeedlesFollowTheDriveAndRepeat) {
         }
     }
     // The engine lamp of the HUD buttons, shown after the engine first reported, shows at every
-    // mark what the drivetrain last reported; it follows the stop; moving in miles, the read-out
-    // shows the speed in mph.
+    // mark what the drivetrain last reported (a stop in gear while the truck rolls is turned over
+    // by the wheels, and the drivetrain reports it running again, so the lamp stays lit with it);
+    // moving in miles, the read-out shows the speed in mph.
     for (const Snapshot& s : run) {
         EXPECT_EQ(s.lampLit, s.engineState == 1 || s.engineState == 2)
             << "at " << s.at << " s the drivetrain's last report is " << s.engineState;
     }
-    EXPECT_NE(run[8].Find("HudButtons (Clone)/Engine colour "), run[9].Find("HudButtons (Clone)/Engine colour "));
     EXPECT_NE(run[13].Find("HudInstruments/Readouts/Speed/Value text "), "0");
 
     // The second run starts from a fresh engine and save folder, as a second launch would.

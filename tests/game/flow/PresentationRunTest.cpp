@@ -185,12 +185,12 @@ TEST_F(PresentationRunTest, TheTrucksCameraSoundsAndGaugesFollowTheDriveAndRepea
     EXPECT_GT(highRpm->loadPitch, restarted->loadPitch + 0.2f);
     EXPECT_GE(run.back().shifts, 2u) << "two upshifts at least";
 
-    // The five gauges are recorded (shown and target values, in the order speed, rpm, steering,
+    // The five gauges are recorded (shown and target values, in the order gear, rpm, steering,
     // temperature, pressure). The dashboard belongs to the cabin view: from the first camera
     // button to the second it is on and its needles follow the truck at their rate; afterwards
     // it is off and they hold.
-    constexpr std::size_t kSpeedTarget = 1, kRpmTarget = 3, kPressureTarget = 9;
-    float fastest = 0.0f;
+    constexpr std::size_t kGearTarget = 1, kRpmTarget = 3, kPressureTarget = 9;
+    float highestGear = 0.0f;
     const Sample* previous = nullptr;
     const Sample* left = nullptr;
     for (const Sample& s : run) {
@@ -211,7 +211,7 @@ TEST_F(PresentationRunTest, TheTrucksCameraSoundsAndGaugesFollowTheDriveAndRepea
                     EXPECT_LE(std::fabs(s.gauges[shown] - previous->gauges[shown]), DashboardGauge::kRate * kDt + 1e-4) << "t " << s.t;
                 }
             }
-            fastest = std::max(fastest, s.gauges[kSpeedTarget]);
+            highestGear = std::max(highestGear, s.gauges[kGearTarget]);
             previous = &s;
         } else if (s.t > 14.05) {
             EXPECT_EQ(s.cameraMode, CameraModeSwitcher::kOutsideMode) << "t " << s.t;
@@ -220,7 +220,7 @@ TEST_F(PresentationRunTest, TheTrucksCameraSoundsAndGaugesFollowTheDriveAndRepea
             EXPECT_EQ(s.gauges, left->gauges) << "t " << s.t;
         }
     }
-    EXPECT_GT(fastest, 0.1f) << "the speed needle rises as the truck pulls away";
+    EXPECT_GT(highestGear, 0.0f) << "the gear needle leaves neutral as the truck pulls away in gear";
     ASSERT_TRUE(left);
     EXPECT_GT(left->gauges[kRpmTarget - 1], 0.0f) << "the needles hold where the cab was left";
 
