@@ -122,9 +122,13 @@ void PlayerTruckTracker::PublishState() {
 Vector3 PlayerTruckTracker::AbsolutePosition() const { return WorldManager::ToWorld(transform()->position()); }
 
 void PlayerTruckTracker::UpdateCurrentLane() {
-    if (!WorldManager::GetInstance()) return;
     Ref<NavigationManager> navigation = NavigationManager::GetInstance();
+    // The lane is a record of the navigation's tables: it goes with them (leaving for the menu,
+    // or a game scene loaded anew).
+    if (!navigation || navigation != laneSource_) currentLane = nullptr;
+    laneSource_ = navigation;
     if (!navigation) return;
+    if (!WorldManager::GetInstance()) return;
     const Vector3 position = AbsolutePosition();
     const LaneRecord* found = navigation->FindNearestTrafficLane(10, 2, currentLane, position);
     if (!found) {

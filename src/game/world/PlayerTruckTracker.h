@@ -23,6 +23,8 @@ class Rigidbody;
 
 namespace longhaul {
 
+class NavigationManager;
+
 class PlayerTruckController;
 
 class PlayerTruckTracker : public MonoBehaviour {
@@ -113,6 +115,8 @@ private:
 
     bool respawning_ = false;
     std::string respawnReason_;
+    // The navigation manager whose tables hold currentLane.
+    Ref<NavigationManager> laneSource_;
 
     static inline Vector3 position_;
     static inline Vector3 forward_;

@@ -23,7 +23,7 @@ for run in 1 2 3 4 5; do
   [[ $status -eq 0 ]] || fail "continued run $run ended with status $status: $(tail -n1 "$out")"
   need "$out" "^Continuing career 'Driver'"
   need "$out" '^The truck stands outside the pickup zone; driving to Northport / Northport Depot first$'
-  need "$out" '^Route to the pickup: [0-9]+ m$'
+  need "$out" '^Route to the pickup: [0-9]+ m, [0-9]+\.[0-9] km at the job scale$'
   need "$out" '^Pickup zone entered$'
   need "$out" '^Drop-off zone entered at Northport / Northport Harbour'
   need "$out" '^Payout: '

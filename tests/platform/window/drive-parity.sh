@@ -27,7 +27,14 @@ run() {  # mode, output
 }
 run headless
 run window
-if ! diff "$work/headless.out" "$work/window.out"; then
+# A save's line is printed once its file is on disk, which the background writer reaches when the
+# disk does, so it may come a frame sooner or later among the other lines: the save lines are
+# compared in their own order, the rest in theirs.
+for mode in headless window; do
+  grep -e "^Career saved " "$work/$mode.out" >"$work/$mode.saves" || true
+  grep -v -e "^Career saved " "$work/$mode.out" >"$work/$mode.rest" || true
+done
+if ! diff "$work/headless.rest" "$work/window.rest" || ! diff "$work/headless.saves" "$work/window.saves"; then
   echo "the window run printed other lines than the headless one"
   exit 1
 fi
