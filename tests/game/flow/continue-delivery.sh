@@ -9,10 +9,11 @@ set -uo pipefail
 game=$1
 source "$(dirname "$0")/../../../scripts/lib/flow-check.sh" || exit 1
 # The drive starts about 5 s into the run and, with its detour and the way back through the
-# depot's yard, reaches the harbour about 93 s into the run; the autosave about 65 s into the run
-# finds the truck back on the depot's access road, so 80 s stops the truck on the road with the
-# coupled job saved.
-stop_seconds=80
+# depot's yard, reaches the harbour about 97 s into the run. The autosaves come every 30 s of the
+# drive: the one about 63 s into the run finds the truck in the depot's yard on its way back (no
+# road under it), the next, about 93 s into the run, on the harbour road, so 95 s stops the truck
+# on the road with the coupled job saved.
+stop_seconds=95
 
 need() {  # FILE PATTERN, failing with the whole file's name
   grep -q -E "$2" "$1" || fail "$(basename "$1") printed no line matching: $2"
