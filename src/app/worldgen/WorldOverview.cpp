@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/tools/Gizmos.h"
+#include "game/core/Gizmos.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficJunction.h"

@@ -56,6 +56,13 @@ struct CareerState {
     // record is not in it or there is no profile.
     int IndexOfTruckRecord(const TruckRecord* record) const;
     int IndexOfTruckRecord(const std::shared_ptr<TruckRecord>& record) const { return IndexOfTruckRecord(record.get()); }
+
+    // Makes the profile current and raises GameEvents::OnProfileLoaded.
+    void SetProfile(std::shared_ptr<PlayerProfile> newProfile);
+    // The current profile's truck record at the index: none without a profile or for an index
+    // at or past the end; index -1 logs an error and gives the first record. An index below -1,
+    // or -1 with no trucks, throws std::out_of_range.
+    std::shared_ptr<TruckRecord> GetTruckRecord(int index) const;
 };
 
 }  // namespace longhaul

@@ -94,7 +94,7 @@
 #include "game/events/GameEvents.h"
 #include "game/events/TruckEvents.h"
 #include "game/events/UIEvents.h"
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/JunctionMovement.h"
 #include "game/traffic/PlayerRoadAgent.h"

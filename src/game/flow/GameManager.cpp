@@ -145,17 +145,6 @@ void GameManager::SpawnTrailerForNewJob(std::shared_ptr<DeliveryJob> job) {
     RespawnJobTrailer();
 }
 
-void GameManager::SetProfile(std::shared_ptr<PlayerProfile> newProfile) {
-    profile = std::move(newProfile);
-    Ref<GameEvents> events = GameEvents::GetInstance();
-    if (!events) {
-        Debug::LogError("GameManager.SetProfile: no game events hub is loaded; the profile load is not announced",
-                        this);
-        return;
-    }
-    events->RaiseOnProfileLoaded();
-}
-
 void GameManager::ExitToMenu() {
     if (Ref<GameEvents> events = GameEvents::GetInstance()) {
         events->RaiseOnExitingToMenu();
@@ -319,22 +308,6 @@ void GameManager::CoupleTrailerAtStart() {
     job->trailerAttached = true;
     job->TrackMinimumParameter();
     SaveStore::GetInstance().SaveProfile(profile);
-}
-
-std::shared_ptr<TruckRecord> GameManager::GetTruckRecord(int index) const {
-    if (!profile) return nullptr;
-    const auto& trucks = profile->GetTrucks();
-    const bool noneSelected = index == -1;
-    if (noneSelected) {
-        Debug::LogError("GameManager.GetTruckRecord: no truck is selected (index -1); the first truck is used", this);
-        index = 0;
-    }
-    if (index < 0 || (noneSelected && trucks.empty())) {
-        throw std::out_of_range("GameManager.GetTruckRecord: truck index " + std::to_string(index) +
-                                " is outside the truck list of " + std::to_string(trucks.size()));
-    }
-    if (static_cast<size_t>(index) >= trucks.size()) return nullptr;
-    return trucks[static_cast<size_t>(index)];
 }
 
 void GameManager::RespawnJobTrailer() {

@@ -61,8 +61,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Makes the profile current and raises GameEvents::OnProfileLoaded.
-    void SetProfile(std::shared_ptr<PlayerProfile> newProfile);
     // Raises GameEvents::OnExitingToMenu, loads the menu scene in single mode and ends the trip.
     void ExitToMenu();
 
@@ -107,10 +105,6 @@ public:
     // A job that becomes current while there is no trailer gets its trailer.
     void SpawnTrailerForNewJob(std::shared_ptr<DeliveryJob> job);
 
-    // The current profile's truck record at the index: none without a profile or for an index
-    // at or past the end; index -1 logs an error and gives the first record. An index below -1,
-    // or -1 with no trucks, throws std::out_of_range.
-    std::shared_ptr<TruckRecord> GetTruckRecord(int index) const;
 
     // Has the job trailer service spawn the current job's trailer again, replacing the old one.
     static void RespawnJobTrailer();

@@ -6,7 +6,9 @@
 #include "game/events/EventTypes.h"
 #include "game/flow/FlowTypes.h"
 #include "game/save/SaveRegistration.h"
+#include "game/screens/ScreenTypes.h"
 #include "game/services/ServiceTypes.h"
+#include "game/tools/ToolTypes.h"
 #include "game/traffic/TrafficTypes.h"
 #include "game/ui/UiTypes.h"
 #include "game/vehicle/VehicleTypes.h"
@@ -25,6 +27,8 @@ void RegisterGameTypes() {
     RegisterVehicleTypes();
     RegisterEnvironmentTypes();
     RegisterUiTypes();
+    RegisterScreenTypes();
+    RegisterToolTypes();
     RegisterFlowTypes();
 }
 

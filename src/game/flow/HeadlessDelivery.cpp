@@ -14,7 +14,7 @@
 #include "game/flow/FlowText.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/HeadlessSession.h"
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/ui/DeliveryChoicePopup.h"
 #include "game/ui/DeliverySummaryWindow.h"

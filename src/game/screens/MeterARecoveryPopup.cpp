@@ -90,7 +90,7 @@ void MeterARecoveryPopup::Confirm() {
     Hide();
 }
 
-ENGINE_REFLECT_DEFINE(MeterARecoveryPopup, "MeterARecoveryPopup", Base<PopupPanel>(),
+ENGINE_REFLECT_DEFINE(MeterARecoveryPopup, "MeterARecoveryPopup", Base<RestZonePopupView>(),
                       Field("engineRunningPanel", &MeterARecoveryPopup::engineRunningPanel),
                       Field("readyPanel", &MeterARecoveryPopup::readyPanel), Field("overlay", &MeterARecoveryPopup::overlay),
                       Field("service", &MeterARecoveryPopup::service), Field("meterSlider", &MeterARecoveryPopup::meterSlider),

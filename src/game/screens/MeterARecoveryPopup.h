@@ -5,7 +5,7 @@
 
 #include "game/Platform.h"
 #include "game/career/ServiceDefinition.h"
-#include "game/ui/PopupPanel.h"
+#include "game/ui/RestViews.h"
 #include "platform/reflect/Reflect.h"
 #include "platform/ui/Slider.h"
 
@@ -14,10 +14,8 @@ namespace longhaul {
 class PlayerProfile;
 class TimeSkipOverlay;
 
-class MeterARecoveryPopup : public PopupPanel {
+class MeterARecoveryPopup : public RestZonePopupView {
 public:
-    static constexpr int kZoneKind = 1;
-
     // Shown while the engine runs.
     Ref<GameObject> engineRunningPanel;
     // Shown while the engine is off; holds the confirm button.
@@ -38,7 +36,7 @@ public:
     void Show() override;
     // Own zone entered: shows; left: hides. While inside it, a nested zone of another kind hides
     // the popup on entry and shows it again on exit. The zone data is not read.
-    void ApplyVisibility(int kind, Ref<Object> zone, int exited);
+    void ApplyVisibility(int kind, Ref<Object> zone, int exited) override;
     // 1 (started): the running panel; 3 (stopped): the ready panel; other states change nothing.
     void OnEngineStateChanged(int state);
     // Pays the fee (no balance check), plays the full rest, reports the meter, re-centres the

@@ -98,7 +98,7 @@ IEnumerator TimeSkipOverlay::FadeOut(float seconds) {
 ENGINE_REFLECT_DEFINE_CLASS(OverlayColourKey, "OverlayColourKey", Field("threshold", &OverlayColourKey::threshold),
                             Field("colour", &OverlayColourKey::colour));
 
-ENGINE_REFLECT_DEFINE(TimeSkipOverlay, "TimeSkipOverlay", Base<MonoBehaviour>(), Field("isPlaying", &TimeSkipOverlay::isPlaying),
+ENGINE_REFLECT_DEFINE(TimeSkipOverlay, "TimeSkipOverlay", Base<RestOverlayView>(), Field("isPlaying", &TimeSkipOverlay::isPlaying),
                       Field("duration", &TimeSkipOverlay::duration), Field("progressSlider", &TimeSkipOverlay::progressSlider),
                       Field("fillGraphic", &TimeSkipOverlay::fillGraphic), Field("colourKeys", &TimeSkipOverlay::colourKeys),
                       Field("sound", &TimeSkipOverlay::sound), Field("restoreFully", &TimeSkipOverlay::restoreFully));

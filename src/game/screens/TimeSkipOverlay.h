@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Platform.h"
+#include "game/ui/RestViews.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/math/Color.h"
 #include "platform/reflect/Reflect.h"
@@ -20,7 +21,7 @@ struct OverlayColourKey {
     Color colour{1, 1, 1, 1};
 };
 
-class TimeSkipOverlay : public MonoBehaviour {
+class TimeSkipOverlay : public RestOverlayView {
 public:
     static constexpr float kDefaultDuration = 2.0f;
     static constexpr float kPartialRestFloor = 0.1f;
@@ -48,7 +49,7 @@ public:
 
     // Non-zero: a full rest; 0: a partial rest. Stops the clock, shows the overlay in front,
     // plays the sound, starts the recovery and ends the running weather at once.
-    void Play(int restoreFully);
+    void Play(int restoreFully) override;
     // The last key in order whose threshold the slider value reaches colours the fill; none
     // reached leaves the colour.
     void ApplyColourKeys();

@@ -249,7 +249,7 @@ void TutorialWindow::Close() {
     if (!GamePause::IsHeldByGame()) Time::SetTimeScale(1.0f);
 }
 
-ENGINE_REFLECT_DEFINE(TutorialWindow, "TutorialWindow", Base<MonoBehaviour>(), Field("popup", &TutorialWindow::popup),
+ENGINE_REFLECT_DEFINE(TutorialWindow, "TutorialWindow", Base<TutorialPageView>(), Field("popup", &TutorialWindow::popup),
                       Field("text", &TutorialWindow::text), Field("pageImage", &TutorialWindow::pageImage), Field("lineWidth", &TutorialWindow::lineWidth),
                       Field("lineTexture", &TutorialWindow::lineTexture), Field("maskMaterial", &TutorialWindow::maskMaterial));
 

@@ -12,6 +12,7 @@
 
 #include "game/Platform.h"
 #include "game/ui/TutorialData.h"
+#include "game/ui/TutorialPageView.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Texture2D.h"
@@ -45,7 +46,7 @@ struct TutorialMaskQuad {
     void SetMesh(const TutorialWindow& window, const std::vector<Vector2>& points, const Ref<Material>& material);
 };
 
-class TutorialWindow : public MonoBehaviour {
+class TutorialWindow : public TutorialPageView {
 public:
     static constexpr std::string_view kLinePrefix = "TutorialLine";
     static constexpr float kCornerRadius = 10.0f;
@@ -72,10 +73,10 @@ public:
     // The loaded window, cached; none while none is loaded.
     static Ref<TutorialWindow> GetInstance();
 
-    void Show(const Ref<TutorialData>& page);
+    void Show(const Ref<TutorialData>& page) override;
     // Shows the page's follow-up through the tutorial manager, or closes on the last page (or
     // when the follow-up is not shown).
-    void OnContinue();
+    void OnContinue() override;
     // The follow-up page, or closing when there is none.
     void Advance();
     // Hides the page; the time scale goes back to 1 unless the game holds a pause of its own.

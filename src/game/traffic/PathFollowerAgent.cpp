@@ -4,7 +4,7 @@
 #include <cfloat>
 
 #include "game/events/GameEvents.h"
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficCarDriver.h"

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "game/tools/Gizmos.h"
+#include "game/core/Gizmos.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/tools/Gizmos.h"
+#include "game/core/Gizmos.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficLaneGroup.h"
 #include "game/traffic/TrafficWaypoint.h"

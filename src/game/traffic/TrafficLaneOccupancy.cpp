@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/TrafficLane.h"
 #include "game/traffic/TrafficWaypoint.h"
 

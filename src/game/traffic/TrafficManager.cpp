@@ -10,7 +10,7 @@
 #include "game/core/SettingsStore.h"
 #include "game/events/GameEvents.h"
 #include "game/world/PlayerTruckTracker.h"
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/RoadArea.h"
 #include "game/traffic/TrafficJunction.h"

@@ -7,7 +7,7 @@
 #include "game/career/CareerContext.h"
 #include "game/career/CareerState.h"
 #include "game/events/GameEvents.h"
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficArea.h"
 #include "game/traffic/TrafficLane.h"

@@ -10,8 +10,7 @@
 #include "game/career/PlayerStats.h"
 #include "game/career/TruckRecord.h"
 #include "game/events/TruckEvents.h"
-#include "game/screens/MeterARecoveryPopup.h"
-#include "game/screens/TimeSkipOverlay.h"
+#include "game/ui/RestViews.h"
 #include "game/ui/PopupPanel.h"
 #include "game/ui/ServicePopups.h"
 #include "platform/kits/Tween.h"
@@ -122,7 +121,7 @@ void HudController::OnServiceZone(int kind, Ref<Object> zone, int exited) {
     // as well sees the zone twice, which shows or hides it the same way.
     if (kind == RepairPopup::kZoneKind && repairPopup) {
         repairPopup->OnServiceZone(kind, zone, exited);
-    } else if (kind == MeterARecoveryPopup::kZoneKind && meterRecoveryPopup) {
+    } else if (kind == RestZonePopupView::kZoneKind && meterRecoveryPopup) {
         meterRecoveryPopup->ApplyVisibility(kind, zone, exited);
     }
     OpenSideMenu();

@@ -20,10 +20,10 @@
 
 namespace longhaul {
 
-class MeterARecoveryPopup;
+class RestZonePopupView;
 class PopupPanel;
 class RepairPopup;
-class TimeSkipOverlay;
+class RestOverlayView;
 
 struct ReadoutColorStep {
     float threshold = 0;
@@ -53,9 +53,9 @@ public:
     Ref<ServiceDefinition> restOffer;
     Ref<Graphic> meterWarning;
     // Receives the service-zone events of kind 1.
-    Ref<MeterARecoveryPopup> meterRecoveryPopup;
+    Ref<RestZonePopupView> meterRecoveryPopup;
     // Played by the pay-and-rest button.
-    Ref<TimeSkipOverlay> timeSkipOverlay;
+    Ref<RestOverlayView> timeSkipOverlay;
     Ref<GameObject> pickupPanel;
     Ref<GameObject> jobHint;
     Ref<GameObject> offerPanel;

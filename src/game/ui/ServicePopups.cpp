@@ -12,7 +12,7 @@
 #include "game/career/TruckRecord.h"
 #include "game/core/AudioHelpers.h"
 #include "game/events/TruckEvents.h"
-#include "game/screens/TimeSkipOverlay.h"
+#include "game/ui/RestViews.h"
 #include "game/ui/TutorialManager.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/kits/Tween.h"

@@ -16,7 +16,7 @@
 
 namespace longhaul {
 
-class TimeSkipOverlay;
+class RestOverlayView;
 
 class RepairPopup : public PopupPanel {
 public:
@@ -70,7 +70,7 @@ public:
 
     // Its object is the warning panel.
     Ref<Graphic> panelImage;
-    Ref<TimeSkipOverlay> timeSkipOverlay;
+    Ref<RestOverlayView> timeSkipOverlay;
     // Its price is the cost of a rest.
     Ref<ServiceZoneSettings> restSettings;
     Ref<AudioClip> warningSound;

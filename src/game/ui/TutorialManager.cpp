@@ -10,7 +10,7 @@
 #include "game/core/SceneSingleton.h"
 #include "game/events/GameEvents.h"
 #include "game/save/CloudPrefs.h"
-#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialPageView.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/services/SafeAreaQuery.h"
 #include "platform/io/Screen.h"
@@ -77,7 +77,7 @@ bool TutorialManager::ShowTutorial(std::string_view pageId) {
     Ref<TutorialManager> manager = GetInstance();
     if (!Enabled(manager)) return false;
     if (!ShouldShow(pageId)) return false;
-    Ref<TutorialWindow> window = TutorialWindow::GetInstance();
+    Ref<TutorialPageView> window = TutorialPageView::GetInstance();
     if (!window) {
         manager->ShowTutorialAfter(pageId, kRetryDelay);
         Debug::LogWarning("Tutorial window not loaded yet; retrying page " + std::string(pageId), manager.get());

@@ -1,7 +1,7 @@
 #include "game/ui/TutorialTriggers.h"
 
 #include "game/events/TruckEvents.h"
-#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialPageView.h"
 #include "game/ui/TutorialManager.h"
 
 namespace longhaul {
@@ -37,7 +37,7 @@ void TutorialCloseButton::Start() {
 }
 
 void TutorialCloseButton::OnClick() {
-    if (Ref<TutorialWindow> window = TutorialWindow::GetInstance()) window->OnContinue();
+    if (Ref<TutorialPageView> window = TutorialPageView::GetInstance()) window->OnContinue();
 }
 
 ENGINE_REFLECT_DEFINE(TutorialTriggerZone, "TutorialTriggerZone", Base<MonoBehaviour>(),

@@ -20,7 +20,7 @@
 #include "game/ui/TurnSignalController.h"
 #include "game/ui/TutorialManager.h"
 #include "game/ui/TutorialTriggers.h"
-#include "game/screens/TutorialWindow.h"
+#include "game/ui/TutorialPageView.h"
 #include "game/ui/TutorialData.h"
 #include "game/ui/HudController.h"
 #include "game/ui/HudButtons.h"
@@ -32,9 +32,8 @@
 #include "game/ui/NeedleGauges.h"
 #include "game/ui/HudReadouts.h"
 #include "game/ui/GameClockText.h"
-#include "game/screens/TimeSkipOverlay.h"
+#include "game/ui/RestViews.h"
 #include "game/ui/ServicePopups.h"
-#include "game/screens/MeterARecoveryPopup.h"
 #include "platform/reflect/Reflect.h"
 
 namespace longhaul {
@@ -56,7 +55,7 @@ void RegisterUiTypes() {
     (void)messages;
     engine::RegisterTypes<CameraModeToggleButton, TurnSignalController>();
     engine::RegisterTypes<GearLabel>();
-    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialWindow, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
+    engine::RegisterTypes<TutorialMarkedArea, TutorialData, TutorialPageView, TutorialTriggerZone, TutorialTrigger, TutorialPageButton, TutorialCloseButton, TutorialPopupListener>();
     engine::RegisterTypes<ReadoutColorStep, HudController>();
     engine::RegisterTypes<OrbitCameraRig>();
     // The showroom rig's input operations, for the scenes' drag, pinch and button handlers.
@@ -111,8 +110,7 @@ void RegisterUiTypes() {
     engine::RegisterTypes<RevCounterNeedle, ProgressIndicator, FuelGaugeView, DashboardSwitcher>();
     engine::RegisterTypes<MeterABar, MeterBBar, RpmBar, SpeedReadout, SpeedLimitReadout, SpeedUnitLabel, DamageReadout>();
     engine::RegisterTypes<GameClockText>();
-    engine::RegisterTypes<OverlayColourKey, TimeSkipOverlay, MeterARecoveryPopup>();
-    engine::UIEventOperations::Register<MeterARecoveryPopup>("MeterARecoveryPopup", "Confirm", &MeterARecoveryPopup::Confirm);
+    engine::RegisterTypes<RestOverlayView, RestZonePopupView>();
     engine::RegisterTypes<RatingPanel, RatingStarButton, FeedbackPanel, RemindPanel>();
     engine::UIEventOperations::Register<RatingPanel>("RatingPanel", "Submit", &RatingPanel::Submit);
     engine::UIEventOperations::Register<RatingStarButton>("RatingStarButton", "OnPress", &RatingStarButton::OnPress);

@@ -4,7 +4,7 @@
 #include <climits>
 #include <limits>
 
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 
 namespace longhaul::polyline {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/world/LanePolyline.h"

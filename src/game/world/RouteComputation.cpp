@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 #include "game/world/LanePolyline.h"
 
 namespace longhaul {

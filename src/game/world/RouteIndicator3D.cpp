@@ -1,7 +1,7 @@
 #include "game/world/RouteIndicator3D.h"
 
 #include "game/events/UIEvents.h"
-#include "game/screens/MissionsWindow.h"
+#include "game/ui/MissionsWindowEvents.h"
 
 namespace longhaul {
 
@@ -11,13 +11,13 @@ void RouteIndicator3D::Start() {
 }
 
 void RouteIndicator3D::OnEnable() {
-    MissionsWindow::AddOnOpened(this, &RouteIndicator3D::OnMarkerEvent);
+    MissionsWindowEvents::AddOnOpened(this, &RouteIndicator3D::OnMarkerEvent);
     UIEvents::AddOnMapMarkerShown(this, &RouteIndicator3D::OnMarkerEvent);
     UIEvents::AddOnMapMarkerChanged(this, &RouteIndicator3D::OnMarkerCleared);
 }
 
 void RouteIndicator3D::OnDisable() {
-    MissionsWindow::RemoveOnOpened(this, &RouteIndicator3D::OnMarkerEvent);
+    MissionsWindowEvents::RemoveOnOpened(this, &RouteIndicator3D::OnMarkerEvent);
     UIEvents::RemoveOnMapMarkerShown(this, &RouteIndicator3D::OnMarkerEvent);
     UIEvents::RemoveOnMapMarkerChanged(this, &RouteIndicator3D::OnMarkerCleared);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "game/tools/Gizmos.h"
+#include "game/core/Gizmos.h"
 #include "game/world/TriggerTile.h"
 
 namespace longhaul {

@@ -166,7 +166,9 @@ TEST_F(DrivingHudRunTest, TheHudIsBoundAndItsZonesPopupsAndButtonsClickThrough) 
     Click(ButtonAt(hud, "SideMenu/PayAndRest"));
     EXPECT_EQ(Stats().money, 100 - hud->restOffer->price);
     EXPECT_TRUE(TimeSkipOverlay::IsPlaying());
-    EXPECT_FALSE(hud->timeSkipOverlay->restoreFully);
+    ASSERT_TRUE(TimeSkipOverlay::GetInstance());
+    EXPECT_EQ(TimeSkipOverlay::GetInstance().get(), hud->timeSkipOverlay.get());
+    EXPECT_FALSE(TimeSkipOverlay::GetInstance()->restoreFully);
     for (int i = 0; i < int(4.0 / kDt); ++i) PlayerLoop::RunFrame(kDt);
     EXPECT_EQ(Stats().meterA, float(int(Stats().meterAMax * 0.9f)));
 

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/MeterARecoveryPopup.h"
+#include "game/screens/TimeSkipOverlay.h"
 #include "game/screens/TutorialWindow.h"
+#include "game/ui/HudController.h"
+#include "game/ui/ServicePopups.h"
+#include "game/ui/TutorialPageView.h"
 #include "game/ui/RouteInfoView.h"
 #include "game/ui/TutorialData.h"
 #include "platform/assets/Resources.h"
@@ -176,6 +181,21 @@ TEST_F(HudLayoutTest, EveryTutorialPageFitsThePopupItIsShownIn) {
         EXPECT_TRUE(Drawn().count("Hud/TutorialWindow/Popup/Continue")) << "a page a person cannot close";
         window->Close();
     }
+}
+
+// The HUD and the rest shop item hold the rest screens through the views they implement: the
+// scene's references still reach the screens' own objects.
+TEST_F(HudLayoutTest, TheHudAndTheRestShopItemReachTheRestScreensOfTheScene) {
+    Ref<HudController> hud = Object::FindObjectOfType<HudController>();
+    Ref<MeterAShopItem> shopItem = Object::FindObjectOfType<MeterAShopItem>(true);
+    Ref<TimeSkipOverlay> overlay = Object::FindObjectOfType<TimeSkipOverlay>(true);
+    Ref<MeterARecoveryPopup> popup = Object::FindObjectOfType<MeterARecoveryPopup>(true);
+    ASSERT_TRUE(hud && shopItem && overlay && popup);
+    EXPECT_EQ(hud->timeSkipOverlay.get(), overlay.get());
+    EXPECT_EQ(hud->meterRecoveryPopup.get(), popup.get());
+    EXPECT_EQ(shopItem->timeSkipOverlay.get(), overlay.get());
+    EXPECT_EQ(TutorialPageView::GetInstance().get(), TutorialWindow::GetInstance().get());
+    EXPECT_TRUE(TutorialPageView::GetInstance());
 }
 
 }  // namespace

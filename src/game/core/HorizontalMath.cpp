@@ -1,4 +1,4 @@
-#include "game/tools/HorizontalMath.h"
+#include "game/core/HorizontalMath.h"
 
 #include <cmath>
 

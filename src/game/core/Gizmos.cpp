@@ -1,4 +1,4 @@
-#include "game/tools/Gizmos.h"
+#include "game/core/Gizmos.h"
 
 #include "platform/io/Debug.h"
 #include "platform/math/Quaternion.h"
