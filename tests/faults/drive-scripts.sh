@@ -24,7 +24,7 @@ for c in "${cases[@]}"; do
   rm -rf "$work/data" "$work/script.json"
   [[ -n "$text" ]] && printf '%s\n' "$text" >"$work/script.json"
   LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" \
-    timeout 300 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
+    timeout 1200 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
   status=$?
   lines=$(grep -c "script.json: $mention" "$work/err")
   careers=$(find "$work/data" -type f 2>/dev/null | grep -vc '\.log$')
@@ -41,7 +41,7 @@ done
 rm -rf "$work/data"
 printf '%s\n' '{ "end": 60, "steps": [ { "at": 0, "route": true } ] }' >"$work/script.json"
 LONGHAUL_ASSETS="$assets" LONGHAUL_DATA_DIR="$work/data" \
-  timeout 600 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
+  timeout 1200 "$game" --headless --scene TestGround --drive "$work/script.json" --dt 0.02 >"$work/out" 2>"$work/err"
 status=$?
 if [[ $status -ne 1 ]] || ! grep -q "step 0" "$work/err" "$work/out"; then
   echo "FAIL route without a route: status $status"

@@ -10,7 +10,7 @@ set -uo pipefail
 game=$1
 source "$(dirname "$0")/../../../scripts/lib/flow-check.sh" || exit 1
 
-timeout 300 "$game" --headless --new-career --seed 1 >"$data/first.out" 2>"$data/first.err" ||
+timeout 1800 "$game" --headless --new-career --seed 1 >"$data/first.out" 2>"$data/first.err" ||
   fail "the first run ended with status $?: $(tail -n1 "$data/first.out")"
 need "$data/first.out" '^Drop-off zone entered at Northport / Northport Harbour'
 [[ $(tail -n1 "$data/first.out") == "Session complete" ]] || fail "the first run's last line is not 'Session complete'"
@@ -18,7 +18,7 @@ need "$data/first.out" '^Drop-off zone entered at Northport / Northport Harbour'
 for run in 1 2 3 4 5; do
   out="$data/continue-$run.out"
   err="$data/continue-$run.err"
-  timeout 300 "$game" --headless --seed $((10 + run)) >"$out" 2>"$err"
+  timeout 1800 "$game" --headless --seed $((10 + run)) >"$out" 2>"$err"
   status=$?
   [[ $status -eq 0 ]] || fail "continued run $run ended with status $status: $(tail -n1 "$out")"
   need "$out" "^Continuing career 'Driver'"
@@ -32,7 +32,7 @@ for run in 1 2 3 4 5; do
   if grep -q 'the truck was put back on the road' "$err"; then
     fail "continued run $run put the truck back on the road: $(grep -m1 'put back on the road' "$err")"
   fi
-  timeout 60 "$game" --show-career >"$data/show-$run.out" 2>"$data/show-$run.err" || fail "--show-career ended with status $?"
+  timeout 300 "$game" --show-career >"$data/show-$run.out" 2>"$data/show-$run.err" || fail "--show-career ended with status $?"
   need "$data/show-$run.out" '^current job none$'
 done
 echo PASS

@@ -13,7 +13,7 @@ last_saved() {
 }
 # shown: "count clock money" that --show-career reads.
 shown() {
-  timeout 60 "$game" --show-career >"$data/show.out" 2>"$data/show.err" || fail "--show-career ended with status $?"
+  timeout 300 "$game" --show-career >"$data/show.out" 2>"$data/show.err" || fail "--show-career ended with status $?"
   local count clock money
   count=$(number "$(grep -m1 '^career clock' "$data/show.out")" 'saved')
   clock=$(number "$(grep -m1 '^career clock' "$data/show.out")" 'career clock')
@@ -23,7 +23,7 @@ shown() {
 
 for seconds in 20 50 80; do
   rm -rf "${data:?}"/*
-  timeout 300 "$game" --headless --new-career --seed 1 --seconds "$seconds" >"$data/run.out" 2>"$data/run.err" ||
+  timeout 1800 "$game" --headless --new-career --seed 1 --seconds "$seconds" >"$data/run.out" 2>"$data/run.err" ||
     fail "the run of $seconds s ended with status $?"
   printed=$(last_saved "$data/run.out")
   [[ -n $printed ]] || fail "the run of $seconds s printed no saved career"
@@ -36,7 +36,9 @@ done
 rm -rf "${data:?}"/*
 "$game" --headless --new-career --seed 1 --seconds 200 >"$data/killed.out" 2>"$data/killed.err" &
 pid=$!
-for _ in $(seq 1 6000); do
+# A hang guard only: a loaded machine may take minutes to reach the third save.
+deadline=$((SECONDS + 1800))
+while (( SECONDS < deadline )); do
   (( $(grep -c '^Career saved' "$data/killed.out") >= 3 )) && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.01

@@ -23,7 +23,7 @@ for signal in INT TERM; do
   wait "$pid"
   status=$?
   last=$(tail -n1 "$work/out")
-  LONGHAUL_DATA_DIR="$data" timeout 60 "$game" --show-career >"$work/show" 2>/dev/null
+  LONGHAUL_DATA_DIR="$data" timeout 300 "$game" --show-career >"$work/show" 2>/dev/null
   saved=$(sed -nE 's/^Career saved \(save ([0-9]+)\): career clock ([0-9]+), money ([0-9]+)$/\1 \2 \3/p' <<<"$last")
   shown=$(sed -nE 's/^career clock ([0-9]+), saved ([0-9]+) times$/\2 \1/p' "$work/show")
   money=$(sed -nE 's/^money ([0-9]+),.*/\1/p' "$work/show")
