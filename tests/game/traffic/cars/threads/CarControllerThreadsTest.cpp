@@ -145,7 +145,14 @@ TEST_F(CarControllerThreadsTest, AThrowingCarThinkStopsTheWorkerForAFrameAndCars
     };
     while (car->thinks.load() == 0) feed();
     car->throwNext = true;
-    while (manager->WorkerRunning()) feed();
+    // Frames start a worker whenever none runs, so the failed worker's end can pass unseen: the throw
+    // taken, the test runs no frame until that worker has logged and ended (or, when it ended during
+    // a frame, until the one that frame started is seen running).
+    while (car->throwNext.load()) feed();
+    const int atThrow = car->thinks.load();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (manager->WorkerRunning() && car->thinks.load() == atThrow && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(log().Contains(engine::LogType::Exception, "car think failed"));
     const int after = car->thinks.load();
     Frames(1);
