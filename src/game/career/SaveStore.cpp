@@ -678,7 +678,15 @@ void SaveStore::WriteTruckConditions(SaveWriter& writer, const PlayerProfile& pr
 }
 
 std::string SaveStore::ReadTruckConditions(SaveReader& reader, PlayerProfile& profile) {
-    if (!reader.TagExists(kConditionsTag)) return {};
+    // Damage after the whole entries is the next save's to set aside (the profile loads as
+    // before): the entry is looked for only among the entries that can be walked.
+    bool found = false;
+    try {
+        found = reader.TagExists(kConditionsTag);
+    } catch (const SaveFormatException&) {
+        reader.Reset();
+    }
+    if (!found) return {};
     const std::vector<float> conditions = reader.ReadList<float>(kConditionsTag);
     if (conditions.size() != profile.trucks.size()) {
         return "its entry of truck conditions holds " + Shortest(static_cast<std::uint64_t>(conditions.size())) +
