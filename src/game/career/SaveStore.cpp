@@ -23,6 +23,7 @@
 #include "game/career/DeliveryPoint.h"
 #include "game/career/GameConfig.h"
 #include "game/career/ProfileSlotAsset.h"
+#include "game/career/TruckRecord.h"
 #include "game/core/SceneSingleton.h"
 #include "game/core/TimeUtil.h"
 #include "game/save/CloudFiles.h"
@@ -30,6 +31,8 @@
 #include "game/events/GameEvents.h"
 #include "game/save/SaveApi.h"
 #include "game/save/SaveFormatException.h"
+#include "game/save/SaveReader.h"
+#include "game/save/SaveWriter.h"
 #include "game/save/SaveTypeTable.h"
 #include "game/save/Md5Digest.h"
 #include "game/career/CareerSaveHandlers.h"
@@ -277,6 +280,7 @@ std::vector<std::uint8_t> SaveStore::SerialiseProfile(const std::shared_ptr<Play
     const std::vector<std::uint8_t> entry = writer.storage().ReadAllBytes();
     writer.storage().SetPosition(end);
     writer.Write(Md5Digest::ComputeHex(entry), kDigestTag);
+    WriteTruckConditions(writer, *profile);
     const std::string& path = fileSettings.identifier.fullPath;
     // The file's other entries are carried over: from the bytes last handed to the writer, or,
     // when this session has written none, from the file itself.
@@ -626,6 +630,9 @@ ProfileLoadResult SaveStore::TryLoadProfile(std::string_view id, std::string_vie
         if (std::string damage = CheckDigest(reader, *bytes, *profile); !damage.empty()) {
             return unreadable("The file " + file + " is damaged: " + damage);
         }
+        if (std::string damage = ReadTruckConditions(reader, *profile); !damage.empty()) {
+            return unreadable("The file " + file + " is damaged: " + damage);
+        }
         if (std::string range = CheckRanges(*profile); !range.empty()) {
             return unreadable("The file " + file + " holds a value out of range: " + range);
         }
@@ -655,9 +662,54 @@ std::string SaveStore::CheckDigest(SaveReader& reader, const std::vector<std::ui
     return {};
 }
 
+void SaveStore::WriteTruckConditions(SaveWriter& writer, const PlayerProfile& profile) {
+    std::vector<float> conditions;
+    conditions.reserve(profile.trucks.size());
+    bool worn = false;
+    for (const auto& truck : profile.trucks) {
+        conditions.push_back(truck ? truck->condition : TruckRecord::kNewCondition);
+        worn = worn || conditions.back() != TruckRecord::kNewCondition;
+    }
+    if (worn) {
+        writer.WriteList(conditions, kConditionsTag);
+    } else {
+        writer.MarkTagWritten(std::string(kConditionsTag));
+    }
+}
+
+std::string SaveStore::ReadTruckConditions(SaveReader& reader, PlayerProfile& profile) {
+    // Damage after the whole entries is the next save's to set aside (the profile loads as
+    // before): the entry is looked for only among the entries that can be walked.
+    bool found = false;
+    try {
+        found = reader.TagExists(kConditionsTag);
+    } catch (const SaveFormatException&) {
+        reader.Reset();
+    }
+    if (!found) return {};
+    const std::vector<float> conditions = reader.ReadList<float>(kConditionsTag);
+    if (conditions.size() != profile.trucks.size()) {
+        return "its entry of truck conditions holds " + Shortest(static_cast<std::uint64_t>(conditions.size())) +
+               " values for " + Shortest(static_cast<std::uint64_t>(profile.trucks.size())) + " trucks";
+    }
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        if (profile.trucks[i]) profile.trucks[i]->condition = conditions[i];
+    }
+    return {};
+}
+
 std::string SaveStore::CheckRanges(const PlayerProfile& profile) {
     if (profile.saveCount < 0 || profile.saveCount > kMaxSaveCount) {
         return "the save count " + Shortest(profile.saveCount) + " (0 to " + Shortest(kMaxSaveCount) + ")";
+    }
+    for (std::size_t i = 0; i < profile.trucks.size(); ++i) {
+        const auto& truck = profile.trucks[i];
+        if (!truck) continue;
+        if (!(truck->condition >= 0.0f && truck->condition <= TruckRecord::kNewCondition)) {
+            return "the condition " + engine::NumberFormat::Shortest(truck->condition) + " of truck " +
+                   Shortest(static_cast<std::uint64_t>(i)) + " (0 to " +
+                   engine::NumberFormat::Shortest(TruckRecord::kNewCondition) + ")";
+        }
     }
     const auto stats = profile.GetStats();
     if (!stats) return {};
@@ -967,6 +1019,15 @@ bool SaveStore::RestoreProfileFromCloud() {
             CheckId(id);
             restored = CloudFiles::RestoreFromCloud<ProfilePtr>(id + std::string(kSaveSuffix), kProfileTag);
             if (!restored) throw std::runtime_error("the cloud holds no usable copy of profile " + id);
+            // The trucks' wear comes from the same downloaded copy.
+            const std::string copy = id + std::string(kSaveSuffix) + std::string(CloudFiles::kUploadSuffix);
+            SaveReader reader(SaveApi::SettingsFor(CloudFiles::FileIdentifier(copy, kConditionsTag)));
+            if (std::string damage = ReadTruckConditions(reader, *restored); !damage.empty()) {
+                throw std::runtime_error("the cloud copy of profile " + id + " is damaged: " + damage);
+            }
+            if (std::string range = CheckRanges(*restored); !range.empty()) {
+                throw std::runtime_error("the cloud copy of profile " + id + " holds a value out of range: " + range);
+            }
         }
         restored->SetId(NewProfileId());
     } catch (const std::exception& e) {

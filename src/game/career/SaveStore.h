@@ -2,7 +2,8 @@
 // The career profiles of the device. Each profile lives in a folder named by its id under the
 // persistent data folder:
 //
-//   <data>/<id>/profile.sav                 the profile, one serializer entry "profile"
+//   <data>/<id>/profile.sav                 the profile: the serializer entries "profile", its
+//                                           digest and, while a truck is worn, the trucks' conditions
 //   <data>/<id>/backups/<seconds>.sav       copies made after successful saves (bounded)
 //
 // The ids of all saved profiles are kept, space separated, in one preference, rebuilt from the
@@ -44,6 +45,7 @@
 namespace longhaul {
 
 class SaveReader;
+class SaveWriter;
 
 // How a profile load went.
 enum class ProfileLoadStatus { Loaded, Missing, Unreadable };
@@ -67,6 +69,10 @@ public:
     // kFirstDigestVersion and later.
     static constexpr std::string_view kDigestTag = "profileDigest";
     static constexpr int kFirstDigestVersion = 2;
+    // The entry after the digest, only while some truck is below new: the trucks' conditions in
+    // the order of the truck list. The profile entry keeps its layout, so a file without this
+    // entry (every career saved before trucks wore) has every truck as new and keeps its bytes.
+    static constexpr std::string_view kConditionsTag = "truckConditions";
     // Reads that fail with EIO, EINTR or EAGAIN are tried this often before they count.
     static constexpr int kReadAttempts = 4;
     static constexpr std::string_view kSaveSuffix = "/profile";          // id + this: the save name
@@ -266,7 +272,16 @@ public:
     // not finite or outside 0 to its cap, a current job whose offer expiry or deadline lies
     // before game time 0 or later after the game time now than an offer is ever made to last.
     // Money is not checked: any int value is one the wallet can hold.
+    // A truck whose condition is not a number from 0 to 100 is out of range too.
     static std::string CheckRanges(const PlayerProfile& profile);
+    // Writes the conditions entry when some truck of the profile is below new; otherwise marks
+    // its tag as written, so that an entry of an earlier save (a truck since repaired) is not
+    // carried over into the file.
+    static void WriteTruckConditions(SaveWriter& writer, const PlayerProfile& profile);
+    // Gives the profile's trucks the conditions of the reader's conditions entry; a file without
+    // one leaves them as new. Why the entry cannot be used (a value for each truck is what it
+    // holds); empty when it is whole or absent. A value outside 0 to 100 is CheckRanges' to name.
+    static std::string ReadTruckConditions(SaveReader& reader, PlayerProfile& profile);
 
     // For tests: called by the file work of a save before each step ("profile", "backup"), on
     // the thread that does it.

@@ -46,7 +46,8 @@ public:
     std::vector<std::shared_ptr<TruckPartRecord>> parts;
     float fuel = 0.0f;  // litres
     // How well the truck holds up, in percent (100 as new); below 100 every impact does more
-    // damage. Not saved yet: a loaded truck is as new.
+    // damage. Saved by the save store in an entry of its own beside the profile while some truck
+    // is below 100; a truck of a file without that entry is as new.
     float condition = kNewCondition;
 
     void SetDefinition(Ref<TruckDefinition> value) { definition = std::move(value); }

@@ -1,70 +1,39 @@
 #include "platform/io/ReadProbe.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "platform/core/Reset.h"
+#include "platform/io/ProbeHook.h"
 
 namespace engine {
 namespace {
 
-struct Hooks {
-    std::mutex mutex;
-    std::atomic<bool> any{false};
-    ReadProbe::FaultHook fault;
-    ReadProbe::AllocationHook allocation;
-};
-
-Hooks& H() {
-    static Hooks hooks;
-    return hooks;
+ProbeHook<ReadProbe::FaultHook>& FaultHolder() {
+    static ProbeHook<ReadProbe::FaultHook> holder;
+    return holder;
 }
 
-void UpdateAny(Hooks& hooks) { hooks.any = static_cast<bool>(hooks.fault) || static_cast<bool>(hooks.allocation); }
+ProbeHook<ReadProbe::AllocationHook>& AllocationHolder() {
+    static ProbeHook<ReadProbe::AllocationHook> holder;
+    return holder;
+}
 
 ResetHook probeReset([] {
-    Hooks& hooks = H();
-    std::lock_guard lock(hooks.mutex);
-    hooks.fault = nullptr;
-    hooks.allocation = nullptr;
-    UpdateAny(hooks);
+    FaultHolder().Set(nullptr);
+    AllocationHolder().Set(nullptr);
 });
 
 }  // namespace
 
-void ReadProbe::SetFaultHook(FaultHook hook) {
-    Hooks& hooks = H();
-    std::lock_guard lock(hooks.mutex);
-    hooks.fault = std::move(hook);
-    UpdateAny(hooks);
-}
+void ReadProbe::SetFaultHook(FaultHook hook) { FaultHolder().Set(std::move(hook)); }
 
-void ReadProbe::SetAllocationHook(AllocationHook hook) {
-    Hooks& hooks = H();
-    std::lock_guard lock(hooks.mutex);
-    hooks.allocation = std::move(hook);
-    UpdateAny(hooks);
-}
+void ReadProbe::SetAllocationHook(AllocationHook hook) { AllocationHolder().Set(std::move(hook)); }
 
 int ReadProbe::Fault(const std::filesystem::path& path, Step step) {
-    Hooks& hooks = H();
-    if (!hooks.any) return 0;
-    FaultHook fault;
-    {
-        std::lock_guard lock(hooks.mutex);
-        fault = hooks.fault;
-    }
+    const FaultHook fault = FaultHolder().Get();
     return fault ? fault(path, step) : 0;
 }
 
 void ReadProbe::NoteAllocation(std::string_view who, std::size_t bytes) {
-    Hooks& hooks = H();
-    if (!hooks.any) return;
-    AllocationHook allocation;
-    {
-        std::lock_guard lock(hooks.mutex);
-        allocation = hooks.allocation;
-    }
+    const AllocationHook allocation = AllocationHolder().Get();
     if (allocation) allocation(who, bytes);
 }
 

@@ -1,43 +1,24 @@
 #include "platform/io/WriteProbe.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "platform/core/Reset.h"
+#include "platform/io/ProbeHook.h"
 
 namespace engine {
 namespace {
 
-struct Hooks {
-    std::mutex mutex;
-    std::atomic<bool> any{false};
-    WriteProbe::Hook hook;
-};
-
-Hooks& H() {
-    static Hooks hooks;
-    return hooks;
+ProbeHook<WriteProbe::Hook>& Holder() {
+    static ProbeHook<WriteProbe::Hook> holder;
+    return holder;
 }
 
-ResetHook probeReset([] { WriteProbe::SetHook(nullptr); });
+ResetHook probeReset([] { Holder().Set(nullptr); });
 
 }  // namespace
 
-void WriteProbe::SetHook(Hook hook) {
-    Hooks& hooks = H();
-    std::lock_guard lock(hooks.mutex);
-    hooks.hook = std::move(hook);
-    hooks.any = static_cast<bool>(hooks.hook);
-}
+void WriteProbe::SetHook(Hook hook) { Holder().Set(std::move(hook)); }
 
 int WriteProbe::Fault(const std::filesystem::path& path, Step step) {
-    Hooks& hooks = H();
-    if (!hooks.any) return 0;
-    Hook hook;
-    {
-        std::lock_guard lock(hooks.mutex);
-        hook = hooks.hook;
-    }
+    const Hook hook = Holder().Get();
     return hook ? hook(path, step) : 0;
 }
 

@@ -2,6 +2,7 @@
 // profile's save version, and saved asset names that no longer (or must not) resolve.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include "game/career/AssistantRecord.h"
 #include "game/career/CareerSaveHandlers.h"
 #include "game/career/DeliveryJob.h"
+#include "game/career/SaveStore.h"
+#include "game/core/TimeUtil.h"
 #include "game/save/SaveApi.h"
+#include "game/save/SaveReader.h"
 #include "game/save/SaveFormatException.h"
 #include "game/save/SaveSettings.h"
 #include "game/save/SaveTypeTable.h"
@@ -626,7 +630,33 @@ struct GoldenCareer {
     const char* saveVersion;
 };
 
-class CareerGoldenTest : public CareerSaveTest, public ::testing::WithParamInterface<GoldenCareer> {};
+class CareerGoldenTest : public CareerSaveTest, public ::testing::WithParamInterface<GoldenCareer> {
+protected:
+    static Bytes GoldenFile(const char* name) {
+        const char* dir = std::getenv("LONGHAUL_TEST_DATA");
+        auto bytes = FileUtil::ReadAllBytes(fs::path(dir ? dir : "tests/data") / "save" / name);
+        EXPECT_TRUE(bytes) << bytes.error();
+        return bytes ? *bytes : Bytes();
+    }
+    Bytes GoldenBytes() const { return GoldenFile(GetParam().file); }
+
+    // The bytes as the store's profile file of kStoreId, loaded by the store. The stored career's
+    // job has a deadline for a longer trip than its distance gives at the content's job scale,
+    // which the store's range check refuses; at a job scale of 1 it is one an offer can have.
+    ProfileLoadResult LoadInStore(const Bytes& bytes) const {
+        manager->config.distanceScale = 1.0f;
+        fs::create_directories(dataDir() / kStoreId);
+        EXPECT_TRUE(FileUtil::WriteAllBytes(dataDir() / kStoreId / SaveStore::kProfileFileName, bytes));
+        return SaveStore::TryLoadProfile(kStoreId, SaveStore::kProfileFileName, false);
+    }
+    Bytes StoredBytes() const {
+        auto bytes = FileUtil::ReadAllBytes(dataDir() / kStoreId / SaveStore::kProfileFileName);
+        EXPECT_TRUE(bytes) << bytes.error();
+        return bytes ? *bytes : Bytes();
+    }
+
+    static constexpr const char* kStoreId = "abcdefghij0123456789";
+};
 
 TEST_P(CareerGoldenTest, AStoredCareerLoadsFieldByField) {
     FillProfile();
@@ -665,9 +695,113 @@ TEST_P(CareerGoldenTest, AStoredCareerLoadsFieldByField) {
     EXPECT_EQ(loaded->GetShownHints()->pageIds, profile->GetShownHints()->pageIds);
 }
 
+// A career written before trucks wore saves back through the profile entry to the very bytes it
+// was read from, and the store loads it with every truck as new.
+TEST_P(CareerGoldenTest, AStoredCareerSavesBackItsBytesAndItsTrucksAreAsNew) {
+    const Bytes golden = GoldenBytes();
+    fs::create_directories(dataDir() / "careers");
+    const fs::path file = dataDir() / "careers" / "career.sav";
+    ASSERT_TRUE(FileUtil::WriteAllBytes(file, golden));
+    manager->config.saveVersion = std::stoi(GetParam().saveVersion);
+    auto loaded = SaveApi::Load<std::shared_ptr<PlayerProfile>>(kProfileFile);
+    ASSERT_TRUE(loaded);
+    SaveApi::Save(loaded, kProfileFile);
+    EXPECT_EQ(HexOf(SaveApi::LoadRaw(kProfileFile)), HexOf(golden));
+
+    const ProfileLoadResult stored = LoadInStore(golden);
+    ASSERT_EQ(stored.status, ProfileLoadStatus::Loaded) << stored.error;
+    ASSERT_EQ(stored.profile->trucks.size(), 2u);
+    for (const auto& truck : stored.profile->trucks) EXPECT_EQ(truck->condition, TruckRecord::kNewCondition);
+}
+
 INSTANTIATE_TEST_SUITE_P(SaveVersions, CareerGoldenTest,
                          ::testing::Values(GoldenCareer{"career_v1.sav", "1"}, GoldenCareer{"career_v2.sav", "2"}),
                          [](const auto& info) { return "Version" + std::string(info.param.saveVersion); });
+
+// The store keeps a worn truck's condition in an entry of its own after the profile's: a career
+// saved before trucks wore gains only that entry when a truck wears, and loses it again when the
+// truck is as new, so its other bytes stay what they were.
+class StoredConditionTest : public CareerGoldenTest {
+protected:
+    void SetUp() override {
+        CareerGoldenTest::SetUp();
+        manager->config.saveVersion = 2;
+        TimeUtil::SetLocalClock([] { return std::int64_t{1'709'294'400} * 1'000'000; });
+    }
+
+    // Saves again under the save count of the save before, so that the bytes compare.
+    Bytes SaveAgain(const std::shared_ptr<PlayerProfile>& p) {
+        --p->saveCount;
+        EXPECT_TRUE(SaveStore::GetInstance().SaveProfile(p));
+        return StoredBytes();
+    }
+};
+
+TEST_F(StoredConditionTest, AWornTrucksConditionAddsOnlyItsOwnEntryAndSurvivesTheLoad) {
+    const ProfileLoadResult stored = LoadInStore(GoldenFile("career_v2.sav"));
+    ASSERT_EQ(stored.status, ProfileLoadStatus::Loaded) << stored.error;
+    auto p = stored.profile;
+    p->SetId(kStoreId);
+    ASSERT_TRUE(SaveStore::GetInstance().SaveProfile(p));
+    const Bytes asNew = StoredBytes();
+    {
+        SaveReader reader(Bytes(asNew), SaveSettings(SaveLocation::Memory));
+        EXPECT_EQ(reader.GetTags(), (std::vector<std::string>{"profile", "profileDigest"}));
+    }
+
+    p->trucks[1]->condition = 62.5f;
+    const Bytes worn = SaveAgain(p);
+    ASSERT_GT(worn.size(), asNew.size());
+    EXPECT_EQ(HexOf(Bytes(worn.begin(), worn.begin() + static_cast<std::ptrdiff_t>(asNew.size()))), HexOf(asNew))
+        << "the entries before the conditions keep their bytes";
+    {
+        SaveReader reader(Bytes(worn), SaveSettings(SaveLocation::Memory));
+        EXPECT_EQ(reader.GetTags(), (std::vector<std::string>{"profile", "profileDigest", "truckConditions"}));
+    }
+    ProfileLoadResult again = SaveStore::TryLoadProfile(kStoreId, SaveStore::kProfileFileName, false);
+    ASSERT_EQ(again.status, ProfileLoadStatus::Loaded) << again.error;
+    EXPECT_EQ(again.profile->trucks[0]->condition, 100.0f);
+    EXPECT_EQ(again.profile->trucks[1]->condition, 62.5f);
+
+    // Repaired, the truck is as new again and the entry of the earlier save is not carried over.
+    p->trucks[1]->condition = TruckRecord::kNewCondition;
+    EXPECT_EQ(HexOf(SaveAgain(p)), HexOf(asNew));
+    again = SaveStore::TryLoadProfile(kStoreId, SaveStore::kProfileFileName, false);
+    ASSERT_EQ(again.status, ProfileLoadStatus::Loaded) << again.error;
+    EXPECT_EQ(again.profile->trucks[1]->condition, TruckRecord::kNewCondition);
+}
+
+// A conditions entry that does not fit the trucks, or holds a value no truck can have, makes the
+// file damaged like any other bad value, with the reason named.
+TEST_F(StoredConditionTest, ADamagedConditionsEntryMakesTheFileUnreadableNamingWhy) {
+    const Bytes golden = GoldenFile("career_v2.sav");
+    struct Case {
+        const char* name;
+        std::vector<float> conditions;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"one value for two trucks", {50.0f}, "holds 1 values for 2 trucks"},
+        {"three values for two trucks", {50.0f, 50.0f, 50.0f}, "holds 3 values for 2 trucks"},
+        {"above new", {150.0f, 50.0f}, "the condition 150 of truck 0 (0 to 100)"},
+        {"below nothing", {50.0f, -1.0f}, "the condition -1 of truck 1"},
+        {"not a number", {std::nanf(""), 50.0f}, "of truck 0 (0 to 100)"},
+        {"worn out and as new", {0.0f, 100.0f}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadInStore(golden);
+        SaveApi::SaveList(c.conditions, std::string(kStoreId) + "/profile.sav?tag=truckConditions");
+        const ProfileLoadResult result = SaveStore::TryLoadProfile(kStoreId, SaveStore::kProfileFileName, false);
+        if (!c.named) {
+            ASSERT_EQ(result.status, ProfileLoadStatus::Loaded) << result.error;
+            EXPECT_EQ(result.profile->trucks[0]->condition, c.conditions[0]);
+            continue;
+        }
+        EXPECT_EQ(result.status, ProfileLoadStatus::Unreadable);
+        EXPECT_NE(result.error.find(c.named), std::string::npos) << result.error;
+    }
+}
 
 }  // namespace
 }  // namespace longhaul::test

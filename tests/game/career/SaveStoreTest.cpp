@@ -16,6 +16,7 @@
 #include "game/career/AutosaveRoutine.h"
 #include "game/career/ProfileSlotAsset.h"
 #include "game/career/SaveStore.h"
+#include "game/career/TruckRecord.h"
 #include "game/core/TimeUtil.h"
 #include "game/save/CloudFiles.h"
 #include "game/save/CloudPrefs.h"
@@ -518,6 +519,10 @@ TEST_F(SaveStoreTest, UploadAndRestoreLeaveTheCloudFlagAsTheyFoundIt) {
     manager->profileSlot = slot;
     auto p = Saved("Cloudy", 777);
     slot->SetProfileId(p->GetId());
+    // A worn truck comes back worn: its condition is an entry of its own in the copied file.
+    p->trucks = {std::make_shared<TruckRecord>(Ref<TruckDefinition>())};
+    p->trucks[0]->condition = 40.0f;
+    ASSERT_TRUE(store().SaveProfile(p));
 
     for (bool before : {false, true}) {
         SCOPED_TRACE(before ? "cloud on before" : "cloud off before");
@@ -540,6 +545,8 @@ TEST_F(SaveStoreTest, UploadAndRestoreLeaveTheCloudFlagAsTheyFoundIt) {
         EXPECT_EQ(restored->GetName(), "Cloudy");
         EXPECT_EQ(restored->GetStats()->money, 777);
         EXPECT_EQ(restored->saveOrigin, ProfileSaveOrigin::CloudRestore);
+        ASSERT_EQ(restored->trucks.size(), 1u);
+        EXPECT_EQ(restored->trucks[0]->condition, 40.0f);
         EXPECT_EQ(store().GetProfileIds().size(), idsBefore.size() + 1);
         EXPECT_EQ(SaveStore::LoadProfile(p->GetId(), SaveStore::kProfileFileName, false)->GetName(), "Cloudy")
             << "the local profile is untouched";

@@ -213,6 +213,13 @@ TEST_F(SaveFaultsTest, TheRangeChecksAcceptWhatTheGameProducesAndNothingBeyond) 
         std::function<void(PlayerProfile&)> set;
         const char* named;  // in the answer; none: in range
     };
+    // A truck of its own in that condition, so that the cases share none.
+    const auto worn = [](float condition) {
+        return [condition](PlayerProfile& q) {
+            q.trucks = {std::make_shared<TruckRecord>(Ref<TruckDefinition>())};
+            q.trucks[0]->condition = condition;
+        };
+    };
     const Case cases[] = {
         {"a fresh career", [](PlayerProfile&) {}, nullptr},
         {"a debt", [](PlayerProfile& q) { q.GetStats()->money = -25000; }, nullptr},
@@ -262,6 +269,11 @@ TEST_F(SaveFaultsTest, TheRangeChecksAcceptWhatTheGameProducesAndNothingBeyond) 
              q.currentJob->deadline = static_cast<int>(now + DeliveryPoint::LatestDeadline(1000, 0.012478066f) + 1);
          }, "deadline"},
         {"a negative deadline", [](PlayerProfile& q) { q.currentJob->deadline = -1; }, "deadline -1"},
+        {"a truck worn out", worn(0.0f), nullptr},
+        {"a truck as new", worn(TruckRecord::kNewCondition), nullptr},
+        {"a truck better than new", worn(100.5f), "the condition 100.5 of truck 0"},
+        {"a truck below worn out", worn(-0.5f), "the condition -0.5 of truck 0"},
+        {"a truck of no condition", worn(NAN), "of truck 0 (0 to 100)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

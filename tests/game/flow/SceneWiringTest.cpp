@@ -19,6 +19,7 @@
 #include "game/world/CoveredAreaDetector.h"
 #include "platform/assets/AudioClip.h"
 #include "platform/assets/Resources.h"
+#include "platform/input/InputSettings.h"
 #include "platform/io/Screen.h"
 #include "platform/math/LayerMask.h"
 #include "platform/physics/Physics.h"
@@ -41,6 +42,7 @@ protected:
         GameTest::SetUp();
         UseContentPack();
         Physics::ApplyContentSettings();
+        InputSettings::ApplyContentSettings();
     }
 
     static Ref<GameObject> Find(const std::string& path) {
@@ -148,9 +150,9 @@ TEST_F(SceneWiringTest, TheMenusLoginButtonIsACleanlyLabelledButtonOnScreen) {
     }
 }
 
-// Not yet passing: the camera follows once the switch is on, but the run logs errors still to be
-// traced.
-TEST_F(SceneWiringTest, DISABLED_TheTestGroundsChaseCameraFollowsTheBasicCarOnlyOnceItsSwitchIsOn) {
+// The test ground has no game manager: its trucks' lamps stay dark and nothing records their
+// pose, without an error line; its trucks read the content's input axes.
+TEST_F(SceneWiringTest, TheTestGroundsChaseCameraFollowsTheBasicCarOnlyOnceItsSwitchIsOn) {
     ASSERT_TRUE(SceneManager::LoadScene("TestGround"));
     const Ref<ChaseCamera> chase = Object::FindObjectOfType<ChaseCamera>();
     ASSERT_TRUE(chase);
@@ -170,6 +172,7 @@ TEST_F(SceneWiringTest, DISABLED_TheTestGroundsChaseCameraFollowsTheBasicCarOnly
     EXPECT_TRUE(source->on);
     EXPECT_LT((main->transform()->position() - chase->target->position()).magnitude(), 8.0f);
     EXPECT_EQ(CountLog(LogType::Error), 0);
+    EXPECT_EQ(CountLog(LogType::Exception), 0);
 }
 
 TEST_F(SceneWiringTest, TheTrucksOverheadViewHoversAboveItWithTheTrucksHeadingAtTheTop) {

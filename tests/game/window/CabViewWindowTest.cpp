@@ -16,16 +16,13 @@
 #include "game/vehicle/PlayerTruckController.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/input/InputSettings.h"
-#include "platform/io/Application.h"
 #include "platform/io/FileUtil.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/Time.h"
 #include "platform/window/Screenshot.h"
-#include "support/window/WindowFixture.h"
+#include "support/window/ContentWindowFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -37,21 +34,8 @@ constexpr double kSwitchAt = 2.0;      // game seconds into the drive: the camer
 constexpr double kDriveInCab = 20.0;   // game seconds driven in the cab before the picture
 const Color kRoad(0.35f, 0.35f, 0.38f, 1.0f);
 
-class CabViewWindowTest : public engine::test::WindowTest {
+class CabViewWindowTest : public ContentWindowTest {
 protected:
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 360;
-
-    CabViewWindowTest() : WindowTest(kWidth, kHeight) {}
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        Physics::ApplyContentSettings();
-        InputSettings::ApplyContentSettings();
-    }
-
     // The row (from the top) of the first pixel of the road's colour in the column; none without one.
     std::optional<int> RoadTop(int x) const {
         for (int y = 0; y < kHeight; ++y)

@@ -21,18 +21,15 @@
 #include "game/ui/TutorialTriggers.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/input/InputSettings.h"
-#include "platform/io/Application.h"
 #include "platform/io/FileUtil.h"
 #include "platform/io/Screen.h"
-#include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/time/Time.h"
 #include "platform/ui/Graphic.h"
 #include "platform/window/Screenshot.h"
 #include "platform/window/SdlWindow.h"
-#include "support/window/WindowFixture.h"
+#include "support/window/ContentWindowFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -41,26 +38,18 @@ using namespace engine;
 
 constexpr double kStep = 0.02;
 
-class HudPauseMenuWindowTest : public engine::test::WindowTest {
+class HudPauseMenuWindowTest : public ContentWindowTest {
 protected:
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 360;
-
-    HudPauseMenuWindowTest() : WindowTest(kWidth, kHeight) {}
-
     void SetUp() override {
-        WindowTest::SetUp();
+        ContentWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        Physics::ApplyContentSettings();
-        InputSettings::ApplyContentSettings();
         input_ = std::make_unique<SdlInput>(*window_);
         input_->PollEvents();  // what the window system queued on its own
         PlayerLoop::AddHook(LoopPhase::FrameStart, [this] { input_->PollEvents(); });
     }
     void TearDown() override {
         input_.reset();
-        WindowTest::TearDown();
+        ContentWindowTest::TearDown();
     }
 
     static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
@@ -166,7 +155,9 @@ TEST_F(HudPauseMenuWindowTest, PauseHoldsTheGameUntilTheSecondClickAndMenuLeaves
     Frames(5);
     EXPECT_EQ(SceneManager::GetActiveScene().name(), std::string(GameManager::kMenuSceneName));
     EXPECT_FALSE(Object::FindObjectOfType<HudController>()) << "the driving scene's HUD is still loaded";
-    if (Ref<GameManager> kept = GameManager::GetInstance()) EXPECT_FALSE(kept->tripActive);
+    if (Ref<GameManager> kept = GameManager::GetInstance()) {
+        EXPECT_FALSE(kept->tripActive);
+    }
     EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 

@@ -14,13 +14,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
-#include "platform/input/InputSettings.h"
-#include "platform/io/Application.h"
-#include "platform/physics/Physics.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/SdlWindow.h"
-#include "support/window/WindowFixture.h"
+#include "support/window/ContentWindowFixture.h"
 
 namespace longhaul::test {
 namespace {
@@ -49,9 +46,7 @@ protected:
     // The truck's position after every frame; `press` feeds each key before its frame.
     std::vector<Vector3> Run(const std::function<void(const Press&)>& press, const std::function<void()>& beforeFrame) {
         Engine::Reset(dataDir());
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        Physics::ApplyContentSettings();
-        InputSettings::ApplyContentSettings();
+        UseContentSettings();
         Ref<HeadlessSession> session = GameObject::Create("HeadlessSession")->AddComponent<HeadlessSession>();
         session->output = [](const std::string&) {};
         session->playsCareer = false;

@@ -13,8 +13,6 @@
 #include "platform/assets/Material.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/input/InputSettings.h"
-#include "platform/io/Application.h"
 #include "platform/io/FileUtil.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/MeshRenderer.h"
@@ -22,28 +20,16 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/time/PlayerLoop.h"
 #include "platform/window/Screenshot.h"
-#include "support/window/WindowFixture.h"
+#include "support/window/ContentWindowFixture.h"
 
 namespace longhaul::test {
 namespace {
 
 using namespace engine;
 
-class TruckScreenshotTest : public engine::test::WindowTest {
+class TruckScreenshotTest : public ContentWindowTest {
 protected:
-    static constexpr int kWidth = 640;
-    static constexpr int kHeight = 360;
     static constexpr float kTrailerBeside = 5.0f;  // m from the truck to the trailer, to the right
-
-    TruckScreenshotTest() : WindowTest(kWidth, kHeight) {}
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Application::SetStreamingAssetsPath(LONGHAUL_ASSETS_DIR);
-        Physics::ApplyContentSettings();
-        InputSettings::ApplyContentSettings();
-    }
 };
 
 TEST_F(TruckScreenshotTest, TheDrivingCameraShowsTheTrucksBodyInTheMiddleOfTheFrame) {
