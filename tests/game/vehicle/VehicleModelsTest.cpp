@@ -72,9 +72,9 @@ TEST_F(VehicleModelsTest, TheStarterTruckDrawsItsCabChassisLampsMirrorsAndExhaus
         ASSERT_TRUE(mesh) << part << " draws nothing";
         EXPECT_GT(mesh->vertexCount(), kBoxVertices) << part;
     }
-    // The cab: paint, glass, dark trim and lamp housings, and two kinds of lens.
+    // The cab: paint, glass, dark trim and lamp housings, two kinds of lens, and chrome.
     const Ref<Mesh> cab = DrawnMesh(*root->Find("Body/ExteriorTrim")->gameObject());
-    EXPECT_EQ(cab->subMeshCount(), 5);
+    EXPECT_EQ(cab->subMeshCount(), 6);
     EXPECT_GT(cab->vertexCount(), 500) << "panels fine enough for a dent to find vertices";
     // A housing stands at each lamp point of the truck's front: a vertex of the cab lies near it.
     for (const char* lamp : {"LampHeadlightLeft", "LampHeadlightRight", "LampSignalLeft", "LampSignalRight", "LampMarker"}) {
@@ -166,7 +166,7 @@ TEST_F(VehicleModelsTest, TheSpawnedTrucksWheelsTurnAndItsPaintedCabIsTheMeshThe
     const Ref<MeshRenderer> renderer = cab->gameObject()->GetComponent<MeshRenderer>();
     ASSERT_TRUE(renderer && renderer->sharedMaterial());
     EXPECT_EQ(renderer->sharedMaterial()->GetColor(PaintHelper::kColourA), saved) << "the cab takes the paint";
-    EXPECT_EQ(renderer->sharedMaterials().size(), 5u) << "glass, trim and lenses keep their materials";
+    EXPECT_EQ(renderer->sharedMaterials().size(), 6u) << "glass, trim, lenses and chrome keep their materials";
 
     const Ref<VehicleDamageDeformer> deformer = object->GetComponent<VehicleDamageDeformer>();
     ASSERT_TRUE(deformer);
