@@ -8,6 +8,7 @@
 #include "game/traffic/TrafficCarDriver.h"
 #include "game/traffic/TrafficVehicle.h"
 #include "game/traffic/TrafficVehicleLights.h"
+#include "game/traffic/cars/TrafficCarTrailer.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/Resources.h"
 #include "platform/io/Application.h"
@@ -95,6 +96,27 @@ TEST_F(TrafficCarModelsTest, TheDriverTurnsWheelVisualsThatStayShownWhileTheCarM
         driver->EnterKinematicMode();
         for (const Ref<Transform>& visual : driver->steerWheelVisuals) EXPECT_TRUE(visual->gameObject()->activeInHierarchy());
         for (const Ref<Transform>& visual : driver->driveWheelVisuals) EXPECT_TRUE(visual->gameObject()->activeInHierarchy());
+    }
+}
+
+TEST_F(TrafficCarModelsTest, TheTrafficTrailersDrawTheirBodiesAndWheels) {
+    Ref<GameObject> box = Object::Instantiate(Resources::Load<GameObject>("prefabs/traffic/TrafficTrailerBox"));
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->transform()->Find("Body"));
+    EXPECT_TRUE(DrawnMesh(*box->transform()->Find("Body")->gameObject()));
+    for (const char* wheel : {"Wheels/WheelLeft/Visual", "Wheels/WheelRight/Visual"}) {
+        ASSERT_TRUE(box->transform()->Find(wheel)) << wheel;
+        EXPECT_TRUE(DrawnMesh(*box->transform()->Find(wheel)->gameObject())) << wheel;
+    }
+    Ref<GameObject> small = Object::Instantiate(Resources::Load<GameObject>("prefabs/traffic/SensorCarTrailer"));
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(DrawnMesh(*small->transform()->Find("Body")->gameObject()));
+    const Ref<cars::TrafficCarTrailer> trailer = small->GetComponent<cars::TrafficCarTrailer>();
+    ASSERT_TRUE(trailer);
+    ASSERT_EQ(trailer->wheelMeshes.size(), 2u);
+    for (const Ref<Transform>& mesh : trailer->wheelMeshes) {
+        ASSERT_TRUE(mesh);
+        EXPECT_TRUE(DrawnMesh(*mesh->gameObject())) << "the wheels the trailer puts on its colliders' poses";
     }
 }
 
