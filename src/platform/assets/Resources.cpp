@@ -4,6 +4,8 @@
 #include <map>
 
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/Mesh.h"
+#include "platform/assets/MeshCodec.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
@@ -49,6 +51,28 @@ Ref<Object> LoadAudio(const fs::path& file, const std::string& name, std::string
     }
 }
 
+Ref<Object> LoadMesh(const fs::path& file, const std::string& name, std::string& error) {
+    auto bytes = FileUtil::ReadAllBytes(file, kMaxAssetBytes);
+    if (!bytes) return error = bytes.error(), Ref<Object>();
+    MeshCodec::Data data;
+    try {
+        data = MeshCodec::Decode(*bytes);
+    } catch (const MeshFormatError& e) {
+        error = std::string("not a readable mesh: ") + e.what();
+        return {};
+    }
+    Ref<Mesh> mesh = Object::Create<Mesh>();
+    mesh->SetName(name);
+    mesh->SetVertices(std::move(data.vertices));
+    mesh->SetSubMeshCount(int(data.submeshes.size()));
+    for (size_t s = 0; s < data.submeshes.size(); ++s) mesh->SetTriangles(std::move(data.submeshes[s]), int(s), false);
+    if (!data.uv.empty()) mesh->SetUV(std::move(data.uv));
+    if (data.normals.empty()) mesh->RecalculateNormals();
+    else mesh->SetNormals(std::move(data.normals));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 Ref<Object> LoadText(const fs::path& file, const std::string& name, std::string& error) {
     auto bytes = FileUtil::ReadAllBytes(file, kMaxAssetBytes);
     if (!bytes) return error = bytes.error(), Ref<Object>();
@@ -72,7 +96,7 @@ Ref<Object> LoadDataAsset(const fs::path& file, const std::string& name, std::st
 // Longest endings first, so "x.prefab.json" is a prefab and not a text.
 constexpr Kind kKinds[] = {
     {".prefab.json", LoadPrefab}, {".asset.json", LoadDataAsset}, {".png", LoadTexture},
-    {".wav", LoadAudio},          {".txt", LoadText},             {".json", LoadText},
+    {".wav", LoadAudio},          {".mesh", LoadMesh},          {".txt", LoadText},             {".json", LoadText},
     {".bytes", LoadText},         {".csv", LoadText},             {".xml", LoadText},
     {".preset", LoadText},
 };

@@ -12,6 +12,7 @@ namespace engine {
 // without the file ending: "textures/ui/logo" is textures/ui/logo.png. The ending picks the kind:
 //   .png            Texture2D
 //   .wav            AudioClip
+//   .mesh           Mesh (the compact binary form of MeshCodec)
 //   .prefab.json    GameObject (a prefab: copy it with Object::Instantiate)
 //   .asset.json     a data asset (ScriptableObject, or a PhysicMaterial) built through the type registry
 //   .txt .json .bytes .csv .xml .preset   TextAsset

@@ -1338,7 +1338,7 @@ void GlRenderer::Submit() {
         if (program.pointCount >= 0) SetPointLights(program, batch.lights);
         // The material's colour and main texture (flares take the glow, the rest white).
         const Material* material = batch.material;
-        const Color c = material ? material->color() : Color::white;
+        const Color c = material ? BaseColor(*material) : Color::white;
         const float color[4] = {c.r, c.g, c.b, c.a};
         glUniform4fv(program.color, 1, batch.magenta ? kMagenta : color);
         uint32_t texture = batch.text ? atlasTexture_ : batch.overlay ? flareTexture_ : batch.soft ? particleTexture_ : white_;
@@ -1578,6 +1578,13 @@ void GlRenderer::CopyDepth() {
 uint32_t GlRenderer::DepthTextureOf(const Camera& camera) const {
     const auto found = depthTextures_.find(camera.GetInstanceID());
     return found == depthTextures_.end() ? 0 : found->second.id;
+}
+
+Color GlRenderer::BaseColor(const Material& material) {
+    const std::string_view shader = material.shader ? std::string_view(material.shader->name()) : std::string_view();
+    if (shader.find("Paint") == std::string_view::npos) return material.color();
+    const char* property = shader.find("PaintTrim") != std::string_view::npos ? kTrimPaintColor : kPaintColor;
+    return material.HasProperty(property) ? material.GetColor(property) : material.color();
 }
 
 GlRenderer::ProgramKind GlRenderer::ProgramFor(const Material* material, bool& magenta) const {

@@ -127,6 +127,10 @@ public:
     static constexpr const char* kCloudOffsetX = "_CloudOffsetX";
     static constexpr const char* kCloudOffsetZ = "_CloudOffsetZ";
     static constexpr float kCloudScale = 100.0f;
+    // Paint ("...Paint..."): drawn in its first paint colour where it has one; trim paint
+    // ("...PaintTrim...") in its second.
+    static constexpr const char* kPaintColor = "_PaintColorA";
+    static constexpr const char* kTrimPaintColor = "_PaintColorB";
     // Lamp glass ("...Lamp..."): emission colour x (strength + the light-state vector's component
     // the channel names, none below 0), times kDarkGlow while the global dark shading is 1.
     static constexpr const char* kLampEmissionColor = "_EmissionColor";
@@ -312,6 +316,8 @@ private:
     void ReleaseStaleTargets();
     uint32_t TextureFor(const Texture* texture);
     ProgramKind ProgramFor(const Material* material, bool& magenta) const;
+    // The colour a material is drawn in: its paint colour (kPaintColor), else its colour.
+    static Color BaseColor(const Material& material);
     void AddLines(const Camera& camera);
     void AddParticles(const Camera& camera);
     void AddFlares(const Camera& camera);

@@ -273,11 +273,12 @@ TEST_F(TruckAssemblyTest, TheStarterDeformerDentsItsBodyMeshAndItsMeshCollider) 
     ASSERT_EQ(deformer->restVertices.size(), 1u);
     EXPECT_EQ(deformer->restVertices[0].permaVerts, rest);
 
-    // A 20 m/s hit on the cab's right side, at the middle of the side.
+    // A 20 m/s hit on the cab's right side, low behind the door, where the cab and the mesh
+    // collider's shell both have vertices.
     Collision hit;
     hit.relativeVelocity = -20.0f * object->transform()->right();
     ContactPoint contact;
-    contact.point = filter->transform()->TransformPoint(Vector3(1.2f, 1.3f, 0.0f));
+    contact.point = filter->transform()->TransformPoint(Vector3(1.2f, 1.7f, 1.0f));
     contact.normal = -object->transform()->right();
     hit.contacts.push_back(contact);
     deformer->OnImpact(hit);
@@ -290,7 +291,7 @@ TEST_F(TruckAssemblyTest, TheStarterDeformerDentsItsBodyMeshAndItsMeshCollider) 
     EXPECT_GT(moved(filter->mesh()->vertices(), rest), 0.01f);
     EXPECT_NE(deformer->meshCollider->sharedMesh(), shape);
     EXPECT_GT(moved(deformer->meshCollider->sharedMesh()->vertices(), shape->vertices()), 0.01f);
-    EXPECT_EQ(Resources::Load<Mesh>("meshes/StarterCabShell")->vertices(), rest) << "the asset stays at rest";
+    EXPECT_EQ(Resources::Load<Mesh>("meshes/vehicles/StarterCab")->vertices(), rest) << "the asset stays at rest";
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "game/career/GameServices.h"
+#include "game/career/PaintMaterialOps.h"
+#include "game/vehicle/TyreWheel.h"
 #include "platform/assets/Material.h"
+#include "platform/render/Camera.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/FileUtil.h"
@@ -101,6 +105,83 @@ TEST_F(TruckScreenshotTest, TheDrivingCameraShowsTheTrucksBodyInTheMiddleOfTheFr
     EXPECT_GE(bodyPixels, 200) << "body colour " << expected->r << "," << expected->g << "," << expected->b;
     EXPECT_GE(trailerPixels, 200) << "trailer colour " << trailerExpected->r << "," << trailerExpected->g << ","
                                   << trailerExpected->b;
+}
+
+// The truck seen from its left side at the test ground, in a red paint put on by the paint
+// operations: the cab shows the red, and every wheel on this side is darker than the cab.
+TEST_F(TruckScreenshotTest, FromTheSideTheCabShowsItsPaintAndTheWheelsAreDarkerThanTheBody) {
+    ASSERT_TRUE(SceneManager::LoadScene("TestGround"));
+    Ref<GameObject> truck = GameObject::Find("StarterTruck");
+    Ref<GameObject> trailer = GameObject::Find("BoxTrailer");
+    ASSERT_TRUE(truck);
+    // The trailer stands well behind, out of this view.
+    if (trailer) trailer->transform()->SetPosition(truck->transform()->position() - truck->transform()->forward() * 60.0f);
+    Physics::SyncTransforms();
+    for (int frame = 0; frame < 30; ++frame) PlayerLoop::RunFrame(1.0 / 30.0);
+
+    Ref<GameObject> body = GameObject::Find("ExteriorTrim");
+    ASSERT_TRUE(body);
+    Ref<MeshRenderer> cabRenderer = body->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(cabRenderer);
+    const Color red(0.8f, 0.08f, 0.06f, 1.0f);
+    GameServices::GetPaintMaterialOps().SetColours(*cabRenderer, {red, Color::white, Color::black});
+
+    // Only this camera draws: 9 m off the truck's left side, level with the cab's doors.
+    for (const Ref<Camera>& other : Object::FindObjectsOfType<Camera>()) other->SetEnabled(false);
+    const Ref<Transform> at = truck->transform();
+    const Vector3 target = at->TransformPoint(Vector3(0.0f, 1.4f, 0.0f));
+    Ref<GameObject> eye = GameObject::Create("SideCamera");
+    eye->transform()->SetPosition(target - at->right() * 11.0f);
+    eye->transform()->LookAt(target);
+    Ref<Camera> camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 50.0f;
+    camera->nearClipPlane = 0.3f;
+    camera->farClipPlane = 500.0f;
+    PlayerLoop::RunFrame(1.0 / 30.0);
+    renderer_->DrawFrame();
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(renderer_->ReadFrame(rgba, width, height));
+    const std::string path = std::string(LONGHAUL_TEST_OUTPUT_DIR) + "/truck-side.png";
+    EXPECT_TRUE(FileUtil::WriteAllBytes(path, EncodeFramePng(rgba, width, height))) << path;
+
+    // Pixels of a small square round a world point (rows from the top, as read).
+    auto around = [&](const Vector3& world, auto&& each) {
+        const Vector3 v = camera->WorldToViewportPoint(world);
+        const int cx = int(v.x * float(width)), cy = int((1.0f - v.y) * float(height));
+        for (int y = cy - 3; y <= cy + 3; ++y) {
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                if (x >= 0 && y >= 0 && x < width && y < height) each(rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4);
+            }
+        }
+    };
+    auto brightness = [](const uint8_t* p) { return 0.3f * p[0] + 0.59f * p[1] + 0.11f * p[2]; };
+
+    // The cab's lower door panel: red, clearly more red than green or blue.
+    float cabBrightness = 0.0f;
+    int cabPixels = 0, redPixels = 0;
+    around(at->TransformPoint(Vector3(-1.2f, 1.55f, 1.3f)), [&](const uint8_t* p) {
+        ++cabPixels;
+        cabBrightness += brightness(p);
+        if (p[0] > 60 && p[0] > 2 * p[1] && p[0] > 2 * p[2]) ++redPixels;
+    });
+    ASSERT_GT(cabPixels, 0);
+    cabBrightness /= float(cabPixels);
+    EXPECT_GE(redPixels, cabPixels * 3 / 4) << "the cab shows its red paint";
+
+    int wheelsSeen = 0;
+    for (const Ref<TyreWheel>& wheel : truck->GetComponentsInChildren<TyreWheel>()) {
+        if (!wheel->visualTransform || wheel->transform()->localPosition().x > 0.0f) continue;
+        // The tyre's shoulder, between the rim and the tread, on the side facing the camera.
+        const Vector3 tyre = wheel->visualTransform->position() - at->right() * 0.1f + Vector3::up * (wheel->radius * 0.8f);
+        float sum = 0.0f;
+        int count = 0;
+        around(tyre, [&](const uint8_t* p) { sum += brightness(p), ++count; });
+        ASSERT_GT(count, 0) << wheel->gameObject()->name();
+        EXPECT_LT(sum / float(count), cabBrightness * 0.6f) << wheel->gameObject()->name() << " is darker than the cab";
+        ++wheelsSeen;
+    }
+    EXPECT_EQ(wheelsSeen, 3);
 }
 
 }  // namespace

@@ -61,6 +61,39 @@ TEST_F(GlRendererTest, ASkyboxCameraClearsToTheSkyMaterialsGradient) {
     EXPECT_TRUE(Near(Pixel(kWidth / 2, 0), Color32(0, 255, 0, 255)));
 }
 
+// A paint draws in its paint colour, whatever its plain colour says: the first paint colour, or
+// the second for trim paint. Three quads lit alike come out in one colour; a plain white one not.
+TEST_F(GlRendererTest, APaintIsDrawnInItsPaintColour) {
+    Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
+    camera->orthographic = true;
+    camera->orthographicSize = 1.0f;
+    RenderSettings::ambientLight = Color(0.5f, 0.5f, 0.5f, 1.0f);
+    const Color red(0.8f, 0.1f, 0.1f, 1.0f);
+    auto material = [](const char* shader, Color color) {
+        Ref<Material> m = Object::Create<Material>(Shader::Find(shader));
+        m->SetColor(color);
+        return m;
+    };
+    Ref<Material> plain = material("Standard", red);
+    Ref<Material> paint = material("Longhaul/Paint", Color::white);
+    paint->SetColor("_PaintColorA", red);
+    Ref<Material> trim = material("Longhaul/PaintTrim", Color::white);
+    trim->SetColor("_PaintColorA", Color(0.1f, 0.8f, 0.1f, 1.0f));
+    trim->SetColor("_PaintColorB", red);
+    Ref<Material> white = material("Longhaul/Paint", Color::white);  // no paint colour: its own colour
+    MakeQuad("Plain", {-1.0f, 0.5f, 0}, 0.5f, plain);
+    MakeQuad("Paint", {0.0f, 0.5f, 0}, 0.5f, paint);
+    MakeQuad("Trim", {1.0f, 0.5f, 0}, 0.5f, trim);
+    MakeQuad("White", {0.0f, -0.5f, 0}, 0.5f, white);
+    Draw();
+    // Quad centres: x 80 -/+ 60 pixels, y 60 -/+ 30.
+    const Color32 expected = Pixel(20, 30);
+    EXPECT_GT(expected.r, 2 * expected.g) << "the plain quad is red";
+    EXPECT_TRUE(Near(Pixel(80, 30), expected)) << "the paint takes its first paint colour";
+    EXPECT_TRUE(Near(Pixel(140, 30), expected)) << "the trim paint takes its second";
+    EXPECT_FALSE(Near(Pixel(80, 90), expected)) << "a paint without paint colours keeps its own";
+}
+
 TEST_F(GlRendererTest, AnUnlitQuadFillsItsProjectedRectangleOnly) {
     Ref<Camera> camera = MakeCamera({0, 0, -5}, kSkyColor);
     camera->orthographic = true;
