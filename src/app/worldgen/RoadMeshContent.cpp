@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/worldgen/SceneWriter.h"
+#include "app/worldgen/WorldContent.h"
 #include "app/worldgen/WorldLayout.h"
 #include "game/traffic/JunctionArea.h"
 #include "game/traffic/RoadArea.h"
@@ -30,8 +31,6 @@ constexpr float kEdge = 1.0f;
 constexpr int kDiscSides = 32;
 constexpr float kSectionOverlap = 5.0f;
 constexpr float kEndOverlap = 1.0f;
-// The junction's ground square reaches this far past its radius (m).
-constexpr float kJunctionGroundMargin = 2.0f;
 constexpr float kTwoPi = 6.2831853f;
 
 json F(float x) { return ShortFloat(x); }

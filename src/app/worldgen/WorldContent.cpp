@@ -40,10 +40,8 @@ constexpr float kBayWidth = 4.0f;
 constexpr float kBayHeight = 3.0f;
 constexpr float kBayLength = 10.0f;
 constexpr int kIgnoreRaycastLayer = 2;
-// Ground beside the outer lanes (m).
-constexpr float kShoulder = 8.0f;
-// Ground box pieces along a road (m); bends keep their arc points.
-constexpr float kGroundSpacing = 25.0f;
+constexpr float kShoulder = kRoadShoulder;
+constexpr float kGroundSpacing = kRoadGroundSpacing;
 constexpr float kRadiansToDegrees = 57.29577951f;
 
 json F(float x) { return ShortFloat(x); }
@@ -229,7 +227,7 @@ void WorldContent::AddGround(std::map<std::string, std::vector<json>>& tiles) co
     }
     for (const Ref<JunctionArea>& area : w_.junctions) {
         const Vector3 c = area->transform()->position();
-        const float side = 2.0f * area->graphNode->radius + 4.0f;
+        const float side = 2.0f * (area->graphNode->radius + kJunctionGroundMargin);
         tiles[Tile(d_, c.x, c.z)].push_back(GroundBox("Ground " + area->gameObject()->name(), c, 0.0f, 0.0f, side, side));
     }
     for (const LocationDesc& location : d_.locations) {

@@ -30,6 +30,13 @@ struct RoadGraph;
 
 namespace longhaul::worldgen {
 
+// The road ground boxes: ground beside the outer lanes, and the length of the pieces along a road
+// (bends keep their arc points) (m).
+inline constexpr float kRoadShoulder = 8.0f;
+inline constexpr float kRoadGroundSpacing = 25.0f;
+// The junction's ground square reaches this far past its radius (m).
+inline constexpr float kJunctionGroundMargin = 2.0f;
+
 // The route search's result between two positions: the point polyline from start to goal.
 struct RoutePolyline {
     std::vector<Vector3> points;

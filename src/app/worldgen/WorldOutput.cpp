@@ -8,6 +8,7 @@
 
 #include "app/worldgen/AmbienceContent.h"
 #include "app/worldgen/CarLaneContent.h"
+#include "app/worldgen/GroundContent.h"
 #include "app/worldgen/PlainNetwork.h"
 #include "app/worldgen/RoadMeshContent.h"
 #include "app/worldgen/SceneWriter.h"
@@ -90,6 +91,10 @@ int GenerateAndWrite(const std::string& descriptionPath, const std::string& outp
         return 2;
     }
     AddAmbience(description, description.kept.worldObjects);
+    if (!AddGround(description, world, GroundSettings{}, extras, files, error)) {
+        errorLine = descriptionPath + ": " + error;
+        return 2;
+    }
     std::vector<std::string> tileNames;
     if (!RenderWorldFiles(world, description.tileSize, files, error, extras, &tileNames)) {
         errorLine = descriptionPath + ": " + error;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/assets/AudioClip.h"
+#include "platform/assets/HeightGridCodec.h"
 #include "platform/assets/Mesh.h"
 #include "platform/assets/MeshCodec.h"
 #include "platform/assets/TextAsset.h"
@@ -81,6 +82,14 @@ Ref<Object> LoadText(const fs::path& file, const std::string& name, std::string&
     return text;
 }
 
+Ref<Object> LoadHeightGrid(const fs::path& file, const std::string& name, std::string& error) {
+    auto bytes = FileUtil::ReadAllBytes(file, kMaxAssetBytes);
+    if (!bytes) return error = bytes.error(), Ref<Object>();
+    HeightGrid grid;
+    if (!HeightGridCodec::Decode(*bytes, grid, error)) return {};
+    return HeightGridCodec::BuildMesh(grid, name);
+}
+
 Ref<Object> LoadPrefab(const fs::path& file, const std::string& name, std::string& error) {
     Ref<GameObject> prefab = SceneFile::LoadPrefab(file, error);
     if (prefab) prefab->SetName(name);
@@ -98,7 +107,7 @@ constexpr Kind kKinds[] = {
     {".prefab.json", LoadPrefab}, {".asset.json", LoadDataAsset}, {".png", LoadTexture},
     {".wav", LoadAudio},          {".mesh", LoadMesh},          {".txt", LoadText},             {".json", LoadText},
     {".bytes", LoadText},         {".csv", LoadText},             {".xml", LoadText},
-    {".preset", LoadText},
+    {".preset", LoadText},        {".heights", LoadHeightGrid},
 };
 
 const Kind* KindOf(const std::string& fileName, std::string& stem) {

@@ -455,10 +455,13 @@ TEST(WorldToolTest, TwoRunsGiveTheSameFilesAndBadInputIsRefused) {
     // The tiles load back with every waypoint, border links as ids only; the signs in them name
     // the sign assets written beside them.
     engine::Engine::Reset();
-    // The road surfaces name the pack's road material.
+    // The road surfaces and the ground name the pack's materials.
     fs::create_directories(base / "a" / "materials" / "world");
-    fs::copy_file(fs::path(LONGHAUL_ASSETS_DIR) / "materials" / "world" / "Road.asset.json",
-                  base / "a" / "materials" / "world" / "Road.asset.json", fs::copy_options::overwrite_existing);
+    for (const char* material : {"Road", "Grass", "Dirt", "Sand"}) {
+        const std::string file = std::string(material) + ".asset.json";
+        fs::copy_file(fs::path(LONGHAUL_ASSETS_DIR) / "materials" / "world" / file, base / "a" / "materials" / "world" / file,
+                      fs::copy_options::overwrite_existing);
+    }
     Application::SetStreamingAssetsPath((base / "a").string());
     size_t waypoints = 0;
     for (const auto& entry : fs::directory_iterator(base / "a" / "world")) {

@@ -30,10 +30,13 @@ protected:
         std::string error;
         status = worldgen::RunWorldTool(std::string(LONGHAUL_ASSETS_DIR) + "/../worlds/tiny.json", folder.string(), error);
         if (status != 0) failure = error;
-        // The road surfaces name the pack's road material.
+        // The road surfaces and the ground name the pack's materials.
         fs::create_directories(folder / "materials" / "world");
-        fs::copy_file(fs::path(LONGHAUL_ASSETS_DIR) / "materials" / "world" / "Road.asset.json",
-                      folder / "materials" / "world" / "Road.asset.json", fs::copy_options::overwrite_existing);
+        for (const char* material : {"Road", "Grass", "Dirt", "Sand"}) {
+            const std::string file = std::string(material) + ".asset.json";
+            fs::copy_file(fs::path(LONGHAUL_ASSETS_DIR) / "materials" / "world" / file, folder / "materials" / "world" / file,
+                          fs::copy_options::overwrite_existing);
+        }
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
