@@ -55,13 +55,14 @@ sleep 0.5
 xdotool mousemove --window "$wid" 281 207 click 1
 await '^Game scene ready'
 await '^Clock tick '
-sleep 2
 
 # The HUD is on the screen: its canvas scales the 1366 x 768 reference by 0.4686 at 640 x 360, so
 # a corner of the Light button (canvas (20, 294) from the top left) is at (9, 138), in the button's
-# colour (0.16, 0.32, 0.5) at 95 % over whatever lies behind it.
+# colour (0.16, 0.32, 0.5) at 95 % over whatever lies behind it. A loaded machine may take a while
+# to present the first frames of the game scene: the pixel is read again until it shows the button
+# (the wait is a hang guard only).
 python3 - "$wid" <<'PY' || fail "the HUD's Light button is not on the screen"
-import ctypes, sys
+import ctypes, sys, time
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XGetImage.restype = ctypes.c_void_p
@@ -73,17 +74,22 @@ x.XDestroyImage.argtypes = [ctypes.c_void_p]
 display = x.XOpenDisplay(None)
 if not display:
     sys.exit(1)
-image = x.XGetImage(display, int(sys.argv[1]), 9, 138, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
-if not image:
-    print("the window's picture cannot be read")
-    sys.exit(1)
-pixel = x.XGetPixel(image, 0, 0)
-x.XDestroyImage(image)
-got = ((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255)
 expected = (0.16 * 255 * 0.95, 0.32 * 255 * 0.95, 0.5 * 255 * 0.95)
-if any(abs(g - e) > 14 for g, e in zip(got, expected)):
-    print("the pixel at (9, 138) is", got, "not the button's colour")
-    sys.exit(1)
+deadline = time.monotonic() + 300
+while True:
+    image = x.XGetImage(display, int(sys.argv[1]), 9, 138, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        print("the window's picture cannot be read")
+        sys.exit(1)
+    pixel = x.XGetPixel(image, 0, 0)
+    x.XDestroyImage(image)
+    got = ((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255)
+    if all(abs(g - e) <= 14 for g, e in zip(got, expected)):
+        break
+    if time.monotonic() > deadline:
+        print("the pixel at (9, 138) is", got, "not the button's colour")
+        sys.exit(1)
+    time.sleep(0.5)
 PY
 
 # The window manager's close button: WM_DELETE_WINDOW sent to the window.
