@@ -24,7 +24,10 @@
 #include <vector>
 
 #include "game/flow/GameManager.h"
+#include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficManager.h"
+#include "game/traffic/TrafficWaypoint.h"
+#include "game/traffic/WaypointBarrier.h"
 #include "game/traffic/TrafficVehicle.h"
 #include <cmath>
 #include "game/traffic/cars/TrafficCarManager.h"
@@ -107,6 +110,21 @@ Chunk Measure(double cpuSeconds, int frames, uint64_t messagesBefore) {
                 ++where[key];
             }
             for (auto& [k, n] : where) std::printf("   cars %3d %s\n", n, k.c_str());
+            // What each queue waits for: the car at its head (followed through the cars ahead).
+            std::map<std::string, int> heads;
+            for (const auto& v : traffic->vehicles) {
+                if (!v || !v->active || v->measuredSpeed >= 0.1f) continue;
+                const longhaul::PathFollowerAgent* head = v.get();
+                for (int i = 0; i < 500 && head->agentAhead; ++i) head = head->agentAhead.get();
+                const Vector3 p = head->position();
+                const bool barrier = head->stopWaypoint && longhaul::PathFollowerAgent::BarrierAt(*head->stopWaypoint);
+                char key[160];
+                std::snprintf(key, sizeof key, "%s at (%.0f, %.0f)%s%s%s", head == v.get() ? "standing" : "queued behind",
+                              p.x, p.z, head->stopWaypoint ? " stop" : "", barrier ? " barrier" : "",
+                              typeid(*head) == typeid(longhaul::PlayerRoadAgent) ? " (player)" : "");
+                ++heads[key];
+            }
+            for (auto& [k, n] : heads) std::printf("   standing %3d %s\n", n, k.c_str());
         }
     }
     if (longhaul::cars::TrafficCarManager* cars = longhaul::cars::TrafficCarManager::Instance()) c.laneCars = cars->CarCount();

@@ -77,6 +77,17 @@ bool TrafficVehicle::InStandOff() const {
     return !body || body->velocity().magnitude() < 0.5f;
 }
 
+// The cars of such a queue creep up whenever the one before them moves, so whether they stand
+// says nothing: the queue is known by where its leaders end.
+bool TrafficVehicle::QueuedBehindStandingTruck() const {
+    const PathFollowerAgent* ahead = agentAhead.get();
+    for (int i = 0; ahead && ahead != this && i < kMaxQueueLength; ++i) {
+        if (typeid(*ahead) == typeid(PlayerRoadAgent)) return ahead->GetCurrentSpeed() < kTruckStandingSpeed;
+        ahead = ahead->agentAhead.get();
+    }
+    return false;
+}
+
 void TrafficVehicle::Initialize() {
     if (CareerContext::Get() && !FindPlayerTarget() && !warnedMissingTruck_) {
         warnedMissingTruck_ = true;
@@ -217,6 +228,20 @@ void TrafficVehicle::FollowPath() {
         stuckTime = 0.0f;
     }
 
+    // Queued behind the player's truck that stands (parked at the depot, say), it would wait for
+    // as long as the player does: after longer than any signal holds a queue it gives up. The
+    // links of a queue come and go as its cars creep up, so only driving away starts the wait
+    // again.
+    if (QueuedBehindStandingTruck()) {
+        queuedTime += Time::deltaTime();
+        if (queuedTime >= kQueueGiveUpSeconds) {
+            queuedTime = 0.0f;
+            return Despawn();
+        }
+    } else if (measuredSpeed >= kQueueLeftSpeed) {
+        queuedTime = 0.0f;
+    }
+
     FinishLaneChange();
     PlanAhead();
     if (!active) return;  // despawned by the planner
@@ -266,6 +291,7 @@ void TrafficVehicle::FollowPath() {
 
 void TrafficVehicle::ResetAgent() {
     PathFollowerAgent::ResetAgent();
+    queuedTime = 0.0f;
     if (trailer) {
         if (Ref<TrafficManager> manager = TrafficManager::GetInstance()) manager->ReleaseTrailer(trailer);
         trailer = nullptr;

@@ -46,6 +46,12 @@ public:
     // InStandOff); at kStandOffSeconds it leaves the road.
     float standOffTime = 0.0f;
     static constexpr float kStandOffSeconds = 8.0f;
+    // Game seconds it has stood queued behind the standing truck (see QueuedBehindStandingTruck);
+    // at kQueueGiveUpSeconds it leaves the road.
+    float queuedTime = 0.0f;
+    static constexpr float kQueueGiveUpSeconds = 60.0f;
+    // A queue never moves this fast (m/s): a car that does has left it.
+    static constexpr float kQueueLeftSpeed = 5.0f;
     // Moves to the lower lane whenever it may.
     bool yieldsLane = false;
     float curveSlowdown = 1.0f;
@@ -69,6 +75,13 @@ public:
     // truck's agent holds a movement) in front of the truck's cab while the truck stands too: the
     // two wait for each other, and neither can back away.
     bool InStandOff() const;
+    // Its leaders, followed car by car, end at the player's truck, which stands: it is queued
+    // behind a truck that may be parked on the lane for as long as the player likes.
+    bool QueuedBehindStandingTruck() const;
+    // The longest queue followed to its head.
+    static constexpr int kMaxQueueLength = 200;
+    // Below this the player's truck counts as standing (m/s).
+    static constexpr float kTruckStandingSpeed = 0.5f;
     static constexpr float kYieldRange = 40.0f;
     static constexpr float kYieldHalfWidth = 3.0f;
     static constexpr float kYieldReach = 3.0f;

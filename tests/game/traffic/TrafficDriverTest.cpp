@@ -455,6 +455,59 @@ TEST_F(TrafficDriverTest, ACarFreeToGoThatStandsTwentyFiveSecondsLeavesTheRoad) 
     }
 }
 
+// Cars queued behind the player's truck wait while it moves; behind a truck that stands (parked on
+// the lane at the depot) they would wait as long as the player stays, so each gives up once it
+// has been queued for longer than a signal holds a queue, creeping up or not. A car ahead that is
+// not queued behind the truck ends no wait.
+TEST_F(TrafficDriverTest, ACarQueuedBehindTheStandingTruckLeavesTheRoadInTime) {
+    career.truckObject = GameObject::Create("Truck");
+    career.trailer = nullptr;
+    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    Ref<PlayerRoadAgent> player = career.truckObject->AddComponent<PlayerRoadAgent>();
+    player->active = false;  // placed by hand, moved by nothing
+    career.truckObject->transform()->SetPositionAndRotation(car->position() + Vector3(20, 0, 0), Quaternion::LookRotation(Vector3(1, 0, 0)));
+    const struct {
+        const char* what;
+        bool behindACar;   // a car between it and the truck
+        bool truckMoves;
+        bool carAheadMoves;  // the car between creeps up
+        bool carAheadQueued;  // the car between follows the truck
+        bool leaves;
+    } cases[] = {
+        {"right behind the standing truck", false, false, false, true, true},
+        {"behind a car queued behind the standing truck", true, false, false, true, true},
+        {"behind a car creeping up behind the standing truck", true, false, true, true, true},
+        {"right behind the moving truck", false, true, false, true, false},
+        {"behind a standing car that follows no one", true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!car->active) {
+            car = AddVehicle("Car", Vector3(5, 0, 0));
+            PutOnLane(*car, road[0], 1);
+            driver = car->driver;
+        }
+        car->active = true;
+        car->playerTarget = career.truckObject->transform();
+        Ref<TrafficVehicle> between = c.behindACar ? Leader(8.0f, c.carAheadMoves ? 5.0f : 0.0f) : Ref<TrafficVehicle>();
+        if (between && c.carAheadQueued) between->agentAhead = player;
+        const int frames = int((TrafficVehicle::kQueueGiveUpSeconds + 1.0f) * 30.0f);
+        for (int i = 0; i < frames && car->active; ++i) {
+            Frames(1, 1.0 / 30.0);
+            body->SetVelocity(c.truckMoves ? Vector3(0, 0, 2) : Vector3::zero);
+            car->agentAhead = between ? Ref<PathFollowerAgent>(between) : Ref<PathFollowerAgent>(player);
+            if (between) between->measuredSpeed = c.carAheadMoves ? 5.0f : 0.0f;
+            car->FollowPath();  // the driver never ticks: the car stands
+            if (i == int(30.0f * 30.0f)) {
+                EXPECT_TRUE(car->active) << "it waits half a minute as at a signal";
+            }
+        }
+        EXPECT_EQ(!car->active, c.leaves);
+        if (between) traffic->DespawnVehicle(between);
+    }
+}
+
 // A car held at its stop in a junction for the truck's agent, which holds a movement there, waits
 // for the truck as one with the truck in its way does: in front of the standing truck's cab it
 // leaves the road after its stand-off time. Held there for anyone else, it stays.
