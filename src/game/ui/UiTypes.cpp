@@ -28,6 +28,8 @@
 #include "game/ui/ProfileGatedWindow.h"
 #include "game/ui/UIWindowManager.h"
 #include "game/ui/UppercaseText.h"
+#include "game/ui/UIClickSound.h"
+#include "game/ui/AnimatorBoolToggle.h"
 #include "game/ui/GearShiftControls.h"
 #include "game/ui/NeedleGauges.h"
 #include "game/ui/HudReadouts.h"
@@ -111,6 +113,9 @@ void RegisterUiTypes() {
     engine::RegisterTypes<MeterABar, MeterBBar, RpmBar, SpeedReadout, SpeedLimitReadout, SpeedUnitLabel, DamageReadout>();
     engine::RegisterTypes<GameClockText>();
     engine::RegisterTypes<RestOverlayView, RestZonePopupView>();
+    engine::RegisterTypes<UIClickSound, AnimatorBoolToggle>();
+    engine::UIEventOperations::Register<UIClickSound>("UIClickSound", "Play", &UIClickSound::Play);
+    engine::UIEventOperations::Register<AnimatorBoolToggle>("AnimatorBoolToggle", "Toggle", &AnimatorBoolToggle::Toggle);
     engine::RegisterTypes<RatingPanel, RatingStarButton, FeedbackPanel, RemindPanel>();
     engine::UIEventOperations::Register<RatingPanel>("RatingPanel", "Submit", &RatingPanel::Submit);
     engine::UIEventOperations::Register<RatingStarButton>("RatingStarButton", "OnPress", &RatingStarButton::OnPress);

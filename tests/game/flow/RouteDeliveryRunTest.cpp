@@ -82,6 +82,10 @@ protected:
     }
 
     Seen Deliver(const std::string& scriptText, const std::function<void()>& everyFrame = {}) {
+        // The game's draws (offers, weather, traffic) are seeded, so that every run draws alike
+        // instead of by the clock's millisecond at its start (unseeded, one run in several found
+        // no speeding beyond the check car's reach).
+        const FixedGameSeed fixedSeed(1);
         Seen seen;
         std::string error;
         std::optional<DriveScript> script = DriveScriptReader::Parse(scriptText, "route-delivery.json", error);

@@ -18,10 +18,20 @@ protected:
     void SetUp() override {
         TrafficTest::SetUp();
         AddRoad(12, 10.0f);
+        PlaceCar();
+        car->OnBrakeLights.Add([this](bool on) { brakes += on ? 1 : 0; });
+    }
+
+    // The car under test on the first lane, 5 m in.
+    void PlaceCar() {
         car = AddVehicle("Car", Vector3(5, 0, 0));
         PutOnLane(*car, road[0], 1);
         driver = car->driver;
-        car->OnBrakeLights.Add([this](bool on) { brakes += on ? 1 : 0; });
+    }
+    // A table's next case starts with a car on the road: a new one where the last case's left it.
+    void PlaceCarAgainIfGone() {
+        if (!car->active) PlaceCar();
+        car->active = true;
     }
 
     // A leader `distance` metres ahead on the lane, whose driver measures `measured` m/s.
@@ -399,12 +409,8 @@ TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!car->active) {
-            car = AddVehicle("Car", Vector3(5, 0, 0));
-            PutOnLane(*car, road[0], 1);
-        }
+        PlaceCarAgainIfGone();
         car->playerTarget = career.truckObject->transform();
-        car->active = true;
         career.truckObject->transform()->SetPositionAndRotation(front + Vector3(3, 0, 0), Quaternion::LookRotation(c.heading));
         body->SetVelocity(c.velocity);
         const int frames = int((TrafficVehicle::kStandOffSeconds + 1.0f) * 30.0f);
@@ -435,12 +441,7 @@ TEST_F(TrafficDriverTest, ACarFreeToGoThatStandsTwentyFiveSecondsLeavesTheRoad) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!car->active) {
-            car = AddVehicle("Car", Vector3(5, 0, 0));
-            PutOnLane(*car, road[0], 1);
-            driver = car->driver;
-        }
-        car->active = true;
+        PlaceCarAgainIfGone();
         Ref<TrafficVehicle> leader = c.leader ? Leader(8.0f, 0.0f) : Ref<TrafficVehicle>();
         const int frames = int(26.0f * 30.0f);
         for (int i = 0; i < frames && car->active; ++i) {
@@ -483,12 +484,7 @@ TEST_F(TrafficDriverTest, ACarQueuedBehindTheStandingTruckLeavesTheRoadInTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!car->active) {
-            car = AddVehicle("Car", Vector3(5, 0, 0));
-            PutOnLane(*car, road[0], 1);
-            driver = car->driver;
-        }
-        car->active = true;
+        PlaceCarAgainIfGone();
         car->playerTarget = career.truckObject->transform();
         Ref<TrafficVehicle> between = c.behindACar ? Leader(8.0f, c.carAheadMoves ? 5.0f : 0.0f) : Ref<TrafficVehicle>();
         if (between && c.carAheadQueued) between->agentAhead = player;
@@ -525,11 +521,7 @@ TEST_F(TrafficDriverTest, ACarHeldInAJunctionForTheStandingTruckLeavesTheRoad) {
         SCOPED_TRACE(truckHoldsAMovement ? "the truck's agent holds a movement" : "no movement of the truck's");
         junction->agentMovements.clear();
         if (truckHoldsAMovement) junction->agentMovements.push_back({player, {}});
-        if (!car->active) {
-            car = AddVehicle("Car", Vector3(5, 0, 0));
-            PutOnLane(*car, road[0], 1);
-        }
-        car->active = true;
+        PlaceCarAgainIfGone();
         car->playerTarget = career.truckObject->transform();
         car->stopWaypoint = stop;
         EXPECT_EQ(car->HeldAtJunctionFor(player.get()), truckHoldsAMovement);
