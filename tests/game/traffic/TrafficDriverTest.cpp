@@ -33,6 +33,21 @@ protected:
         if (!car->active) PlaceCar();
         car->active = true;
     }
+    // The player's truck without a trailer: a body without gravity, set still or moving by hand.
+    Ref<Rigidbody> AddPlayerTruck() {
+        career.truckObject = GameObject::Create("Truck");
+        career.trailer = nullptr;
+        Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        return body;
+    }
+    // The same with its road agent, placed by hand and moved by nothing.
+    Ref<PlayerRoadAgent> AddPlayerTruckAgent(Ref<Rigidbody>& body) {
+        body = AddPlayerTruck();
+        Ref<PlayerRoadAgent> player = career.truckObject->AddComponent<PlayerRoadAgent>();
+        player->active = false;
+        return player;
+    }
 
     // A leader `distance` metres ahead on the lane, whose driver measures `measured` m/s.
     Ref<TrafficVehicle> Leader(float distance, float measured) {
@@ -392,10 +407,7 @@ TEST_F(TrafficDriverTest, ACarWaitsWhileThePlayersTruckOrTrailerStandsInItsWay) 
 // wait for each other for ever, so the car leaves the road after its stand-off time. A car held
 // behind the truck's cab follows it, and a moving truck ends no wait.
 TEST_F(TrafficDriverTest, ACarInAStandOffWithTheStandingTruckLeavesTheRoad) {
-    career.truckObject = GameObject::Create("Truck");
-    career.trailer = nullptr;
-    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
-    body->SetUseGravity(false);
+    Ref<Rigidbody> body = AddPlayerTruck();
     const Vector3 front = car->position() + Vector3(car->vehicleLength * 0.5f, 0, 0);
     const struct {
         const char* what;
@@ -461,12 +473,8 @@ TEST_F(TrafficDriverTest, ACarFreeToGoThatStandsTwentyFiveSecondsLeavesTheRoad) 
 // has been queued for longer than a signal holds a queue, creeping up or not. A car ahead that is
 // not queued behind the truck ends no wait.
 TEST_F(TrafficDriverTest, ACarQueuedBehindTheStandingTruckLeavesTheRoadInTime) {
-    career.truckObject = GameObject::Create("Truck");
-    career.trailer = nullptr;
-    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
-    body->SetUseGravity(false);
-    Ref<PlayerRoadAgent> player = career.truckObject->AddComponent<PlayerRoadAgent>();
-    player->active = false;  // placed by hand, moved by nothing
+    Ref<Rigidbody> body;
+    Ref<PlayerRoadAgent> player = AddPlayerTruckAgent(body);
     career.truckObject->transform()->SetPositionAndRotation(car->position() + Vector3(20, 0, 0), Quaternion::LookRotation(Vector3(1, 0, 0)));
     const struct {
         const char* what;
@@ -508,12 +516,8 @@ TEST_F(TrafficDriverTest, ACarQueuedBehindTheStandingTruckLeavesTheRoadInTime) {
 // for the truck as one with the truck in its way does: in front of the standing truck's cab it
 // leaves the road after its stand-off time. Held there for anyone else, it stays.
 TEST_F(TrafficDriverTest, ACarHeldInAJunctionForTheStandingTruckLeavesTheRoad) {
-    career.truckObject = GameObject::Create("Truck");
-    career.trailer = nullptr;
-    Ref<Rigidbody> body = career.truckObject->AddComponent<Rigidbody>();
-    body->SetUseGravity(false);
-    Ref<PlayerRoadAgent> player = career.truckObject->AddComponent<PlayerRoadAgent>();
-    player->active = false;  // placed by hand, moved by nothing
+    Ref<Rigidbody> body;
+    Ref<PlayerRoadAgent> player = AddPlayerTruckAgent(body);
     Ref<TrafficJunction> junction = GameObject::Create("Junction")->AddComponent<TrafficJunction>();
     const Ref<TrafficWaypoint> stop = road[0]->waypoints[2];
     stop->junction = junction;
