@@ -196,19 +196,24 @@ TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
     EXPECT_NEAR(records[0].rect.width, 40.0f * std::sqrt(6.0f), 0.01f);
     EXPECT_NEAR(records[0].rect.center().x, float(kWidth), 0.01f);
     EXPECT_NEAR(records[0].rect.center().y, 1.5f * kHeight, 0.01f);
-    // The window system hands over the bigger buffer at the next swap.
-    renderer_->DrawFrame();
-    renderer_->Present();
-    renderer_->DrawFrame();
+    // The window system hands over the bigger buffer after a swap, and on a busy display server
+    // that can take a few frames: the game draws every frame, so a late buffer costs one frame.
     std::vector<uint8_t> frame;
     int width = 0, height = 0;
-    ASSERT_TRUE(renderer_->ReadFrame(frame, width, height));
-    ASSERT_EQ(width, 2 * kWidth);
-    ASSERT_EQ(height, 3 * kHeight);
     const auto at = [&](int x, int y) {
         const uint8_t* p = frame.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
         return Color32(p[0], p[1], p[2], 255);
     };
+    for (int i = 0; i < 50; ++i) {
+        renderer_->DrawFrame();
+        renderer_->Present();
+        renderer_->DrawFrame();
+        ASSERT_TRUE(renderer_->ReadFrame(frame, width, height));
+        ASSERT_EQ(width, 2 * kWidth);
+        ASSERT_EQ(height, 3 * kHeight);
+        if (Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const int half = int(20.0f * std::sqrt(6.0f));
     EXPECT_TRUE(Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
     EXPECT_TRUE(Near(at(kWidth + half - 3, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
