@@ -3,7 +3,7 @@
 #include "game/career/JobBoard.h"
 #include "game/events/GameEvents.h"
 #include "game/career/LocationRegistry.h"
-#include "game/ui/MapController.h"
+#include "game/screens/MapController.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The map screen's least pieces: the controller that holds the map camera taps go through, and
-// the city markers of the map, each standing for one CityLocation. The map screen itself comes
-// with the menu screens.
+// The map camera's controller: the heading-up minimap while driving (mode 2) and the north-up
+// full map behind the menu windows (modes 1 and 3). Beside it, the city markers of the map, each
+// standing for one CityLocation.
 #include <string_view>
 
 #include "game/Platform.h"
@@ -17,6 +17,13 @@ class MapController : public SceneSingleton<MapController> {
 public:
     // The camera that looks at the map.
     Ref<Camera> mapCamera;
+    // 1 the full map, 2 the minimap, 3 the route screen; other values are only stored.
+    int mode = 0;
+
+    void SetMode(int value);
+    void ApplyMode1();
+    void ApplyMode2();
+    void ApplyMode3();
 };
 
 class CityMapMarker : public MonoBehaviour {

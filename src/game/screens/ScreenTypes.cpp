@@ -1,5 +1,6 @@
 #include "game/screens/ScreenTypes.h"
 
+#include "game/screens/MapController.h"
 #include "game/screens/MeterARecoveryPopup.h"
 #include "game/screens/TimeSkipOverlay.h"
 #include "game/screens/TutorialWindow.h"
@@ -10,6 +11,7 @@ namespace longhaul {
 
 void RegisterScreenTypes() {
     engine::RegisterTypes<TutorialWindow>();
+    engine::RegisterTypes<CityMapMarker, MapController>();
     engine::RegisterTypes<OverlayColourKey, TimeSkipOverlay, MeterARecoveryPopup>();
     // Operations that authored button events may name.
     engine::UIEventOperations::Register<MeterARecoveryPopup>("MeterARecoveryPopup", "Confirm", &MeterARecoveryPopup::Confirm);

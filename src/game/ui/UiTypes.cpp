@@ -7,7 +7,6 @@
 #include "game/ui/DialogBox.h"
 #include "game/ui/GearLabel.h"
 #include "game/ui/LayoutHelpers.h"
-#include "game/ui/MapController.h"
 #include "game/ui/OrbitCameraRig.h"
 #include "game/ui/PanelTransitions.h"
 #include "game/ui/PersistenceHolder.h"
@@ -43,7 +42,7 @@ namespace longhaul {
 void RegisterUiTypes() {
     engine::RegisterTypes<PaintColorPicker, TwoAxisSlider, ColorSquareTexture>();
     engine::RegisterTypes<ColorChannel, ColorChannelSlider, ColorChannelSliderImage, HexColorField>();
-    engine::RegisterTypes<CityMapMarker, DeliveryChoicePopup, MapController, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
+    engine::RegisterTypes<DeliveryChoicePopup, DeliverySummaryWindow, PopupPanel, DialogButton, DialogBox, PersistenceHolder, RateAppPopup, ToastView, TutorialManager, UIWindow, UIWindowManager::NamedWindow, UIWindowManager>();
     engine::RegisterTypes<UIToggleWindow, UIAnimatedWindow, DialogPreset, PanelTransitions, PanelTransitionsTester, UppercaseText, GridCellFitter, FillHorizontalLayoutGroup>();
     // Operations that authored button events may name.
     engine::UIEventOperations::Register<DialogBox>("DialogBox", "Show", &DialogBox::Show);

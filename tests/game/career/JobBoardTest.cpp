@@ -6,7 +6,7 @@
 #include "support/GameFixture.h"
 #include "game/career/GameServices.h"
 #include "game/career/JobBoard.h"
-#include "game/ui/MapController.h"
+#include "game/screens/MapController.h"
 #include "game/ui/TutorialManager.h"
 #include "game/world/RouteMarker.h"
 #include "platform/math/LayerMask.h"
