@@ -360,13 +360,27 @@ void TrafficJunction::EvaluateSignal(JunctionMovement& m) {
             StopMovement(o);
             continue;
         }
-        if (o.light && (!o.reservedAgents.empty() || !o.insideAgents.empty()) && o.light->green) go = false;
+        if (o.light && (!o.reservedAgents.empty() || !o.insideAgents.empty()) && o.light->green) {
+            // Two green movements of one precedence that cross would each wait for the other's
+            // waiting cars for good, and the queues behind them with them: of such a pair the
+            // one listed first goes, the other waits for its cars to clear.
+            const bool tie = m.priority == o.priority && o.insideAgents.empty() && ListedBefore(m, o);
+            if (!tie) go = false;
+        }
     }
     if (go) {
         ReleaseMovement(m);
     } else {
         StopMovement(m);
     }
+}
+
+bool TrafficJunction::ListedBefore(const JunctionMovement& a, const JunctionMovement& b) const {
+    for (const auto& movement : movements) {
+        if (movement.get() == &a) return true;
+        if (movement.get() == &b) return false;
+    }
+    return false;
 }
 
 void TrafficJunction::StopMovement(JunctionMovement& m) {

@@ -82,6 +82,8 @@ public:
     void ReleaseMovement(JunctionMovement& movement);
 
 private:
+    // Whether `a` comes before `b` in the movement list.
+    bool ListedBefore(const JunctionMovement& a, const JunctionMovement& b) const;
     AgentMovements* FindAgent(const PathFollowerAgent* agent);
     const AgentMovements* FindAgent(const PathFollowerAgent* agent) const;
     void Unregister(const PathFollowerAgent* agent);

@@ -123,6 +123,32 @@ TEST_F(JunctionRightOfWayTest, SignalledMovementsStopAtTheirFirstOrAlternativeWa
     EXPECT_FALSE(eastbound->stopWaypoint);
 }
 
+// Two crossing movements of one precedence, both green and both with a car waiting: one goes
+// first and the other follows once its car is through, where each waiting for the other would
+// hold both queues for good.
+TEST_F(JunctionRightOfWayTest, TwoGreenCrossingMovementsOfOnePrecedenceTakeTurns) {
+    area->trafficLights = true;
+    mn->priority = mw->priority = 1;
+    Ref<TrafficLight> northLight = GameObject::Create("North light")->AddComponent<TrafficLight>();
+    mn->light = northLight;
+    northLight->green = light->green = true;
+    Ref<ScriptedAgent> southbound = FromNorth("Southbound", 5);
+    Ref<ScriptedAgent> eastbound = FromWest("Eastbound", 5);
+    southbound->Approach(NorthEntry());
+    eastbound->Approach(WestEntry());
+    Frames(2);
+    ASSERT_NE(mn->stopped, mw->stopped) << "one of the two goes";
+    EXPECT_FALSE(mn->stopped) << "the one listed first";
+    EXPECT_TRUE(southbound->inJunction);
+    EXPECT_EQ(eastbound->stopWaypoint, WestEntry());
+
+    southbound->Leave();
+    Frames(2);
+    EXPECT_FALSE(mw->stopped);
+    EXPECT_FALSE(eastbound->stopWaypoint);
+    EXPECT_TRUE(eastbound->inJunction);
+}
+
 TEST_F(JunctionRightOfWayTest, OnlyTheNearestReservedAgentEntersEachFrame) {
     Ref<ScriptedAgent> far = FromNorth("Far", 5);
     Ref<ScriptedAgent> near = FromNorth("Near", 1);

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 #include "app/worldgen/WorldOutput.h"
+#include "game/traffic/PlayerRoadAgent.h"
 #include "game/traffic/TrafficJunction.h"
 #include "game/traffic/TrafficWaypoint.h"
 #include "game/traffic/WaypointBarrier.h"
 #include "game/world/WorldManager.h"
 #include "platform/assets/MaterialPropertyBlock.h"
+#include "platform/core/ObjectRegistry.h"
 #include "platform/io/Application.h"
 #include "platform/render/Animator.h"
 #include "platform/scene/SceneFile.h"
+#include "platform/time/PlayerLoop.h"
 #include "TrafficFixture.h"
 
 namespace longhaul {
@@ -286,8 +291,8 @@ TEST_F(TinyWorldTrafficTest, TheTwoLaneRoadFillsWithCarsThatKeepTheirGaps) {
     EXPECT_GT(onTwoLaneRoad, 60) << "the two-lane road carries traffic";
 }
 
-// A car that comes up to a junction at speed and turns there by more than 45 degrees is told to
-// slow to 5 m/s in the turn. (Far from the player the kinematic driver keeps at least 10 m/s on
+// A car that comes up to a junction at speed and turns there by more than 45 degrees, with no
+// stop before it, is told to slow to 5 m/s in the turn. (Far from the player the kinematic driver keeps at least 10 m/s on
 // a free road, so the command is what shows.)
 TEST_F(TinyWorldTrafficTest, CarsSlowToFiveMetresASecondInATurn) {
     UseCarPrefab();
@@ -296,17 +301,21 @@ TEST_F(TinyWorldTrafficTest, CarsSlowToFiveMetresASecondInATurn) {
     career.truckObject = truck;
     GameEvents::GetInstance()->RaiseOnPlayerTruckSpawned();
     std::map<TrafficVehicle*, float> arrival, slowestInTurn;
+    // A car that waited at its stop line turns from standstill: it does not come up at speed.
+    std::set<TrafficVehicle*> stood;
     for (int frame = 0; frame < 60 * 30; ++frame) {
         Frames(1);
         for (const auto& v : OnRoad()) {
             const auto* held = v->currentJunction ? v->currentJunction->MovementsOf(v.get()) : nullptr;
             if (!held || held->empty()) {
                 arrival.erase(v.get());
+                stood.erase(v.get());
                 continue;
             }
             arrival.emplace(v.get(), v->measuredSpeed);  // the speed it came up with
+            if (v->measuredSpeed < 1.0f) stood.insert(v.get());
             const JunctionMovement& m = *held->front();
-            if (m.waypoints.size() < 3 || !m.IsInside(v.get()) || arrival[v.get()] < 8.0f) continue;
+            if (m.waypoints.size() < 3 || !m.IsInside(v.get()) || arrival[v.get()] < 8.0f || stood.count(v.get())) continue;
             const Vector3 in = (m.waypoints[1]->position() - m.waypoints[0]->position()).normalized();
             const Vector3 out = (m.exit->position() - m.waypoints[m.waypoints.size() - 2]->position()).normalized();
             if (Vector3::Angle(in, out) < 60.0f) continue;
@@ -424,6 +433,74 @@ TEST_F(TinyWorldTrafficTest, ACarLeavesWhereTheRoadEndsAndComesBackWithItsColour
               traffic->spawnGroups.end());
     Seconds(5.0);
     EXPECT_TRUE(car->active) << "and drives on";
+}
+
+// Three minutes of game time of the tiny world's traffic, spawners on, with the player's truck
+// parked on a road lane the cars drive: what lives in the last minute (objects, coroutines, cars
+// on the road) stays within a bound of what lived in the second, so nothing piles up with play
+// time, and no car stands on the road for good. The counts are read once a second; the bound is
+// a tenth over the second minute's highest.
+TEST_F(TinyWorldTrafficTest, MinutesOfTrafficAroundAParkedTruckKeepTheirCountsFlat) {
+    UseCarPrefab();
+    const std::vector<Ref<TrafficLane>> lanes = TwoLaneRoadLanes();
+    ASSERT_FALSE(lanes.empty());
+    const Ref<TrafficLane> lane = lanes.front();
+    const size_t at = lane->waypoints.size() / 2;
+    ASSERT_GE(at, 1u);
+    const Vector3 where = lane->waypoints[at]->position();
+    const Vector3 ahead = lane->waypoints[at + 1]->position() - where;
+    Ref<GameObject> truck = GameObject::Create("Parked truck");
+    truck->transform()->SetPositionAndRotation(where, Quaternion::LookRotation(ahead));
+    Ref<Rigidbody> body = truck->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    body->SetIsKinematic(true);
+    truck->AddComponent<BoxCollider>();
+    truck->AddComponent<PlayerRoadAgent>();
+    career.truckObject = truck;
+    // A small cap, so that the spawners fill the tiny world to it within the first minute and
+    // what follows is the steady state.
+    traffic->maxVehicles = 15;
+    traffic->spawningEnabled = true;
+    traffic->OnPlayerTruckSpawned();
+
+    struct Counts {
+        size_t objects = 0, coroutines = 0;
+        int cars = 0;
+    };
+    Counts second, last;
+    std::string trace;
+    // How long each car on the road has stood: a queue that never clears piles up even when the
+    // cap holds the counts.
+    std::map<TrafficVehicle*, int> standing;
+    int longestStand = 0;
+    constexpr int kSeconds = 180;
+    for (int s = 0; s < kSeconds; ++s) {
+        Frames(30, 1.0 / 30.0);
+        for (const auto& v : traffic->vehicles) {
+            if (!v || !v->active || v->measuredSpeed > 0.5f) {
+                standing.erase(v.get());
+                continue;
+            }
+            longestStand = std::max(longestStand, ++standing[v.get()]);
+        }
+        if (s % 30 == 29) {
+            trace += " t " + std::to_string(s + 1) + ": " + std::to_string(ObjectRegistry::LiveCount()) + " objects, " +
+                     std::to_string(PlayerLoop::runningCoroutineCount()) + " coroutines, " +
+                     std::to_string(traffic->ActiveVehicleCount()) + " cars;";
+        }
+        Counts* minute = s >= 60 && s < 120 ? &second : s >= kSeconds - 60 ? &last : nullptr;
+        if (!minute) continue;
+        minute->objects = std::max(minute->objects, ObjectRegistry::LiveCount());
+        minute->coroutines = std::max(minute->coroutines, PlayerLoop::runningCoroutineCount());
+        minute->cars = std::max(minute->cars, traffic->ActiveVehicleCount());
+    }
+    SCOPED_TRACE(trace);
+    ASSERT_GT(second.cars, 0) << "the spawners put cars on the road";
+    EXPECT_LE(double(last.objects), 1.1 * double(second.objects));
+    EXPECT_LE(double(last.coroutines), 1.1 * double(second.coroutines));
+    EXPECT_LE(double(last.cars), 1.1 * double(second.cars) + 1.0);
+    // Longer than any signal holds a queue, shorter than the three minutes.
+    EXPECT_LE(longestStand, 90) << "a car stood on the road for " << longestStand << " s";
 }
 
 }  // namespace
