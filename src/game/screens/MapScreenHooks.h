@@ -5,6 +5,7 @@
 // A filler captures weak handles (Ref) only, so a slot never reaches a destroyed object. The
 // platform reset empties every slot.
 #include <functional>
+#include <utility>
 
 #include "game/Platform.h"
 
