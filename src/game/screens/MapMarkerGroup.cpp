@@ -12,7 +12,8 @@ namespace longhaul {
 Ref<MapMarkerGroup> MapMarkerGroup::GetInstance() {
     Ref<MapMarkerGroup>& slot = StaticInstanceSlot<MapMarkerGroup>();
     if (slot) return slot;
-    slot = Object::FindObjectOfType<MapMarkerGroup>();
+    // A group the scene keeps hidden still counts: a second one would show the same indicators.
+    slot = Object::FindObjectOfType<MapMarkerGroup>(true);
     if (slot) return slot;
     Ref<GameObject> prefab = Resources::Load<GameObject>(kPrefab);
     if (!prefab) {

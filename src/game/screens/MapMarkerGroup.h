@@ -20,8 +20,8 @@ public:
     // (and searched again while it stays empty).
     std::vector<Ref<RouteIndicator3D>> indicators;
 
-    // The cached group, else the first one loaded, else one made from the prefab in the active
-    // scene; none (with an error line) when the prefab is missing.
+    // The cached group, else the first one of the loaded scenes (active or not), else one made
+    // from the prefab in the active scene; none (with an error line) when the prefab is missing.
     static Ref<MapMarkerGroup> GetInstance();
 
     void ShowAll() { SetAllActive(true); }

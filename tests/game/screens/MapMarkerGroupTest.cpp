@@ -35,9 +35,12 @@ TEST_F(MapMarkerGroupTest, WithoutAGroupInTheSceneOneIsMadeFromItsPrefabOnce) {
     EXPECT_EQ(Object::FindObjectsOfType<MapMarkerGroup>().size(), 1u);
 }
 
-TEST_F(MapMarkerGroupTest, TheGroupOfTheSceneIsTakenFirst) {
+TEST_F(MapMarkerGroupTest, TheGroupOfTheSceneIsTakenFirstAlsoWhileItIsHidden) {
+    UseContentPack();
     Ref<MapMarkerGroup> group = GameObject::Create("Group")->AddComponent<MapMarkerGroup>();
+    group->gameObject()->SetActive(false);
     EXPECT_EQ(MapMarkerGroup::GetInstance(), group);
+    EXPECT_EQ(Object::FindObjectsOfType<MapMarkerGroup>(true).size(), 1u);
 }
 
 TEST_F(MapMarkerGroupTest, AnEmptyGroupGathersEveryIndicatorAndShowsHidesAndScalesThem) {
