@@ -10,7 +10,9 @@
 #include "game/events/GameEvents.h"
 #include "game/events/UIEvents.h"
 #include "game/screens/MapCameraRig.h"
-#include "game/screens/MapScreenHooks.h"
+#include "game/screens/MapLayerScaler.h"
+#include "game/screens/MapMarkerGroup.h"
+#include "game/screens/MapView.h"
 #include "game/tools/UniformScaler.h"
 #include "game/vehicle/PlayerTruckController.h"
 #include "game/world/NavigationManager.h"
@@ -77,18 +79,18 @@ void MapController::SetMode(int value) {
 }
 
 void MapController::ApplyMode1() {
-    MapScreenHooks::OpenView();
+    if (Ref<MapView> view = MapView::GetInstance()) view->Open();
     HideLayer();
     RefreshScale(-1.0f);
     RestoreView();
     if (mapPanel) mapPanel->SetActive(true);
-    MapScreenHooks::ShowAllMarkers();
+    if (Ref<MapMarkerGroup> group = MapMarkerGroup::GetInstance()) group->ShowAll();
     if (Ref<UniformScaler> scaler = UniformScaler::GetInstance()) scaler->ApplyScaleAlt(-1.0f);
     NavigationManager::ShowMapRouteLine();
 }
 
 void MapController::ApplyMode2() {
-    MapScreenHooks::ReopenView();
+    if (Ref<MapView> view = MapView::GetInstance()) view->Reopen();
     ShowLayer();
     RefreshScale(miniScale);
     CancelTweens();
@@ -99,13 +101,13 @@ void MapController::ApplyMode2() {
     if (mapPanel) mapPanel->SetActive(false);
     const CareerState* career = CareerContext::Get();
     followTarget = career ? career->playerTruck : Ref<PlayerTruckController>();
-    MapScreenHooks::HideAllMarkers();
+    if (Ref<MapMarkerGroup> group = MapMarkerGroup::GetInstance()) group->HideAll();
     if (Ref<UniformScaler> scaler = UniformScaler::GetInstance()) scaler->ApplyScale();
     NavigationManager::ShowDrivingRouteLine();
 }
 
 void MapController::ApplyMode3() {
-    MapScreenHooks::OpenView();
+    if (Ref<MapView> view = MapView::GetInstance()) view->Open();
     RefreshScale(-1.0f);
     RestoreView();
     FrameTruckAndDestination();
@@ -311,15 +313,17 @@ void MapController::RefreshScale(float scale) {
         scale = markerScaleAtMaxZoom * size / maxZoom;
     }
     ScaleMarkers(scale);
-    MapScreenHooks::SetLayerZoom(scale);
-    MapScreenHooks::ShowDefaultLayers();
+    if (Ref<MapLayerScaler> layers = MapLayerScaler::GetInstance()) {
+        layers->SetZoom(scale);
+        layers->ShowDefault();
+    }
     if (Ref<NavigationManager> navigation = NavigationManager::GetInstance()) navigation->SetRouteLineZoom(scale);
     if (Ref<UniformScaler> scaler = UniformScaler::GetInstance()) scaler->ApplyScaleAlt(scale);
-    MapScreenHooks::RefreshMarkers(true, size);
+    if (Ref<MapView> view = MapView::GetInstance()) view->RefreshMarkers(true, size);
 }
 
 void MapController::ScaleMarkers(float scale) {
-    MapScreenHooks::UpdateMarkers(Vector3(scale, scale, 1.0f));
+    if (Ref<MapMarkerGroup> group = MapMarkerGroup::GetInstance()) group->UpdateMarkers(Vector3(scale, scale, 1.0f));
     Ref<RouteEndMarker> end = RouteEndMarker::GetInstance();
     Ref<RouteStartMarker> start = RouteStartMarker::GetInstance();
     if (end) end->SetHeading(0.0f);

@@ -8,7 +8,7 @@
 //
 // The controller sits on the map camera's object; the camera's parent is the rig root that pans
 // and tweens move, and carries the MapCameraRig with the pan area and the zoom limits. The map
-// screen's own pieces (view, marker group, layer scaler) are reached through MapScreenHooks.
+// view, the marker group and the layer scaler follow its mode and zoom.
 //
 // Beside it, the city markers of the map, each standing for one CityLocation.
 #include <memory>
@@ -43,6 +43,7 @@ struct MapViewStyle {
 
 class MapController : public SceneSingleton<MapController> {
 public:
+    static constexpr float kDefaultZoom = 5000.0f;
     // The layer only the minimap draws.
     static constexpr std::string_view kDrivingViewLayer = "MiniMap";
     // The style every restored full-map view takes.
@@ -102,7 +103,7 @@ public:
     // The zoom of a tween asked without one; the minimap's smallest zoom.
     float defaultFocusZoom = 1000.0f;
     // The zoom the map view opens at when the camera gives none.
-    float defaultZoom = 5000.0f;
+    float defaultZoom = kDefaultZoom;
     float tweenTime = 0.5f;
     int easeType = static_cast<int>(TweenEase::InOutCubic);
     // The minimap's largest zoom.

@@ -29,7 +29,9 @@ void MapView::SetOpen(bool open) {
     if (mapRoot) mapRoot->SetActive(open);
     isOpen = open;
     FindCamera();
-    const float zoom = mapCamera ? mapCamera->orthographicSize : kDefaultZoom;
+    // Without a map camera: the map controller's default zoom.
+    Ref<MapController> controller = MapController::GetInstance();
+    const float zoom = mapCamera ? mapCamera->orthographicSize : controller ? controller->defaultZoom : MapController::kDefaultZoom;
     lastZoom = zoom;
     RefreshMarkers(true, zoom);
 }

@@ -11,9 +11,6 @@ namespace longhaul {
 
 class MapView : public SceneSingleton<MapView> {
 public:
-    // The zoom Open uses while no map camera is known: the map controller's default zoom.
-    static constexpr float kDefaultZoom = 5000.0f;
-
     // Zoom (orthographic size) below which a detail marker may pop up.
     float zoomThreshold = 3000.0f;
     // Active while the map is open; optional.

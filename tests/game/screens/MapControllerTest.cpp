@@ -10,7 +10,8 @@
 #include "game/events/UIEvents.h"
 #include "game/screens/MapCameraRig.h"
 #include "game/screens/MapController.h"
-#include "game/screens/MapScreenHooks.h"
+#include "game/screens/MapMarkerGroup.h"
+#include "game/world/RouteIndicator3D.h"
 #include "game/world/NavigationManager.h"
 #include "game/world/RouteMarker.h"
 #include "game/world/WorldManager.h"
@@ -49,7 +50,13 @@ protected:
         map->truckMarker = truckMarker;
         map->locationMarker = locationMarker;
         map->ClearFocus();
-        MapScreenHooks::Get().updateMarkers = [this](Vector3 scale) { markerGroupScales.push_back(scale); };
+        // The marker group with one route indicator, whose body takes the group's scale.
+        Ref<GameObject> indicatorObject = GameObject::Create("Indicator");
+        indicatorBody = GameObject::Create("IndicatorBody");
+        indicatorBody->transform()->SetParent(indicatorObject->transform(), false);
+        Ref<RouteIndicator3D> indicator = indicatorObject->AddComponent<RouteIndicator3D>();
+        indicator->body = indicatorBody;
+        GameObject::Create("MapMarkerGroup")->AddComponent<MapMarkerGroup>()->indicators = {indicator};
     }
     void TearDown() override {
         NavigationManager::searchRunning = false;
@@ -75,7 +82,7 @@ protected:
     Ref<MapController> map;
     Ref<GameObject> truckMarker;
     Ref<GameObject> locationMarker;
-    std::vector<Vector3> markerGroupScales;
+    Ref<GameObject> indicatorBody;
 };
 
 TEST_F(MapControllerTest, TheCameraRigAndFocusAreFoundWhenTheControllerWakes) {
@@ -213,12 +220,11 @@ TEST_F(MapControllerTest, TheMarkerScaleFollowsTheZoom) {
     Ref<RouteEndMarker> end = AddRouteMarker<RouteEndMarker>("RouteEnd", Vector3());
     end->SetScale(Vector3(4.0f, 4.0f, 4.0f));
     map->RefreshScale(-1.0f);
-    ASSERT_EQ(markerGroupScales.size(), 1u);
-    EXPECT_EQ(markerGroupScales[0], Vector3(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(indicatorBody->transform()->localScale(), Vector3(1.0f, 1.0f, 1.0f));
     EXPECT_EQ(truckMarker->transform()->localScale(), Vector3(2250.0f, 2250.0f, 1.0f));
     EXPECT_EQ(end->icon->transform()->localScale(), Vector3::one);
     map->RefreshScale(3.0f);
-    EXPECT_EQ(markerGroupScales.back(), Vector3(3.0f, 3.0f, 1.0f)) << "a given scale is used as it is";
+    EXPECT_EQ(indicatorBody->transform()->localScale(), Vector3(3.0f, 3.0f, 1.0f)) << "a given scale is used as it is";
 }
 
 TEST_F(MapControllerTest, TheMinimapFollowsTheTruckHeadingUp) {

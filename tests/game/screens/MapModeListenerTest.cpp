@@ -8,6 +8,8 @@
 
 #include "game/events/GameEvents.h"
 #include "game/events/UIEvents.h"
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/screens/MapController.h"
 #include "game/screens/MapLayerScaler.h"
 #include "game/screens/MapModeListener.h"
@@ -19,8 +21,11 @@ namespace {
 
 class MapModeListenerTest : public test::GameTest {
 protected:
+    CareerState career;
     void SetUp() override {
         GameTest::SetUp();
+        // The map controller stays off without a career.
+        CareerContext::Set(&career);
         AddHubs();
         uiHub = GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
         scaler = GameObject::Create("MapLayers")->AddComponent<MapLayerScaler>();

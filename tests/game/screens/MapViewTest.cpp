@@ -2,6 +2,8 @@
 // map camera's zoom, and only one view lives at a time.
 #include <gtest/gtest.h>
 
+#include "game/career/CareerContext.h"
+#include "game/career/CareerState.h"
 #include "game/screens/MapController.h"
 #include "game/screens/MapView.h"
 #include "support/GameFixture.h"
@@ -11,8 +13,11 @@ namespace {
 
 class MapViewTest : public test::GameTest {
 protected:
+    CareerState career;
     void SetUp() override {
         GameTest::SetUp();
+        // The map controller stays off without a career.
+        CareerContext::Set(&career);
         Ref<GameObject> viewObject = GameObject::Create("MapView");
         mapRoot = GameObject::Create("MapRoot");
         mapRoot->transform()->SetParent(viewObject->transform(), false);
@@ -60,8 +65,8 @@ TEST_F(MapViewTest, WithoutAMapCameraOpenTakesTheDefaultZoom) {
     view->Open();
     EXPECT_TRUE(mapRoot->activeSelf());
     EXPECT_TRUE(view->isOpen);
-    EXPECT_FLOAT_EQ(view->lastZoom, MapView::kDefaultZoom);
-    EXPECT_FLOAT_EQ(MapView::kDefaultZoom, 5000.0f);
+    EXPECT_FLOAT_EQ(view->lastZoom, MapController::kDefaultZoom);
+    EXPECT_FLOAT_EQ(MapController::kDefaultZoom, 5000.0f);
 }
 
 TEST_F(MapViewTest, ARefreshKeepsItsZoomOnlyWhenAMapCameraIsKnown) {
