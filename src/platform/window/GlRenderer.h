@@ -91,6 +91,15 @@ public:
     // The sky material's two colour properties, and the colours taken where it lacks one.
     static constexpr const char* kSkyTopColor = "topColor";
     static constexpr const char* kSkyBottomColor = "bottomColor";
+    // The sky's fog band, heights of the view direction (0 at the horizon, 1 at the zenith):
+    // below the lower limit the sky shows only the fog colour, above the upper one only its
+    // gradient. Without either the fog leaves the sky alone.
+    static constexpr const char* kSkyFogLower = "_FogBlendLower";
+    static constexpr const char* kSkyFogUpper = "_FogBlendUpper";
+    // The sun's disc: its angular radius in degrees (none without it, or at 0), drawn in the
+    // sun's light where the sun is, with a soft edge of this share of the radius outside it.
+    static constexpr const char* kSkySunSize = "sunSize";
+    static constexpr float kSunDiscSoftEdge = 0.25f;
     static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
     // Point lights per lit object: at most four, and no more than the quality level's pixel
@@ -353,7 +362,8 @@ private:
     std::set<char32_t> reportedGlyphs_;  // characters the font lacks, reported once each
     std::set<int> reportedGraphics_;     // graphics whose texture could not be drawn
     uint32_t skyProgram_ = 0, skyVao_ = 0;
-    int skyTop_ = -1, skyBottom_ = -1;
+    int skyTop_ = -1, skyBottom_ = -1, skyInverse_ = -1, skyFogColor_ = -1, skyFogBand_ = -1, skySunToward_ = -1,
+        skySunColor_ = -1, skySunDisc_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view
     std::vector<Ref<MeshRenderer>> cloudLayers_;
     std::vector<Renderer*> withSky_;  // a camera's view with the cloud layers it lacked
