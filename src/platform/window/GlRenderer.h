@@ -11,6 +11,7 @@
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vector3.h"
+#include "platform/render/Skybox.h"
 #include "platform/ui/Font.h"
 #include "platform/window/BackEnds.h"
 
@@ -88,17 +89,13 @@ public:
     uint32_t FramebufferOf(const RenderTexture& texture) const;
     int targetCount() const { return int(targets_.size()); }
 
-    // The sky material's two colour properties, and the colours taken where it lacks one.
-    static constexpr const char* kSkyTopColor = "topColor";
-    static constexpr const char* kSkyBottomColor = "bottomColor";
-    // The sky's fog band, heights of the view direction (0 at the horizon, 1 at the zenith):
-    // below the lower limit the sky shows only the fog colour, above the upper one only its
-    // gradient. Without either the fog leaves the sky alone.
-    static constexpr const char* kSkyFogLower = "_FogBlendLower";
-    static constexpr const char* kSkyFogUpper = "_FogBlendUpper";
-    // The sun's disc: its angular radius in degrees (none without it, or at 0), drawn in the
-    // sun's light where the sun is, with a soft edge of this share of the radius outside it.
-    static constexpr const char* kSkySunSize = "sunSize";
+    // The sky material's properties (see Skybox), and the colours taken where it lacks one. The
+    // sun's disc has a soft edge of this share of its radius outside it.
+    static constexpr const char* kSkyTopColor = Skybox::kTopColor;
+    static constexpr const char* kSkyBottomColor = Skybox::kBottomColor;
+    static constexpr const char* kSkyFogLower = Skybox::kFogBlendLower;
+    static constexpr const char* kSkyFogUpper = Skybox::kFogBlendUpper;
+    static constexpr const char* kSkySunSize = Skybox::kSunSize;
     static constexpr float kSunDiscSoftEdge = 0.25f;
     static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
