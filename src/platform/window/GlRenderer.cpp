@@ -896,10 +896,15 @@ bool GlRenderer::DrawSky(const Camera& camera) {
     float inverseColumns[16];
     Columns(inverse, inverseColumns);
     // Fog covers the sky up to the material's lower fog limit and clears by its upper one; a sky
-    // without limits has no fog band.
-    const bool fogBand = RenderSettings::fog && (sky->HasProperty(kSkyFogLower) || sky->HasProperty(kSkyFogUpper));
-    const float fogLower = sky->HasProperty(kSkyFogLower) ? sky->GetFloat(kSkyFogLower) : 0.0f;
-    const float fogUpper = sky->HasProperty(kSkyFogUpper) ? sky->GetFloat(kSkyFogUpper) : fogLower;
+    // without limits has no fog band, nor has a fog too thin to fog anything else.
+    const bool fogBand = RenderSettings::fog && RenderSettings::fogDensity > 0.0f &&
+                         (sky->HasProperty(kSkyFogLower) || sky->HasProperty(kSkyFogUpper));
+    auto limit = [sky](const char* name, float otherwise) {
+        const float value = sky->HasProperty(name) ? sky->GetFloat(name) : otherwise;
+        return std::isfinite(value) ? value : 0.0f;
+    };
+    const float fogLower = limit(kSkyFogLower, 0.0f);
+    const float fogUpper = limit(kSkyFogUpper, fogLower);
     const Color& fogColor = RenderSettings::fogColor;
     // The sun's disc: the angular radius the material asks for, in the sun's light (its colour
     // times its intensity), where the sun is seen from the eye.
