@@ -2,7 +2,10 @@
 
 #include "game/environment/DayNightManager.h"
 #include "game/events/GameEvents.h"
+#include "platform/assets/Material.h"
 #include "platform/render/Camera.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Skybox.h"
 
 namespace longhaul {
 
@@ -16,9 +19,18 @@ float SkyBackgroundColor::GetDaylightFactor() {
 }
 
 void SkyBackgroundColor::Apply() {
-    currentColor = Color::Lerp(nightColor, dayColor, GetDaylightFactor());
+    const float daylight = GetDaylightFactor();
+    currentColor = Color::Lerp(nightColor, dayColor, daylight);
+    currentHorizonColor = Color::Lerp(nightHorizonColor, dayHorizonColor, daylight);
     for (const Ref<Camera>& camera : cameras) {
-        if (camera) camera->backgroundColor = currentColor;
+        if (!camera) continue;
+        camera->backgroundColor = currentColor;
+        // The sky the camera clears to: its own, else the scene's.
+        const Ref<Skybox> own = camera->GetComponent<Skybox>();
+        const Ref<Material> sky = own && own->enabled() && own->material ? own->material : RenderSettings::skybox;
+        if (!sky) continue;
+        sky->SetColor(Skybox::kTopColor, currentColor);
+        sky->SetColor(Skybox::kBottomColor, currentHorizonColor);
     }
 }
 
@@ -32,6 +44,8 @@ void SkyBackgroundColor::OnDisable() { GameEvents::RemoveOnGameClockTick(this, &
 ENGINE_REFLECT_DEFINE(SkyBackgroundColor, "SkyBackgroundColor", Base<MonoBehaviour>(),
                       Field("dayColor", &SkyBackgroundColor::dayColor),
                       Field("nightColor", &SkyBackgroundColor::nightColor),
+                      Field("dayHorizonColor", &SkyBackgroundColor::dayHorizonColor),
+                      Field("nightHorizonColor", &SkyBackgroundColor::nightHorizonColor),
                       Field("cameras", &SkyBackgroundColor::cameras));
 
 }  // namespace longhaul

@@ -315,13 +315,18 @@ void main() {
 }
 )";
 
-// The sky: a full-screen triangle shaded from the top colour in the top row to the bottom colour
-// in the bottom row.
+// The sky: a full-screen triangle shaded by the direction each pixel looks in, through the
+// inverse of the camera's view and projection: the bottom colour at the horizon and below it,
+// rising to the top colour at the zenith (by the direction's height, as glossy surfaces see it).
+// Fog, when on, covers the sky up to its lower limit and gives way to the gradient by its upper
+// one, so the fogged far ground meets the horizon in one colour. The sun's disc sits where the
+// sun is seen from the eye, added in its light's colour over the gradient and the fog, and only
+// above the horizon.
 constexpr const char* kSkyVertex = R"(#version 330 core
-out float vHeight;
+out vec2 vCorner;
 void main() {
     vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
-    vHeight = corner.y * 0.5 + 0.5;
+    vCorner = corner;
     gl_Position = vec4(corner, 1.0, 1.0);
 }
 )";
@@ -329,9 +334,31 @@ void main() {
 constexpr const char* kSkyFragment = R"(#version 330 core
 uniform vec3 uTopColor;
 uniform vec3 uBottomColor;
-in float vHeight;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uFogColor;
+uniform vec3 uFogBand;      // lower limit, upper limit, 1 with fog
+uniform vec3 uSunToward;    // towards the sun
+uniform vec3 uSunDiscColor;
+uniform vec2 uSunDisc;      // cosines of the disc's rim and of its soft edge's outer end
+in vec2 vCorner;
 out vec4 fragColor;
-void main() { fragColor = vec4(mix(uBottomColor, uTopColor, clamp(vHeight, 0.0, 1.0)), 1.0); }
+void main() {
+    vec4 nearPoint = uInverseViewProjection * vec4(vCorner, -1.0, 1.0);
+    vec4 farPoint = uInverseViewProjection * vec4(vCorner, 1.0, 1.0);
+    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    float height = clamp(dir.y, 0.0, 1.0);
+    vec3 color = mix(uBottomColor, uTopColor, height);
+    if (uFogBand.z > 0.5) {
+        float clear = uFogBand.y > uFogBand.x ? clamp((height - uFogBand.x) / (uFogBand.y - uFogBand.x), 0.0, 1.0)
+                                              : step(uFogBand.x, height);
+        color = mix(uFogColor, color, smoothstep(0.0, 1.0, clear));
+    }
+    if (dir.y > 0.0 && uSunDisc.x < 1.0) {
+        float disc = clamp((dot(dir, uSunToward) - uSunDisc.y) / max(uSunDisc.x - uSunDisc.y, 1e-6), 0.0, 1.0);
+        color = min(color + uSunDiscColor * disc, vec3(1.0));
+    }
+    fragColor = vec4(color, 1.0);
+}
 )";
 
 // Colour grading: the camera's picture looked up in a lookup texture of n slices of n x n side by
@@ -455,6 +482,15 @@ Matrix4x4 Projection(const Camera& camera, float aspect) {
     return p;
 }
 
+// The projection a camera's view is drawn with (GL's camera space looks down -z): the game's own
+// where it set one, else the viewport's.
+Matrix4x4 ProjectionOf(const Camera& camera, float aspect) {
+    return camera.hasCustomProjection() ? camera.projectionMatrix()
+                                        : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
+}
+
+Matrix4x4 ViewProjection(const Camera& camera, float aspect) { return ProjectionOf(camera, aspect) * camera.worldToCameraMatrix(); }
+
 bool Transparent(const Material* material) {
     if (!material) return false;
     return material->renderQueue() >= kTransparentQueue ||
@@ -563,6 +599,12 @@ GlRenderer::GlRenderer(SdlWindow* window) : window_(window) {
     if (skyProgram_) {
         skyTop_ = glGetUniformLocation(skyProgram_, "uTopColor");
         skyBottom_ = glGetUniformLocation(skyProgram_, "uBottomColor");
+        skyInverse_ = glGetUniformLocation(skyProgram_, "uInverseViewProjection");
+        skyFogColor_ = glGetUniformLocation(skyProgram_, "uFogColor");
+        skyFogBand_ = glGetUniformLocation(skyProgram_, "uFogBand");
+        skySunToward_ = glGetUniformLocation(skyProgram_, "uSunToward");
+        skySunColor_ = glGetUniformLocation(skyProgram_, "uSunDiscColor");
+        skySunDisc_ = glGetUniformLocation(skyProgram_, "uSunDisc");
     }
     glGenVertexArrays(1, &skyVao_);
     gradeProgram_ = Link("Grading", kGradeVertex, kGradeFragment);
@@ -846,6 +888,35 @@ bool GlRenderer::DrawSky(const Camera& camera) {
     if (!sky || !skyProgram_) return false;
     const Color top = sky->HasProperty(kSkyTopColor) ? sky->GetColor(kSkyTopColor) : kDefaultSkyTop;
     const Color bottom = sky->HasProperty(kSkyBottomColor) ? sky->GetColor(kSkyBottomColor) : kDefaultSkyBottom;
+    // The directions the pixels look in come back through the inverse of the view the scene is
+    // drawn with; a view that cannot be inverted looks straight ahead everywhere.
+    const float aspect = float(std::max(camera.pixelWidth(), 1)) / float(std::max(camera.pixelHeight(), 1));
+    Matrix4x4 inverse = ViewProjection(camera, aspect).inverse();
+    if (inverse == Matrix4x4::zero) inverse = Matrix4x4::identity;
+    float inverseColumns[16];
+    Columns(inverse, inverseColumns);
+    // Fog covers the sky up to the material's lower fog limit and clears by its upper one; a sky
+    // without limits has no fog band, nor has a fog too thin to fog anything else.
+    const bool fogBand = RenderSettings::fog && RenderSettings::fogDensity > 0.0f &&
+                         (sky->HasProperty(kSkyFogLower) || sky->HasProperty(kSkyFogUpper));
+    auto limit = [sky](const char* name, float otherwise) {
+        const float value = sky->HasProperty(name) ? sky->GetFloat(name) : otherwise;
+        return std::isfinite(value) ? value : 0.0f;
+    };
+    const float fogLower = limit(kSkyFogLower, 0.0f);
+    const float fogUpper = limit(kSkyFogUpper, fogLower);
+    const Color& fogColor = RenderSettings::fogColor;
+    // The sun's disc: the angular radius the material asks for, in the sun's light (its colour
+    // times its intensity), where the sun is seen from the eye.
+    const float radius = sky->HasProperty(kSkySunSize) ? sky->GetFloat(kSkySunSize) : 0.0f;
+    const bool disc = std::isfinite(radius) && radius > 0.0f;
+    const float rim = disc ? std::clamp(radius, 0.01f, 45.0f) * Mathf::Deg2Rad : 0.0f;
+    const float edge = rim * (1.0f + kSunDiscSoftEdge);
+    Vector3 toward = -RenderSettings::SunDirection();
+    toward = toward.sqrMagnitude() > 1e-12f ? toward.normalized() : Vector3::up;
+    const float strength = std::max(RenderSettings::SunIntensity(), 0.0f);
+    const Color sunColor = RenderSettings::SunColor();
+    auto channel = [strength](float c) { return std::isfinite(c * strength) ? std::clamp(c * strength, 0.0f, 1.0f) : 0.0f; };
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
@@ -853,6 +924,12 @@ bool GlRenderer::DrawSky(const Camera& camera) {
     glUseProgram(skyProgram_);
     glUniform3f(skyTop_, top.r, top.g, top.b);
     glUniform3f(skyBottom_, bottom.r, bottom.g, bottom.b);
+    glUniformMatrix4fv(skyInverse_, 1, GL_FALSE, inverseColumns);
+    glUniform3f(skyFogColor_, fogColor.r, fogColor.g, fogColor.b);
+    glUniform3f(skyFogBand_, fogLower, fogUpper, fogBand ? 1.0f : 0.0f);
+    glUniform3f(skySunToward_, toward.x, toward.y, toward.z);
+    glUniform3f(skySunColor_, channel(sunColor.r), channel(sunColor.g), channel(sunColor.b));
+    glUniform2f(skySunDisc_, disc ? std::cos(rim) : 2.0f, disc ? std::cos(edge) : 2.0f);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls_;
@@ -909,8 +986,7 @@ void GlRenderer::BuildDrawList(const Camera& camera, float aspect, const std::ve
     // oblique near plane), else the transform's view and the viewport's projection. Billboards face
     // the eye of that view.
     const Matrix4x4 worldToCamera = camera.worldToCameraMatrix();
-    const Matrix4x4 projection =
-        camera.hasCustomProjection() ? camera.projectionMatrix() : Projection(camera, aspect) * Matrix4x4::Scale({1.0f, 1.0f, -1.0f});
+    const Matrix4x4 projection = ProjectionOf(camera, aspect);
     viewProjection_ = projection * worldToCamera;
     const bool perspective = projection.m32 != 0.0f;
     depthParams_[0] = perspective ? projection.m22 : 0.0f;

@@ -11,6 +11,7 @@
 #include "platform/math/Matrix4x4.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vector3.h"
+#include "platform/render/Skybox.h"
 #include "platform/ui/Font.h"
 #include "platform/window/BackEnds.h"
 
@@ -88,9 +89,14 @@ public:
     uint32_t FramebufferOf(const RenderTexture& texture) const;
     int targetCount() const { return int(targets_.size()); }
 
-    // The sky material's two colour properties, and the colours taken where it lacks one.
-    static constexpr const char* kSkyTopColor = "topColor";
-    static constexpr const char* kSkyBottomColor = "bottomColor";
+    // The sky material's properties (see Skybox), and the colours taken where it lacks one. The
+    // sun's disc has a soft edge of this share of its radius outside it.
+    static constexpr const char* kSkyTopColor = Skybox::kTopColor;
+    static constexpr const char* kSkyBottomColor = Skybox::kBottomColor;
+    static constexpr const char* kSkyFogLower = Skybox::kFogBlendLower;
+    static constexpr const char* kSkyFogUpper = Skybox::kFogBlendUpper;
+    static constexpr const char* kSkySunSize = Skybox::kSunSize;
+    static constexpr float kSunDiscSoftEdge = 0.25f;
     static constexpr Color kDefaultSkyTop{0.32f, 0.52f, 0.82f, 1.0f};
     static constexpr Color kDefaultSkyBottom{0.78f, 0.86f, 0.94f, 1.0f};
     // Point lights per lit object: at most four, and no more than the quality level's pixel
@@ -353,7 +359,8 @@ private:
     std::set<char32_t> reportedGlyphs_;  // characters the font lacks, reported once each
     std::set<int> reportedGraphics_;     // graphics whose texture could not be drawn
     uint32_t skyProgram_ = 0, skyVao_ = 0;
-    int skyTop_ = -1, skyBottom_ = -1;
+    int skyTop_ = -1, skyBottom_ = -1, skyInverse_ = -1, skyFogColor_ = -1, skyFogBand_ = -1, skySunToward_ = -1,
+        skySunColor_ = -1, skySunDisc_ = -1;
     std::vector<Renderer*> culled_;  // an on-demand render's view
     std::vector<Ref<MeshRenderer>> cloudLayers_;
     std::vector<Renderer*> withSky_;  // a camera's view with the cloud layers it lacked

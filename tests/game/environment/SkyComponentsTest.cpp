@@ -18,12 +18,14 @@
 #include "platform/math/LayerMask.h"
 #include "platform/assets/Material.h"
 #include "platform/assets/Resources.h"
+#include "platform/assets/Shader.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
+#include "platform/render/Skybox.h"
 #include "platform/time/PlayerLoop.h"
 #include "support/PlatformFixture.h"
 
@@ -108,6 +110,43 @@ TEST_F(SkyComponentsTest, TheBackgroundFollowsTheSunOnEnableAndOnEveryClockTick)
     dayNight->sunLight->intensity = 2.0f;
     GameEvents::GetInstance()->RaiseOnGameClockTick();
     ExpectColorNear(first->backgroundColor, night);
+}
+
+// The sky of the cameras follows with the background: the camera's own sky material where it
+// has an enabled one, else the scene's; zenith in the background colour, horizon between the
+// night and the day horizon colours.
+TEST_F(SkyComponentsTest, TheCamerasSkyFollowsTheSunFromZenithToHorizon) {
+    Ref<DayNightManager> dayNight = GameObject::Create("Sky")->AddComponent<DayNightManager>();
+    dayNight->sunLight = GameObject::Create("Sun")->AddComponent<Light>();
+    dayNight->sunLight->intensity = 0.5f;  // daylight factor 0.4
+
+    Ref<Camera> withOwn = MainCamera({}, Vector3::forward);
+    Ref<Material> own = Object::Create<Material>(Shader::Find("Longhaul/Skybox"));
+    withOwn->gameObject()->AddComponent<Skybox>()->material = own;
+    Ref<Camera> withScene = GameObject::Create("Second")->AddComponent<Camera>();
+    Ref<Material> scene = Object::Create<Material>(Shader::Find("Longhaul/Skybox"));
+    RenderSettings::skybox = scene;
+    Ref<GameObject> holder = GameObject::Create("Background");
+    holder->SetActive(false);
+    Ref<SkyBackgroundColor> background = holder->AddComponent<SkyBackgroundColor>();
+    background->cameras = {withOwn};
+    holder->SetActive(true);
+
+    const Color zenith = Color::Lerp(background->nightColor, background->dayColor, 0.4f);
+    const Color horizon = Color::Lerp(background->nightHorizonColor, background->dayHorizonColor, 0.4f);
+    ExpectColorNear(own->GetColor(Skybox::kTopColor), zenith);
+    ExpectColorNear(own->GetColor(Skybox::kBottomColor), horizon);
+    ExpectColorNear(background->currentHorizonColor, horizon);
+    EXPECT_FALSE(scene->HasProperty(Skybox::kTopColor)) << "a camera with a sky of its own leaves the scene's alone";
+
+    // A camera whose own sky is off clears to the scene's, which then follows the tick.
+    withOwn->GetComponent<Skybox>()->SetEnabled(false);
+    background->cameras = {withOwn, withScene};
+    dayNight->sunLight->intensity = 0.1f;  // night
+    GameEvents::GetInstance()->RaiseOnGameClockTick();
+    ExpectColorNear(scene->GetColor(Skybox::kTopColor), background->nightColor);
+    ExpectColorNear(scene->GetColor(Skybox::kBottomColor), background->nightHorizonColor);
+    ExpectColorNear(own->GetColor(Skybox::kTopColor), zenith);
 }
 
 // ---- truck lamp flare -------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/assets/Texture2D.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/math/Quaternion.h"
 #include "platform/render/GL.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Light.h"
@@ -46,12 +47,19 @@ TEST_F(GlRendererTest, ASkyboxCameraClearsToTheSkyMaterialsGradient) {
     sky->SetColor(GlRenderer::kSkyBottomColor, Color(0, 0, 1, 1));
     RenderSettings::skybox = sky;
     Draw();
+    // The camera looks out level through 60 degrees: the lower half is at or below the horizon,
+    // in the bottom colour, and the top row looks 30 degrees up, half-way up the gradient.
     for (int x : {0, kWidth / 2, kWidth - 1}) {
-        EXPECT_TRUE(Near(Pixel(x, 0), Color32(255, 0, 0, 255))) << x;
         EXPECT_TRUE(Near(Pixel(x, kHeight - 1), Color32(0, 0, 255, 255))) << x;
+        EXPECT_TRUE(Near(Pixel(x, kHeight / 2), Color32(0, 0, 255, 255), 4)) << x;
     }
-    const Color32 middle = Pixel(kWidth / 2, kHeight / 2);
-    EXPECT_TRUE(Near(middle, Color32(128, 0, 128, 255), 4)) << int(middle.r) << "," << int(middle.b);
+    const Color32 top = Pixel(kWidth / 2, 0);
+    EXPECT_TRUE(Near(top, Color32(128, 0, 128, 255), 4)) << int(top.r) << "," << int(top.b);
+    // Looking straight up, the middle of the view is the zenith, in the top colour.
+    camera->transform()->SetRotation(Quaternion::Euler(-90.0f, 0.0f, 0.0f));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kWidth / 2, kHeight / 2), Color32(255, 0, 0, 255), 4));
+    camera->transform()->SetRotation(Quaternion::identity);
     // The camera's own sky stands before the scene's.
     Ref<Material> own = Object::Create<Material>(Shader::Find("Skybox/Gradient"));
     own->SetColor(GlRenderer::kSkyTopColor, Color(0, 1, 0, 1));
