@@ -18,14 +18,12 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Application.h"
-#include "platform/io/FileUtil.h"
 #include "platform/math/Vector4.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/time/PlayerLoop.h"
-#include "platform/window/Screenshot.h"
 #include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
@@ -50,10 +48,6 @@ protected:
         GameObject::Create(std::string(UIEvents::kObjectName))->AddComponent<UIEvents>();
     }
 
-    void Save(const std::string& name) const {
-        const std::string path = std::string(LONGHAUL_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(FileUtil::WriteAllBytes(path, EncodeFramePng(frame_, frameWidth_, frameHeight_))) << path;
-    }
     static int Grey(Color32 p) { return (int(p.r) + int(p.g) + int(p.b)) / 3; }
 
     // The screen row (from the top) of a world point seen by the camera; -1 when off the screen.

@@ -16,12 +16,10 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/io/Application.h"
-#include "platform/io/FileUtil.h"
 #include "platform/render/Light.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/Skybox.h"
 #include "platform/time/PlayerLoop.h"
-#include "platform/window/Screenshot.h"
 #include "support/window/WindowFixture.h"
 
 namespace longhaul::test {
@@ -85,26 +83,6 @@ protected:
         return camera;
     }
 
-    // The pixel a direction from the camera projects to; false behind it or off the screen.
-    static bool Project(const Camera& camera, const Vector3& direction, int& x, int& y) {
-        const Vector3 local = camera.transform()->InverseTransformDirection(direction);
-        if (!(local.z > 0.0f)) return false;
-        const float halfHeight = std::tan(camera.fieldOfView * 0.5f * kPi / 180.0f);
-        const float halfWidth = halfHeight * float(kWidth) / float(kHeight);
-        x = int(std::floor((local.x / (local.z * halfWidth) * 0.5f + 0.5f) * float(kWidth)));
-        y = int(std::floor((0.5f - local.y / (local.z * halfHeight) * 0.5f) * float(kHeight)));
-        return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-    }
-
-    void Save(const std::string& name) const {
-        const std::string path = std::string(LONGHAUL_TEST_OUTPUT_DIR) + "/" + name + ".png";
-        EXPECT_TRUE(FileUtil::WriteAllBytes(path, EncodeFramePng(frame_, frameWidth_, frameHeight_))) << path;
-    }
-    static Color32 Bytes(const Color& c) {
-        auto b = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-        return {b(c.r), b(c.g), b(c.b), 255};
-    }
-    static int Brightness(Color32 p) { return int(p.r) + int(p.g) + int(p.b); }
     static std::string Text(Color32 p) {
         return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
     }

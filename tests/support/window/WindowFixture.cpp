@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "platform/assets/Shader.h"
+#include "platform/io/FileUtil.h"
+#include "platform/window/Screenshot.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
 #include "platform/render/CullingPass.h"
@@ -86,6 +90,26 @@ Color32 WindowTest::Pixel(int x, int yFromTop) const {
 bool WindowTest::Near(Color32 pixel, Color32 expected, int tolerance) {
     return std::abs(pixel.r - expected.r) <= tolerance && std::abs(pixel.g - expected.g) <= tolerance &&
            std::abs(pixel.b - expected.b) <= tolerance;
+}
+
+void WindowTest::Save(const std::string& name) const {
+    const std::string path = std::string(LONGHAUL_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    EXPECT_TRUE(FileUtil::WriteAllBytes(path, EncodeFramePng(frame_, frameWidth_, frameHeight_))) << path;
+}
+
+Color32 WindowTest::Bytes(const Color& c) {
+    auto b = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {b(c.r), b(c.g), b(c.b), 255};
+}
+
+bool WindowTest::Project(const Camera& camera, const Vector3& direction, int& x, int& y) const {
+    const Vector3 local = camera.transform()->InverseTransformDirection(direction);
+    if (!(local.z > 0.0f)) return false;
+    const float halfHeight = std::tan(camera.fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
+    const float halfWidth = halfHeight * float(width_) / float(height_);
+    x = int(std::floor((local.x / (local.z * halfWidth) * 0.5f + 0.5f) * float(width_)));
+    y = int(std::floor((0.5f - local.y / (local.z * halfHeight) * 0.5f) * float(height_)));
+    return x >= 0 && x < width_ && y >= 0 && y < height_;
 }
 
 }  // namespace engine::test

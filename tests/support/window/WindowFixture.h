@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/assets/Material.h"
@@ -51,6 +52,14 @@ protected:
     Color32 Pixel(int x, int yFromTop) const;
     // Whether a pixel is within ±tolerance of a colour in red, green and blue.
     static bool Near(Color32 pixel, Color32 expected, int tolerance = 3);
+    // Writes the frame read back last as <name>.png into the test output folder.
+    void Save(const std::string& name) const;
+    // A colour as the bytes the window draws it with.
+    static Color32 Bytes(const Color& c);
+    static int Brightness(Color32 p) { return int(p.r) + int(p.g) + int(p.b); }
+    // The pixel (column, row from the top) of this window that a direction from a perspective
+    // camera projects to; false when it is behind the camera or off the window.
+    bool Project(const Camera& camera, const Vector3& direction, int& x, int& y) const;
 
     const int width_ = kWidth, height_ = kHeight;
     const Drawing drawing_ = Drawing::WithRenderer;
