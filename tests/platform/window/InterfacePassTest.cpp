@@ -196,15 +196,16 @@ TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
     EXPECT_NEAR(records[0].rect.width, 40.0f * std::sqrt(6.0f), 0.01f);
     EXPECT_NEAR(records[0].rect.center().x, float(kWidth), 0.01f);
     EXPECT_NEAR(records[0].rect.center().y, 1.5f * kHeight, 0.01f);
-    // The window system hands over the bigger buffer after a swap, and on a busy display server
-    // that can take a few frames: the game draws every frame, so a late buffer costs one frame.
+    // The window system hands over the bigger buffer after a swap, and on a busy machine that
+    // can take a while: the game draws every frame, so a late buffer costs it a frame. Here the
+    // test draws until the picture shows, for at most about five seconds.
     std::vector<uint8_t> frame;
     int width = 0, height = 0;
     const auto at = [&](int x, int y) {
         const uint8_t* p = frame.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4;
         return Color32(p[0], p[1], p[2], 255);
     };
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 250; ++i) {
         renderer_->DrawFrame();
         renderer_->Present();
         renderer_->DrawFrame();
@@ -215,8 +216,9 @@ TEST_F(InterfacePassTest, AResizeRescalesTheCanvasAndTheCamera) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int half = int(20.0f * std::sqrt(6.0f));
-    EXPECT_TRUE(Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
-    EXPECT_TRUE(Near(at(kWidth + half - 3, 3 * kHeight / 2), Color32(255, 0, 0, 255)));
+    const auto text = [](Color32 p) { return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b); };
+    EXPECT_TRUE(Near(at(kWidth, 3 * kHeight / 2), Color32(255, 0, 0, 255))) << text(at(kWidth, 3 * kHeight / 2));
+    EXPECT_TRUE(Near(at(kWidth + half - 3, 3 * kHeight / 2), Color32(255, 0, 0, 255))) << text(at(kWidth + half - 3, 3 * kHeight / 2));
     EXPECT_TRUE(Near(at(kWidth + half + 3, 3 * kHeight / 2), kBlack));
 }
 
