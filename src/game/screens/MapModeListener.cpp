@@ -43,9 +43,7 @@ void MapModeListener::ApplyMode(int mode, const char* operation) {
     // An event may come in before Start has looked up the controller.
     if (!controller) controller = GetComponent<MapController>();
     if (controller) {
-        controller->mode = mode;
-        if (mode == 1) controller->ApplyMode1();
-        else controller->ApplyMode2();
+        controller->SetMode(mode);  // stores the mode and applies it
     } else {
         Debug::LogError(std::string(operation) + ": no map controller on this object", this);
     }
